@@ -1,0 +1,31 @@
+// The window layer's private door into the presentation spaces: pmwin makes
+// a presentation space around the painter of a paint event (WinBeginPaint)
+// or around a widget for measuring only (WinGetPS). Nothing in the viewer
+// includes this header.
+#pragma once
+
+#include "platform/pmdef.h"
+
+class QColor;
+class QPainter;
+class QWidget;
+
+// A presentation space drawing with pPainter on pWidget. The painter stays
+// owned by the caller and must outlive the presentation space.
+HPS GpiInternalCreatePaintPS(QWidget* pWidget, QPainter* pPainter);
+
+// A presentation space for fonts, metrics and code pages only: drawing on it
+// does nothing. pWidget may be null (the screen).
+HPS GpiInternalCreateMeasurePS(QWidget* pWidget);
+
+void GpiInternalDestroyPS(HPS hps);
+
+// The painter of a paint presentation space, null for a measuring one.
+QPainter* GpiInternalPainter(HPS hps);
+
+// The widget a presentation space belongs to (null for the screen).
+QWidget* GpiInternalWidget(HPS hps);
+
+// The RGB colour of a colour index of the default colour table
+// (CLR_DEFAULT and CLR_BACKGROUND resolve to the window's defaults).
+QColor GpiInternalColor(LONG lColorIndex);
