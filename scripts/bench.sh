@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (installing missing Debian packages first) and runs
+# every one, each printing its comparisons with peer tools and the ratios.
+#   scripts/bench.sh [NAME ...]     (NAME: a folder of bench/, default all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIVPM_BUILD_BENCH=ON >/dev/null
+cmake --build build -j"$(nproc)"
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for d in bench/*/; do names+=("$(basename "$d")"); done
+fi
+for n in "${names[@]}"; do
+  if [ -x "bench/$n/run.sh" ]; then
+    echo "=== $n ==="
+    "bench/$n/run.sh" "$PWD/build"
+  fi
+done
