@@ -4,7 +4,7 @@
 #   scripts/bench.sh [NAME ...]     (NAME: a folder of bench/, default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIVPM_BUILD_BENCH=ON >/dev/null
 cmake --build build -j"$(nproc)"
 names=("$@")

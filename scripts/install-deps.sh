@@ -11,6 +11,10 @@ PKGS=(
   xvfb xdotool x11-utils xxd
   fonts-dejavu-core
 )
+# The benchmarks also compare with a GUI log viewer a user might pick.
+if [ "${1:-}" = "--bench" ]; then
+  PKGS+=(glogg hyperfine)
+fi
 
 missing=()
 for p in "${PKGS[@]}"; do
