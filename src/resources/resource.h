@@ -1,0 +1,91 @@
+// Identifiers of the program's resources: menus, commands, strings, dialogs
+// and their controls, private messages and timers. The numbers are fixed:
+// help tables, the profile and the menus all refer to them.
+#pragma once
+
+// Resource ids. The frame takes menu 1, accelerator table 1 and icon 1 under
+// the one id; the pop-up menu is menu 2.
+#define ID_RESOURCE         1
+#define ID_POPUPMENU        2
+#define ID_HELPTABLE        1
+
+// Main and pop-up menu: submenus and commands.
+#define IDM_FILE            9000
+#define IDM_OPEN            9001
+#define IDM_PICK            9002
+#define IDM_PREVIOUS        9003
+#define IDM_FILEINFO        9004
+#define IDM_EXIT            9005
+#define IDM_ABOUT           9006
+#define IDM_SEARCHMENU      9100
+#define IDM_SEARCH          9101
+#define IDM_SEARCHNEXT      9102
+#define IDM_OPTIONS         9200
+#define IDM_FONT            9202
+#define IDM_COLOR           9203
+#define IDM_TABS            9204
+#define IDM_CODEPAGE        9205
+#define IDM_SAVE            9206
+#define IDM_VIEW            9210
+#define IDM_VIEW_TEXT       9211
+#define IDM_VIEW_LINENUM    9212
+#define IDM_VIEW_HEX        9213
+#define IDM_HELPMENU        9300
+#define IDM_HELP_USING      30001
+#define IDM_HELP_GENERAL    30002
+#define IDM_HELP_KEYS       30003
+#define IDM_HELP_INDEX      30004
+
+// Code-page items: the id is the code page itself.
+#define IDM_CP_037          37
+#define IDM_CP_273          273
+#define IDM_CP_274          274
+#define IDM_CP_277          277
+#define IDM_CP_278          278
+#define IDM_CP_280          280
+#define IDM_CP_282          282
+#define IDM_CP_284          284
+#define IDM_CP_285          285
+#define IDM_CP_297          297
+#define IDM_CP_437          437
+#define IDM_CP_500          500
+#define IDM_CP_850          850
+#define IDM_CP_860          860
+#define IDM_CP_863          863
+#define IDM_CP_865          865
+#define IDM_CP_1208         1208
+
+// String table.
+#define IDS_APPTITLE        1
+#define IDS_TITLEFORMAT     2
+#define IDS_OPENTITLE       3
+#define IDS_SEARCHRESULT    4
+#define IDS_NOTFOUND        5
+#define IDS_PROFILEERROR    6
+#define IDS_WARNING         16
+#define IDS_CTRYERROR       17
+#define IDS_CTRYDEFAULTS    18
+#define IDS_BADEXEMARK      19
+#define IDS_APPTYPEACCESS   20
+#define IDS_APPTYPEERROR    21
+
+// The highest start-up string (1 to 6 are loaded at creation).
+#define IDS_LASTSTARTUP     IDS_PROFILEERROR
+
+// Select Previous File dialog.
+#define IDD_PICK            3000
+#define LB_FILES            3001
+#define PB_DELETE           3002
+
+// Product information box.
+#define IDD_ABOUT           4500
+#define ST_ABOUT_TITLE      4501
+
+// Private messages (WM_USER is 4096).
+#define UM_SEARCHDONE       4097
+#define UM_OPENFILE         4106
+#define UM_OPENDIR          4107
+#define UM_FONTCHANGED      4108
+
+// Timers of the client window.
+#define TID_LOADING         1
