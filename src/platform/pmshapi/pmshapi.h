@@ -1,0 +1,28 @@
+// The user profile: small binary records kept per user, addressed by an
+// application name and a key. Stored as kivpm/profile.ini under the XDG
+// config home, one section per application, one key per record, each value
+// the record's bytes as lower-case hex.
+#pragma once
+
+#include "platform/pmdef.h"
+
+// The only profile this program uses.
+#define HINI_USERPROFILE ((HINI)0xFFFFFFFFu)
+
+// Copies the record (pszApp, pszKey) into pBuffer. *pulBufferLength gives the
+// buffer's size on entry and holds the number of bytes copied on return
+// (never more than the buffer holds). TRUE when the record exists and
+// decodes; a damaged record reads as absent.
+BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer,
+                         PULONG pulBufferLength);
+
+// The stored length of a record in bytes. TRUE when the record exists.
+BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pulReqLen);
+
+// Stores cbData bytes as the record (pszApp, pszKey), replacing an earlier
+// one; a null pData deletes the record. The profile file is replaced
+// atomically under an exclusive lock, so a reader sees either the old or the
+// new file and two writers never lose each other's records. FALSE when the
+// profile could not be written (nothing is changed then).
+BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
+                         ULONG cbData);

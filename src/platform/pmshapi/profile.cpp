@@ -1,0 +1,400 @@
+// The user profile as an INI file of hex-encoded records.
+//
+// Readers take no lock: the file is only ever replaced by rename(), so a
+// reader sees one whole file. Writers serialise on an flock()ed lock file
+// next to it for the read-modify-write, write a temporary file in the same
+// directory, fsync it and rename it over the profile.
+
+#include "platform/pmshapi/pmshapi.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A profile larger than this is not ours to parse; reading it would only
+// hold the window up.
+constexpr off_t kMaxProfileBytes = 64 * 1024 * 1024;
+constexpr const char* kTempPrefix = "profile.ini.tmp";
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd = -1) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes now and reports whether the close succeeded (a deferred write
+    // error can surface here).
+    bool close() {
+        int fd = std::exchange(m_fd, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+struct Entry {
+    std::string key;
+    std::string value;  // as stored, decoded only when asked for
+};
+
+struct Section {
+    std::string name;
+    std::vector<Entry> entries;
+};
+
+struct Paths {
+    std::string dir;   // .../kivpm
+    std::string file;  // .../kivpm/profile.ini
+    std::string lock;  // .../kivpm/profile.ini.lock
+};
+
+std::string ConfigHome() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // The base directory rules ignore a relative XDG_CONFIG_HOME.
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+    }
+    if (!home || !*home) return {};
+    return std::string(home) + "/.config";
+}
+
+std::optional<Paths> ProfilePaths() {
+    std::string base = ConfigHome();
+    if (base.empty()) return std::nullopt;
+    Paths p;
+    p.dir = base + "/kivpm";
+    p.file = p.dir + "/profile.ini";
+    p.lock = p.file + ".lock";
+    return p;
+}
+
+bool MakeDirs(const std::string& path) {
+    std::string cur;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        cur = path.substr(0, pos);
+        if (cur.empty()) continue;
+        if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::vector<Section> Parse(std::string_view text) {
+    std::vector<Section> sections;
+    Section* current = nullptr;
+    while (!text.empty()) {
+        std::size_t nl = text.find('\n');
+        std::string_view line = Trim(text.substr(0, nl));
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            std::size_t close = line.rfind(']');
+            if (close == std::string_view::npos || close < 1) {
+                current = nullptr;  // a damaged header: its keys belong nowhere
+                continue;
+            }
+            std::string name(line.substr(1, close - 1));
+            current = nullptr;
+            for (auto& s : sections)
+                if (s.name == name) current = &s;
+            if (!current) {
+                sections.push_back({std::move(name), {}});
+                current = &sections.back();
+            }
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (!current || eq == std::string_view::npos || eq == 0) continue;
+        std::string key(Trim(line.substr(0, eq)));
+        std::string value(Trim(line.substr(eq + 1)));
+        if (key.empty()) continue;
+        bool replaced = false;
+        for (auto& e : current->entries)
+            if (e.key == key) {
+                e.value = value;  // the last one wins, as a rewrite would keep it
+                replaced = true;
+            }
+        if (!replaced) current->entries.push_back({std::move(key), std::move(value)});
+    }
+    return sections;
+}
+
+std::string Serialise(const std::vector<Section>& sections) {
+    std::string out;
+    for (const auto& s : sections) {
+        if (s.entries.empty()) continue;
+        if (!out.empty()) out += '\n';
+        out += '[';
+        out += s.name;
+        out += "]\n";
+        for (const auto& e : s.entries) {
+            out += e.key;
+            out += '=';
+            out += e.value;
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::vector<BYTE>> DecodeHex(std::string_view hex) {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::vector<BYTE> bytes(hex.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        int hi = HexDigit(hex[2 * i]);
+        int lo = HexDigit(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        bytes[i] = static_cast<BYTE>(hi << 4 | lo);
+    }
+    return bytes;
+}
+
+std::string EncodeHex(const BYTE* p, std::size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s(n * 2, '0');
+    for (std::size_t i = 0; i < n; ++i) {
+        s[2 * i] = digits[p[i] >> 4];
+        s[2 * i + 1] = digits[p[i] & 15];
+    }
+    return s;
+}
+
+// Names that the file format can carry back unchanged.
+bool ValidAppName(PCSZ psz) {
+    if (!psz || !*psz) return false;
+    std::string_view s(psz);
+    if (s != Trim(s)) return false;
+    return s.find_first_of("]\r\n") == std::string_view::npos;
+}
+
+bool ValidKeyName(PCSZ psz) {
+    if (!psz || !*psz) return false;
+    std::string_view s(psz);
+    if (s != Trim(s)) return false;
+    if (s.front() == '[' || s.front() == ';' || s.front() == '#') return false;
+    return s.find_first_of("=\r\n") == std::string_view::npos;
+}
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadWhole(const std::string& path, std::string& out) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileBytes)
+        return ReadResult::Failed;
+    out.clear();
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ReadResult::Failed;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > static_cast<std::size_t>(kMaxProfileBytes)) return ReadResult::Failed;
+    }
+    return ReadResult::Ok;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The stored bytes of one record, or nothing when it is absent or damaged.
+std::optional<std::vector<BYTE>> LoadRecord(HINI hini, PCSZ pszApp, PCSZ pszKey) {
+    if (hini != HINI_USERPROFILE || !ValidAppName(pszApp) || !ValidKeyName(pszKey))
+        return std::nullopt;
+    auto paths = ProfilePaths();
+    if (!paths) return std::nullopt;
+    std::string text;
+    if (ReadWhole(paths->file, text) != ReadResult::Ok) return std::nullopt;
+    for (const auto& s : Parse(text)) {
+        if (s.name != pszApp) continue;
+        for (const auto& e : s.entries)
+            if (e.key == pszKey) return DecodeHex(e.value);
+    }
+    return std::nullopt;
+}
+
+// Holds the writers' lock for its lifetime.
+class WriterLock {
+public:
+    explicit WriterLock(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (!m_fd.valid()) return;
+        // Another kivpm holds the lock only for one small write; wait for it
+        // a while but never for ever.
+        for (int i = 0; i < 1000; ++i) {
+            if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0) {
+                m_locked = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            ::usleep(10000);
+        }
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    Fd m_fd;
+    bool m_locked = false;
+};
+
+// Temporary files of writers that were killed before their rename. Only
+// called under the writers' lock, when no live writer has one open.
+void RemoveStaleTemps(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* ent = ::readdir(d)) {
+        if (std::strncmp(ent->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0)
+            ::unlinkat(::dirfd(d), ent->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cbData) {
+    if (hini != HINI_USERPROFILE || !ValidAppName(pszApp) || !ValidKeyName(pszKey)) return false;
+    if (!pData && cbData != 0) cbData = 0;
+    auto paths = ProfilePaths();
+    if (!paths || !MakeDirs(paths->dir)) return false;
+
+    WriterLock lock(paths->lock);
+    if (!lock.locked()) return false;
+    RemoveStaleTemps(paths->dir);
+
+    std::string text;
+    mode_t mode = 0600;
+    switch (ReadWhole(paths->file, text)) {
+    case ReadResult::Ok: {
+        struct stat st {};
+        if (::stat(paths->file.c_str(), &st) == 0) mode = st.st_mode & 07777;
+        break;
+    }
+    case ReadResult::Missing:
+        text.clear();
+        break;
+    case ReadResult::Failed:
+        // Replacing a profile we cannot read would lose its other records.
+        return false;
+    }
+
+    std::vector<Section> sections = Parse(text);
+    Section* section = nullptr;
+    for (auto& s : sections)
+        if (s.name == pszApp) section = &s;
+    if (pData) {
+        if (!section) {
+            sections.push_back({pszApp, {}});
+            section = &sections.back();
+        }
+        std::string value = EncodeHex(static_cast<const BYTE*>(pData), cbData);
+        bool found = false;
+        for (auto& e : section->entries)
+            if (e.key == pszKey) {
+                e.value = value;
+                found = true;
+            }
+        if (!found) section->entries.push_back({pszKey, std::move(value)});
+    } else if (section) {
+        std::erase_if(section->entries, [&](const Entry& e) { return e.key == pszKey; });
+    }
+
+    std::string tmpl = paths->dir + "/" + kTempPrefix + "XXXXXX";
+    std::vector<char> tmpName(tmpl.begin(), tmpl.end());
+    tmpName.push_back('\0');
+    Fd fd(::mkostemp(tmpName.data(), O_CLOEXEC));
+    if (!fd.valid()) return false;
+    bool ok = WriteAll(fd.get(), Serialise(sections)) && ::fchmod(fd.get(), mode) == 0 &&
+              ::fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
+    if (ok) ok = ::rename(tmpName.data(), paths->file.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmpName.data());
+        return false;
+    }
+    // Make the rename itself durable.
+    Fd dirFd(::open(paths->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.valid()) ::fsync(dirFd.get());
+    return true;
+}
+
+}  // namespace
+
+BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer,
+                         PULONG pulBufferLength) {
+    if (!pulBufferLength) return FALSE;
+    auto bytes = LoadRecord(hini, pszApp, pszKey);
+    if (!bytes) return FALSE;
+    ULONG cb = *pulBufferLength;
+    if (!pBuffer) cb = 0;
+    if (bytes->size() < cb) cb = static_cast<ULONG>(bytes->size());
+    if (cb) std::memcpy(pBuffer, bytes->data(), cb);
+    *pulBufferLength = cb;
+    return TRUE;
+}
+
+BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pulReqLen) {
+    if (!pulReqLen) return FALSE;
+    auto bytes = LoadRecord(hini, pszApp, pszKey);
+    if (!bytes || bytes->size() > ULONG_MAX) return FALSE;
+    *pulReqLen = static_cast<ULONG>(bytes->size());
+    return TRUE;
+}
+
+BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
+                         ULONG cbData) {
+    return StoreRecord(hini, pszApp, pszKey, pData, cbData) ? TRUE : FALSE;
+}

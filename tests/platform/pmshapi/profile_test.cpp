@@ -1,0 +1,222 @@
+#include "platform/pmshapi/pmshapi.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kvprofXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        ::setenv("XDG_CONFIG_HOME", m_root.c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(m_root, fs::perms::owner_all, ec);
+        fs::remove_all(m_root, ec);
+    }
+    fs::path File() const { return m_root / "kivpm" / "profile.ini"; }
+    std::string FileText() const {
+        std::ifstream in(File());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    void WriteFileText(const std::string& text) {
+        fs::create_directories(File().parent_path());
+        std::ofstream(File()) << text;
+    }
+    static std::vector<BYTE> Query(PCSZ app, PCSZ key, ULONG cbBuffer = 256, BOOL* pfOk = nullptr) {
+        std::vector<BYTE> buf(cbBuffer, 0xEE);
+        ULONG cb = cbBuffer;
+        BOOL f = PrfQueryProfileData(HINI_USERPROFILE, app, key, buf.data(), &cb);
+        if (pfOk) *pfOk = f;
+        buf.resize(f ? cb : 0);
+        return buf;
+    }
+    fs::path m_root;
+};
+
+TEST_F(ProfileTest, StoresSectionsKeysAndLowerCaseHex) {
+    const BYTE a[] = {0x00, 0xAB, 0x7F, 0xFF};
+    const BYTE b[] = {0x10};
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Talvex.kivPM32", "Settings", a, sizeof a));
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Talvex.kivPM32", "Window", b, sizeof b));
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Other", "Settings", b, sizeof b));
+    EXPECT_EQ(FileText(), "[Talvex.kivPM32]\nSettings=00ab7fff\nWindow=10\n\n[Other]\nSettings=10\n");
+
+    EXPECT_EQ(Query("Talvex.kivPM32", "Settings"), std::vector<BYTE>(a, a + 4));
+    // Replacing one record keeps every other one.
+    const BYTE c[] = {1, 2};
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Talvex.kivPM32", "Settings", c, sizeof c));
+    EXPECT_EQ(Query("Talvex.kivPM32", "Settings"), std::vector<BYTE>(c, c + 2));
+    EXPECT_EQ(Query("Talvex.kivPM32", "Window"), std::vector<BYTE>(b, b + 1));
+    EXPECT_EQ(Query("Other", "Settings"), std::vector<BYTE>(b, b + 1));
+
+    // A null record deletes the key only.
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Talvex.kivPM32", "Window", nullptr, 0));
+    BOOL f = TRUE;
+    Query("Talvex.kivPM32", "Window", 16, &f);
+    EXPECT_FALSE(f);
+    EXPECT_EQ(Query("Talvex.kivPM32", "Settings"), std::vector<BYTE>(c, c + 2));
+}
+
+TEST_F(ProfileTest, QueryCopiesAtMostTheBufferAndReportsTheCount) {
+    std::vector<BYTE> rec(100);
+    for (int i = 0; i < 100; ++i) rec[i] = static_cast<BYTE>(i);
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "A", "K", rec.data(), 100));
+
+    std::vector<BYTE> buf(40, 0xEE);
+    buf.resize(50, 0xEE);
+    ULONG cb = 40;
+    ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "A", "K", buf.data(), &cb));
+    EXPECT_EQ(cb, 40u);
+    EXPECT_EQ(buf[39], 39);
+    EXPECT_EQ(buf[40], 0xEE);  // nothing written past the buffer
+
+    cb = 500;
+    std::vector<BYTE> big(500);
+    ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "A", "K", big.data(), &cb));
+    EXPECT_EQ(cb, 100u);
+
+    ULONG cbSize = 0;
+    ASSERT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "A", "K", &cbSize));
+    EXPECT_EQ(cbSize, 100u);
+    EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "A", "Missing", &cbSize));
+
+    // An empty record exists.
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "A", "Empty", "", 0));
+    ASSERT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "A", "Empty", &cbSize));
+    EXPECT_EQ(cbSize, 0u);
+}
+
+TEST_F(ProfileTest, DamagedFileReadsAsNoSuchRecord) {
+    struct Case {
+        std::string text;
+        const char* key;
+        bool exists;
+    } cases[] = {
+        {"[S]\nK=0a0b\n", "K", true},
+        {"[S]\nK=0A0B\n", "K", true},            // upper case still decodes
+        {"[S]\nK=0a0\n", "K", false},            // odd length
+        {"[S]\nK=0g0b\n", "K", false},           // not hex
+        {"[S]\nK=0a 0b\n", "K", false},          // blank inside
+        {"K=0a0b\n[S]\n", "K", false},           // outside any section
+        {"[S\nK=0a0b\n", "K", false},            // broken header
+        {"\x01\xff\xfe garbage\n[S]\r\nK=0a0b\r\n", "K", true},
+        {"[S]\nK\n=0a\n", "K", false},
+        {std::string(3000, '['), "K", false},
+    };
+    for (const auto& c : cases) {
+        WriteFileText(c.text);
+        BOOL f = !c.exists;
+        auto bytes = Query("S", c.key, 16, &f);
+        EXPECT_EQ(f != 0, c.exists) << c.text;
+        if (c.exists) {
+            EXPECT_EQ(bytes, (std::vector<BYTE>{0x0a, 0x0b}));
+        }
+    }
+}
+
+TEST_F(ProfileTest, WriteKeepsTheOtherRecordsOfADamagedFile) {
+    WriteFileText("[S]\nBad=zz\nGood=01\n");
+    const BYTE b = 2;
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "S", "New", &b, 1));
+    EXPECT_EQ(Query("S", "Good"), std::vector<BYTE>{1});
+    EXPECT_NE(FileText().find("Bad=zz"), std::string::npos);
+}
+
+TEST_F(ProfileTest, FailedWriteReportsFailureAndChangesNothing) {
+    const BYTE b = 7;
+    // The profile's directory cannot be made: a file stands in its place.
+    std::ofstream(m_root / "kivpm") << "x";
+    EXPECT_FALSE(PrfWriteProfileData(HINI_USERPROFILE, "S", "K", &b, 1));
+    fs::remove(m_root / "kivpm");
+
+    // An existing profile that cannot be read is never replaced.
+    fs::create_directories(File());
+    EXPECT_FALSE(PrfWriteProfileData(HINI_USERPROFILE, "S", "K", &b, 1));
+    EXPECT_TRUE(fs::is_directory(File()));
+    fs::remove(File());
+
+    // Names the file cannot carry back are refused.
+    for (PCSZ app : {"", "a]b", "a\nb", " a"})
+        EXPECT_FALSE(PrfWriteProfileData(HINI_USERPROFILE, app, "K", &b, 1)) << app;
+    for (PCSZ key : {"", "a=b", "[k", ";k", "k\n"})
+        EXPECT_FALSE(PrfWriteProfileData(HINI_USERPROFILE, "S", key, &b, 1)) << key;
+    EXPECT_FALSE(PrfWriteProfileData(NULLHANDLE, "S", "K", &b, 1));
+    EXPECT_FALSE(fs::exists(File()));
+}
+
+TEST_F(ProfileTest, ConfigHomeFallsBackToHomeForRelativeOrMissing) {
+    fs::path home = m_root / "home";
+    fs::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    const BYTE b = 9;
+    for (const char* xdg : {"relative/dir", ""}) {
+        ::setenv("XDG_CONFIG_HOME", xdg, 1);
+        ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "S", "K", &b, 1));
+        EXPECT_TRUE(fs::exists(home / ".config" / "kivpm" / "profile.ini"));
+        fs::remove_all(home / ".config");
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "S", "K", &b, 1));
+    EXPECT_TRUE(fs::exists(home / ".config" / "kivpm" / "profile.ini"));
+}
+
+TEST_F(ProfileTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite) {
+    fs::create_directories(File().parent_path());
+    std::ofstream(File().parent_path() / "profile.ini.tmpAbC123") << "half";
+    const BYTE b = 1;
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "S", "K", &b, 1));
+    for (const auto& e : fs::directory_iterator(File().parent_path()))
+        EXPECT_EQ(e.path().filename().string().find("profile.ini.tmp"), std::string::npos);
+}
+
+TEST_F(ProfileTest, ConcurrentWritersLoseNoRecord) {
+    constexpr int kWriters = 6;
+    constexpr int kRounds = 40;
+    std::vector<pid_t> pids;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string key = std::to_string(w);
+            key.insert(0, 1, 'K');
+            for (int r = 0; r < kRounds; ++r) {
+                BYTE rec[3] = {static_cast<BYTE>(w), static_cast<BYTE>(r), 0x5A};
+                if (!PrfWriteProfileData(HINI_USERPROFILE, "S", key.c_str(), rec, 3)) ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        std::string key = std::to_string(w);
+        key.insert(0, 1, 'K');
+        EXPECT_EQ(Query("S", key.c_str()),
+                  (std::vector<BYTE>{static_cast<BYTE>(w), kRounds - 1, 0x5A}));
+    }
+}
+
+}  // namespace
