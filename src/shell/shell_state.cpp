@@ -1,0 +1,42 @@
+// The shell state and the settings with their values before any profile
+// data is read.
+#include "shell/shell.h"
+
+HAB  hab         = NULLHANDLE;
+HMQ  hmq         = NULLHANDLE;
+HWND hwndHelp    = NULLHANDLE;
+HWND hwndFrame   = NULLHANDLE;
+HWND hwndClient  = NULLHANDLE;
+HWND hwndMenu    = NULLHANDLE;
+HWND hwndVScroll = NULLHANDLE;
+HWND hwndHScroll = NULLHANDLE;
+
+int    iArgC    = 0;
+char** ppszArgV = nullptr;
+
+static CHAR szEmpty[1] = "";
+PSZ pszAppTitle     = szEmpty;
+PSZ pszTitleFormat  = szEmpty;
+PSZ pszOpenTitle    = szEmpty;
+PSZ pszSearchResult = szEmpty;
+PSZ pszNotFound     = szEmpty;
+PSZ pszProfileError = szEmpty;
+
+CHAR szTitle[CCHTITLE]         = "";
+CHAR szCurrentFile[CCHMAXPATH] = "";
+BOOL fFileLoaded   = FALSE;
+BOOL fSettingsRead = FALSE;
+
+LONG    lForeColor = CLR_PALEGRAY;
+LONG    lBackColor = CLR_BLACK;
+USHORT  usTabWidth = 8;
+USHORT  usCodePage = 0;
+LONG    lViewMode  = 0;
+FATTRS  fatLoaded  = {};
+FATTRS  fatChosen  = {};
+USHORT  usFontSize = 10;
+FATTRS* pfatActive = nullptr;
+
+BOOL   fHitMarked  = FALSE;
+USHORT usHitRow    = 0;
+USHORT usHitColumn = 0;
