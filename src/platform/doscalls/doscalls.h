@@ -91,7 +91,7 @@ struct FTIME {
 
 // The standard file information: 24 bytes.
 struct FILESTATUS3 {
-    FDATE fdateCreation;    // no birth time on every file system: last status change
+    FDATE fdateCreation;    // birth time where the file system keeps one, else last write
     FTIME ftimeCreation;
     FDATE fdateLastAccess;
     FTIME ftimeLastAccess;

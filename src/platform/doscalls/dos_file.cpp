@@ -1,0 +1,246 @@
+// Files and path information on POSIX.
+#include "platform/doscalls/doscalls.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// ENOENT says nothing about which component is missing; the design platform
+// tells a missing file (2) from a missing directory (3).
+APIRET MissingPathError(const char* pszPath)
+{
+    const char* pszSlash = std::strrchr(pszPath, '/');
+    std::string strDir;
+    if (!pszSlash)
+        strDir = ".";
+    else if (pszSlash == pszPath)
+        strDir = "/";
+    else
+        strDir.assign(pszPath, pszSlash);
+    struct stat st {};
+    if (::stat(strDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return ERROR_FILE_NOT_FOUND;
+    return ERROR_PATH_NOT_FOUND;
+}
+
+APIRET PathError(int err, const char* pszPath)
+{
+    switch (err) {
+    case ENOENT:       return MissingPathError(pszPath);
+    case ENOTDIR:
+    case ELOOP:        return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE:       return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:       return ERROR_NOT_ENOUGH_MEMORY;
+    case EOVERFLOW:
+    case EFBIG:        return ERROR_NOT_ENOUGH_MEMORY;
+    case ETXTBSY:      return ERROR_SHARING_VIOLATION;
+    default:           return ERROR_ACCESS_DENIED;
+    }
+}
+
+void PackDateTime(std::time_t t, FDATE& date, FTIME& time)
+{
+    std::tm tm {};
+    if (!::localtime_r(&t, &tm))
+        tm = std::tm {};
+    int iYear = tm.tm_year + 1900;
+    // The packed year runs from 1980 to 2107: keep dates outside that range
+    // at its ends rather than wrapping them into nonsense.
+    if (iYear < 1980) {
+        tm = std::tm {};
+        tm.tm_mday = 1;
+        iYear = 1980;
+    } else if (iYear > 2107) {
+        tm = std::tm {};
+        tm.tm_mon = 11;
+        tm.tm_mday = 31;
+        tm.tm_hour = 23;
+        tm.tm_min = 59;
+        tm.tm_sec = 58;
+        iYear = 2107;
+    }
+    date.day = static_cast<USHORT>(tm.tm_mday);
+    date.month = static_cast<USHORT>(tm.tm_mon + 1);
+    date.year = static_cast<USHORT>(iYear - 1980);
+    time.twosecs = static_cast<USHORT>(tm.tm_sec / 2);
+    time.minutes = static_cast<USHORT>(tm.tm_min);
+    time.hours = static_cast<USHORT>(tm.tm_hour);
+}
+
+// fd >= 0: the open file; otherwise pszPath.
+APIRET QueryStandard(int fd, const char* pszPath, PVOID pInfoBuf, ULONG cbInfoBuf,
+                     ULONG ulInfoLevel)
+{
+    if (ulInfoLevel != FIL_STANDARD)
+        return ERROR_INVALID_LEVEL;
+    if (!pInfoBuf)
+        return ERROR_INVALID_PARAMETER;
+    if (cbInfoBuf < sizeof(FILESTATUS3))
+        return ERROR_BUFFER_OVERFLOW;
+
+    struct statx stx {};
+    int rc;
+    do {
+        rc = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx)
+                     : ::statx(AT_FDCWD, pszPath, 0, STATX_BASIC_STATS | STATX_BTIME, &stx);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return fd >= 0 ? (errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED)
+                       : PathError(errno, pszPath);
+
+    const bool fDir = S_ISDIR(stx.stx_mode);
+    if (!fDir && stx.stx_size > 0xFFFFFFFFull)
+        return ERROR_NOT_ENOUGH_MEMORY;
+
+    FILESTATUS3 fs {};
+    const std::time_t tWrite = static_cast<std::time_t>(stx.stx_mtime.tv_sec);
+    const std::time_t tBirth = (stx.stx_mask & STATX_BTIME)
+                                   ? static_cast<std::time_t>(stx.stx_btime.tv_sec)
+                                   : tWrite;
+    PackDateTime(tBirth, fs.fdateCreation, fs.ftimeCreation);
+    PackDateTime(static_cast<std::time_t>(stx.stx_atime.tv_sec), fs.fdateLastAccess,
+                 fs.ftimeLastAccess);
+    PackDateTime(tWrite, fs.fdateLastWrite, fs.ftimeLastWrite);
+    fs.cbFile = fDir ? 0 : static_cast<ULONG>(stx.stx_size);
+    const unsigned long long cbAlloc = static_cast<unsigned long long>(stx.stx_blocks) * 512u;
+    fs.cbFileAlloc = cbAlloc > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(cbAlloc);
+    ULONG attr = FILE_NORMAL;
+    if (fDir)
+        attr |= FILE_DIRECTORY;
+    if (!(stx.stx_mode & S_IWUSR))
+        attr |= FILE_READONLY;
+    if (pszPath) {
+        const char* pszSlash = std::strrchr(pszPath, '/');
+        const char* pszBase = pszSlash ? pszSlash + 1 : pszPath;
+        if (pszBase[0] == '.' && std::strcmp(pszBase, ".") != 0 && std::strcmp(pszBase, "..") != 0)
+            attr |= FILE_HIDDEN;
+    }
+    fs.attrFile = attr;
+    std::memcpy(pInfoBuf, &fs, sizeof fs);
+    return NO_ERROR;
+}
+
+bool ValidFd(HFILE hFile)
+{
+    return hFile <= static_cast<HFILE>(INT_MAX);
+}
+
+} // namespace
+
+APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG /*cbFile*/,
+               ULONG /*ulAttribute*/, ULONG fsOpenFlags, ULONG fsOpenMode,
+               PVOID /*peaop2*/)
+{
+    if (!pszFileName || !phf)
+        return ERROR_INVALID_PARAMETER;
+    if ((fsOpenMode & 0x0007) != OPEN_ACCESS_READONLY)
+        return ERROR_ACCESS_DENIED;
+    if (fsOpenFlags != (OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW))
+        return ERROR_INVALID_PARAMETER;
+    if (std::strlen(pszFileName) >= CCHMAXPATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+
+    // Refuse anything but a regular file before opening it: opening a device
+    // may have side effects and a FIFO would wait for a writer.
+    struct stat st {};
+    if (::stat(pszFileName, &st) != 0)
+        return PathError(errno, pszFileName);
+    if (!S_ISREG(st.st_mode))
+        return ERROR_ACCESS_DENIED;
+
+    // O_NONBLOCK keeps a FIFO swapped in since the stat from blocking the open.
+    int fd;
+    do {
+        fd = ::open(pszFileName, kOpenFlags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return PathError(errno, pszFileName);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ERROR_ACCESS_DENIED;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0)
+        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    if (fsOpenMode & OPEN_FLAGS_SEQUENTIAL)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    else if (fsOpenMode & OPEN_FLAGS_RANDOM)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+
+    *phf = static_cast<HFILE>(fd);
+    if (pulAction)
+        *pulAction = FILE_EXISTED;
+    return NO_ERROR;
+}
+
+APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
+{
+    if (pcbActual)
+        *pcbActual = 0;
+    if (!ValidFd(hFile))
+        return ERROR_INVALID_HANDLE;
+    if (!pBuffer && cbRead)
+        return ERROR_INVALID_PARAMETER;
+    auto* pb = static_cast<char*>(pBuffer);
+    ULONG cbDone = 0;
+    while (cbDone < cbRead) {
+        const ssize_t n = ::read(static_cast<int>(hFile), pb + cbDone, cbRead - cbDone);
+        if (n > 0) {
+            cbDone += static_cast<ULONG>(n);
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (pcbActual)
+            *pcbActual = cbDone;
+        switch (errno) {
+        case EBADF:  return ERROR_INVALID_HANDLE;
+        case EISDIR: return ERROR_ACCESS_DENIED;
+        case EAGAIN: return ERROR_ACCESS_DENIED;
+        default:     return ERROR_READ_FAULT;
+        }
+    }
+    if (pcbActual)
+        *pcbActual = cbDone;
+    return NO_ERROR;
+}
+
+APIRET DosClose(HFILE hFile)
+{
+    if (!ValidFd(hFile))
+        return ERROR_INVALID_HANDLE;
+    // close() must not be retried on EINTR: the descriptor is gone either way.
+    if (::close(static_cast<int>(hFile)) != 0 && errno == EBADF)
+        return ERROR_INVALID_HANDLE;
+    return NO_ERROR;
+}
+
+APIRET DosQueryFileInfo(HFILE hFile, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
+{
+    if (!ValidFd(hFile))
+        return ERROR_INVALID_HANDLE;
+    return QueryStandard(static_cast<int>(hFile), nullptr, pInfoBuf, cbInfoBuf, ulInfoLevel);
+}
+
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
+{
+    if (!pszPathName)
+        return ERROR_INVALID_PARAMETER;
+    if (std::strlen(pszPathName) >= CCHMAXPATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+    return QueryStandard(-1, pszPathName, pInfoBuf, cbInfoBuf, ulInfoLevel);
+}
