@@ -1,0 +1,79 @@
+// FileHistory: a singly linked list that owns its entries and their paths.
+
+#include "history/history.h"
+
+#include <cstdlib>
+#include <cstring>
+
+HistoryEntry* pFileHistory = nullptr;
+
+namespace {
+
+void FreeEntry(HistoryEntry* pEntry) {
+    std::free(pEntry->pszPath);
+    std::free(pEntry);
+}
+
+}  // namespace
+
+BOOL HistoryPush(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewMode) {
+    if (!pszPath || !*pszPath) return FALSE;
+    // A path that would not fit the buffers it comes back into is refused
+    // rather than cut to some other file's name.
+    std::size_t cch = ::strnlen(pszPath, CCHMAXPATH);
+    if (cch >= CCHMAXPATH) return FALSE;
+    auto* pEntry = static_cast<HistoryEntry*>(std::calloc(1, sizeof(HistoryEntry)));
+    if (!pEntry) return FALSE;
+    pEntry->pszPath = static_cast<PSZ>(std::malloc(cch + 1));
+    if (!pEntry->pszPath) {
+        std::free(pEntry);
+        return FALSE;
+    }
+    std::memcpy(pEntry->pszPath, pszPath, cch + 1);
+    pEntry->usTopRow = usTopRow;
+    pEntry->usHorzOffset = usHorzOffset;
+    pEntry->lViewMode = lViewMode;
+    pEntry->pNext = pFileHistory;
+    pFileHistory = pEntry;
+    return TRUE;
+}
+
+void HistoryPop(PSZ pszPath, PUSHORT pusTopRow, PUSHORT pusHorzOffset, PLONG plViewMode) {
+    HistoryEntry* pEntry = pFileHistory;
+    if (!pEntry) {
+        pszPath[0] = '\0';
+        return;
+    }
+    std::memcpy(pszPath, pEntry->pszPath, std::strlen(pEntry->pszPath) + 1);
+    *pusTopRow = pEntry->usTopRow;
+    *pusHorzOffset = pEntry->usHorzOffset;
+    *plViewMode = pEntry->lViewMode;
+    pFileHistory = pEntry->pNext;
+    FreeEntry(pEntry);
+}
+
+BOOL HistoryIsEmpty() { return pFileHistory == nullptr; }
+
+HistoryEntry* HistoryFront() { return pFileHistory; }
+
+void HistoryDeleteFront() {
+    if (HistoryEntry* pEntry = pFileHistory) {
+        pFileHistory = pEntry->pNext;
+        FreeEntry(pEntry);
+    }
+}
+
+void HistoryMoveToFront(ULONG ulIndex) {
+    if (ulIndex == 0 || !pFileHistory) return;
+    HistoryEntry* pBefore = pFileHistory;
+    for (ULONG i = 1; i < ulIndex && pBefore->pNext; ++i) pBefore = pBefore->pNext;
+    HistoryEntry* pEntry = pBefore->pNext;
+    if (!pEntry) return;
+    pBefore->pNext = pEntry->pNext;
+    pEntry->pNext = pFileHistory;
+    pFileHistory = pEntry;
+}
+
+void HistoryClear() {
+    while (pFileHistory) HistoryDeleteFront();
+}

@@ -1,0 +1,117 @@
+// The previous-file list, the profile records that keep it and the settings
+// between runs, the main window's placement, and the Pick and Previous
+// commands.
+#pragma once
+
+#include "platform/pmdef.h"
+
+#include <bit>
+
+// ---------------------------------------------------------------------------
+// The previous-file list, most recent first.
+// ---------------------------------------------------------------------------
+struct HistoryEntry {
+    PSZ           pszPath;       // own heap copy, at most CCHMAXPATH - 1 characters
+    USHORT        usTopRow;      // top row of the view when the file was left
+    USHORT        usHorzOffset;  // horizontal offset in pels
+    LONG          lViewMode;     // ViewMode when the file was left
+    HistoryEntry* pNext;         // the next older entry, or null
+};
+
+// The front of FileHistory; null while it is empty.
+extern HistoryEntry* pFileHistory;
+
+// Puts a copy of pszPath at the front. FALSE (and the list unchanged) when
+// the path is empty or does not fit a path buffer, or memory runs out.
+BOOL HistoryPush(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewMode);
+// Takes the front entry into pszPath (CCHMAXPATH bytes) and the three values.
+// With an empty list pszPath becomes "" and the values stay as they were.
+void HistoryPop(PSZ pszPath, PUSHORT pusTopRow, PUSHORT pusHorzOffset, PLONG plViewMode);
+BOOL HistoryIsEmpty();
+HistoryEntry* HistoryFront();
+void HistoryDeleteFront();
+// Moves the entry at ulIndex (0 is the front) to the front; an index past
+// the end changes nothing.
+void HistoryMoveToFront(ULONG ulIndex);
+// Frees every entry (the end of the process, and tests).
+void HistoryClear();
+
+// ---------------------------------------------------------------------------
+// Profile records, little-endian and packed.
+// ---------------------------------------------------------------------------
+#define PRF_APPNAME        "Talvex.kivPM32"
+#define PRF_OLDAPPNAME     "Talvex.kivPM"
+#define PRF_KEY_SETTINGS   "Settings"
+#define PRF_KEY_FILELIST   "Filelist"
+#define PRF_KEY_WINDOW     "Window"
+
+#define CB_FATTRS          56     // the font attributes kept whole
+#define FATTR_FONTUSE_OUTLINE 0x0004
+
+static_assert(std::endian::native == std::endian::little,
+              "the profile records are stored in the machine's own byte order");
+
+#pragma pack(push, 1)
+struct SettingsRecord {
+    BYTE  abFontAttrs[CB_FATTRS];  // fatChosen; its first USHORT is 0 without a font
+    ULONG ulFontSize;              // tenths of a point
+    LONG  lForeColor;
+    LONG  lBackColor;
+    ULONG ulCodePage;
+    ULONG ulTabWidth;
+    LONG  lViewMode;
+    ULONG cbFileList;              // length of the Filelist written with it
+};
+struct OldSettingsRecord {
+    BYTE   abFontAttrs[CB_FATTRS];
+    USHORT usFontSize;
+    LONG   lForeColor;
+    LONG   lBackColor;
+    USHORT usCodePage;
+    USHORT usTabWidth;
+};
+struct WindowRecord {
+    ULONG ulState;  // SWP_MINIMIZE or SWP_MAXIMIZE of the frame, or 0
+    LONG  cy;
+    LONG  cx;
+    LONG  y;
+    LONG  x;
+    ULONG ulIconY;
+    ULONG ulIconX;
+};
+// One entry of the Filelist record, followed by the path, its terminator and
+// zero padding to a multiple of 4.
+struct FileListEntry {
+    ULONG ulNext;   // offset of the following entry in the record; 0 in the last
+    ULONG ulTopRow;
+    ULONG ulHorzOffset;
+    LONG  lViewMode;
+};
+#pragma pack(pop)
+static_assert(sizeof(SettingsRecord) == 84);
+static_assert(sizeof(OldSettingsRecord) == 70);
+static_assert(sizeof(WindowRecord) == 28);
+static_assert(sizeof(FileListEntry) == 16);
+
+#define WINDOW_STATE_MASK  0x0C00
+
+// Reads "Settings" of Talvex.kivPM32, else the older record of Talvex.kivPM
+// (view mode 0, file-list length 0). TRUE when one was read; on FALSE
+// nothing is changed. A record of another length counts as absent.
+// pFontAttrs receives CB_FATTRS bytes.
+BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor,
+                  PLONG plBackColor, PUSHORT pusCodePage, PUSHORT pusTabWidth,
+                  PLONG plViewMode, PULONG pcbFileList);
+BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor,
+                   LONG lBackColor, USHORT usCodePage, USHORT usTabWidth,
+                   LONG lViewMode, ULONG cbFileList);
+// Pushes every stored entry whose path exists, oldest first; returns their
+// number. A damaged record is read only as far as it is sound.
+ULONG ReadFileList(ULONG cbFileList);
+// Writes FileHistory as "Filelist"; its length, 0 when empty or on failure.
+ULONG WriteFileList();
+
+// The Filelist record's bytes for the current FileHistory, and the parse of
+// such bytes into pushes (what ReadFileList and WriteFileList store and read).
+ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer);
+ULONG DecodeFileList(const BYTE* pbData, ULONG cbData);

@@ -1,0 +1,167 @@
+// The Settings and Filelist records of the user profile.
+
+#include "history/history.h"
+
+#include "platform/doscalls/doscalls.h"
+#include "platform/pmshapi/pmshapi.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr ULONG kEntryHeader = sizeof(FileListEntry);
+
+ULONG EntrySize(std::size_t cchPath) {
+    return static_cast<ULONG>((kEntryHeader + cchPath + 1 + 3) & ~std::size_t{3});
+}
+
+// The stored length of a record, when it exists.
+bool StoredSize(PCSZ pszApp, PCSZ pszKey, ULONG* pcb) {
+    return PrfQueryProfileSize(HINI_USERPROFILE, pszApp, pszKey, pcb) != 0;
+}
+
+// A fixed-layout record is used only when it is exactly its layout's length.
+template <typename Record>
+bool QueryRecord(PCSZ pszApp, PCSZ pszKey, Record* pRecord) {
+    ULONG cb = 0;
+    if (!StoredSize(pszApp, pszKey, &cb) || cb != sizeof(Record)) return false;
+    cb = sizeof(Record);
+    return PrfQueryProfileData(HINI_USERPROFILE, pszApp, pszKey, pRecord, &cb) &&
+           cb == sizeof(Record);
+}
+
+}  // namespace
+
+BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor,
+                  PLONG plBackColor, PUSHORT pusCodePage, PUSHORT pusTabWidth,
+                  PLONG plViewMode, PULONG pcbFileList) {
+    SettingsRecord rec{};
+    if (QueryRecord(PRF_APPNAME, PRF_KEY_SETTINGS, &rec)) {
+        std::memcpy(pFontAttrs, rec.abFontAttrs, CB_FATTRS);
+        *pusFontSize = static_cast<USHORT>(rec.ulFontSize);
+        *plForeColor = rec.lForeColor;
+        *plBackColor = rec.lBackColor;
+        *pusCodePage = static_cast<USHORT>(rec.ulCodePage);
+        *pusTabWidth = static_cast<USHORT>(rec.ulTabWidth);
+        *plViewMode = rec.lViewMode;
+        *pcbFileList = rec.cbFileList;
+        return TRUE;
+    }
+    OldSettingsRecord old{};
+    if (QueryRecord(PRF_OLDAPPNAME, PRF_KEY_SETTINGS, &old)) {
+        std::memcpy(pFontAttrs, old.abFontAttrs, CB_FATTRS);
+        *pusFontSize = old.usFontSize;
+        *plForeColor = old.lForeColor;
+        *plBackColor = old.lBackColor;
+        *pusCodePage = old.usCodePage;
+        *pusTabWidth = old.usTabWidth;
+        *plViewMode = 0;
+        *pcbFileList = 0;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor,
+                   LONG lBackColor, USHORT usCodePage, USHORT usTabWidth,
+                   LONG lViewMode, ULONG cbFileList) {
+    SettingsRecord rec{};
+    std::memcpy(rec.abFontAttrs, pFontAttrs, CB_FATTRS);
+    rec.ulFontSize = usFontSize;
+    rec.lForeColor = lForeColor;
+    rec.lBackColor = lBackColor;
+    rec.ulCodePage = usCodePage;
+    rec.ulTabWidth = usTabWidth;
+    rec.lViewMode = lViewMode;
+    rec.cbFileList = cbFileList;
+    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, &rec,
+                               sizeof rec);
+}
+
+ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer) {
+    // The history is most recent first, the record oldest first.
+    std::vector<const HistoryEntry*> entries;
+    ULONG cbTotal = 0;
+    for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
+        entries.push_back(p);
+        cbTotal += EntrySize(std::strlen(p->pszPath));
+    }
+    if (!pbBuffer) return cbTotal;
+    if (cbBuffer < cbTotal) return 0;
+    std::memset(pbBuffer, 0, cbTotal);
+    ULONG ulOffset = 0;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const HistoryEntry* p = *it;
+        std::size_t cch = std::strlen(p->pszPath);
+        ULONG cbEntry = EntrySize(cch);
+        FileListEntry head{};
+        head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
+        head.ulTopRow = p->usTopRow;
+        head.ulHorzOffset = p->usHorzOffset;
+        head.lViewMode = p->lViewMode;
+        std::memcpy(pbBuffer + ulOffset, &head, kEntryHeader);
+        std::memcpy(pbBuffer + ulOffset + kEntryHeader, p->pszPath, cch);
+        ulOffset += cbEntry;
+    }
+    return cbTotal;
+}
+
+ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
+    ULONG cPushed = 0;
+    ULONG ulOffset = 0;
+    // The walk ends at next 0, and also where a damaged record would send it
+    // backwards, in place or outside the data, so it can neither loop nor
+    // read past what the profile returned.
+    for (;;) {
+        if (cbData < kEntryHeader || ulOffset > cbData - kEntryHeader) break;
+        FileListEntry head{};
+        std::memcpy(&head, pbData + ulOffset, kEntryHeader);
+        const char* pszPath = reinterpret_cast<const char*>(pbData + ulOffset + kEntryHeader);
+        ULONG cbRoom = cbData - ulOffset - kEntryHeader;
+        const void* pEnd = std::memchr(pszPath, '\0', cbRoom);
+        if (!pEnd) break;  // no terminator inside the data
+        std::size_t cch = static_cast<const char*>(pEnd) - pszPath;
+        FILESTATUS3 fs{};
+        if (cch > 0 && cch < CCHMAXPATH &&
+            DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0) {
+            if (HistoryPush(pszPath, static_cast<USHORT>(head.ulTopRow),
+                            static_cast<USHORT>(head.ulHorzOffset), head.lViewMode))
+                ++cPushed;
+        }
+        if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData) break;
+        ulOffset = head.ulNext;
+    }
+    return cPushed;
+}
+
+ULONG ReadFileList(ULONG cbFileList) {
+    if (cbFileList == 0) return 0;
+    // The length comes from another record; never trust it for more than the
+    // Filelist actually holds.
+    ULONG cbStored = 0;
+    if (!StoredSize(PRF_APPNAME, PRF_KEY_FILELIST, &cbStored) || cbStored == 0) return 0;
+    ULONG cb = cbFileList < cbStored ? cbFileList : cbStored;
+    auto* pb = static_cast<PBYTE>(std::calloc(cb, 1));
+    if (!pb) return 0;
+    ULONG cbGot = cb;
+    ULONG cPushed = 0;
+    if (PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, pb, &cbGot))
+        cPushed = DecodeFileList(pb, cbGot <= cb ? cbGot : cb);
+    std::free(pb);
+    return cPushed;
+}
+
+ULONG WriteFileList() {
+    ULONG cbTotal = EncodeFileList(nullptr, 0);
+    if (cbTotal == 0) return 0;
+    auto* pb = static_cast<PBYTE>(std::calloc(cbTotal, 1));
+    if (!pb) return 0;
+    ULONG cbResult = 0;
+    if (EncodeFileList(pb, cbTotal) == cbTotal &&
+        PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, pb, cbTotal))
+        cbResult = cbTotal;
+    std::free(pb);
+    return cbResult;
+}

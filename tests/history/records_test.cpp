@@ -1,0 +1,287 @@
+#include "history/history.h"
+#include "platform/pmshapi/pmshapi.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+void Put32(Bytes& b, ULONG v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
+}
+void Put16(Bytes& b, USHORT v) {
+    b.push_back(static_cast<BYTE>(v));
+    b.push_back(static_cast<BYTE>(v >> 8));
+}
+void PutPath(Bytes& b, const std::string& s, bool fPad = true) {
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+    while (fPad && b.size() % 4) b.push_back(0);
+}
+
+Bytes Stored(PCSZ app, PCSZ key) {
+    ULONG cb = 0;
+    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb)) return {};
+    Bytes b(cb);
+    PrfQueryProfileData(HINI_USERPROFILE, app, key, b.data(), &cb);
+    b.resize(cb);
+    return b;
+}
+
+void Store(PCSZ app, PCSZ key, const Bytes& b) {
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, app, key, b.data(), static_cast<ULONG>(b.size())));
+}
+
+struct Entry {
+    std::string path;
+    USHORT usTop, usHorz;
+    LONG lMode;
+    bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry> Entries() {
+    std::vector<Entry> v;
+    for (HistoryEntry* p = HistoryFront(); p; p = p->pNext)
+        v.push_back({p->pszPath, p->usTopRow, p->usHorzOffset, p->lViewMode});
+    return v;
+}
+
+class RecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kvrecXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+        // The stored paths are relative so that the files can carry exactly
+        // the names of the examples.
+        m_oldCwd = fs::current_path();
+        fs::current_path(m_root);
+    }
+    void TearDown() override {
+        HistoryClear();
+        fs::current_path(m_oldCwd);
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+    static void Touch(const std::string& name) { std::ofstream(name) << "x"; }
+    fs::path m_root, m_oldCwd;
+};
+
+TEST_F(RecordsTest, WorkedExampleByteForByteAndBackInOrder) {
+    Touch("C:\\B.TXT");
+    Touch("C:\\DIR\\A.LOG");
+    ASSERT_TRUE(HistoryPush("C:\\DIR\\A.LOG", 100, 16, 2));
+    ASSERT_TRUE(HistoryPush("C:\\B.TXT", 5, 0, 0));
+
+    Bytes expected;
+    Put32(expected, 32), Put32(expected, 100), Put32(expected, 16), Put32(expected, 2);
+    PutPath(expected, "C:\\DIR\\A.LOG");
+    Put32(expected, 0), Put32(expected, 5), Put32(expected, 0), Put32(expected, 0);
+    PutPath(expected, "C:\\B.TXT");
+    ASSERT_EQ(expected.size(), 60u);
+
+    ASSERT_EQ(WriteFileList(), 60u);
+    EXPECT_EQ(Stored(PRF_APPNAME, PRF_KEY_FILELIST), expected);
+
+    auto before = Entries();
+    HistoryClear();
+    EXPECT_EQ(ReadFileList(60), 2u);
+    EXPECT_EQ(Entries(), before);
+}
+
+TEST_F(RecordsTest, EmptyHistoryWritesNothingAndKeepsTheOldRecord) {
+    Store(PRF_APPNAME, PRF_KEY_FILELIST, Bytes{1, 2, 3, 4});
+    EXPECT_EQ(WriteFileList(), 0u);
+    EXPECT_EQ(Stored(PRF_APPNAME, PRF_KEY_FILELIST), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(ReadFileList(0), 0u);
+}
+
+TEST_F(RecordsTest, VanishedPathsAreDropped) {
+    Touch("kept");
+    for (const char* p : {"gone1", "kept", "gone2"}) ASSERT_TRUE(HistoryPush(p, 3, 0, 1));
+    ULONG cb = WriteFileList();
+    ASSERT_GT(cb, 0u);
+    HistoryClear();
+    EXPECT_EQ(ReadFileList(cb), 1u);
+    EXPECT_EQ(Entries(), (std::vector<Entry>{{"kept", 3, 0, 1}}));
+
+    HistoryClear();
+    fs::remove("kept");
+    EXPECT_EQ(ReadFileList(cb), 0u);
+    EXPECT_TRUE(HistoryIsEmpty());
+}
+
+// Damaged records are read as far as they are sound and never past the
+// bytes the profile returned.
+TEST_F(RecordsTest, DamagedFileListIsReadSafely) {
+    Touch("a");
+    Touch("b");
+    auto entry = [](Bytes& b, ULONG next, const std::string& path, bool fPad = true) {
+        Put32(b, next), Put32(b, 1), Put32(b, 0), Put32(b, 0);
+        PutPath(b, path, fPad);
+    };
+    struct Case {
+        const char* name;
+        Bytes data;
+        ULONG cbAsked;  // 0: the data's length
+        std::vector<std::string> expected;  // front first
+    };
+    std::vector<Case> cases;
+    {
+        Bytes b;
+        entry(b, 20, "a");
+        entry(b, 0, "b");
+        cases.push_back({"sound", b, 0, {"b", "a"}});
+    }
+    {
+        Bytes b;
+        entry(b, 20, "a");
+        entry(b, 0, "b");
+        cases.push_back({"length asked beyond the record", b, 4000, {"b", "a"}});
+        cases.push_back({"length asked shorter than the record", b, 20, {"a"}});
+    }
+    {
+        Bytes b;
+        entry(b, 20, "a");
+        entry(b, 0, "b");
+        ULONG back = 4;  // points back into the first entry
+        std::memcpy(b.data() + 20, &back, 4);
+        cases.push_back({"next pointing back", b, 0, {"b", "a"}});
+    }
+    {
+        Bytes c;
+        entry(c, 20, "a");
+        entry(c, 20, "b");  // points at itself
+        cases.push_back({"next pointing at itself", c, 0, {"b", "a"}});
+    }
+    {
+        Bytes b;
+        entry(b, 1000000, "a");
+        cases.push_back({"next past the end", b, 0, {"a"}});
+    }
+    {
+        Bytes b;
+        entry(b, 0xFFFFFFF0u, "a");
+        cases.push_back({"next near the top of the range", b, 0, {"a"}});
+    }
+    {
+        Bytes b;
+        entry(b, 20, "a");
+        Put32(b, 0), Put32(b, 1), Put32(b, 0), Put32(b, 0);
+        b.push_back('b');  // path without a terminator
+        cases.push_back({"no terminator", b, 0, {"a"}});
+    }
+    {
+        Bytes b;
+        entry(b, 20, "a");
+        Put32(b, 0), Put32(b, 1);  // header cut short
+        cases.push_back({"short header", b, 0, {"a"}});
+    }
+    cases.push_back({"garbage", Bytes(37, 0xFF), 0, {}});
+    cases.push_back({"tiny", Bytes{0, 0, 0}, 0, {}});
+
+    for (const auto& c : cases) {
+        HistoryClear();
+        Store(PRF_APPNAME, PRF_KEY_FILELIST, c.data);
+        ULONG cb = c.cbAsked ? c.cbAsked : static_cast<ULONG>(c.data.size());
+        ULONG cRead = ReadFileList(cb);
+        std::vector<std::string> got;
+        for (const auto& e : Entries()) got.push_back(e.path);
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(cRead, c.expected.size()) << c.name;
+    }
+}
+
+TEST_F(RecordsTest, SettingsRecordLayout) {
+    BYTE abFont[CB_FATTRS] = {};
+    // A first save with no font chosen: 56 zero bytes, then size 10.
+    ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 8, 2, 60));
+    Bytes expected(CB_FATTRS, 0);
+    Put32(expected, 10), Put32(expected, 15), Put32(expected, 0xFFFFFFFFu);
+    Put32(expected, 850), Put32(expected, 8), Put32(expected, 2), Put32(expected, 60);
+    EXPECT_EQ(Stored(PRF_APPNAME, PRF_KEY_SETTINGS), expected);
+
+    BYTE abGot[CB_FATTRS];
+    std::memset(abGot, 0xAA, sizeof abGot);
+    USHORT usSize = 0, usCp = 0, usTab = 0;
+    LONG lFore = 0, lBack = 0, lMode = 0;
+    ULONG cbList = 0;
+    ASSERT_TRUE(ReadSettings(abGot, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cbList));
+    EXPECT_EQ(Bytes(abGot, abGot + CB_FATTRS), Bytes(CB_FATTRS, 0));
+    EXPECT_EQ(usSize, 10);
+    EXPECT_EQ(lFore, 15);
+    EXPECT_EQ(lBack, -1);
+    EXPECT_EQ(usCp, 850);
+    EXPECT_EQ(usTab, 8);
+    EXPECT_EQ(lMode, 2);
+    EXPECT_EQ(cbList, 60u);
+}
+
+TEST_F(RecordsTest, OldSettingsAreTheFallbackAndStayUntouched) {
+    Bytes old(CB_FATTRS, 0);
+    old[0] = 56;  // a font record length: a font was chosen
+    old[42] = 0x52, old[43] = 0x03;
+    Put16(old, 120), Put32(old, 7), Put32(old, 1), Put16(old, 437), Put16(old, 4);
+    ASSERT_EQ(old.size(), 70u);
+    Store(PRF_OLDAPPNAME, PRF_KEY_SETTINGS, old);
+
+    BYTE abGot[CB_FATTRS] = {};
+    USHORT usSize = 0, usCp = 0, usTab = 0;
+    LONG lFore = 0, lBack = 0, lMode = 9;
+    ULONG cbList = 9;
+    ASSERT_TRUE(ReadSettings(abGot, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cbList));
+    EXPECT_EQ(Bytes(abGot, abGot + CB_FATTRS), Bytes(old.begin(), old.begin() + CB_FATTRS));
+    EXPECT_EQ(usSize, 120);
+    EXPECT_EQ(lFore, 7);
+    EXPECT_EQ(lBack, 1);
+    EXPECT_EQ(usCp, 437);
+    EXPECT_EQ(usTab, 4);
+    EXPECT_EQ(lMode, 0);
+    EXPECT_EQ(cbList, 0u);
+
+    ASSERT_TRUE(WriteSettings(abGot, usSize, lFore, lBack, usCp, usTab, lMode, 0));
+    EXPECT_EQ(Stored(PRF_OLDAPPNAME, PRF_KEY_SETTINGS), old);
+    EXPECT_EQ(Stored(PRF_APPNAME, PRF_KEY_SETTINGS).size(), 84u);
+}
+
+TEST_F(RecordsTest, SettingsOfAnotherLengthAreAbsent) {
+    struct Case {
+        size_t cbNew, cbOld;
+        bool fRead;
+    } cases[] = {
+        {84, 0, true}, {83, 0, false}, {85, 0, false}, {0, 70, true},
+        {0, 69, false}, {0, 84, false}, {83, 70, true}, {1, 1, false},
+    };
+    for (const auto& c : cases) {
+        PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, nullptr, 0);
+        PrfWriteProfileData(HINI_USERPROFILE, PRF_OLDAPPNAME, PRF_KEY_SETTINGS, nullptr, 0);
+        if (c.cbNew) Store(PRF_APPNAME, PRF_KEY_SETTINGS, Bytes(c.cbNew, 0x11));
+        if (c.cbOld) Store(PRF_OLDAPPNAME, PRF_KEY_SETTINGS, Bytes(c.cbOld, 0x22));
+        BYTE abGot[CB_FATTRS] = {};
+        USHORT usSize = 5, usCp = 5, usTab = 5;
+        LONG lFore = 5, lBack = 5, lMode = 5;
+        ULONG cbList = 5;
+        BOOL f = ReadSettings(abGot, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cbList);
+        EXPECT_EQ(f != 0, c.fRead) << c.cbNew << "/" << c.cbOld;
+        if (!c.fRead) {
+            // Nothing changed on failure.
+            EXPECT_EQ(usSize + usCp + usTab + lFore + lBack + lMode + cbList, 35u);
+            EXPECT_EQ(abGot[0], 0);
+        }
+    }
+}
+
+}  // namespace
