@@ -1,0 +1,130 @@
+#include "platform/pmgpi/codepages.h"
+
+#include <array>
+#include <map>
+#include <mutex>
+
+namespace kv::gpi {
+namespace {
+
+// The classic PC glyphs of the control codes 0x01-0x1F (index = code).
+constexpr char16_t kPcControlGlyph[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char16_t kPcDelGlyph = 0x2302;
+
+// What a screen shows for a Unicode control character: its PC glyph when it
+// is one of the C0 codes or DEL; byte 0 and the C1 codes (which have no PC
+// glyph) as a blank. Everything else is shown as itself.
+char16_t ShowControl(char16_t ch) {
+    if (ch < 0x20) return kPcControlGlyph[ch];
+    if (ch == 0x7F) return kPcDelGlyph;
+    if (ch >= 0x80 && ch < 0xA0) return 0x0020;
+    return ch;
+}
+
+using DisplayArray = std::array<char16_t, 256>;
+
+const DisplayArray* BuildDisplay(const RawCodePage& raw) {
+    auto* p = new DisplayArray;
+    for (int b = 0; b < 256; ++b) {
+        char16_t ch = raw.pTable[b];
+        if (raw.fPc) {
+            // The PC pages show the glyph by byte position (IBM orders some
+            // of its control codes differently from ASCII at 0x1A/0x1C/0x7F).
+            if (b < 0x20) ch = kPcControlGlyph[b];
+            else if (b == 0x7F) ch = kPcDelGlyph;
+        } else {
+            // EBCDIC control bytes show as the PC glyph of the control code
+            // they stand for, so an EBCDIC file looks like its ASCII twin.
+            ch = ShowControl(ch);
+        }
+        (*p)[b] = ch;
+    }
+    return p;
+}
+
+}  // namespace
+
+const RawCodePage* FindRawCodePage(unsigned uCodePage) {
+    for (int i = 0; i < kRawCodePageCount; ++i)
+        if (kRawCodePages[i].uCodePage == uCodePage) return &kRawCodePages[i];
+    return nullptr;
+}
+
+bool IsSupportedCodePage(unsigned uCodePage) {
+    return uCodePage == CP_UTF8 || FindRawCodePage(uCodePage) != nullptr;
+}
+
+const char16_t* DisplayTable(unsigned uCodePage) {
+    static std::once_flag once;
+    static std::map<unsigned, const DisplayArray*> tables;
+    std::call_once(once, [] {
+        for (int i = 0; i < kRawCodePageCount; ++i)
+            tables[kRawCodePages[i].uCodePage] = BuildDisplay(kRawCodePages[i]);
+    });
+    if (uCodePage == CP_UTF8) uCodePage = 850;
+    auto it = tables.find(uCodePage);
+    return it == tables.end() ? nullptr : it->second->data();
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at pb (at most cb bytes), or 0 when the
+// byte there does not begin one. Overlong forms, surrogates and values past
+// U+10FFFF are invalid.
+std::size_t Utf8Sequence(const unsigned char* pb, std::size_t cb, char32_t& cp) {
+    unsigned char b0 = pb[0];
+    std::size_t n;
+    char32_t min;
+    if (b0 < 0x80) { cp = b0; return 1; }
+    if (b0 >= 0xC2 && b0 <= 0xDF) { n = 2; cp = b0 & 0x1F; min = 0x80; }
+    else if (b0 >= 0xE0 && b0 <= 0xEF) { n = 3; cp = b0 & 0x0F; min = 0x800; }
+    else if (b0 >= 0xF0 && b0 <= 0xF4) { n = 4; cp = b0 & 0x07; min = 0x10000; }
+    else return 0;
+    if (cb < n) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((pb[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (pb[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+}  // namespace
+
+void DecodeForDisplay(unsigned uCodePage, const unsigned char* pb, std::size_t cb, QString& str) {
+    const char16_t* pTable = DisplayTable(uCodePage);
+    if (!pTable) return;
+    if (uCodePage != CP_UTF8) {
+        qsizetype base = str.size();
+        str.resize(base + static_cast<qsizetype>(cb));
+        QChar* pOut = str.data() + base;
+        for (std::size_t i = 0; i < cb; ++i) pOut[i] = QChar(pTable[pb[i]]);
+        return;
+    }
+    str.reserve(str.size() + static_cast<qsizetype>(cb));
+    std::size_t i = 0;
+    while (i < cb) {
+        char32_t cp = 0;
+        std::size_t n = Utf8Sequence(pb + i, cb - i, cp);
+        if (n <= 1) {
+            // ASCII and bytes that are not valid UTF-8: as in code page 850.
+            str.append(QChar(pTable[pb[i]]));
+            ++i;
+            continue;
+        }
+        if (cp < 0x10000) {
+            str.append(QChar(ShowControl(static_cast<char16_t>(cp))));
+        } else {
+            str.append(QChar(QChar::highSurrogate(cp)));
+            str.append(QChar(QChar::lowSurrogate(cp)));
+        }
+        i += n;
+    }
+}
+
+}  // namespace kv::gpi

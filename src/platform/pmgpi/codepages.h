@@ -1,0 +1,40 @@
+// Byte-to-character tables of the code pages the presentation spaces draw in.
+// Internal to the drawing layer (and its tests).
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+namespace kv::gpi {
+
+// One IBM single-byte code page as published: control bytes still map to the
+// Unicode control characters.
+struct RawCodePage {
+    unsigned uCodePage;
+    bool fPc;                 // a PC (ASCII-based) page, not EBCDIC
+    const char16_t* pTable;   // 256 entries
+};
+
+extern const RawCodePage kRawCodePages[];
+extern const int kRawCodePageCount;
+
+constexpr unsigned CP_UTF8 = 1208;
+
+// The published table of a single-byte page, or null.
+const RawCodePage* FindRawCodePage(unsigned uCodePage);
+
+// TRUE for the pages text can be drawn in: the sixteen IBM pages and 1208.
+bool IsSupportedCodePage(unsigned uCodePage);
+
+// The 256 characters a screen shows for the bytes of a single-byte page:
+// the published table with the PC graphic characters in place of control
+// codes (byte 0 and the controls without a PC glyph show as a blank).
+// For 1208 this is the table of 850, used for bytes that are not valid
+// UTF-8. Null for an unsupported page.
+const char16_t* DisplayTable(unsigned uCodePage);
+
+// Appends the characters shown for cb bytes drawn in uCodePage to str.
+void DecodeForDisplay(unsigned uCodePage, const unsigned char* pb, std::size_t cb, QString& str);
+
+}  // namespace kv::gpi

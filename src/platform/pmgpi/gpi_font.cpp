@@ -1,0 +1,118 @@
+#include "platform/pmgpi/gpi_font.h"
+#include "platform/pmgpi/codepages.h"
+
+#include <QFontInfo>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kv::gpi {
+
+std::shared_ptr<const FontInfo> FontInfo::Get(const QFont& font) {
+    // Drawing happens on the window's thread only.
+    static QHash<QString, std::shared_ptr<const FontInfo>> cache;
+    QString strKey = font.key();
+    auto it = cache.find(strKey);
+    if (it != cache.end()) return it.value();
+    if (cache.size() >= 32) cache.clear();   // fonts change rarely; keep it bounded
+    auto p = std::make_shared<const FontInfo>(font);
+    cache.insert(strKey, p);
+    return p;
+}
+
+FontInfo::FontInfo(const QFont& font) : m_font(font), m_fmf(font) {
+    QFontMetrics fm(font);
+    QFontInfo info(font);
+    m_ascent = fm.ascent();
+    m_descent = fm.descent();
+    m_fFixed = info.fixedPitch();
+    m_cell = m_fmf.horizontalAdvance(QLatin1Char('M'));
+    if (m_cell <= 0) m_cell = 1;
+
+    FONTMETRICS& f = m_base;
+    QByteArray family = info.family().toLocal8Bit().left(FACESIZE - 1);
+    std::memcpy(f.szFamilyname, family.constData(), static_cast<std::size_t>(family.size()));
+    QByteArray face = (info.family() + (info.styleName().isEmpty() ? QString() : QLatin1Char(' ') + info.styleName()))
+                          .toLocal8Bit().left(FACESIZE - 1);
+    std::memcpy(f.szFacename, face.constData(), static_cast<std::size_t>(face.size()));
+    int em = font.pixelSize() > 0 ? font.pixelSize() : m_ascent + m_descent;
+    f.lEmHeight = em;
+    f.lXHeight = fm.xHeight();
+    f.lMaxAscender = m_ascent;
+    f.lMaxDescender = m_descent;
+    f.lLowerCaseAscent = fm.xHeight();
+    f.lLowerCaseDescent = m_descent;
+    f.lInternalLeading = std::max(0, m_ascent + m_descent - em);
+    f.lExternalLeading = std::max(0, fm.leading());
+    f.lAveCharWidth = fm.averageCharWidth();
+    f.lEmInc = static_cast<LONG>(std::lround(m_cell));
+    f.lMaxBaselineExt = m_ascent + m_descent;
+    f.usWeightClass = static_cast<USHORT>(std::clamp(static_cast<int>(font.weight()), 1, 1000) / 100);
+    f.usWidthClass = 5;
+    f.sFirstChar = 1;
+    f.sLastChar = 255;
+    f.sDefaultChar = 0x20 - 1;
+    f.sBreakChar = 0x20 - 1;
+    f.fsType = m_fFixed ? FM_TYPE_FIXED : 0;
+    f.fsDefn = FM_DEFN_OUTLINE;
+    f.fsSelection = static_cast<USHORT>((font.italic() ? FM_SEL_ITALIC : 0) | (font.bold() ? FM_SEL_BOLD : 0) |
+                                        (font.underline() ? FM_SEL_UNDERSCORE : 0) |
+                                        (font.strikeOut() ? FM_SEL_STRIKEOUT : 0));
+    f.lUnderscoreSize = fm.lineWidth();
+    f.lUnderscorePosition = fm.underlinePos();
+    f.lStrikeoutSize = fm.lineWidth();
+    f.lStrikeoutPosition = fm.strikeOutPos();
+    f.lSubscriptXSize = f.lSuperscriptXSize = f.lAveCharWidth;
+    f.lSubscriptYSize = f.lSuperscriptYSize = em / 2;
+    f.lSuperscriptYOffset = m_ascent / 2;
+    f.lSubscriptYOffset = m_descent;
+}
+
+qreal FontInfo::Advance(char32_t cp) const {
+    if (cp < 0x10000) {
+        if (m_bmpAdvance.empty()) m_bmpAdvance.assign(0x10000, std::numeric_limits<float>::quiet_NaN());
+        float& a = m_bmpAdvance[cp];
+        if (std::isnan(a)) a = static_cast<float>(m_fmf.horizontalAdvance(QChar(static_cast<char16_t>(cp))));
+        return a;
+    }
+    auto it = m_otherAdvance.find(cp);
+    if (it != m_otherAdvance.end()) return it.value();
+    qreal a = m_fmf.horizontalAdvance(QString::fromUcs4(&cp, 1));
+    m_otherAdvance.insert(cp, a);
+    return a;
+}
+
+int FontInfo::CellsOf(char32_t cp) const {
+    return Advance(cp) > 1.5 * m_cell ? 2 : 1;
+}
+
+bool FontInfo::FitsCell(char32_t cp) const {
+    return std::abs(Advance(cp) - m_cell) < 1.0 / 64;
+}
+
+LONG FontInfo::MaxCharInc(unsigned uCodePage) const {
+    auto it = m_maxCharInc.find(uCodePage);
+    if (it != m_maxCharInc.end()) return it->second;
+    const char16_t* pTable = DisplayTable(uCodePage);
+    qreal widest = m_cell;
+    if (pTable) {
+        for (int b = 0; b < 256; ++b) {
+            char32_t cp = pTable[b];
+            qreal a = m_fFixed ? CellsOf(cp) * m_cell : Advance(cp);
+            widest = std::max(widest, a);
+        }
+    }
+    LONG l = static_cast<LONG>(std::ceil(widest - 1.0 / 64));
+    m_maxCharInc.emplace(uCodePage, l);
+    return l;
+}
+
+FONTMETRICS FontInfo::Metrics(unsigned uCodePage) const {
+    FONTMETRICS f = m_base;
+    f.usCodePage = static_cast<USHORT>(uCodePage);
+    f.lMaxCharInc = MaxCharInc(uCodePage);
+    return f;
+}
+
+}  // namespace kv::gpi
