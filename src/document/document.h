@@ -1,0 +1,159 @@
+// The document: the one loaded file held whole in memory, its line index,
+// the reader thread that loads the rest of the file after the open, and the
+// formatting of a row in each view mode.
+//
+// Threads: OpenDocument, StopReader, FreeDocument, SetViewMode and
+// ExpandTabs belong to the window's thread. FetchRow, QueryDocExtent and
+// ConvertTopRow may be called from any thread (the painter and the search
+// thread at the same time); they wait for rows the reader has not reached
+// yet. The readers return 0 for success and DOC_FAILED (0xFFFF) for failure.
+#pragma once
+
+#include <atomic>
+
+#include "platform/doscalls/doscalls.h"
+#include "platform/pmdef.h"
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+#define READ_PAGE      4096      // unit of reading and of buffer rounding
+#define MAX_LINES      0x10000   // line starts the index can hold
+#define HEX_ROW_WIDTH  79        // characters of a hex row
+#define ROW_BUFFER     2048      // the painter's row buffer; ExpandTabs' limit
+
+#define LOCK_TIMEOUT   20000     // ms a reader waits for the document's lock
+#define ROW_POLL       1000      // ms between looks at the loading progress
+#define READ_PACE      500       // ms the reader thread rests between pages
+#define READER_STACK   10240     // the reader thread's stack
+
+#define DOC_FAILED     0xFFFF    // result of a reader that did not succeed
+
+#define HFILE_NONE     ((HFILE)-1)   // Document.hFile when no file is open
+
+// ---------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------
+using ViewMode = LONG;
+#define VIEW_TEXT     0   // lines of the file
+#define VIEW_LINENUM  1   // lines, each with its line number in front
+#define VIEW_HEX      2   // 16-byte slices: row r covers offsets 16r to 16r+15
+
+// Offsets of line starts: entry k is where line k starts in the buffer.
+using LineIndex = ULONG*;
+
+// A caller's row buffer: FetchRow fills at most cbCapacity bytes of pchRow
+// and reports the length; the row is not terminated.
+struct DisplayRow {
+    PCH    pchRow;
+    USHORT cbCapacity;
+    USHORT cbLength;
+};
+
+// fPendingStart values
+#define PENDING_NONE  0
+#define PENDING_LF    1   // the page ended with a terminator
+#define PENDING_CR    2   // the page ended with a CR that an LF may complete
+
+// The one loaded file. The fields up to fPendingStart are guarded by
+// hmtxDoc; bytes below cbRead and index entries below cLines never change
+// once written, so readers use them after releasing the lock.
+struct Document {
+    HFILE     hFile = HFILE_NONE;  // open while loading; HFILE_NONE = complete
+    ULONG     ulFileSize = 0;      // size taken at open
+    ULONG     cFullPages = 0;      // ulFileSize / READ_PAGE
+    ULONG     cbLastPage = 0;      // ulFileSize % READ_PAGE
+    ULONG     cPagesRead = 0;      // a partial last page counts as one
+    ULONG     cchWidest = 0;       // widest line measured so far (an estimate)
+    ULONG     cbRead = 0;          // bytes read and indexed so far
+    PBYTE     pbBuffer = nullptr;  // whole file, rounded up to pages, zero-filled
+    LineIndex pulLineStart = nullptr;  // MAX_LINES entries
+    ULONG     cLines = 0;          // entries in use: 1 to MAX_LINES with a file
+    HMTX      hmtxDoc = NULLHANDLE;
+    BOOL      fStopReader = FALSE;
+    std::atomic<ViewMode> lViewMode {VIEW_TEXT};  // read without the lock
+    ULONG     fPendingStart = PENDING_NONE;
+
+    // Posted after every page and when the file is closed: the waits for
+    // rows and StopReader wake on it instead of sleeping their full poll.
+    HEV       hevProgress = NULLHANDLE;
+    // Posted by StopReader so the reader need not finish its rest first.
+    HEV       hevStop = NULLHANDLE;
+    // ms between pages; 0 reads at full speed and at normal priority.
+    std::atomic<ULONG> ulReadPace {READ_PACE};
+};
+
+extern Document doc;
+
+// ---------------------------------------------------------------------------
+// Loader, line index and reader thread
+// ---------------------------------------------------------------------------
+
+// Stops the previous reader, frees the previous document and opens pszName:
+// reads until at least usLineBudget lines are indexed (or the file ends),
+// starts the reader thread for the rest and returns 0 with *pusLinesReady =
+// cLines (kept to 16 bits). Failures: the platform's error code (2, 3, 5,
+// ...), or 8 when the buffer or the index cannot be allocated, for a
+// zero-length file, and for a file that does not fit 32 bits. A reader
+// thread that cannot be started is replaced by reading the rest at once.
+USHORT OpenDocument(PCSZ pszName, USHORT usLineBudget, PUSHORT pusLinesReady);
+
+// Returns when no file is open any more (the reader has closed it).
+void StopReader();
+
+// Closes hFile if it is open and sets it to HFILE_NONE (caller holds the
+// lock or is the only user of the document).
+void CloseDocFile();
+
+// CloseDocFile, then releases the buffer and the index: every row reads as
+// absent afterwards.
+void FreeDocument();
+
+// Reads and indexes the next page; FALSE when nothing is left or the read
+// failed (the file is then closed). A short read (the file shrank) indexes
+// the bytes it got and ends loading like a failed read.
+BOOL ReadNextPage();
+
+// The scanner of one page: the position where the next line starts, or
+// nullptr when none starts in the cbLeft bytes from pbPos.
+PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft);
+
+// Appends the line starts of one page (pbPage lies in pbBuffer).
+void IndexLines(PBYTE pbPage, ULONG cbPage);
+
+// The reader thread's body.
+void ReaderThread();
+
+// The reader's rest between pages in ms (READ_PACE by default). 0 reads at
+// full speed and keeps the thread's priority; tests and benchmarks use it.
+void SetReadPace(ULONG ulPaceMs);
+
+// ---------------------------------------------------------------------------
+// Line formatter
+// ---------------------------------------------------------------------------
+
+// Formats row usRow in the current view mode into pchRow, never writing
+// more than cbCapacity bytes. 0 on success, DOC_FAILED when the lock was
+// not obtained within LOCK_TIMEOUT, the row does not exist, or in the hex
+// view the capacity is below HEX_ROW_WIDTH. Waits while the row is not read
+// yet and the file is still loading.
+USHORT FetchRow(USHORT usRow, PCH pchRow, USHORT cbCapacity, PUSHORT pcbLength);
+
+// Rows and widest row (characters) in the current mode, and whether loading
+// is complete. Counts past 65535 are reported as 65535. 0, or DOC_FAILED
+// when the lock was not obtained within LOCK_TIMEOUT (outputs unchanged).
+USHORT QueryDocExtent(PUSHORT pusRows, PUSHORT pusWidth, PBOOL pfComplete);
+
+// The mode rows are formatted in from now on.
+void SetViewMode(ViewMode lMode);
+
+// Converts a top row of the text modes to the hex row holding the line's
+// first byte (fToHex TRUE), or a hex row to the first line starting at or
+// after its offset (FALSE; 0 when none does).
+void ConvertTopRow(PUSHORT pusRow, BOOL fToHex);
+
+// Expands the tabs of a fetched row in place, each into exactly usTabWidth
+// blanks (0: tabs stay; 1: one blank each). pchRow holds at least ROW_BUFFER
+// bytes; a tab that would take the row to ROW_BUFFER or more stays, as do
+// all after it. The tab width is the caller's setting.
+void ExpandTabs(PCH pchRow, PUSHORT pcbLength, USHORT usTabWidth);

@@ -1,0 +1,328 @@
+// The file loader, the line index and the reader thread.
+#include "document/document.h"
+#include "document/doc_internal.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+Document doc;
+
+namespace {
+
+constexpr BYTE CR = 13;
+constexpr BYTE LF = 10;
+
+bool AllPagesRead()
+{
+    return doc.cPagesRead > doc.cFullPages ||
+           (doc.cPagesRead == doc.cFullPages && doc.cbLastPage == 0);
+}
+
+} // namespace
+
+// The lock and the two events exist for the life of the process; a
+// function-local static makes their creation safe from any thread.
+BOOL DocSemaphoresReady()
+{
+    static const bool fReady = [] {
+        return DosCreateMutexSem(nullptr, &doc.hmtxDoc, 0, FALSE) == NO_ERROR &&
+               DosCreateEventSem(nullptr, &doc.hevProgress, 0, FALSE) == NO_ERROR &&
+               DosCreateEventSem(nullptr, &doc.hevStop, 0, FALSE) == NO_ERROR;
+    }();
+    return fReady ? TRUE : FALSE;
+}
+
+const BYTE* FindLineEnd(const BYTE* pb, const BYTE* pbEnd)
+{
+#if defined(__SSE2__)
+    const __m128i vCR = _mm_set1_epi8(static_cast<char>(CR));
+    const __m128i vLF = _mm_set1_epi8(static_cast<char>(LF));
+    while (pbEnd - pb >= 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 48));
+        const __m128i ea = _mm_or_si128(_mm_cmpeq_epi8(a, vCR), _mm_cmpeq_epi8(a, vLF));
+        const __m128i eb = _mm_or_si128(_mm_cmpeq_epi8(b, vCR), _mm_cmpeq_epi8(b, vLF));
+        const __m128i ec = _mm_or_si128(_mm_cmpeq_epi8(c, vCR), _mm_cmpeq_epi8(c, vLF));
+        const __m128i ed = _mm_or_si128(_mm_cmpeq_epi8(d, vCR), _mm_cmpeq_epi8(d, vLF));
+        const __m128i any = _mm_or_si128(_mm_or_si128(ea, eb), _mm_or_si128(ec, ed));
+        if (_mm_movemask_epi8(any) != 0) {
+            const unsigned long long m =
+                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ea))) |
+                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(eb))) << 16 |
+                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ec))) << 32 |
+                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ed))) << 48;
+            return pb + __builtin_ctzll(m);
+        }
+        pb += 64;
+    }
+    while (pbEnd - pb >= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, vCR), _mm_cmpeq_epi8(a, vLF)));
+        if (m != 0)
+            return pb + __builtin_ctz(static_cast<unsigned>(m));
+        pb += 16;
+    }
+#endif
+    for (; pb < pbEnd; ++pb)
+        if (*pb == CR || *pb == LF)
+            return pb;
+    return pbEnd;
+}
+
+// ---------------------------------------------------------------------------
+// Index
+// ---------------------------------------------------------------------------
+PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft)
+{
+    PBYTE pbEnd = pbPos + cbLeft;
+    if (doc.fPendingStart != PENDING_NONE) {
+        const ULONG fByCR = doc.fPendingStart == PENDING_CR;
+        doc.fPendingStart = PENDING_NONE;
+        if (fByCR && pbPos < pbEnd && *pbPos == LF) {
+            ++pbPos;
+            if (pbPos == pbEnd) {
+                doc.fPendingStart = PENDING_LF;
+                return nullptr;
+            }
+        }
+        return pbPos;
+    }
+    PBYTE pb = const_cast<PBYTE>(FindLineEnd(pbPos, pbEnd));
+    if (pb == pbEnd)
+        return nullptr;
+    if (*pb == CR) {
+        ++pb;
+        if (pb == pbEnd) {
+            doc.fPendingStart = PENDING_CR;
+            return nullptr;
+        }
+        if (*pb != LF)
+            return pb;
+    }
+    ++pb;   // the LF
+    if (pb == pbEnd) {
+        doc.fPendingStart = PENDING_LF;
+        return nullptr;
+    }
+    return pb;
+}
+
+void IndexLines(PBYTE pbPage, ULONG cbPage)
+{
+    if (doc.cLines >= MAX_LINES)
+        return;
+    PBYTE pbEnd = pbPage + cbPage;
+    PBYTE pb = pbPage;
+    ULONG* pul = doc.pulLineStart;
+    ULONG cLines = doc.cLines;
+    ULONG cchWidest = doc.cchWidest;
+    while (pb < pbEnd) {
+        PBYTE pbStart = NextLineStart(pb, static_cast<ULONG>(pbEnd - pb));
+        if (!pbStart)
+            break;
+        const ULONG ulStart = static_cast<ULONG>(pbStart - doc.pbBuffer);
+        pul[cLines] = ulStart;
+        // The width estimate discounts two terminator bytes; the painter
+        // widens the view to what it actually draws.
+        ULONG d = ulStart - pul[cLines - 1];
+        if (d > 1)
+            d -= 2;
+        if (d > cchWidest)
+            cchWidest = d;
+        if (++cLines == MAX_LINES)
+            break;
+        pb = pbStart;
+    }
+    doc.cLines = cLines;
+    doc.cchWidest = cchWidest;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------
+void CloseDocFile()
+{
+    if (doc.hFile != HFILE_NONE) {
+        DosClose(doc.hFile);
+        doc.hFile = HFILE_NONE;
+        if (doc.hevProgress)
+            DosPostEventSem(doc.hevProgress);
+    }
+}
+
+BOOL ReadNextPage()
+{
+    if (doc.hFile == HFILE_NONE)
+        return FALSE;
+    if (AllPagesRead()) {
+        CloseDocFile();
+        return FALSE;
+    }
+    const ULONG cbWant = doc.cPagesRead == doc.cFullPages ? doc.cbLastPage : READ_PAGE;
+    PBYTE pbPage = doc.pbBuffer + static_cast<std::size_t>(doc.cPagesRead) * READ_PAGE;
+    ULONG cbGot = 0;
+    const APIRET rc = DosRead(doc.hFile, pbPage, cbWant, &cbGot);
+    if (rc != NO_ERROR) {
+        // What a failed read left in the page is not the file's: keep the
+        // unread part of the buffer zero.
+        std::memset(pbPage, 0, cbWant);
+        CloseDocFile();
+        return FALSE;
+    }
+    if (cbGot > 0) {
+        IndexLines(pbPage, cbGot);
+        doc.cbRead += cbGot;
+        doc.cPagesRead += 1;
+    }
+    if (doc.hevProgress)
+        DosPostEventSem(doc.hevProgress);
+    if (cbGot < cbWant) {
+        // The file shrank since the open: it ends where the data ends.
+        CloseDocFile();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void ReaderThread()
+{
+    for (;;) {
+        const ULONG ulPace = doc.ulReadPace.load(std::memory_order_relaxed);
+        if (ulPace != 0) {
+            DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, PRTYD_MINIMUM, 0);
+            DosWaitEventSem(doc.hevStop, ulPace);   // woken early by StopReader
+        }
+        DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+        if (doc.fStopReader || !ReadNextPage())
+            break;
+        DosReleaseMutexSem(doc.hmtxDoc);
+    }
+    CloseDocFile();
+    DosReleaseMutexSem(doc.hmtxDoc);
+    // Nothing of the document may be touched from here on: it can be freed.
+}
+
+void SetReadPace(ULONG ulPaceMs)
+{
+    doc.ulReadPace.store(ulPaceMs);
+}
+
+void StopReader()
+{
+    if (!DocSemaphoresReady())
+        return;
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    if (doc.hFile != HFILE_NONE) {
+        doc.fStopReader = TRUE;
+        DosPostEventSem(doc.hevStop);
+        while (doc.hFile != HFILE_NONE) {
+            DosResetEventSem(doc.hevProgress, nullptr);
+            DosReleaseMutexSem(doc.hmtxDoc);
+            DosWaitEventSem(doc.hevProgress, ROW_POLL);
+            DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+        }
+    }
+    DosReleaseMutexSem(doc.hmtxDoc);
+}
+
+void FreeDocument()
+{
+    if (DocSemaphoresReady())
+        DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    CloseDocFile();
+    DosFreeMem(doc.pbBuffer);
+    DosFreeMem(doc.pulLineStart);
+    doc.pbBuffer = nullptr;
+    doc.pulLineStart = nullptr;
+    doc.ulFileSize = 0;
+    doc.cFullPages = 0;
+    doc.cbLastPage = 0;
+    doc.cPagesRead = 0;
+    doc.cbRead = 0;
+    doc.cLines = 0;
+    doc.cchWidest = 0;
+    doc.fPendingStart = PENDING_NONE;
+    if (doc.hmtxDoc)
+        DosReleaseMutexSem(doc.hmtxDoc);
+}
+
+USHORT OpenDocument(PCSZ pszName, USHORT usLineBudget, PUSHORT pusLinesReady)
+{
+    if (!DocSemaphoresReady())
+        return ERROR_NOT_ENOUGH_MEMORY;
+    StopReader();
+    FreeDocument();
+    if (!pszName)
+        return ERROR_FILE_NOT_FOUND;
+
+    HFILE hFile = HFILE_NONE;
+    ULONG ulAction = 0;
+    APIRET rc = DosOpen(pszName, &hFile, &ulAction, 0, FILE_NORMAL,
+                        OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_SEQUENTIAL, nullptr);
+    if (rc != NO_ERROR)
+        return static_cast<USHORT>(rc);
+
+    FILESTATUS3 fs {};
+    rc = DosQueryFileInfo(hFile, FIL_STANDARD, &fs, sizeof fs);
+    if (rc != NO_ERROR) {
+        DosClose(hFile);
+        return static_cast<USHORT>(rc);
+    }
+
+    // No other thread uses the document until the reader starts; the lock
+    // is held anyway so that the hand-over to the reader is ordered.
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    doc.hFile = hFile;
+    doc.ulFileSize = fs.cbFile;
+    doc.cFullPages = fs.cbFile / READ_PAGE;
+    doc.cbLastPage = fs.cbFile % READ_PAGE;
+    doc.cPagesRead = 0;
+
+    // Rounded up in 64 bits: a size near 4 GiB must not wrap to a tiny buffer.
+    const unsigned long long cbBuffer =
+        (static_cast<unsigned long long>(doc.cFullPages) + (doc.cbLastPage ? 1 : 0)) * READ_PAGE;
+    PVOID pvBuffer = nullptr;
+    PVOID pvIndex = nullptr;
+    if (cbBuffer == 0 || cbBuffer > 0xFFFFFFFFull ||
+        DosAllocMem(&pvBuffer, static_cast<ULONG>(cbBuffer), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR ||
+        DosAllocMem(&pvIndex, MAX_LINES * sizeof(ULONG), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR) {
+        doc.pbBuffer = static_cast<PBYTE>(pvBuffer);
+        DosReleaseMutexSem(doc.hmtxDoc);
+        FreeDocument();
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    doc.pbBuffer = static_cast<PBYTE>(pvBuffer);
+    doc.pulLineStart = static_cast<LineIndex>(pvIndex);
+    doc.cLines = 1;
+    doc.cchWidest = 0;
+    doc.cbRead = 0;
+    doc.fPendingStart = PENDING_NONE;
+
+    if (usLineBudget > 1 && doc.hFile != HFILE_NONE) {
+        while (doc.cLines < usLineBudget && ReadNextPage()) {
+        }
+    }
+    doc.fStopReader = FALSE;
+    DosResetEventSem(doc.hevStop, nullptr);
+    // A full index holds 65536 lines, one more than 16 bits count.
+    if (pusLinesReady)
+        *pusLinesReady = static_cast<USHORT>(doc.cLines < 0xFFFF ? doc.cLines : 0xFFFF);
+    if (AllPagesRead())
+        CloseDocFile();
+
+    if (doc.hFile != HFILE_NONE &&
+        DosCreateThread(nullptr, [](PVOID) { ReaderThread(); }, nullptr, CREATE_READY,
+                        READER_STACK) != NO_ERROR) {
+        // Without a reader the document would never complete: read the rest now.
+        while (ReadNextPage()) {
+        }
+    }
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return NO_ERROR;
+}
