@@ -129,11 +129,20 @@ QFont RealiseFont(const PresentationSpace& ps) {
         if (fat.lMaxBaselineExt > 0 && fat.lMaxBaselineExt < 4096) {
             // An image font's size is its cell height: find the pixel size
             // whose ascent + descent comes closest to it.
-            int px = static_cast<int>(fat.lMaxBaselineExt);
+            const int want = static_cast<int>(fat.lMaxBaselineExt);
+            auto extent = [&font](int px) {
+                font.setPixelSize(px);
+                QFontMetrics fm(font);
+                return fm.ascent() + fm.descent();
+            };
+            int px = want;
+            int cy = extent(px);
+            if (cy > 0 && cy != want) px = std::max(1, want * px / cy);
+            // The extent grows in steps with the pixel size: settle on the
+            // largest size that does not exceed the wanted height.
+            for (int i = 0; i < 8 && px > 1 && extent(px) > want; ++i) --px;
+            for (int i = 0; i < 8 && extent(px + 1) <= want; ++i) ++px;
             font.setPixelSize(px);
-            QFontMetrics fm(font);
-            int cy = fm.ascent() + fm.descent();
-            if (cy > 0 && cy != px) font.setPixelSize(std::max(1, px * px / cy));
         }
         if (ps.fBoxSet && ps.sizfxBox.cy > 0) {
             int cy = std::max(1, static_cast<int>(std::lround(ps.sizfxBox.cy / 65536.0)));

@@ -21,13 +21,30 @@ std::shared_ptr<const FontInfo> FontInfo::Get(const QFont& font) {
     return p;
 }
 
-FontInfo::FontInfo(const QFont& font) : m_font(font), m_fmf(font) {
-    QFontMetrics fm(font);
-    QFontInfo info(font);
+namespace {
+
+// A fixed-pitch font gets whole-pel cells: its advance is rounded by letter
+// spacing, so columns, scroll ranges and the current position stay exact.
+QFont WholePelCells(QFont font) {
+    if (!QFontInfo(font).fixedPitch()) return font;
+    qreal adv = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+    qreal cell = std::max<qreal>(1, std::round(adv));
+    if (std::abs(cell - adv) > 1.0 / 256) font.setLetterSpacing(QFont::AbsoluteSpacing, cell - adv);
+    return font;
+}
+
+}  // namespace
+
+FontInfo::FontInfo(const QFont& font) : m_font(WholePelCells(font)), m_fmf(m_font) {
+    QFontMetrics fm(m_font);
+    QFontInfo info(m_font);
     m_ascent = fm.ascent();
     m_descent = fm.descent();
     m_fFixed = info.fixedPitch();
-    m_cell = m_fmf.horizontalAdvance(QLatin1Char('M'));
+    // The advance of one character leaves out the letter spacing; strings
+    // include it.
+    if (m_font.letterSpacingType() == QFont::AbsoluteSpacing) m_spacing = m_font.letterSpacing();
+    m_cell = m_fmf.horizontalAdvance(QLatin1Char('M')) + m_spacing;
     if (m_cell <= 0) m_cell = 1;
 
     FONTMETRICS& f = m_base;
@@ -73,12 +90,13 @@ qreal FontInfo::Advance(char32_t cp) const {
     if (cp < 0x10000) {
         if (m_bmpAdvance.empty()) m_bmpAdvance.assign(0x10000, std::numeric_limits<float>::quiet_NaN());
         float& a = m_bmpAdvance[cp];
-        if (std::isnan(a)) a = static_cast<float>(m_fmf.horizontalAdvance(QChar(static_cast<char16_t>(cp))));
+        if (std::isnan(a))
+            a = static_cast<float>(m_fmf.horizontalAdvance(QChar(static_cast<char16_t>(cp))) + m_spacing);
         return a;
     }
     auto it = m_otherAdvance.find(cp);
     if (it != m_otherAdvance.end()) return it.value();
-    qreal a = m_fmf.horizontalAdvance(QString::fromUcs4(&cp, 1));
+    qreal a = m_fmf.horizontalAdvance(QString::fromUcs4(&cp, 1)) + m_spacing;
     m_otherAdvance.insert(cp, a);
     return a;
 }

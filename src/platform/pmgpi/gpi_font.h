@@ -48,6 +48,7 @@ private:
     int m_descent = 0;
     bool m_fFixed = false;
     qreal m_cell = 0;
+    qreal m_spacing = 0;
     FONTMETRICS m_base{};
 
     mutable std::vector<float> m_bmpAdvance;        // NaN: not measured yet
