@@ -1,0 +1,19 @@
+// The string table.
+#include "resources/res_internal.h"
+#include "resources/resource.h"
+
+const STRINGRES aresStrings[] = {
+    {IDS_APPTITLE,      "Talvex 32-bit KIV for PM"},
+    {IDS_TITLEFORMAT,   "KIVPM : %s"},
+    {IDS_OPENTITLE,     "Open File"},
+    {IDS_SEARCHRESULT,  "Search Result"},
+    {IDS_NOTFOUND,      "Target not found!"},
+    {IDS_PROFILEERROR,  "Error writing profile data!"},
+    {IDS_WARNING,       "Warning!"},
+    {IDS_CTRYERROR,     "ERROR 0x%04x: Getting country information."},
+    {IDS_CTRYDEFAULTS,  "Using default values."},
+    {IDS_BADEXEMARK,    "ERROR 0x%04x: Bad mark on Executable file."},
+    {IDS_APPTYPEACCESS, "Cannot access file for Application Type."},
+    {IDS_APPTYPEERROR,  "ERROR 0x%04x: DosQueryAppType."},
+};
+const ULONG cresStrings = RES_COUNT(aresStrings);
