@@ -1,4 +1,166 @@
-#include "platform/pmdrag/drg_internal.h"
+// Turns Qt's drag events on any widget that has an HWND into DM_DRAGOVER,
+// DM_DRAGLEAVE and DM_DROP sent to that window's current procedure, so that
+// subclassed windows see them too. One filter serves the whole application.
 
-// Replaced by the real filter once drag-and-drop is built.
-void DrgInternalInstallFilter() {}
+#include "platform/pmdrag/drg_internal.h"
+#include "platform/pmdrag/drg_session.h"
+#include "platform/pmwin/pmwin.h"
+#include "platform/pmwin/win_internal.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QRect>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+HWND HwndOf(const QWidget* w) { return w ? WinInternalHwndFromWidget(w) : NULLHANDLE; }
+
+USHORT OperationOf(Qt::KeyboardModifiers mods) {
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    if (ctrl && shift) return DO_LINK;
+    if (ctrl) return DO_COPY;
+    if (shift) return DO_MOVE;
+    return DO_DEFAULT;
+}
+
+std::vector<drg::ItemSource> ItemsOf(const QMimeData* mime) {
+    std::vector<drg::ItemSource> items;
+    for (const QUrl& url : mime->urls()) {
+        drg::ItemSource src;
+        if (url.isLocalFile()) {
+            QString path = url.toLocalFile();
+            while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+            src.fLocal = path.startsWith('/');
+            src.strPath = path.toLocal8Bit().toStdString();
+        }
+        items.push_back(std::move(src));
+    }
+    return items;
+}
+
+class DropFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* pObj, QEvent* pEvent) override {
+        // Drag events reach the top-level QWindow first, which hands them on
+        // to the widget underneath; only the widget's copy is ours.
+        if (!pObj->isWidgetType()) return false;
+        switch (pEvent->type()) {
+        case QEvent::DragEnter:
+            return Enter(static_cast<QWidget*>(pObj), static_cast<QDragEnterEvent*>(pEvent));
+        case QEvent::DragMove:
+            return Move(static_cast<QWidget*>(pObj), static_cast<QDragMoveEvent*>(pEvent));
+        case QEvent::DragLeave:
+            return Leave(static_cast<QWidget*>(pObj));
+        case QEvent::Drop:
+            return Drop(static_cast<QWidget*>(pObj), static_cast<QDropEvent*>(pEvent));
+        default:
+            return false;
+        }
+    }
+
+private:
+    void Position(QWidget* w, const QDropEvent* e) {
+        QPoint g = w->mapToGlobal(e->position().toPoint());
+        RECTL rcl = WinInternalRectFromQt(HWND_DESKTOP, QRect(g, QSize(1, 1)));
+        m_pSession->setPosition(static_cast<SHORT>(rcl.xLeft), static_cast<SHORT>(rcl.yBottom),
+                                OperationOf(e->modifiers()));
+    }
+
+    // Asks the target and answers Qt: TRUE when the drop would be taken.
+    bool Ask(QDropEvent* e) {
+        MRESULT mr = WinSendMsg(m_hwndTarget, DM_DRAGOVER, MPFROMP(m_pSession->info()), MPVOID);
+        if (SHORT1FROMMR(mr) == DOR_DROP) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            return true;
+        }
+        e->ignore();
+        return false;
+    }
+
+    void End() {
+        m_pSession.reset();
+        m_hwndTarget = NULLHANDLE;
+        m_pWidget = nullptr;
+    }
+
+    bool Enter(QWidget* w, QDragEnterEvent* e) {
+        HWND hwnd = HwndOf(w);
+        // Only drags that carry a list of files are offered to our windows.
+        if (!hwnd || !e->mimeData() || !e->mimeData()->hasUrls()) return false;
+        if (m_pSession && m_hwndTarget != NULLHANDLE && WinIsWindow(NULLHANDLE, m_hwndTarget))
+            WinSendMsg(m_hwndTarget, DM_DRAGLEAVE, MPFROMP(m_pSession->info()), MPVOID);
+        End();
+        m_pSession = std::make_unique<drg::DragSession>(ItemsOf(e->mimeData()),
+                                                       OperationOf(e->modifiers()));
+        m_hwndTarget = hwnd;
+        m_pWidget = w;
+        Position(w, e);
+        if (Ask(e)) return true;
+        // Refused: a widget that takes drops of its own (an entry field takes
+        // dropped text) may still have it.
+        End();
+        return false;
+    }
+
+    bool Move(QWidget* w, QDragMoveEvent* e) {
+        if (!m_pSession || w != m_pWidget) return false;
+        if (!WinIsWindow(NULLHANDLE, m_hwndTarget)) {
+            End();
+            e->ignore();
+            return true;
+        }
+        Position(w, e);
+        Ask(e);
+        return true;
+    }
+
+    bool Leave(QWidget* w) {
+        if (!m_pSession || w != m_pWidget) return false;
+        if (WinIsWindow(NULLHANDLE, m_hwndTarget))
+            WinSendMsg(m_hwndTarget, DM_DRAGLEAVE, MPFROMP(m_pSession->info()), MPVOID);
+        End();
+        return true;
+    }
+
+    bool Drop(QWidget* w, QDropEvent* e) {
+        if (!m_pSession || w != m_pWidget) return false;
+        // The target may run a dialog inside DM_DROP; the session must not be
+        // touched by events that arrive meanwhile.
+        std::unique_ptr<drg::DragSession> pSession = std::move(m_pSession);
+        HWND hwnd = m_hwndTarget;
+        End();
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        if (WinIsWindow(NULLHANDLE, hwnd)) {
+            WinSendMsg(hwnd, DM_DROP, MPFROMP(pSession->info()), MPVOID);
+        }
+        return true;
+    }
+
+    std::unique_ptr<drg::DragSession> m_pSession;
+    HWND m_hwndTarget = NULLHANDLE;
+    QPointer<QWidget> m_pWidget;
+};
+
+}  // namespace
+
+void DrgInternalInstallFilter() {
+    static DropFilter* pFilter = nullptr;
+    if (pFilter || !qApp) return;
+    pFilter = new DropFilter(qApp);
+    qApp->installEventFilter(pFilter);
+}

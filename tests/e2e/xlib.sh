@@ -1,0 +1,75 @@
+# Shared by the end-to-end scripts and the profile figures: a private Xvfb,
+# starting and ending kivpm, and reading the profile's Filelist.
+# Source it; it sets $work, $DISPLAY and $XDG_CONFIG_HOME and cleans up on exit.
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_xvfb() {
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb gave no display"
+    export DISPLAY=":$(head -n1 "$work/display")"
+    export XDG_CONFIG_HOME="$work/config"
+    export QT_QPA_PLATFORM=xcb
+    mkdir -p "$XDG_CONFIG_HOME"
+}
+
+profile_path() { echo "$XDG_CONFIG_HOME/kivpm/profile.ini"; }
+
+# start_app TITLE ARGS...: starts kivpm, waits for a visible window with
+# exactly that title, focuses it and prints its id.
+start_app() {
+    local title=$1
+    shift
+    "$bin" "$@" >>"$work/out.log" 2>&1 &
+    app_pid=$!
+    local wid
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^${title//./\\.}\$" | head -n1)
+    [ -n "$wid" ] || fail "no window titled \"$title\"; output: $(cat "$work/out.log")"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    echo "$wid"
+}
+
+# wait_app: waits up to 10 s for kivpm to end; prints its exit code.
+wait_app() {
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "kivpm still runs 10 s after it was asked to end"
+    local rc=0
+    wait "$app_pid" || rc=$?
+    app_pid=""
+    echo "$rc"
+}
+
+# The hex of one record: record_hex SECTION KEY
+record_hex() {
+    awk -v sec="[$1]" -v key="$2" '
+        /^\[/ { in_sec = ($0 == sec); next }
+        in_sec && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
+    ' "$(profile_path)"
+}
+
+# A little-endian 32-bit field of a hex record: le32 HEX BYTE_OFFSET
+le32() {
+    local h=${1:$(($2 * 2)):8}
+    echo $((16#${h:6:2}${h:4:2}${h:2:2}${h:0:2}))
+}
+
+hex_of() { printf '%s' "$1" | xxd -p | tr -d '\n'; }
