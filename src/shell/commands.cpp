@@ -1,0 +1,147 @@
+// Commands, menu states, the pop-up menu and the chord.
+#include "shell/shell.h"
+#include "shell/shell_internal.h"
+
+#include "appearance/appearance.h"
+#include "history/history.h"
+#include "open/open.h"
+#include "platform/pmwin/pmwin.h"
+#include "resources/resource.h"
+#include "view/view.h"
+
+// The copy of menu 2 shown last; released when the next copy is made or the
+// window goes.
+static HWND hwndPopupMenu = NULLHANDLE;
+
+void FreePopupMenu()
+{
+    if (hwndPopupMenu) {
+        WinDestroyWindow(hwndPopupMenu);
+        hwndPopupMenu = NULLHANDLE;
+    }
+}
+
+static void SetItemAttr(HWND hwndMenuWnd, USHORT usItem, BOOL fSubmenus, USHORT usMask, BOOL fOn)
+{
+    WinSendMsg(hwndMenuWnd, MM_SETITEMATTR, MPFROM2SHORT(usItem, fSubmenus),
+               MPFROM2SHORT(usMask, fOn ? usMask : 0));
+}
+
+static void CheckViewItems(HWND hwndMenuWnd)
+{
+    static const USHORT ausViewItems[] = {IDM_VIEW_TEXT, IDM_VIEW_LINENUM, IDM_VIEW_HEX};
+    for (USHORT usItem : ausViewItems)
+        SetItemAttr(hwndMenuWnd, usItem, TRUE, MIA_CHECKED,
+                    usItem - IDM_VIEW_TEXT == lViewMode);
+}
+
+MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
+{
+    USHORT usCmd = SHORT1FROMMP(mp1);
+    switch (usCmd) {
+    case IDM_EXIT:
+        WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
+        return 0;
+    case IDM_SAVE:
+        WinSendMsg(hwnd, WM_SAVEAPPLICATION, MPVOID, MPVOID);
+        return 0;
+    case IDM_ABOUT:
+        WinDlgBox(HWND_DESKTOP, hwnd, AboutDlgProc, NULLHANDLE, IDD_ABOUT, nullptr);
+        return 0;
+
+    // The help instance does not exist yet: the help commands' messages
+    // would go to no window, so only the default handling remains.
+    case IDM_HELP_USING:
+    case IDM_HELP_GENERAL:
+    case IDM_HELP_KEYS:
+    case IDM_HELP_INDEX:
+        return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
+
+    // Commands whose dialogs are not built yet take their ids, so that no
+    // id of theirs is mistaken for a code page.
+    case IDM_FILEINFO:
+    case IDM_SEARCH:
+    case IDM_SEARCHNEXT:
+    case IDM_FONT:
+    case IDM_COLOR:
+    case IDM_TABS:
+        return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
+
+    default:
+        break;
+    }
+    if (ViewCommand(hwnd, usCmd) || HistoryCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd))
+        return 0;
+    // Every other id, the submenu ids included, is taken as a code page.
+    CodePageCommand(hwnd, usCmd);
+    return 0;
+}
+
+MRESULT ShellInitMenu(HWND)
+{
+    SetItemAttr(hwndMenu, IDM_SEARCHNEXT, TRUE, MIA_DISABLED, !fHitMarked);
+    CheckViewItems(hwndMenu);
+    return 0;
+}
+
+// Makes the submenu of usItem (a top-level item of hwndPopup) a conditional
+// cascade whose default item is usDefault.
+static void MakeConditionalCascade(HWND hwndPopup, USHORT usItem, USHORT usDefault)
+{
+    MENUITEM mi = {};
+    if (!WinSendMsg(hwndPopup, MM_QUERYITEM, MPFROM2SHORT(usItem, FALSE), MPFROMP(&mi)) ||
+        !mi.hwndSubMenu)
+        return;
+    WinSetWindowBits(mi.hwndSubMenu, QWL_STYLE, MS_CONDITIONALCASCADE, MS_CONDITIONALCASCADE);
+    WinSendMsg(mi.hwndSubMenu, MM_SETDEFAULTITEMID, MPFROMSHORT(usDefault), MPVOID);
+}
+
+MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2)
+{
+    FreePopupMenu();
+    HWND hwndPopup = WinLoadMenu(hwnd, NULLHANDLE, ID_POPUPMENU);
+    if (!hwndPopup)
+        return 0;
+    hwndPopupMenu = hwndPopup;
+
+    MakeConditionalCascade(hwndPopup, IDM_FILE, IDM_OPEN);
+    MakeConditionalCascade(hwndPopup, IDM_HELPMENU, IDM_HELP_GENERAL);
+
+    LONG x, y;
+    if (LONGFROMMP(mp2)) {
+        // From the keyboard: centred over the client area.
+        RECTL rclClient = {};
+        SWP swpMenu = {};
+        WinQueryWindowRect(hwnd, &rclClient);
+        WinQueryWindowPos(hwndPopup, &swpMenu);
+        LONG cxClient = rclClient.xRight - rclClient.xLeft;
+        LONG cyClient = rclClient.yTop - rclClient.yBottom;
+        x = swpMenu.cx < cxClient ? (cxClient - swpMenu.cx) / 2 : 0;
+        y = swpMenu.cy < cyClient ? (cyClient - swpMenu.cy) / 2 : 0;
+    } else {
+        x = SHORT1FROMMP(mp1);
+        y = SHORT2FROMMP(mp1);
+    }
+
+    // Pick and Previous are only ever enabled here: the copy's "~Pick ..."
+    // is enabled in its resource, its "Pre~vious" disabled.
+    if (!HistoryIsEmpty()) {
+        SetItemAttr(hwndPopup, IDM_PICK, TRUE, MIA_DISABLED, FALSE);
+        SetItemAttr(hwndPopup, IDM_PREVIOUS, TRUE, MIA_DISABLED, FALSE);
+    }
+    SetItemAttr(hwndPopup, IDM_FILEINFO, TRUE, MIA_DISABLED, !fFileLoaded);
+    SetItemAttr(hwndPopup, IDM_SEARCHNEXT, TRUE, MIA_DISABLED, !fHitMarked);
+    CheckViewItems(hwndPopup);
+    SetItemAttr(hwndPopup, usCodePage, TRUE, MIA_CHECKED, TRUE);
+
+    WinPopupMenu(hwnd, hwnd, hwndPopup, x, y, 0,
+                 PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD);
+    return 0;
+}
+
+MRESULT ShellChord(HWND hwnd)
+{
+    // The Pick dialog runs whatever the state of the menu items.
+    WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(IDM_PICK), MPVOID);
+    return 0;
+}

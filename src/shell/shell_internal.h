@@ -1,0 +1,21 @@
+// The shell's own pieces, shared between its files.
+#pragma once
+
+#include "platform/pmdef.h"
+
+// WM_CREATE and WM_DESTROY of the client window.
+MRESULT CreateClient(HWND hwnd);
+MRESULT DestroyClient(HWND hwnd);
+
+// WM_COMMAND, WM_INITMENU, WM_CONTEXTMENU and WM_CHORD.
+MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT ShellInitMenu(HWND hwnd);
+MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT ShellChord(HWND hwnd);
+
+// Releases the last pop-up menu copy, if any.
+void FreePopupMenu();
+
+// Copies pszSource into pszTarget (cbTarget bytes with the terminator),
+// cut at a character boundary of UTF-8 when it does not fit.
+void CopyTextCut(PSZ pszTarget, ULONG cbTarget, PCSZ pszSource);
