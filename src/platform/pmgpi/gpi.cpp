@@ -113,37 +113,7 @@ QFont RealiseFont(const PresentationSpace& ps) {
     if (it == ps.logFonts.end()) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     } else {
-        const FATTRS& fat = it->second;
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        char szFace[FACESIZE + 1] = {};
-        std::memcpy(szFace, fat.szFacename, FACESIZE);
-        QString strFace = QString::fromLocal8Bit(szFace).trimmed();
-        font = fixed;
-        if (!strFace.isEmpty()) font.setFamilies({strFace});
-        font.setStyleHint(QFont::Monospace);
-        font.setFixedPitch(true);
-        font.setItalic(fat.fsSelection & FATTR_SEL_ITALIC);
-        font.setBold(fat.fsSelection & FATTR_SEL_BOLD);
-        font.setUnderline(fat.fsSelection & FATTR_SEL_UNDERSCORE);
-        font.setStrikeOut(fat.fsSelection & FATTR_SEL_STRIKEOUT);
-        if (fat.lMaxBaselineExt > 0 && fat.lMaxBaselineExt < 4096) {
-            // An image font's size is its cell height: find the pixel size
-            // whose ascent + descent comes closest to it.
-            const int want = static_cast<int>(fat.lMaxBaselineExt);
-            auto extent = [&font](int px) {
-                font.setPixelSize(px);
-                QFontMetrics fm(font);
-                return fm.ascent() + fm.descent();
-            };
-            int px = want;
-            int cy = extent(px);
-            if (cy > 0 && cy != want) px = std::max(1, want * px / cy);
-            // The extent grows in steps with the pixel size: settle on the
-            // largest size that does not exceed the wanted height.
-            for (int i = 0; i < 8 && px > 1 && extent(px) > want; ++i) --px;
-            for (int i = 0; i < 8 && extent(px + 1) <= want; ++i) ++px;
-            font.setPixelSize(px);
-        }
+        font = FontFromAttrs(it->second);
         if (ps.fBoxSet && ps.sizfxBox.cy > 0) {
             int cy = std::max(1, static_cast<int>(std::lround(ps.sizfxBox.cy / 65536.0)));
             font.setPixelSize(std::min(cy, 4096));
@@ -329,6 +299,26 @@ QColor GpiInternalColor(LONG lColorIndex) {
     }
 }
 
+QFont GpiInternalFontFromAttrs(const FATTRS& fat, USHORT usSize10, QWidget* pWidget) {
+    QFont font = FontFromAttrs(fat);
+    if (usSize10 > 0) {
+        // As the view sizes an outline font: tenths of a point at the
+        // screen's resolution, truncated.
+        LONG ppm = static_cast<LONG>(std::lround(ScreenDpi(pWidget, true) / 0.0254));
+        LONG px = static_cast<LONG>(usSize10) * ppm * 254 / 7200000;
+        font.setPixelSize(std::clamp<LONG>(px, 1, 4096));
+    } else if (font.pixelSize() <= 0) {
+        qreal pt = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(pt * ScreenDpi(pWidget, true) / 72.0))));
+    }
+    return font;
+}
+
+void GpiInternalAttrsFromFont(const QFont& font, FATTRS* pfat) {
+    if (!pfat) return;
+    AttrsFromFont(font, *pfat);
+}
+
 // ------------------------------------------------------------ device
 
 HDC GpiQueryDevice(HPS hps) {
@@ -394,11 +384,7 @@ LONG GpiCreateLogFont(HPS hps, const CHAR* /*pName*/, LONG lLcid, const FATTRS* 
     if (!p || !pfat || lLcid < 1 || lLcid > 254) return GPI_ERROR;
     p->logFonts[lLcid] = *pfat;
     if (lLcid == p->lcidCurrent) Stale(*p);
-    char szFace[FACESIZE + 1] = {};
-    std::memcpy(szFace, pfat->szFacename, FACESIZE);
-    QString strFace = QString::fromLocal8Bit(szFace).trimmed();
-    if (strFace.isEmpty()) return FONT_DEFAULT;
-    return QFontDatabase::hasFamily(strFace) ? FONT_MATCH : FONT_DEFAULT;
+    return FaceFound(*pfat) ? FONT_MATCH : FONT_DEFAULT;
 }
 
 BOOL GpiSetCharSet(HPS hps, LONG lLcid) {

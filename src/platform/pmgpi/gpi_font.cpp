@@ -1,6 +1,7 @@
 #include "platform/pmgpi/gpi_font.h"
 #include "platform/pmgpi/codepages.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 
 #include <cmath>
@@ -8,6 +9,95 @@
 #include <limits>
 
 namespace kv::gpi {
+
+namespace {
+
+QString FaceName(const FATTRS& fat) {
+    char szFace[FACESIZE + 1] = {};
+    std::memcpy(szFace, fat.szFacename, FACESIZE);
+    return QString::fromUtf8(szFace).trimmed();
+}
+
+// The design platform's own face names, as a profile or the font dialog may
+// give them.
+bool SystemFace(const QString& strFace, QFont& font) {
+    if (strFace.compare(QLatin1String("System Proportional"), Qt::CaseInsensitive) == 0) {
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        return true;
+    }
+    if (strFace.compare(QLatin1String("System Monospaced"), Qt::CaseInsensitive) == 0 ||
+        strFace.compare(QLatin1String("System VIO"), Qt::CaseInsensitive) == 0) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool FaceFound(const FATTRS& fat) {
+    QString strFace = FaceName(fat);
+    QFont unused;
+    return !strFace.isEmpty() && (SystemFace(strFace, unused) || QFontDatabase::hasFamily(strFace));
+}
+
+QFont FontFromAttrs(const FATTRS& fat) {
+    QString strFace = FaceName(fat);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!SystemFace(strFace, font) && !strFace.isEmpty()) {
+        font.setFamilies({strFace});
+        font.setStyleHint(QFont::Monospace);
+        font.setFixedPitch(true);
+    }
+    font.setItalic(fat.fsSelection & FATTR_SEL_ITALIC);
+    font.setBold(fat.fsSelection & FATTR_SEL_BOLD);
+    font.setUnderline(fat.fsSelection & FATTR_SEL_UNDERSCORE);
+    font.setStrikeOut(fat.fsSelection & FATTR_SEL_STRIKEOUT);
+    if (fat.lMaxBaselineExt > 0 && fat.lMaxBaselineExt < 4096) {
+        // An image font's size is its cell height: the largest pixel size
+        // whose ascent + descent does not exceed it.
+        const int want = static_cast<int>(fat.lMaxBaselineExt);
+        auto extent = [&font](int px) {
+            font.setPixelSize(px);
+            QFontMetrics fm(font);
+            return fm.ascent() + fm.descent();
+        };
+        int px = want;
+        int cy = extent(px);
+        if (cy > 0 && cy != want) px = std::max(1, want * px / cy);
+        for (int i = 0; i < 8 && px > 1 && extent(px) > want; ++i) --px;
+        for (int i = 0; i < 8 && extent(px + 1) <= want; ++i) ++px;
+        font.setPixelSize(px);
+    }
+    return font;
+}
+
+void CopyName(const QString& str, CHAR* pch, std::size_t cb) {
+    if (cb == 0) return;
+    std::memset(pch, 0, cb);
+    QByteArray utf8 = str.toUtf8();
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(utf8.size()), cb - 1);
+    while (n > 0 && n < static_cast<std::size_t>(utf8.size()) && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+        --n;   // do not cut a character in two
+    std::memcpy(pch, utf8.constData(), n);
+}
+
+void AttrsFromFont(const QFont& font, FATTRS& fat) {
+    fat = FATTRS{};
+    fat.usRecordLength = sizeof(FATTRS);
+    QFontInfo info(font);
+    CopyName(info.family(), fat.szFacename, FACESIZE);
+    fat.fsSelection = static_cast<USHORT>((info.italic() ? FATTR_SEL_ITALIC : 0) | (info.bold() ? FATTR_SEL_BOLD : 0) |
+                                          (font.underline() ? FATTR_SEL_UNDERSCORE : 0) |
+                                          (font.strikeOut() ? FATTR_SEL_STRIKEOUT : 0));
+    if (QFontDatabase::isScalable(info.family(), info.styleName())) {
+        fat.fsFontUse = FATTR_FONTUSE_OUTLINE;
+    } else {
+        QFontMetrics fm(font);
+        fat.lMaxBaselineExt = fm.ascent() + fm.descent();
+        fat.lAveCharWidth = fm.averageCharWidth();
+    }
+}
 
 std::shared_ptr<const FontInfo> FontInfo::Get(const QFont& font) {
     // Drawing happens on the window's thread only.
@@ -48,11 +138,9 @@ FontInfo::FontInfo(const QFont& font) : m_font(WholePelCells(font)), m_fmf(m_fon
     if (m_cell <= 0) m_cell = 1;
 
     FONTMETRICS& f = m_base;
-    QByteArray family = info.family().toLocal8Bit().left(FACESIZE - 1);
-    std::memcpy(f.szFamilyname, family.constData(), static_cast<std::size_t>(family.size()));
-    QByteArray face = (info.family() + (info.styleName().isEmpty() ? QString() : QLatin1Char(' ') + info.styleName()))
-                          .toLocal8Bit().left(FACESIZE - 1);
-    std::memcpy(f.szFacename, face.constData(), static_cast<std::size_t>(face.size()));
+    CopyName(info.family(), f.szFamilyname, FACESIZE);
+    CopyName(info.styleName().isEmpty() ? info.family() : info.family() + QLatin1Char(' ') + info.styleName(),
+             f.szFacename, FACESIZE);
     int em = font.pixelSize() > 0 ? font.pixelSize() : m_ascent + m_descent;
     f.lEmHeight = em;
     f.lXHeight = fm.xHeight();

@@ -16,6 +16,20 @@
 
 namespace kv::gpi {
 
+// The font a FATTRS describes, before any character box: the face (the
+// design platform's "System Proportional" and "System Monospaced" stand for
+// the desktop's general and fixed fonts), the selection flags, and for an
+// image font the cell height. A face that is not installed is replaced by a
+// fixed-pitch font.
+QFont FontFromAttrs(const FATTRS& fat);
+// TRUE when the FATTRS names a face that is installed.
+bool FaceFound(const FATTRS& fat);
+// The FATTRS describing font (code page 0: the presentation space's).
+void AttrsFromFont(const QFont& font, FATTRS& fat);
+// Copies str as UTF-8 into a buffer of cb bytes, cut at a character
+// boundary and always terminated.
+void CopyName(const QString& str, CHAR* pch, std::size_t cb);
+
 class FontInfo {
 public:
     static std::shared_ptr<const FontInfo> Get(const QFont& font);

@@ -29,3 +29,15 @@ QWidget* GpiInternalWidget(HPS hps);
 // The RGB colour of a colour index of the default colour table
 // (CLR_DEFAULT and CLR_BACKGROUND resolve to the window's defaults).
 QColor GpiInternalColor(LONG lColorIndex);
+
+class QFont;
+struct FATTRS;
+
+// The font a FATTRS with a size in tenths of a point (0: an image font, its
+// own size) gives on the screen of pWidget: what the font dialog shows and
+// what the view will draw with.
+QFont GpiInternalFontFromAttrs(const FATTRS& fat, USHORT usSize10, QWidget* pWidget);
+
+// The FATTRS of a font (face, selection flags, outline or image size); the
+// code page is left 0 for the caller.
+void GpiInternalAttrsFromFont(const QFont& font, FATTRS* pfat);

@@ -35,8 +35,8 @@
 
 // fsFontUse
 #define FATTR_FONTUSE_NOMIX         0x0002
-#define FATTR_FONTUSE_OUTLINE       0x0010
-#define FATTR_FONTUSE_TRANSFORMABLE 0x0020
+#define FATTR_FONTUSE_OUTLINE       0x0004
+#define FATTR_FONTUSE_TRANSFORMABLE 0x0008
 
 // Font attributes: what a logical font is created from. Stored in the
 // profile as these 56 bytes.

@@ -1,4 +1,5 @@
 #include "platform/pmgpi/codepages.h"
+#include "platform/pmgpi/gpi_font.h"
 #include "platform/pmgpi/gpi_internal.h"
 #include "platform/pmgpi/pmgpi.h"
 
@@ -199,5 +200,65 @@ TEST(PresentationSpaceHandles, UnknownHandlesAreRefused) {
         EXPECT_FALSE(GpiMove(hps, &ptl));
         EXPECT_EQ(GpiInternalPainter(hps), nullptr);
         GpiInternalDestroyPS(hps);   // harmless
+    }
+}
+
+TEST_F(Fonts, SystemFaceNamesStandForTheDesktopFonts) {
+    struct Case {
+        const char* pszFace;
+        bool fFixed;
+    };
+    for (Case c : {Case{"System Proportional", false}, Case{"System Monospaced", true}, Case{"System VIO", true}}) {
+        SCOPED_TRACE(c.pszFace);
+        FATTRS fat = Attrs(c.pszFace);
+        EXPECT_EQ(GpiCreateLogFont(hps, nullptr, 1, &fat), FONT_MATCH);
+        ASSERT_TRUE(GpiSetCharSet(hps, 1));
+        EXPECT_EQ(bool(Metrics(hps).fsType & FM_TYPE_FIXED), c.fFixed);
+        GpiSetCharSet(hps, LCID_DEFAULT);
+    }
+}
+
+TEST(FontDoor, AttrsAndFontsConvertBothWays) {
+    QFont font("DejaVu Sans");
+    font.setBold(true);
+    FATTRS fat;
+    GpiInternalAttrsFromFont(font, &fat);
+    EXPECT_EQ(fat.usRecordLength, sizeof(FATTRS));
+    EXPECT_STREQ(fat.szFacename, "DejaVu Sans");
+    EXPECT_EQ(fat.fsSelection, FATTR_SEL_BOLD);
+    EXPECT_EQ(fat.fsFontUse, FATTR_FONTUSE_OUTLINE);
+    EXPECT_EQ(fat.usCodePage, 0);
+
+    // 12 points at 96 dots per inch (3780 pels per metre): 16 pels.
+    QFont back = GpiInternalFontFromAttrs(fat, 120, nullptr);
+    EXPECT_EQ(QFontInfo(back).family(), "DejaVu Sans");
+    EXPECT_TRUE(back.bold());
+    HPS hps = GpiInternalCreateMeasurePS(nullptr);
+    LONG alRes[2] = {};
+    DevQueryCaps(GpiQueryDevice(hps), CAPS_HORIZONTAL_RESOLUTION, 2, alRes);
+    GpiInternalDestroyPS(hps);
+    EXPECT_EQ(back.pixelSize(), 120 * alRes[1] * 254 / 7200000);
+}
+
+TEST(FontDoor, LongFaceNamesAreCutAtACharacterBoundary) {
+    // 15 two-byte characters fill 30 bytes; the sixteenth does not fit the
+    // 31 bytes before the terminator and must not be cut in two.
+    const QString strFace = QString(15, QChar(0x00E9)) + QString(5, QChar(0x00E8));
+    struct Case {
+        QString str;
+        QByteArray want;
+    };
+    const Case cases[] = {
+        {strFace, QString(15, QChar(0x00E9)).toUtf8()},
+        {QString("x") + strFace, (QString("x") + QString(15, QChar(0x00E9))).toUtf8()},
+        {QString(40, QChar('a')), QByteArray(31, 'a')},
+        {QString("Mono"), QByteArray("Mono")},
+    };
+    for (const Case& c : cases) {
+        CHAR ach[FACESIZE];
+        std::memset(ach, 'Z', sizeof ach);
+        kv::gpi::CopyName(c.str, ach, sizeof ach);
+        EXPECT_EQ(QByteArray(ach), c.want);
+        EXPECT_EQ(ach[FACESIZE - 1], '\0');
     }
 }
