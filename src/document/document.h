@@ -77,10 +77,13 @@ struct Document {
     // Posted after every page and when the file is closed: the waits for
     // rows and StopReader wake on it instead of sleeping their full poll.
     HEV       hevProgress = NULLHANDLE;
-    // Posted by StopReader so the reader need not finish its rest first.
-    HEV       hevStop = NULLHANDLE;
-    // ms between pages; 0 reads at full speed and at normal priority.
+    // Posted by StopReader and SetReadPace so that the reader need not
+    // finish its rest first.
+    HEV       hevWake = NULLHANDLE;
+    // ms between pages (0: none; SEM_INDEFINITE_WAIT: until woken), and
+    // whether the reader runs at the lowest priority.
     std::atomic<ULONG> ulReadPace {READ_PACE};
+    std::atomic<BOOL>  fReadLowPriority {TRUE};
 };
 
 extern Document doc;
@@ -124,9 +127,12 @@ void IndexLines(PBYTE pbPage, ULONG cbPage);
 // The reader thread's body.
 void ReaderThread();
 
-// The reader's rest between pages in ms (READ_PACE by default). 0 reads at
-// full speed and keeps the thread's priority; tests and benchmarks use it.
-void SetReadPace(ULONG ulPaceMs);
+// The reader's rest between pages in ms and its priority: READ_PACE at the
+// lowest priority by default. Tests and benchmarks read at full speed
+// (0, FALSE); SEM_INDEFINITE_WAIT holds the reader until the pace is set
+// again or the reader is stopped. Takes effect at once, also on a reader
+// that is resting.
+void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority);
 
 // ---------------------------------------------------------------------------
 // Line formatter

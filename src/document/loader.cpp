@@ -30,7 +30,7 @@ BOOL DocSemaphoresReady()
     static const bool fReady = [] {
         return DosCreateMutexSem(nullptr, &doc.hmtxDoc, 0, FALSE) == NO_ERROR &&
                DosCreateEventSem(nullptr, &doc.hevProgress, 0, FALSE) == NO_ERROR &&
-               DosCreateEventSem(nullptr, &doc.hevStop, 0, FALSE) == NO_ERROR;
+               DosCreateEventSem(nullptr, &doc.hevWake, 0, FALSE) == NO_ERROR;
     }();
     return fReady ? TRUE : FALSE;
 }
@@ -192,10 +192,12 @@ BOOL ReadNextPage()
 void ReaderThread()
 {
     for (;;) {
-        const ULONG ulPace = doc.ulReadPace.load(std::memory_order_relaxed);
-        if (ulPace != 0) {
+        if (doc.fReadLowPriority.load())
             DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, PRTYD_MINIMUM, 0);
-            DosWaitEventSem(doc.hevStop, ulPace);   // woken early by StopReader
+        const ULONG ulPace = doc.ulReadPace.load();
+        if (ulPace != 0) {
+            DosWaitEventSem(doc.hevWake, ulPace);   // woken early by StopReader
+            DosResetEventSem(doc.hevWake, nullptr);
         }
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
         if (doc.fStopReader || !ReadNextPage())
@@ -207,9 +209,12 @@ void ReaderThread()
     // Nothing of the document may be touched from here on: it can be freed.
 }
 
-void SetReadPace(ULONG ulPaceMs)
+void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority)
 {
     doc.ulReadPace.store(ulPaceMs);
+    doc.fReadLowPriority.store(fLowPriority);
+    if (DocSemaphoresReady())
+        DosPostEventSem(doc.hevWake);
 }
 
 void StopReader()
@@ -219,7 +224,7 @@ void StopReader()
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     if (doc.hFile != HFILE_NONE) {
         doc.fStopReader = TRUE;
-        DosPostEventSem(doc.hevStop);
+        DosPostEventSem(doc.hevWake);
         while (doc.hFile != HFILE_NONE) {
             DosResetEventSem(doc.hevProgress, nullptr);
             DosReleaseMutexSem(doc.hmtxDoc);
@@ -309,7 +314,7 @@ USHORT OpenDocument(PCSZ pszName, USHORT usLineBudget, PUSHORT pusLinesReady)
         }
     }
     doc.fStopReader = FALSE;
-    DosResetEventSem(doc.hevStop, nullptr);
+    DosResetEventSem(doc.hevWake, nullptr);
     // A full index holds 65536 lines, one more than 16 bits count.
     if (pusLinesReady)
         *pusLinesReady = static_cast<USHORT>(doc.cLines < 0xFFFF ? doc.cLines : 0xFFFF);

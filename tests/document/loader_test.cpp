@@ -1,0 +1,219 @@
+// The loader and the line index: terminators, page boundaries, the full
+// index, files that cannot be shown.
+#include "doc_fixture.h"
+
+#include <random>
+#include <sys/stat.h>
+
+namespace {
+
+// The index as a scan of the whole file in one piece would give it.
+struct Reference {
+    std::vector<ULONG> starts {0};
+    ULONG cchWidest = 0;
+};
+
+Reference ReferenceIndex(const std::string& s)
+{
+    Reference ref;
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n && ref.starts.size() < MAX_LINES; ++i) {
+        if (s[i] != '\r' && s[i] != '\n')
+            continue;
+        if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
+            ++i;
+        if (i + 1 < n)
+            ref.starts.push_back(static_cast<ULONG>(i + 1));
+    }
+    for (std::size_t k = 1; k < ref.starts.size(); ++k) {
+        ULONG d = ref.starts[k] - ref.starts[k - 1];
+        if (d > 1)
+            d -= 2;
+        ref.cchWidest = std::max(ref.cchWidest, d);
+    }
+    return ref;
+}
+
+} // namespace
+
+TEST_F(DocTest, TerminatorsMakeTheSameLinesInEveryConvention)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"abc", {"abc"}},
+        {"abc\r\n", {"abc"}},
+        {"abc\n", {"abc"}},
+        {"abc\r", {"abc"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},      // LF then a lone CR: two terminators
+        {"\n", {""}},
+        {"\r\n", {""}},
+        {"x\x1a\x0c", {"x\x1a\x0c"}},    // EOF mark and form feed are text
+        {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        OpenWhole(Write(c.bytes));
+        ASSERT_EQ(doc.cLines, c.lines.size());
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(Row(static_cast<USHORT>(i)), c.lines[i]) << "line " << i;
+        EXPECT_EQ(Row(static_cast<USHORT>(c.lines.size())), "<none>");
+    }
+}
+
+// Page by page the index must come out as from one whole-buffer scan,
+// wherever a terminator falls against a page boundary.
+TEST_F(DocTest, IndexDoesNotDependOnPageBoundaries)
+{
+    const std::vector<std::string> terminators = {"\r\n", "\r", "\n", "\r\r", "\n\r",
+                                                  "\r\n\r\n", "\n\n", "\r\n\r"};
+    for (std::size_t boundary : {std::size_t(READ_PAGE), std::size_t(2 * READ_PAGE)}) {
+        for (std::size_t at = boundary - 4; at <= boundary + 2; ++at) {
+            for (const std::string& term : terminators) {
+                for (std::size_t cbTail : {0, 1, 3000}) {
+                    std::string s(at, 'a');
+                    s[at / 2] = '\n';
+                    s += term;
+                    s += std::string(cbTail, 'b');
+                    SCOPED_TRACE(::testing::Message() << "terminator at " << at << " "
+                                                      << ::testing::PrintToString(term)
+                                                      << " tail " << cbTail);
+                    OpenWhole(Write(s), 1);
+                    const Reference ref = ReferenceIndex(s);
+                    ASSERT_EQ(Index(), ref.starts);
+                    EXPECT_EQ(doc.cchWidest, ref.cchWidest);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DocTest, IndexMatchesReferenceOnRandomFiles)
+{
+    std::mt19937 rng(20261222);
+    const char alphabet[] = {'a', 'a', 'a', '\r', '\n'};
+    for (int iFile = 0; iFile < 150; ++iFile) {
+        std::string s(rng() % (3 * READ_PAGE + 100) + 1, 'a');
+        for (char& ch : s)
+            ch = alphabet[rng() % sizeof alphabet];
+        SCOPED_TRACE(iFile);
+        OpenWhole(Write(s), static_cast<USHORT>(rng() % 3 == 0 ? 1 : rng() % 400));
+        const Reference ref = ReferenceIndex(s);
+        ASSERT_EQ(Index(), ref.starts);
+        EXPECT_EQ(doc.cchWidest, ref.cchWidest);
+        EXPECT_EQ(doc.cbRead, s.size());
+    }
+}
+
+TEST_F(DocTest, ExplicitBoundaryCases)
+{
+    struct Case {
+        std::size_t at;
+        std::string term;
+        ULONG ulNext;
+    };
+    const Case cases[] = {
+        {4095, "\r\n", 4097},   // CR LF split over two pages: one terminator
+        {4095, "\r", 4096},     // lone CR ending a page
+        {4095, "\n", 4096},     // LF ending a page
+        {4094, "\r\n", 4096},   // CR LF ending exactly at the page's end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        OpenWhole(Write(std::string(c.at, 'x') + c.term + "tail"));
+        ASSERT_EQ(doc.cLines, 2u);
+        EXPECT_EQ(doc.pulLineStart[1], c.ulNext);
+        EXPECT_EQ(Row(1), "tail");
+        EXPECT_EQ(Row(0, 8192), std::string(c.at, 'x'));
+    }
+}
+
+// The index stops at 65536 lines; the file is still read to its end.
+TEST_F(DocTest, FullIndexStillReadsToTheEnd)
+{
+    std::string s;
+    for (int i = 0; i < 70000; ++i)
+        s += std::to_string(i) + "\n";
+    OpenWhole(Write(s));
+    EXPECT_EQ(doc.cLines, ULONG(MAX_LINES));
+    EXPECT_EQ(doc.cbRead, s.size());
+    EXPECT_EQ(Row(65535), "65535");
+
+    USHORT usRows = 0;
+    USHORT usWidth = 0;
+    BOOL fComplete = FALSE;
+    ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+    EXPECT_EQ(usRows, 65535) << "never wrapped to 0";
+    EXPECT_TRUE(fComplete);
+
+    // The budget can be met only by a full index; the count is kept to 16 bits.
+    USHORT usReady = 0;
+    ASSERT_EQ(OpenDocument(Path("f").c_str(), 65535, &usReady), 0);
+    EXPECT_EQ(usReady, 65535);
+}
+
+TEST_F(DocTest, FilesThatCannotBeShownLeaveNoDocument)
+{
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        USHORT usResult;
+    };
+    const Case cases[] = {
+        {Write("", "empty"), ERROR_NOT_ENOUGH_MEMORY},
+        {Path("missing"), ERROR_FILE_NOT_FOUND},
+        {Path("nodir/missing"), ERROR_PATH_NOT_FOUND},
+        {m_dir, ERROR_ACCESS_DENIED},
+        {fifo, ERROR_ACCESS_DENIED},
+    };
+    for (ViewMode lMode : {VIEW_TEXT, VIEW_HEX}) {
+        SetViewMode(lMode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path);
+            OpenWhole(Write("an earlier file\nline 2\n", "earlier"));
+            USHORT usReady = 77;
+            EXPECT_EQ(OpenDocument(c.path.c_str(), 51, &usReady), c.usResult);
+            // The earlier file is gone, whatever happened.
+            EXPECT_EQ(Row(0, 100), "<none>");
+            USHORT usRows = 9;
+            USHORT usWidth = 0;
+            BOOL fComplete = FALSE;
+            ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+            EXPECT_EQ(usRows, 0);
+            EXPECT_TRUE(fComplete);
+            EXPECT_EQ(doc.pbBuffer, nullptr);
+            EXPECT_EQ(doc.pulLineStart, nullptr);
+        }
+    }
+}
+
+TEST_F(DocTest, FileShorterThanTheBudgetIsReadDuringTheOpen)
+{
+    const std::string s = "one\ntwo\nthree\n" + std::string(5000, 'z');
+    USHORT usReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &usReady), 0);
+    EXPECT_EQ(usReady, 4);
+    EXPECT_EQ(doc.hFile, HFILE_NONE) << "complete at once, no reader";
+    EXPECT_EQ(doc.cbRead, s.size());
+    EXPECT_EQ(doc.cPagesRead, 2u);
+}
+
+// Rounding a size just under 4 GiB up to whole pages does not fit 32 bits:
+// refused rather than allocating a wrapped-round, far too small buffer.
+TEST_F(DocTest, SizeThatCannotBeRoundedToPagesIsRefused)
+{
+    const std::string path = Write("", "huge");
+    ASSERT_EQ(::truncate(path.c_str(), 0xFFFFF001ll), 0);
+    USHORT usReady = 0;
+    EXPECT_EQ(OpenDocument(path.c_str(), 51, &usReady), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(doc.pbBuffer, nullptr);
+
+    ASSERT_EQ(::truncate(path.c_str(), 0x100000000ll), 0);
+    EXPECT_EQ(OpenDocument(path.c_str(), 51, &usReady), ERROR_NOT_ENOUGH_MEMORY);
+}

@@ -1,0 +1,268 @@
+// The reader thread: the budget read during the open, the rest in the
+// background, stopping, re-opening, rows waited for, files that change.
+//
+// The reader is held (pace SEM_INDEFINITE_WAIT) where a test must see the
+// document while it is still loading, and released with pace 0.
+#include "doc_fixture.h"
+#include "platform/doscalls/dostest.h"
+
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// 200 lines "line NNN" padded with dots to 99 characters, LF-terminated.
+std::string NumberedLines(int cLines, char chPad = '.')
+{
+    std::string s;
+    for (int i = 0; i < cLines; ++i) {
+        std::string line = std::string("line ").append(std::to_string(i));
+        line.resize(99, chPad);
+        s += line + "\n";
+    }
+    return s;
+}
+
+std::string ExpectedLine(int i, char chPad = '.')
+{
+    std::string line = std::string("line ").append(std::to_string(i));
+    line.resize(99, chPad);
+    return line;
+}
+
+BOOL Complete()
+{
+    USHORT usRows;
+    USHORT usWidth;
+    BOOL fComplete = FALSE;
+    EXPECT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+    return fComplete;
+}
+
+} // namespace
+
+TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground)
+{
+    const std::string s = NumberedLines(200);
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    USHORT usReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &usReady), 0);
+    EXPECT_GE(usReady, 51);
+    EXPECT_LT(usReady, 200);
+    EXPECT_FALSE(Complete());
+    EXPECT_EQ(Row(50), ExpectedLine(50));
+
+    SetReadPace(0, FALSE);
+    ASSERT_TRUE(WaitComplete());
+    EXPECT_EQ(doc.cLines, 200u);
+    EXPECT_EQ(doc.cbRead, s.size());
+    for (int i = 0; i < 200; i += 37)
+        EXPECT_EQ(Row(static_cast<USHORT>(i)), ExpectedLine(i));
+}
+
+// The default pace at the lowest priority still gets the file in.
+TEST_F(DocTest, DefaultPaceLoadsTheFile)
+{
+    SetReadPace(READ_PACE, TRUE);
+    USHORT usReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(60)).c_str(), 2, &usReady), 0);
+    EXPECT_FALSE(Complete());
+    EXPECT_EQ(Row(59), ExpectedLine(59)) << "waits for the reader's second page";
+}
+
+TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead)
+{
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    USHORT usReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(200)).c_str(), 51, &usReady), 0);
+    const ULONG cbRead = doc.cbRead;
+    StopReader();
+    EXPECT_TRUE(Complete());
+    EXPECT_EQ(doc.hFile, HFILE_NONE);
+    EXPECT_EQ(doc.cbRead, cbRead);
+    EXPECT_EQ(Row(0), ExpectedLine(0));
+    EXPECT_EQ(Row(199), "<none>") << "not waited for: loading has ended";
+    StopReader();   // nothing open: returns at once
+}
+
+TEST_F(DocTest, SecondOpenWhileTheFirstStillLoads)
+{
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    USHORT usReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(300, 'a'), "first").c_str(), 51, &usReady), 0);
+    ASSERT_FALSE(Complete());
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(250, 'b'), "second").c_str(), 51, &usReady), 0);
+    EXPECT_EQ(Row(0), ExpectedLine(0, 'b'));
+    SetReadPace(0, FALSE);
+    ASSERT_TRUE(WaitComplete());
+    EXPECT_EQ(doc.cLines, 250u);
+    EXPECT_EQ(Row(249), ExpectedLine(249, 'b'));
+    EXPECT_EQ(Row(250), "<none>");
+}
+
+// Another thread asking for rows not read yet waits for them, in the text
+// and in the hex view.
+TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater)
+{
+    const std::string s = NumberedLines(200);
+    for (ViewMode lMode : {VIEW_TEXT, VIEW_HEX}) {
+        SCOPED_TRACE(lMode);
+        SetViewMode(VIEW_TEXT);
+        SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+        USHORT usReady = 0;
+        ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &usReady), 0);
+        SetViewMode(lMode);
+        const USHORT usRow = lMode == VIEW_HEX ? 19990 / 16 : 199;
+        std::atomic<bool> fDone {false};
+        std::string strRow;
+        std::thread waiter([&] {
+            strRow = Row(usRow);
+            fDone = true;
+        });
+        ::usleep(50000);
+        EXPECT_FALSE(fDone) << "the row cannot exist before the reader goes on";
+        SetReadPace(0, FALSE);
+        waiter.join();
+        if (lMode == VIEW_HEX)
+            EXPECT_EQ(strRow.substr(0, 12), " 0000:4e10  ");
+        else
+            EXPECT_EQ(strRow, ExpectedLine(199));
+        ASSERT_TRUE(WaitComplete());
+    }
+}
+
+TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped)
+{
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    USHORT usReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(200)).c_str(), 2, &usReady), 0);
+    std::string strRow;
+    std::thread waiter([&] { strRow = Row(199); });
+    ::usleep(20000);
+    StopReader();
+    waiter.join();
+    EXPECT_EQ(strRow, "<none>");
+}
+
+// While loading, the last indexed line ends where reading has got to, not
+// in the zero-filled pages after it.
+TEST_F(DocTest, TextRowEndsWhereReadingHasGot)
+{
+    const std::string s = std::string(4000, 'a') + "\n" + std::string(500, 'y') + "\nz";
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    USHORT usReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &usReady), 0);
+    ASSERT_EQ(doc.cbRead, ULONG(READ_PAGE));
+    EXPECT_EQ(Row(1), std::string(READ_PAGE - 4001, 'y'));
+    SetReadPace(0, FALSE);
+    ASSERT_TRUE(WaitComplete());
+    EXPECT_EQ(Row(1), std::string(500, 'y'));
+    EXPECT_EQ(Row(2), "z");
+}
+
+// Without a reader thread the document would never complete: the rest is
+// read during the open instead.
+TEST_F(DocTest, ReaderThatCannotStartIsReplacedByReadingAtOnce)
+{
+    const std::string s = NumberedLines(500);
+    DosTestFailThreadCreation(TRUE);
+    USHORT usReady = 0;
+    const USHORT usResult = OpenDocument(Write(s).c_str(), 2, &usReady);
+    DosTestFailThreadCreation(FALSE);
+    ASSERT_EQ(usResult, 0);
+    EXPECT_TRUE(Complete());
+    EXPECT_EQ(doc.cbRead, s.size());
+    EXPECT_EQ(Row(499), ExpectedLine(499));
+}
+
+// A file that shrinks while it is read ends loading where its data ends:
+// no rows made of bytes it never delivered.
+TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds)
+{
+    struct Case {
+        off_t cbShrunk;
+        USHORT usHexRows;
+    };
+    const Case cases[] = {{5050, 316}, {2 * READ_PAGE, 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cbShrunk);
+        SetViewMode(VIEW_TEXT);
+        const std::string s = NumberedLines(200);
+        const std::string path = Write(s);
+        SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+        USHORT usReady = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 2, &usReady), 0);
+        ASSERT_EQ(::truncate(path.c_str(), c.cbShrunk), 0);
+        SetReadPace(0, FALSE);
+        ASSERT_TRUE(WaitComplete());
+        EXPECT_EQ(doc.cbRead, ULONG(c.cbShrunk));
+        const USHORT usLast = static_cast<USHORT>(doc.cLines - 1);
+        EXPECT_EQ(doc.pulLineStart[usLast], ULONG(c.cbShrunk / 100 * 100));
+        EXPECT_EQ(Row(usLast), s.substr(doc.pulLineStart[usLast], c.cbShrunk % 100));
+
+        SetViewMode(VIEW_HEX);
+        USHORT usRows = 0;
+        USHORT usWidth = 0;
+        BOOL fComplete = FALSE;
+        ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+        EXPECT_EQ(usRows, c.usHexRows);
+        EXPECT_NE(Row(static_cast<USHORT>(usRows - 1)), "<none>");
+        EXPECT_EQ(Row(usRows), "<none>");
+    }
+}
+
+TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen)
+{
+    const std::string s = NumberedLines(200);
+    const std::string path = Write(s);
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    USHORT usReady = 0;
+    ASSERT_EQ(OpenDocument(path.c_str(), 2, &usReady), 0);
+    std::ofstream(path, std::ios::binary | std::ios::app) << std::string(10000, 'G') << "\n";
+    SetReadPace(0, FALSE);
+    ASSERT_TRUE(WaitComplete());
+    EXPECT_EQ(doc.cbRead, s.size());
+    EXPECT_EQ(doc.cLines, 200u);
+    EXPECT_EQ(Row(199), ExpectedLine(199));
+}
+
+// Two row readers and the extent query run against the reader thread; the
+// rows they get are the file's (ThreadSanitizer watches the rest). The last
+// indexed line may still be cut where reading has got to.
+TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives)
+{
+    const int cLines = 3000;
+    const std::string s = NumberedLines(cLines);
+    USHORT usReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 1, &usReady), 0);
+    std::atomic<int> cBad {0};
+    auto fetchAll = [&](int iStart, int iStep) {
+        for (int i = iStart; i >= 0 && i < cLines; i += iStep) {
+            const std::string strRow = Row(static_cast<USHORT>(i));
+            if (ExpectedLine(i).compare(0, strRow.size(), strRow) != 0)
+                ++cBad;
+        }
+    };
+    std::thread a(fetchAll, 0, 1);
+    std::thread b(fetchAll, cLines - 1, -7);
+    std::thread c([] {
+        for (int i = 0; i < 200; ++i) {
+            USHORT usRows;
+            USHORT usWidth;
+            BOOL fComplete;
+            QueryDocExtent(&usRows, &usWidth, &fComplete);
+            USHORT usRow = 5;
+            ConvertTopRow(&usRow, TRUE);
+        }
+    });
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(cBad, 0);
+    ASSERT_TRUE(WaitComplete());
+    EXPECT_EQ(doc.cLines, ULONG(cLines));
+    for (int i = 0; i < cLines; i += 101)
+        EXPECT_EQ(Row(static_cast<USHORT>(i)), ExpectedLine(i));
+}
