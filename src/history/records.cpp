@@ -13,6 +13,10 @@ namespace {
 
 constexpr ULONG kEntryHeader = sizeof(FileListEntry);
 
+// A view mode the formatter does not know would select no formatter at all;
+// a damaged record gives the text view instead.
+LONG SoundViewMode(LONG lMode) { return lMode >= 0 && lMode <= 2 ? lMode : 0; }
+
 ULONG EntrySize(std::size_t cchPath) {
     return static_cast<ULONG>((kEntryHeader + cchPath + 1 + 3) & ~std::size_t{3});
 }
@@ -45,7 +49,7 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor,
         *plBackColor = rec.lBackColor;
         *pusCodePage = static_cast<USHORT>(rec.ulCodePage);
         *pusTabWidth = static_cast<USHORT>(rec.ulTabWidth);
-        *plViewMode = rec.lViewMode;
+        *plViewMode = SoundViewMode(rec.lViewMode);
         *pcbFileList = rec.cbFileList;
         return TRUE;
     }
@@ -127,7 +131,7 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
         if (cch > 0 && cch < CCHMAXPATH &&
             DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0) {
             if (HistoryPush(pszPath, static_cast<USHORT>(head.ulTopRow),
-                            static_cast<USHORT>(head.ulHorzOffset), head.lViewMode))
+                            static_cast<USHORT>(head.ulHorzOffset), SoundViewMode(head.lViewMode)))
                 ++cPushed;
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData) break;

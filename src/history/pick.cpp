@@ -1,0 +1,182 @@
+// The Pick command with the Select Previous File dialog, and Previous.
+
+#include "history/history.h"
+
+#include "open/open.h"
+#include "resources/resource.h"
+#include "shell/shell.h"
+#include "view/view.h"
+
+#include "platform/pmdrag/pmdrag.h"
+#include "platform/pmwin/pmwin.h"
+
+#include <cstring>
+
+namespace {
+
+// The Pick dialog's state while it is open.
+LONG lPickViewMode = 0;
+PFNWP pfnOldListProc = nullptr;
+
+HWND MainMenu() { return hwndMenu ? hwndMenu : WinWindowFromID(hwndFrame, FID_MENU); }
+
+void SetPointer(LONG lPointer) {
+    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, lPointer, FALSE));
+}
+
+// Shared end of Pick and Previous: szCurrentFile holds the file taken back,
+// szBackupFile the one being left.
+void SwitchBack(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
+    if (*szBackupFile) HistoryPush(szBackupFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
+    fFileLoaded = RestoreFile(hwndClient, usTopRow, usHorzOffset, lMode);
+    ApplyTitleRule();
+    // A file taken back that loads can be described like any other.
+    if (fFileLoaded)
+        WinSendMsg(MainMenu(), MM_SETITEMATTR, MPFROM2SHORT(IDM_FILEINFO, TRUE),
+                   MPFROM2SHORT(MIA_DISABLED, 0));
+    WinInvalidateRect(hwndClient, nullptr, FALSE);
+}
+
+void PickCommand(HWND hwndClient) {
+    LONG lMode = lViewMode;
+    if (WinDlgBox(HWND_DESKTOP, hwndClient, PickDlgProc, NULLHANDLE, IDD_PICK, &lMode)) {
+        std::strcpy(szBackupFile, szCurrentFile);
+        USHORT usTopRow = 0, usHorzOffset = 0;
+        LONG lSavedMode = lViewMode;
+        HistoryPop(szCurrentFile, &usTopRow, &usHorzOffset, &lSavedMode);
+        if (!*szCurrentFile) {
+            // Nothing to take back after all.
+            std::strcpy(szCurrentFile, szBackupFile);
+            return;
+        }
+        SwitchBack(hwndClient, usTopRow, usHorzOffset, lSavedMode);
+    } else if (HistoryIsEmpty()) {
+        HWND hwnd = MainMenu();
+        for (USHORT usId : {IDM_PICK, IDM_PREVIOUS})
+            WinSendMsg(hwnd, MM_SETITEMATTR, MPFROM2SHORT(usId, TRUE),
+                       MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
+    }
+}
+
+void PreviousCommand(HWND hwndClient) {
+    std::strcpy(szBackupFile, szCurrentFile);
+    USHORT usTopRow = 0, usHorzOffset = 0;
+    LONG lSavedMode = lViewMode;
+    HistoryPop(szCurrentFile, &usTopRow, &usHorzOffset, &lSavedMode);
+    if (!*szCurrentFile) {
+        std::strcpy(szCurrentFile, szBackupFile);
+        return;
+    }
+    SwitchBack(hwndClient, usTopRow, usHorzOffset, lSavedMode);
+}
+
+SHORT Selection(HWND hwndDlg) {
+    return static_cast<SHORT>(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, LB_FILES, LM_QUERYSELECTION,
+                                                             MPFROMSHORT(LIT_FIRST), MPVOID)));
+}
+
+}  // namespace
+
+BOOL RestoreFile(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
+    SetPointer(SPTR_WAIT);
+    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, usTopRow, usHorzOffset, lMode);
+    SetPointer(SPTR_ARROW);
+    if (!fLoaded) {
+        vs.usTopRow = usTopRow;
+        vs.usHorzOffset = usHorzOffset;
+        SetViewMode(lMode);
+    }
+    lViewMode = lMode;
+    return fLoaded;
+}
+
+BOOL HistoryCommand(HWND hwndClient, USHORT usCmd) {
+    switch (usCmd) {
+    case IDM_PICK:
+        PickCommand(hwndClient);
+        return TRUE;
+    case IDM_PREVIOUS:
+        PreviousCommand(hwndClient);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG: {
+        WinSendDlgItemMsg(hwnd, LB_FILES, LM_DELETEALL, MPVOID, MPVOID);
+        if (const LONG* plMode = static_cast<const LONG*>(PVOIDFROMMP(mp2))) lPickViewMode = *plMode;
+        for (HistoryEntry* p = HistoryFront(); p; p = p->pNext)
+            WinSendDlgItemMsg(hwnd, LB_FILES, LM_INSERTITEM, MPFROMSHORT(LIT_END),
+                              MPFROMP(p->pszPath));
+        WinSendDlgItemMsg(hwnd, LB_FILES, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
+        pfnOldListProc = WinSubclassWindow(WinWindowFromID(hwnd, LB_FILES), ListSubclassProc);
+        CenterDialog(hwnd);
+        return MRFROMLONG(FALSE);
+    }
+    case WM_CONTROL:
+        if (SHORT1FROMMP(mp1) == LB_FILES && SHORT2FROMMP(mp1) == LN_ENTER)
+            return WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPVOID);
+        break;
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case DID_OK: {
+            SHORT sIndex = Selection(hwnd);
+            if (sIndex < 0) return MRFROMLONG(0);  // nothing chosen: stay open
+            HistoryMoveToFront(static_cast<ULONG>(sIndex));
+            WinDismissDlg(hwnd, TRUE);
+            return MRFROMLONG(0);
+        }
+        case DID_CANCEL:
+            WinDismissDlg(hwnd, FALSE);
+            return MRFROMLONG(0);
+        case PB_DELETE: {
+            SHORT sIndex = Selection(hwnd);
+            if (sIndex < 0) return MRFROMLONG(0);
+            HistoryMoveToFront(static_cast<ULONG>(sIndex));
+            HistoryDeleteFront();
+            if (HistoryIsEmpty()) {
+                WinDismissDlg(hwnd, FALSE);
+                return MRFROMLONG(0);
+            }
+            WinSendDlgItemMsg(hwnd, LB_FILES, LM_DELETEITEM, MPFROMSHORT(sIndex), MPVOID);
+            WinSendDlgItemMsg(hwnd, LB_FILES, LM_SETTOPINDEX, MPFROMSHORT(0), MPVOID);
+            WinSendDlgItemMsg(hwnd, LB_FILES, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
+            return MRFROMLONG(0);
+        }
+        default:
+            break;
+        }
+        break;
+    case WM_CLOSE:
+        WinDismissDlg(hwnd, FALSE);
+        return MRFROMLONG(0);
+    case UM_OPENFILE: {
+        PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
+        if (pszPath && HistoryPush(pszPath, 0, 0, lPickViewMode))
+            WinSendDlgItemMsg(hwnd, LB_FILES, LM_INSERTITEM, MPFROMSHORT(0), MPFROMP(pszPath));
+        return MRFROMLONG(0);
+    }
+    case UM_OPENDIR:
+        return MRFROMLONG(0);
+    default:
+        break;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case DM_DRAGLEAVE:
+        return MRFROMLONG(0);
+    case DM_DRAGOVER:
+        return QueryDragOver(static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)), TRUE);
+    case DM_DROP:
+        return DropFiles(WinQueryWindow(hwnd, QW_PARENT), static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)));
+    default:
+        return pfnOldListProc ? pfnOldListProc(hwnd, msg, mp1, mp2)
+                              : WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,241 @@
+// Opening files: the file dialog, the common open sequence, the Open command
+// and the start-up file.
+
+#include "open/open.h"
+#include "open/open_internal.h"
+
+#include "history/history.h"
+#include "resources/resource.h"
+#include "shell/shell.h"
+#include "view/view.h"
+
+#include "platform/doscalls/doscalls.h"
+#include "platform/pmwin/pmwin.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
+BOOL fBringToTop = TRUE;
+CHAR szBackupFile[CCHMAXPATH];
+
+namespace {
+
+#define NO_ROW          0xFFFF
+
+void SetPointer(LONG lPointer) {
+    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, lPointer, FALSE));
+}
+
+void EnableMenuItem(USHORT usId) {
+    HWND hwnd = hwndMenu ? hwndMenu : WinWindowFromID(hwndFrame, FID_MENU);
+    WinSendMsg(hwnd, MM_SETITEMATTR, MPFROM2SHORT(usId, TRUE), MPFROM2SHORT(MIA_DISABLED, 0));
+}
+
+BOOL IsNoListSwitch(PCSZ pszArg) { return ::strncasecmp(pszArg, "-n", 2) == 0; }
+
+// The item's path: the container name directly followed by the source name.
+// FALSE when the two together do not fit a path buffer.
+BOOL ItemPath(PDRAGITEM pditem, PSZ pszPath) {
+    std::memset(pszPath, 0, CCHMAXPATH);
+    ULONG cchContainer = DrgQueryStrNameLen(pditem->hstrContainerName);
+    ULONG cchSource = DrgQueryStrNameLen(pditem->hstrSourceName);
+    if (std::size_t{cchContainer} + cchSource >= CCHMAXPATH) return FALSE;
+    ULONG cch = DrgQueryStrName(pditem->hstrContainerName, CCHMAXPATH, pszPath);
+    DrgQueryStrName(pditem->hstrSourceName, CCHMAXPATH - cch, pszPath + cch);
+    return TRUE;
+}
+
+}  // namespace
+
+void ReadBringToTop() {
+    const char* pszValue = std::getenv("KIVPM2TOP");
+    if (pszValue && ::strcasecmp(pszValue, "no") == 0) fBringToTop = FALSE;
+}
+
+BOOL CopyPath(PSZ pszTo, PCSZ pszFrom) {
+    std::size_t cch = ::strnlen(pszFrom, CCHMAXPATH);
+    if (cch >= CCHMAXPATH) return FALSE;
+    std::memmove(pszTo, pszFrom, cch + 1);
+    return TRUE;
+}
+
+BOOL IsDirectory(PCSZ pszPath) {
+    FILESTATUS3 fs{};
+    return DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0 &&
+           (fs.attrFile & FILE_DIRECTORY);
+}
+
+BOOL AppendDirPattern(PSZ pszPath) {
+    std::size_t cch = std::strlen(pszPath);
+    const char* pszTail = (cch && pszPath[cch - 1] == '/') ? "*" : "/*";
+    if (cch + std::strlen(pszTail) >= CCHMAXPATH) return FALSE;
+    std::strcpy(pszPath + cch, pszTail);
+    return TRUE;
+}
+
+void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
+    if (pszPrevious && *pszPrevious) {
+        HistoryPush(pszPrevious, vs.usTopRow, vs.usHorzOffset, lViewMode);
+        EnableMenuItem(IDM_PICK);
+        EnableMenuItem(IDM_PREVIOUS);
+    }
+    SetPointer(SPTR_WAIT);
+    fFileLoaded = LoadFile(szCurrentFile, NO_ROW);
+    SetPointer(SPTR_ARROW);
+    ApplyTitleRule();
+    if (fFileLoaded) EnableMenuItem(IDM_FILEINFO);
+    WinInvalidateRect(hwndClient, nullptr, FALSE);
+}
+
+BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {
+    if (usCmd != IDM_OPEN) return FALSE;
+    std::strcpy(szBackupFile, szCurrentFile);
+    for (;;) {
+        if (!ShowOpenDialog(hwndClient, pszOpenTitle, "*", szCurrentFile)) {
+            std::strcpy(szCurrentFile, szBackupFile);
+            return TRUE;
+        }
+        // A chosen directory opens the dialog again inside it; one too long
+        // for its pattern is left to fail like any name that does not load.
+        if (!IsDirectory(szCurrentFile) || !AppendDirPattern(szCurrentFile)) break;
+    }
+    OpenNamedFile(hwndClient, szBackupFile);
+    return TRUE;
+}
+
+BOOL OpenStartupFile(HWND hwndClient) {
+    PCSZ pszArg = nullptr;
+    for (int i = 1; i < iArgC; ++i) {
+        if (!IsNoListSwitch(ppszArgV[i])) {
+            pszArg = ppszArgV[i];
+            break;
+        }
+    }
+    if (pszArg) {
+        if (!CopyPath(szCurrentFile, pszArg)) {
+            // Too long for any path buffer: refused like a file that does
+            // not load.
+            fFileLoaded = FALSE;
+            return fFileLoaded;
+        }
+        BOOL fAccepted = TRUE;
+        for (;;) {
+            if (std::strpbrk(szCurrentFile, "*?")) {
+                // the pattern itself is the dialog's start
+            } else if (IsDirectory(szCurrentFile) && AppendDirPattern(szCurrentFile)) {
+                // the directory's pattern
+            } else {
+                break;
+            }
+            if (!ShowOpenDialog(hwndClient, pszOpenTitle, szCurrentFile, szCurrentFile)) {
+                fAccepted = FALSE;
+                break;
+            }
+        }
+        if (fAccepted) {
+            fFileLoaded = LoadFile(szCurrentFile, NO_ROW);
+            return fFileLoaded;
+        }
+    }
+    fFileLoaded = FALSE;
+    if (!HistoryIsEmpty()) {
+        USHORT usTopRow = 0, usHorzOffset = 0;
+        LONG lMode = lViewMode;
+        HistoryPop(szCurrentFile, &usTopRow, &usHorzOffset, &lMode);
+        fFileLoaded = RestoreFile(hwndClient, usTopRow, usHorzOffset, lMode);
+    }
+    return fFileLoaded;
+}
+
+MRESULT QueryDragOver(PDRAGINFO pdinfo, BOOL fRefuseDirs) {
+    USHORT usDrop = DOR_NEVERDROP;
+    USHORT usDefaultOp = 0;
+    if (!DrgAccessDraginfo(pdinfo)) return MRFROM2SHORT(usDrop, usDefaultOp);
+    if (pdinfo->usOperation == DO_DEFAULT) {
+        usDrop = DOR_DROP;
+        usDefaultOp = DO_COPY;
+        const ULONG cItems = DrgQueryDragitemCount(pdinfo);
+        CHAR szPath[CCHMAXPATH];
+        for (ULONG i = 0; i < cItems; ++i) {
+            PDRAGITEM pditem = DrgQueryDragitemPtr(pdinfo, i);
+            FILESTATUS3 fs{};
+            if (!pditem || !ItemPath(pditem, szPath) ||
+                DosQueryPathInfo(szPath, FIL_STANDARD, &fs, sizeof fs) != 0) {
+                usDrop = DOR_NEVERDROP;
+                usDefaultOp = 0;
+                break;
+            }
+            if ((fs.attrFile & FILE_DIRECTORY) && (cItems > 1 || fRefuseDirs)) {
+                usDrop = DOR_NEVERDROP;
+                usDefaultOp = DO_COPY;
+                break;
+            }
+        }
+    }
+    DrgFreeDraginfo(pdinfo);
+    return MRFROM2SHORT(usDrop, usDefaultOp);
+}
+
+MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo) {
+    if (!DrgAccessDraginfo(pdinfo)) return MRFROMLONG(0);
+    const ULONG cItems = DrgQueryDragitemCount(pdinfo);
+    for (ULONG i = 0; i < cItems; ++i) {
+        PDRAGITEM pditem = DrgQueryDragitemPtr(pdinfo, i);
+        if (!pditem) continue;
+        CHAR szPath[CCHMAXPATH];
+        FILESTATUS3 fs{};
+        // An item that vanished since the drag-over check is sent as a file
+        // and fails to load like any missing file.
+        if (ItemPath(pditem, szPath)) {
+            BOOL fDir = DosQueryPathInfo(szPath, FIL_STANDARD, &fs, sizeof fs) == 0 &&
+                        (fs.attrFile & FILE_DIRECTORY);
+            WinSendMsg(hwndTarget, fDir ? UM_OPENDIR : UM_OPENFILE, MPFROMP(szPath), MPVOID);
+        }
+        DrgSendTransferMsg(pditem->hwndItem, DM_ENDCONVERSATION, MPFROMLONG(pditem->ulItemID),
+                           MPFROMLONG(DMFL_TARGETSUCCESSFUL));
+    }
+    DrgFreeDraginfo(pdinfo);
+    return MRFROMLONG(0);
+}
+
+MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    (void)mp2;
+    switch (msg) {
+    case DM_DRAGOVER:
+        return QueryDragOver(static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)), FALSE);
+    case DM_DRAGLEAVE:
+        return MRFROMLONG(0);
+    case DM_DROP:
+        return DropFiles(hwndClient, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)));
+    case UM_OPENFILE: {
+        PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
+        if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH) return MRFROMLONG(0);
+        if (*szCurrentFile) {
+            HistoryPush(szCurrentFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
+            EnableMenuItem(IDM_PICK);
+            EnableMenuItem(IDM_PREVIOUS);
+        }
+        CopyPath(szCurrentFile, pszPath);
+        OpenNamedFile(hwndClient, nullptr);
+        if (fBringToTop) WinSetActiveWindow(HWND_DESKTOP, hwndClient);
+        return MRFROMLONG(0);
+    }
+    case UM_OPENDIR: {
+        PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
+        CHAR szPattern[CCHMAXPATH];
+        if (!pszPath || !CopyPath(szPattern, pszPath) || !AppendDirPattern(szPattern))
+            return MRFROMLONG(0);
+        std::strcpy(szBackupFile, szCurrentFile);
+        std::strcpy(szCurrentFile, szPattern);
+        if (ShowOpenDialog(hwndClient, pszOpenTitle, "*", szCurrentFile))
+            OpenNamedFile(hwndClient, szBackupFile);
+        else
+            std::strcpy(szCurrentFile, szBackupFile);
+        return MRFROMLONG(0);
+    }
+    default:
+        return WinDefWindowProc(hwndClient, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,43 @@
+// Which file the main window shows: the command line at start-up, the Open
+// command with the file dialog, and files and directories dropped on the
+// window.
+#pragma once
+
+#include "platform/pmdef.h"
+#include "platform/pmdrag/pmdrag.h"
+
+// Whether the main window is activated after a dropped file was opened;
+// FALSE when KIVPM2TOP is "no" (any case).
+extern BOOL fBringToTop;
+// szCurrentFile's previous value while a switch of files is under way.
+extern CHAR szBackupFile[CCHMAXPATH];
+
+// Creation step 3: reads KIVPM2TOP.
+void ReadBringToTop();
+// Creation step 6: the start-up file from the command line, through the
+// file dialog, or the most recent file of the list. Returns (and sets)
+// fFileLoaded. Nothing is pushed on the list.
+BOOL OpenStartupFile(HWND hwndClient);
+
+// DM_DRAGOVER, DM_DRAGLEAVE, DM_DROP, UM_OPENFILE and UM_OPENDIR of the
+// client window.
+MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2);
+// IDM_OPEN; TRUE when usCmd is it.
+BOOL OpenCommand(HWND hwndClient, USHORT usCmd);
+
+// The file dialog: pszName (CCHMAXPATH bytes) in and out; pszFallback is
+// used when pszName is empty. TRUE with the chosen name on OK.
+BOOL ShowOpenDialog(HWND hwndOwner, PCSZ pszTitle, PCSZ pszFallback, PSZ pszName);
+MRESULT EXPENTRY TvOpenDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL IsDirectory(PCSZ pszPath);
+// The DM_DRAGOVER answer for a drag; fRefuseDirs refuses any directory.
+MRESULT QueryDragOver(PDRAGINFO pdinfo, BOOL fRefuseDirs);
+// Sends UM_OPENFILE or UM_OPENDIR to hwndTarget for each item in order.
+MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
+
+// The common open sequence for the name in szCurrentFile: pushes pszPrevious
+// (when not empty) with the view's place, loads, retitles, repaints.
+void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
+// Appends the wildcard that makes a directory a file-dialog pattern; FALSE
+// (and pszPath unchanged) when the result would not fit CCHMAXPATH.
+BOOL AppendDirPattern(PSZ pszPath);
