@@ -6,6 +6,7 @@
 // directory, fsync it and rename it over the profile.
 
 #include "platform/pmshapi/pmshapi.h"
+#include "platform/pmshapi/prftest.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,6 +31,11 @@ namespace {
 // hold the window up.
 constexpr off_t kMaxProfileBytes = 64 * 1024 * 1024;
 constexpr const char* kTempPrefix = "profile.ini.tmp";
+
+std::string& FailingKey() {
+    static std::string s;
+    return s;
+}
 
 class Fd {
 public:
@@ -307,6 +313,7 @@ void RemoveStaleTemps(const std::string& dir) {
 
 bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cbData) {
     if (hini != HINI_USERPROFILE || !ValidAppName(pszApp) || !ValidKeyName(pszKey)) return false;
+    if (!FailingKey().empty() && FailingKey() == pszKey) return false;
     if (!pData && cbData != 0) cbData = 0;
     auto paths = ProfilePaths();
     if (!paths || !MakeDirs(paths->dir)) return false;
@@ -398,3 +405,5 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
                          ULONG cbData) {
     return StoreRecord(hini, pszApp, pszKey, pData, cbData) ? TRUE : FALSE;
 }
+
+void PrfTestFailWritesOf(PCSZ pszKey) { FailingKey() = pszKey ? pszKey : ""; }
