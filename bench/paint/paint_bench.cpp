@@ -1,0 +1,289 @@
+// Painting the main window against drawing the same strings straight with
+// QPainter::drawText into a widget of the same size: a full repaint of a
+// 1920 by 1080 client in the text view (long rows) and in the hex view, and
+// a one-line scroll. Offscreen; run through run.sh, which prints the ratios.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "appearance/appearance.h"
+#include "document/document.h"
+#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/pmgpi.h"
+#include "platform/pmwin/pmres.h"
+#include "platform/pmwin/pmwin.h"
+#include "platform/pmwin/win_internal.h"
+#include "resources/resource.h"
+#include "shell/shell.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr int CX_CLIENT = 1920;
+constexpr int CY_CLIENT = 1080;
+
+const RESOURCETABLE resBench = {nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+
+MRESULT EXPENTRY BenchClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_CREATE: {
+        HWND hwndFr = WinQueryWindow(hwnd, QW_PARENT);
+        MeasureCell(hwnd);
+        SetViewMode(lViewMode);
+        hwndVScroll = WinWindowFromID(hwndFr, FID_VERTSCROLL);
+        hwndHScroll = WinWindowFromID(hwndFr, FID_HORZSCROLL);
+        return 0;
+    }
+    case WM_PAINT:   return ViewPaint(hwnd);
+    case WM_SIZE:    return ViewSize(hwnd, mp1, mp2);
+    case WM_VSCROLL: return ViewVScroll(hwnd, mp1, mp2);
+    case WM_HSCROLL: return ViewHScroll(hwnd, mp1, mp2);
+    case WM_CHAR:    return ViewChar(hwnd, mp1, mp2);
+    case WM_TIMER:   return ViewTimer(hwnd, mp1, mp2);
+    case WM_COMMAND:
+        if (!ViewCommand(hwnd, SHORT1FROMMP(mp1)))
+            CodePageCommand(hwnd, SHORT1FROMMP(mp1));
+        return 0;
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+// The peer: a widget that draws given strings row by row with drawText,
+// only the rows its update rectangle touches.
+class DirectWidget : public QWidget {
+public:
+    DirectWidget()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QFontMetrics fmDefault(m_font);
+        m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(
+                                            (m_font.pointSizeF() > 0 ? m_font.pointSizeF() : 10.0) *
+                                            logicalDpiY() / 72.0))));
+        QFontMetrics fm(m_font);
+        m_cyRow = fm.ascent() + fm.descent();
+        m_yAscent = fm.ascent();
+    }
+
+    std::vector<QString> rows;
+    int iTop = 0;
+    int CyRow() const { return m_cyRow; }
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override
+    {
+        QPainter p(this);
+        const QRect rc = pEvent->rect();
+        p.fillRect(rc, QColor(0, 0, 0));
+        p.setFont(m_font);
+        p.setPen(QColor(204, 204, 204));
+        int iFirst = iTop + rc.top() / m_cyRow - 1;
+        int iEnd = iTop + rc.bottom() / m_cyRow + 1;
+        for (int r = std::max(0, iFirst); r < std::min<int>(iEnd, rows.size()); ++r) {
+            int yCell = (r - iTop) * m_cyRow;
+            p.drawText(0, yCell + m_yAscent, rows[r]);
+        }
+    }
+
+private:
+    QFont m_font;
+    int m_cyRow = 16;
+    int m_yAscent = 12;
+};
+
+struct Bench {
+    std::string strDir;
+    std::string strText;
+    HWND hwndFr = NULLHANDLE;
+    DirectWidget* pDirect = nullptr;
+};
+Bench bench;
+
+std::string WriteData(const std::string& strName, const std::string& strBytes)
+{
+    std::string strPath = bench.strDir + "/" + strName;
+    std::ofstream(strPath, std::ios::binary) << strBytes;
+    return strPath;
+}
+
+void Load(const std::string& strPath, ViewMode lMode)
+{
+    lViewMode = lMode;
+    SetViewMode(lMode);
+    LoadFile(strPath.c_str(), 0xFFFF);
+    USHORT usRows = 0, usWidth = 0;
+    BOOL fComplete = FALSE;
+    while (!fComplete) {
+        QueryDocExtent(&usRows, &usWidth, &fComplete);
+        usleep(1000);
+    }
+    WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
+    WinInvalidateRect(hwndClient, nullptr, FALSE);
+    WinUpdateWindow(hwndClient);
+}
+
+// The rows the view shows, decoded once, for the peer. Latin-1 stands in
+// for the code page: the same characters, one per byte.
+void FeedDirect()
+{
+    bench.pDirect->rows.clear();
+    std::vector<char> ach(ROW_BUFFER);
+    for (USHORT r = 0; r < vs.usRows; ++r) {
+        USHORT cch = 0;
+        if (FetchRow(r, ach.data(), ROW_BUFFER, &cch) != 0)
+            cch = 0;
+        ExpandTabs(ach.data(), &cch, usTabWidth);
+        bench.pDirect->rows.push_back(QString::fromLatin1(ach.data(), cch));
+    }
+    bench.pDirect->iTop = 0;
+}
+
+void OurFullRepaint(benchmark::State& state, const std::string& strPath, ViewMode lMode)
+{
+    Load(strPath, lMode);
+    for (auto _ : state) {
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+        WinUpdateWindow(hwndClient);
+    }
+}
+
+void DirectFullRepaint(benchmark::State& state, const std::string& strPath, ViewMode lMode)
+{
+    Load(strPath, lMode);
+    FeedDirect();
+    for (auto _ : state)
+        bench.pDirect->repaint();
+}
+
+void BM_View_Repaint_Text(benchmark::State& state) { OurFullRepaint(state, bench.strText, VIEW_TEXT); }
+void BM_Direct_Repaint_Text(benchmark::State& state) { DirectFullRepaint(state, bench.strText, VIEW_TEXT); }
+void BM_View_Repaint_Hex(benchmark::State& state) { OurFullRepaint(state, bench.strText, VIEW_HEX); }
+void BM_Direct_Repaint_Hex(benchmark::State& state) { DirectFullRepaint(state, bench.strText, VIEW_HEX); }
+
+void BM_View_ScrollLine_Text(benchmark::State& state)
+{
+    Load(bench.strText, VIEW_TEXT);
+    WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(100, SB_SLIDERTRACK));
+    bool fDown = true;
+    for (auto _ : state) {
+        WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
+                   MPFROM2SHORT(0, fDown ? SB_LINEDOWN : SB_LINEUP));
+        fDown = !fDown;
+    }
+    if (vs.usTopRow != 100 && vs.usTopRow != 101)
+        state.SkipWithError("the view did not scroll");
+}
+
+void BM_Direct_ScrollLine_Text(benchmark::State& state)
+{
+    Load(bench.strText, VIEW_TEXT);
+    FeedDirect();
+    DirectWidget& w = *bench.pDirect;
+    w.iTop = 100;
+    w.repaint();
+    const int h = w.CyRow();
+    bool fDown = true;
+    for (auto _ : state) {
+        // Move the pixels, then paint the uncovered strip at once, as the
+        // view's line scroll does.
+        w.iTop += fDown ? 1 : -1;
+        w.scroll(0, fDown ? -h : h);
+        w.repaint(fDown ? QRect(0, CY_CLIENT - h - CY_CLIENT % h, CX_CLIENT, h + CY_CLIENT % h)
+                        : QRect(0, 0, CX_CLIENT, h));
+        fDown = !fDown;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_View_Repaint_Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Direct_Repaint_Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View_Repaint_Hex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Direct_Repaint_Hex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Direct_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+
+    char szTemplate[] = "/tmp/kv-paint-XXXXXX";
+    if (!mkdtemp(szTemplate))
+        return 1;
+    bench.strDir = szTemplate;
+    setenv("XDG_CONFIG_HOME", bench.strDir.c_str(), 1);
+
+    // Long rows of ordinary text: 3000 lines of 200 to 400 characters.
+    std::string str;
+    std::srand(7);
+    static const char* apszWords[] = {"alpha", "beta", "gamma", "delta", "kivpm", "viewer",
+                                      "0x1f3a", "line", "text", "scroll", "paint", "row"};
+    for (int i = 0; i < 3000; ++i) {
+        int cch = 200 + std::rand() % 200;
+        std::string strLine;
+        while (static_cast<int>(strLine.size()) < cch) {
+            strLine += apszWords[std::rand() % 12];
+            strLine += ' ';
+        }
+        str += strLine + "\n";
+    }
+    bench.strText = WriteData("text.txt", str);
+
+    SetReadPace(0, FALSE);
+    WinSetResources(&resBench);
+    hab = WinInitialize(0);
+    hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "kvPaintBench", BenchClientProc, CS_SIZEREDRAW | CS_SYNCPAINT, 0);
+    ULONG flCreate = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_VERTSCROLL | FCF_HORZSCROLL;
+    bench.hwndFr = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, "kvPaintBench", "", 0,
+                                      NULLHANDLE, 0, &hwndClient);
+    hwndFrame = bench.hwndFr;
+    WinShowWindow(hwndFrame, TRUE);
+    // Size the frame until the client is exactly 1920 by 1080.
+    SWP swp{};
+    WinQueryWindowPos(hwndFrame, &swp);
+    LONG cxFrame = swp.cx, cyFrame = swp.cy;
+    for (int i = 0; i < 4; ++i) {
+        RECTL rcl{};
+        WinQueryWindowRect(hwndClient, &rcl);
+        LONG dx = CX_CLIENT - (rcl.xRight - rcl.xLeft), dy = CY_CLIENT - (rcl.yTop - rcl.yBottom);
+        if (!dx && !dy)
+            break;
+        cxFrame += dx;
+        cyFrame += dy;
+        WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, cxFrame, cyFrame, SWP_SIZE);
+        QApplication::processEvents();
+    }
+    WinSendMsg(hwndClient, WM_SIZE, MPVOID, MPFROM2SHORT(CX_CLIENT, CY_CLIENT));
+
+    DirectWidget direct;
+    direct.resize(CX_CLIENT, CY_CLIENT);
+    direct.show();
+    bench.pDirect = &direct;
+    QApplication::processEvents();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    WinDestroyWindow(hwndFrame);
+    StopReader();
+    FreeDocument();
+    std::string strCmd = "rm -rf '" + bench.strDir + "'";
+    (void)std::system(strCmd.c_str());
+    return 0;
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs the paint benchmark offscreen and prints each of the view's figures
+# beside drawing the same strings directly with QPainter::drawText.
+#   bench/paint/run.sh BUILD_DIR
+set -euo pipefail
+build="${1:?usage: run.sh BUILD_DIR}"
+bin="$build/bench/paint/paint_bench"
+[ -x "$bin" ] || bin="$(find "$build" -name paint_bench -type f -perm -u+x | head -1)"
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$bin" --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=json >/dev/null
+python3 - "$out" <<'PY'
+import json, sys
+runs = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        runs[b["run_name"]] = (b["real_time"], b["time_unit"])
+print(f"{'case':<22}{'kivpm':>14}{'drawText':>14}{'ratio':>8}  (median of 5, goal <= 1.30)")
+for case in ("Repaint_Text", "Repaint_Hex", "ScrollLine_Text"):
+    ours, unit = runs["BM_View_" + case]
+    peer, _ = runs["BM_Direct_" + case]
+    print(f"{case:<22}{ours:>11.3f} {unit:<2}{peer:>11.3f} {unit:<2}{ours / peer:>8.2f}")
+PY

@@ -1,0 +1,222 @@
+#include "view_fixture.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "appearance/appearance.h"
+#include "document/document.h"
+#include "platform/pmgpi/pmgpi.h"
+#include "platform/pmwin/pmres.h"
+#include "platform/pmwin/pmwin.h"
+#include "platform/pmwin/win_internal.h"
+#include "resources/resource.h"
+#include "shell/shell.h"
+#include "view/view.h"
+
+namespace {
+
+// The frame's menu: just the code-page items the code-page command checks.
+const MENUITEMRES aTestMenu[] = {
+    {0, IDM_OPTIONS, "~Options", MIS_SUBMENU | MIS_TEXT, 0},
+    {1, IDM_CODEPAGE, "Code~Page", MIS_SUBMENU | MIS_TEXT, 0},
+    {2, 0, "~ASCII", MIS_SUBMENU | MIS_TEXT, 0},
+    {3, IDM_CP_437, "437: ~US-English (original PC)", MIS_TEXT, 0},
+    {3, IDM_CP_850, "850: ~Multilingual (PM standard)", MIS_TEXT, 0},
+    {2, 0, "~EBCDIC", MIS_SUBMENU | MIS_TEXT, 0},
+    {3, IDM_CP_037, "037: ~US-English", MIS_TEXT, 0},
+    {3, IDM_CP_500, "500: I~nternational", MIS_TEXT, 0},
+    {2, IDM_CP_1208, "UTF-8", MIS_TEXT, 0},
+};
+const MENURES aMenus[] = {{ID_RESOURCE, aTestMenu, RES_COUNT(aTestMenu)}};
+const RESOURCETABLE resTest = {aMenus, RES_COUNT(aMenus), nullptr, 0, nullptr, 0,
+                               nullptr, 0, nullptr, 0};
+
+PCSZ pszTestClass = "kvViewTest";
+
+// What the shell's dispatcher does with the view's messages, and its
+// creation steps 5, 7 and 8 as far as they concern the view.
+MRESULT EXPENTRY TestClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_CREATE: {
+        HWND hwndFr = WinQueryWindow(hwnd, QW_PARENT);
+        MeasureCell(hwnd);
+        SetViewMode(lViewMode);
+        hwndMenu = WinWindowFromID(hwndFr, FID_MENU);
+        WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(usCodePage, TRUE),
+                   MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
+        hwndVScroll = WinWindowFromID(hwndFr, FID_VERTSCROLL);
+        hwndHScroll = WinWindowFromID(hwndFr, FID_HORZSCROLL);
+        return 0;
+    }
+    case WM_PAINT:   return ViewPaint(hwnd);
+    case WM_SIZE:    return ViewSize(hwnd, mp1, mp2);
+    case WM_VSCROLL: return ViewVScroll(hwnd, mp1, mp2);
+    case WM_HSCROLL: return ViewHScroll(hwnd, mp1, mp2);
+    case WM_CHAR:    return ViewChar(hwnd, mp1, mp2);
+    case WM_TIMER:   return ViewTimer(hwnd, mp1, mp2);
+    case WM_COMMAND: {
+        USHORT usCmd = SHORT1FROMMP(mp1);
+        if (!ViewCommand(hwnd, usCmd))
+            CodePageCommand(hwnd, usCmd);
+        return 0;
+    }
+    case WM_DESTROY:
+        StopReader();
+        FreeDocument();
+        return 0;
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+} // namespace
+
+void ViewWindow::SetUp()
+{
+    char szTemplate[] = "/tmp/kv-view-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    m_strDir = szTemplate;
+    setenv("XDG_CONFIG_HOME", m_strDir.c_str(), 1);
+
+    SetReadPace(0, FALSE);
+    WinSetResources(&resTest);
+    hab = WinInitialize(0);
+    hmq = WinCreateMsgQueue(hab, 0);
+    ASSERT_TRUE(WinRegisterClass(hab, pszTestClass, TestClientProc,
+                                 CS_SIZEREDRAW | CS_SYNCPAINT | CS_CLIPCHILDREN, 0));
+    ULONG flCreate = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MENU | FCF_VERTSCROLL | FCF_HORZSCROLL;
+    hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, pszTestClass, "", 0, NULLHANDLE,
+                                   ID_RESOURCE, &hwndClient);
+    ASSERT_NE(hwndFrame, NULLHANDLE);
+    ASSERT_NE(hwndClient, NULLHANDLE);
+    ASSERT_NE(hwndVScroll, NULLHANDLE);
+    ASSERT_NE(hwndHScroll, NULLHANDLE);
+    WinShowWindow(hwndFrame, TRUE);
+    SizeClient(640, 400);
+}
+
+void ViewWindow::TearDown()
+{
+    if (hwndFrame)
+        WinDestroyWindow(hwndFrame);
+    StopReader();
+    FreeDocument();
+    std::string strCmd = "rm -rf '" + m_strDir + "'";
+    (void)std::system(strCmd.c_str());
+}
+
+void ViewWindow::SizeClient(LONG cx, LONG cy)
+{
+    // The frame's decorations are whatever the layer makes them: size the
+    // frame, see what the client got, and correct once or twice.
+    SWP swp{};
+    WinQueryWindowPos(hwndFrame, &swp);
+    LONG cxFrame = swp.cx, cyFrame = swp.cy;
+    for (int i = 0; i < 4; ++i) {
+        RECTL rcl{};
+        WinQueryWindowRect(hwndClient, &rcl);
+        LONG dx = cx - (rcl.xRight - rcl.xLeft);
+        LONG dy = cy - (rcl.yTop - rcl.yBottom);
+        if (dx == 0 && dy == 0)
+            break;
+        cxFrame += dx;
+        cyFrame += dy;
+        WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, cxFrame, cyFrame, SWP_SIZE);
+        QApplication::processEvents();
+    }
+    RECTL rcl{};
+    WinQueryWindowRect(hwndClient, &rcl);
+    ASSERT_EQ(rcl.xRight - rcl.xLeft, cx);
+    ASSERT_EQ(rcl.yTop - rcl.yBottom, cy);
+    // Whether or not the layer has sent it already, the view must know.
+    WinSendMsg(hwndClient, WM_SIZE, MPFROM2SHORT(0, 0), MPFROM2SHORT(cx, cy));
+    ASSERT_EQ(vs.cxClient, cx);
+    ASSERT_EQ(vs.cyClient, cy);
+}
+
+std::string ViewWindow::WriteFile(const std::string& strName, const std::string& strBytes)
+{
+    std::string strPath = m_strDir + "/" + strName;
+    std::ofstream out(strPath, std::ios::binary);
+    out << strBytes;
+    return strPath;
+}
+
+void ViewWindow::LoadWhole(const std::string& strPath)
+{
+    ASSERT_TRUE(LoadFile(strPath.c_str(), 0xFFFF));
+    USHORT usRows = 0, usWidth = 0;
+    BOOL fComplete = FALSE;
+    while (!fComplete) {
+        ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+        if (!fComplete)
+            usleep(1000);
+    }
+    // The loading timer's tick takes in the extent and ranges the bars.
+    WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
+    ASSERT_TRUE(vs.fLoadComplete);
+}
+
+QImage ViewWindow::Grab()
+{
+    QWidget* pWidget = WinInternalWidget(hwndClient);
+    EXPECT_NE(pWidget, nullptr);
+    if (!pWidget)
+        return {};
+    return pWidget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void ViewWindow::Key(USHORT usVk, USHORT fsExtra)
+{
+    WinSendMsg(hwndClient, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | fsExtra, 1, 0),
+               MPFROM2SHORT(0, usVk));
+}
+
+void ViewWindow::VScroll(USHORT usCmd, USHORT usPos)
+{
+    WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(usPos, usCmd));
+}
+
+void ViewWindow::HScroll(USHORT usCmd, USHORT usPos)
+{
+    WinSendMsg(hwndClient, WM_HSCROLL, MPFROMSHORT(FID_HORZSCROLL), MPFROM2SHORT(usPos, usCmd));
+}
+
+void ViewWindow::Command(USHORT usCmd)
+{
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(usCmd), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+}
+
+BOOL ViewWindow::ItemChecked(USHORT usId)
+{
+    return LONGFROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(usId, TRUE),
+                                 MPFROMSHORT(MIA_CHECKED))) != 0;
+}
+
+InkSpan FindInk(const QImage& img, int y0, int y1, QRgb rgbBack)
+{
+    InkSpan span{img.width(), -1, 0};
+    for (int y = std::max(0, y0); y < std::min(y1, img.height()); ++y) {
+        const QRgb* pLine = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if ((pLine[x] & 0xFFFFFF) != (rgbBack & 0xFFFFFF)) {
+                span.xFirst = std::min(span.xFirst, x);
+                span.xLast = std::max(span.xLast, x);
+                ++span.cPixels;
+            }
+        }
+    }
+    return span;
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

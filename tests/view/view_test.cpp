@@ -1,0 +1,805 @@
+// The view through the main window: scroll ranges and steps, keys, view-mode
+// switches, opening files, and what a paint draws (read back as pixels).
+#include "view_fixture.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <string>
+
+#include "appearance/appearance.h"
+#include "document/document.h"
+#include "platform/doscalls/doscalls.h"
+#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/pmgpi.h"
+#include "platform/pmwin/pmwin.h"
+#include "platform/pmwin/testseam_menu.h"
+#include "resources/resource.h"
+#include "shell/shell.h"
+#include "view/view.h"
+
+namespace {
+
+// n lines "line 0000" ... with LF ends.
+std::string NumberedLines(int cLines)
+{
+    std::string str;
+    char sz[32];
+    for (int i = 0; i < cLines; ++i) {
+        std::snprintf(sz, sizeof sz, "line %04d\n", i);
+        str += sz;
+    }
+    return str;
+}
+
+QRgb Rgb(LONG lColor)
+{
+    return GpiInternalColor(lColor).rgb() & 0xFFFFFF;
+}
+
+BOOL BarEnabled(HWND hwndBar)
+{
+    return WinIsWindowEnabled(hwndBar);
+}
+
+USHORT BarLimit(HWND hwndBar)
+{
+    return SHORT2FROMMR(WinSendMsg(hwndBar, SBM_QUERYRANGE, MPVOID, MPVOID));
+}
+
+} // namespace
+
+// ------------------------------------------------------------ scroll bars
+
+struct ScrollBarCase {
+    USHORT usTotal, usUnit, usVisible, usPos;
+    USHORT usLimit, usPosAfter;
+};
+
+class SetScrollBarTable : public ViewWindow,
+                          public ::testing::WithParamInterface<ScrollBarCase> {};
+
+TEST_P(SetScrollBarTable, LimitPositionAndEnabling)
+{
+    const ScrollBarCase& c = GetParam();
+    USHORT usPos = c.usPos, usLimit = 1234;
+    SetScrollBar(hwndHScroll, c.usTotal, c.usUnit, c.usVisible, &usPos, &usLimit);
+    EXPECT_EQ(usLimit, c.usLimit);
+    EXPECT_EQ(usPos, c.usPosAfter);
+    EXPECT_EQ(BarLimit(hwndHScroll), c.usLimit);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndHScroll, SBM_QUERYPOS, MPVOID, MPVOID)), c.usPosAfter);
+    EXPECT_EQ(BarEnabled(hwndHScroll), c.usLimit != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    View, SetScrollBarTable,
+    ::testing::Values(
+        // 100 rows, 25 visible.
+        ScrollBarCase{100, 1, 25, 90, 75, 75},
+        // 10 rows in a window of 25: nothing to scroll.
+        ScrollBarCase{10, 1, 25, 3, 0, 0},
+        // Widest row 200 characters of 8 pels in 640 pels.
+        ScrollBarCase{200, 8, 80, 100, 960, 100},
+        // The whole unsigned 16-bit range, no sign trouble past 32767.
+        ScrollBarCase{65535, 1, 10, 65535, 65525, 65525},
+        ScrollBarCase{40000, 1, 25, 39000, 39975, 39000},
+        // Wider than 65535 pels: clamped.
+        ScrollBarCase{2048, 40, 16, 65535, 65535, 65535},
+        ScrollBarCase{0, 0, 0, 5, 0, 0}));
+
+// ------------------------------------------------------- vertical scrolling
+
+class VerticalScroll : public ViewWindow {
+protected:
+    void SetUp() override
+    {
+        ViewWindow::SetUp();
+        LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
+        Paint();
+        SizeClient(640, 25 * vs.cyRow);
+        ASSERT_EQ(vs.usVisibleRows, 25);
+        ASSERT_EQ(vs.usVertMax, 75);
+    }
+};
+
+struct VScrollCase {
+    USHORT usFrom;
+    USHORT usCmd;
+    USHORT usSlider;
+    USHORT usTo;
+};
+
+class VerticalScrollTable : public VerticalScroll,
+                            public ::testing::WithParamInterface<VScrollCase> {};
+
+TEST_P(VerticalScrollTable, StepsAreClampedToTheRange)
+{
+    const VScrollCase& c = GetParam();
+    VScroll(SB_SLIDERTRACK, c.usFrom);
+    ASSERT_EQ(vs.usTopRow, c.usFrom);
+    VScroll(c.usCmd, c.usSlider);
+    EXPECT_EQ(vs.usTopRow, c.usTo);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndVScroll, SBM_QUERYPOS, MPVOID, MPVOID)), c.usTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    View, VerticalScrollTable,
+    ::testing::Values(VScrollCase{70, SB_PAGEDOWN, 0, 75},     // a page, cut at the end
+                      VScrollCase{75, SB_LINEDOWN, 0, 75},     // at the end: nothing
+                      VScrollCase{30, SB_PAGEDOWN, 0, 55},     // exactly the whole rows
+                      VScrollCase{30, SB_PAGEUP, 0, 5},
+                      VScrollCase{10, SB_PAGEUP, 0, 0},
+                      VScrollCase{0, SB_LINEUP, 0, 0},
+                      VScrollCase{30, SB_LINEDOWN, 0, 31},
+                      VScrollCase{30, SB_SLIDERTRACK, 90, 75}, // the slider cannot pass the end
+                      VScrollCase{30, SB_SLIDERPOSITION, 60, 30},
+                      VScrollCase{30, SB_ENDSCROLL, 0, 30}));
+
+TEST_F(VerticalScroll, KeysReachTheViewThroughTheScrollBar)
+{
+    Key(VK_PAGEDOWN);
+    EXPECT_EQ(vs.usTopRow, 25);
+    Key(VK_DOWN);
+    EXPECT_EQ(vs.usTopRow, 26);
+    Key(VK_UP);
+    Key(VK_PAGEUP);
+    EXPECT_EQ(vs.usTopRow, 0);
+}
+
+TEST_F(VerticalScroll, ScrolledRowsShowTheirText)
+{
+    // The strip uncovered by a one-line scroll is painted before the handler
+    // returns, and what scrolled keeps its place: the picture after Line Down
+    // equals a fresh paint at that row.
+    VScroll(SB_SLIDERTRACK, 40);
+    QImage imgFresh = Grab();
+    VScroll(SB_SLIDERTRACK, 39);
+    Paint();
+    VScroll(SB_LINEDOWN);
+    EXPECT_EQ(vs.usTopRow, 40);
+    EXPECT_TRUE(Grab() == imgFresh);
+}
+
+TEST_F(ViewWindow, ShortDocumentDisablesTheBarAndEndStaysAtTheTop)
+{
+    LoadWhole(WriteFile("short.txt", NumberedLines(10)));
+    Paint();
+    SizeClient(640, 25 * vs.cyRow);
+    EXPECT_EQ(vs.usVertMax, 0);
+    EXPECT_FALSE(BarEnabled(hwndVScroll));
+    Key(VK_END);
+    EXPECT_EQ(vs.usTopRow, 0);
+    VScroll(SB_PAGEDOWN);
+    EXPECT_EQ(vs.usTopRow, 0);
+}
+
+// ------------------------------------------------------ horizontal scrolling
+
+TEST_F(ViewWindow, HorizontalRangeAndSteps)
+{
+    LoadWhole(WriteFile("wide.txt", std::string(200, 'w') + "\nshort\n"));
+    Paint();
+    ASSERT_GT(vs.cxMaxChar, 0);
+    ASSERT_EQ(vs.usWidth, 200);
+    LONG cVisible = vs.cxClient / vs.cxMaxChar;
+    ASSERT_EQ(vs.usHorzMax, (200 - cVisible) * vs.cxMaxChar);
+    EXPECT_TRUE(BarEnabled(hwndHScroll));
+
+    HScroll(SB_LINERIGHT);
+    EXPECT_EQ(vs.usHorzOffset, vs.cxEmInc);
+    HScroll(SB_PAGERIGHT);
+    EXPECT_EQ(vs.usHorzOffset, vs.cxEmInc + 8 * vs.cxMaxChar);
+    HScroll(SB_PAGELEFT);
+    HScroll(SB_PAGELEFT);
+    EXPECT_EQ(vs.usHorzOffset, 0);
+    HScroll(SB_SLIDERTRACK, 65000);
+    EXPECT_EQ(vs.usHorzOffset, vs.usHorzMax);
+    HScroll(SB_LINERIGHT);
+    EXPECT_EQ(vs.usHorzOffset, vs.usHorzMax);
+}
+
+// --------------------------------------------------------------- view modes
+
+class ViewModes : public ViewWindow {
+protected:
+    void SetUp() override
+    {
+        ViewWindow::SetUp();
+        // 200 lines of 100 bytes: line k starts at offset 100 k.
+        std::string str;
+        for (int i = 0; i < 200; ++i)
+            str += std::string(98, 'a' + i % 26) + "\r\n";
+        LoadWhole(WriteFile("lines.txt", str));
+        Paint();
+    }
+};
+
+TEST_F(ViewModes, TextToHexAndBackKeepsTheBytesAtTheTop)
+{
+    VScroll(SB_SLIDERTRACK, 50);           // line 50 starts at 5000
+    HScroll(SB_LINERIGHT);
+    fHitMarked = TRUE;
+    Command(IDM_VIEW_HEX);
+    EXPECT_EQ(lViewMode, VIEW_HEX);
+    EXPECT_EQ(vs.usTopRow, 312);           // 5000 / 16
+    EXPECT_EQ(vs.usRows, 1250);            // the extent is the hex view's now
+    EXPECT_EQ(vs.usHorzOffset, 0);
+    EXPECT_FALSE(fHitMarked);
+
+    Command(IDM_VIEW_TEXT);                // row 312 is offset 4992
+    EXPECT_EQ(vs.usTopRow, 50);
+    EXPECT_EQ(vs.usRows, 200);
+}
+
+struct HexBackCase {
+    USHORT usHexRow;
+    USHORT usLine;
+};
+
+class HexBackTable : public ViewModes, public ::testing::WithParamInterface<HexBackCase> {};
+
+TEST_P(HexBackTable, FirstLineStartingAtOrAfterTheHexRow)
+{
+    Command(IDM_VIEW_HEX);
+    Paint();
+    VScroll(SB_SLIDERTRACK, GetParam().usHexRow);
+    ASSERT_EQ(vs.usTopRow, GetParam().usHexRow);
+    Command(IDM_VIEW_LINENUM);
+    EXPECT_EQ(vs.usTopRow, GetParam().usLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(View, HexBackTable,
+                         ::testing::Values(HexBackCase{0, 0}, HexBackCase{312, 50},
+                                           HexBackCase{313, 51}, HexBackCase{625, 100},
+                                           // inside the last line: no line starts after it
+                                           HexBackCase{1240, 0}));
+
+TEST_F(ViewModes, TextToNumberedTextKeepsPlaceAndHit)
+{
+    VScroll(SB_SLIDERTRACK, 50);
+    HScroll(SB_LINERIGHT);
+    USHORT usOffset = vs.usHorzOffset;
+    fHitMarked = TRUE;
+    usHitRow = 52;
+    Command(IDM_VIEW_LINENUM);
+    EXPECT_EQ(lViewMode, VIEW_LINENUM);
+    EXPECT_EQ(vs.usTopRow, 50);
+    EXPECT_EQ(vs.usHorzOffset, usOffset);
+    EXPECT_TRUE(fHitMarked);
+    // The same mode again changes nothing.
+    Command(IDM_VIEW_LINENUM);
+    EXPECT_EQ(vs.usTopRow, 50);
+    EXPECT_TRUE(fHitMarked);
+}
+
+// --------------------------------------------------------------------- keys
+
+class Keys : public VerticalScroll {
+protected:
+    void SetUp() override
+    {
+        VerticalScroll::SetUp();
+        LoadWhole(WriteFile("wide.txt", NumberedLines(60) + std::string(300, 'w') + "\n" +
+                                            NumberedLines(40)));
+        Paint();
+        VScroll(SB_SLIDERTRACK, 30);
+        HScroll(SB_SLIDERTRACK, 100);
+        ASSERT_EQ(vs.usTopRow, 30);
+        ASSERT_EQ(vs.usHorzOffset, 100);
+        TestSeamResetMenus();
+    }
+};
+
+TEST_F(Keys, HomeGoesToTheStartWithOrWithoutCtrl)
+{
+    for (USHORT fs : {USHORT{0}, USHORT{KC_CTRL}}) {
+        VScroll(SB_SLIDERTRACK, 30);
+        HScroll(SB_SLIDERTRACK, 100);
+        Key(VK_HOME, fs);
+        EXPECT_EQ(vs.usTopRow, 0);
+        EXPECT_EQ(vs.usHorzOffset, 0);
+    }
+}
+
+TEST_F(Keys, EndShowsTheLastPageFromTheLeft)
+{
+    Key(VK_END);
+    EXPECT_EQ(vs.usTopRow, 101 - 25);
+    EXPECT_EQ(vs.usHorzOffset, 0);
+}
+
+TEST_F(Keys, CtrlLeftGoesToTheLeftEdgeThenSoundsTheNote)
+{
+    Key(VK_LEFT, KC_CTRL);
+    EXPECT_EQ(vs.usHorzOffset, 0);
+    EXPECT_EQ(vs.usTopRow, 30);
+    EXPECT_TRUE(TestSeamAlarms().empty());
+    Key(VK_LEFT, KC_CTRL);
+    EXPECT_EQ(vs.usHorzOffset, 0);
+    ASSERT_EQ(TestSeamAlarms().size(), 1u);
+    EXPECT_EQ(TestSeamAlarms()[0], ULONG{WA_NOTE});
+}
+
+class KeyUpTable : public Keys, public ::testing::WithParamInterface<std::pair<USHORT, USHORT>> {};
+
+TEST_P(KeyUpTable, ReleasesChangeNothing)
+{
+    Key(GetParam().first, GetParam().second | KC_KEYUP);
+    EXPECT_EQ(vs.usTopRow, 30);
+    EXPECT_EQ(vs.usHorzOffset, 100);
+    EXPECT_TRUE(TestSeamAlarms().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(View, KeyUpTable,
+                         ::testing::Values(std::pair<USHORT, USHORT>{VK_HOME, 0},
+                                           std::pair<USHORT, USHORT>{VK_END, 0},
+                                           std::pair<USHORT, USHORT>{VK_END, KC_CTRL},
+                                           std::pair<USHORT, USHORT>{VK_LEFT, KC_CTRL}));
+
+TEST_F(ViewWindow, WithoutAFileTheKeysDoNothing)
+{
+    for (USHORT usVk : {VK_UP, VK_DOWN, VK_PAGEUP, VK_PAGEDOWN, VK_LEFT, VK_HOME, VK_END})
+        EXPECT_EQ(WinSendMsg(hwndClient, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0),
+                             MPFROM2SHORT(0, usVk)),
+                  MRESULT{0});
+    Key(VK_LEFT, KC_CTRL);
+    EXPECT_TRUE(TestSeamAlarms().empty());
+    EXPECT_EQ(vs.usTopRow, 0);
+    EXPECT_FALSE(BarEnabled(hwndVScroll));
+    EXPECT_FALSE(BarEnabled(hwndHScroll));
+}
+
+// ------------------------------------------------------------------ loading
+
+TEST_F(ViewWindow, EndWaitsForTheWholeFile)
+{
+    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    Paint();
+    Key(VK_END);
+    EXPECT_TRUE(vs.fLoadComplete);
+    EXPECT_EQ(vs.usRows, 3000);
+    EXPECT_EQ(vs.usTopRow, 3000 - vs.cyClient / vs.cyRow);
+}
+
+TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar)
+{
+    // The reader rests between pages for longer than the test runs; the
+    // test hands it pages itself.
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    USHORT usFirst = vs.usRows;
+    ASSERT_GE(usFirst, LINE_BUDGET);
+    ASSERT_LT(usFirst, 3000);
+    Paint();
+
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    ASSERT_TRUE(ReadNextPage());
+    DosReleaseMutexSem(doc.hmtxDoc);
+
+    Key(VK_PAGEDOWN);
+    EXPECT_GT(vs.usRows, usFirst);
+    USHORT usLast = static_cast<USHORT>(vs.usRows - vs.usVisibleRows);
+    VScroll(SB_SLIDERTRACK, 65535);
+    EXPECT_EQ(vs.usTopRow, usLast);
+    VScroll(SB_PAGEDOWN);
+    EXPECT_EQ(vs.usTopRow, usLast);
+    EXPECT_FALSE(vs.fLoadComplete);
+}
+
+TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops)
+{
+    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    USHORT usRows = 0, usWidth = 0;
+    BOOL fComplete = FALSE;
+    while (!fComplete) {
+        QueryDocExtent(&usRows, &usWidth, &fComplete);
+        DosSleep(1);
+    }
+    EXPECT_LT(vs.usRows, 3000);
+    WinStartTimer(hab, hwndClient, TID_LOADING, 1000);
+    WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
+    EXPECT_TRUE(vs.fLoadComplete);
+    EXPECT_EQ(vs.usRows, 3000);
+    EXPECT_EQ(vs.usVertMax, 3000 - vs.cyClient / vs.cyRow);
+    // The next tick stops the timer.
+    EXPECT_TRUE(WinStopTimer(hab, hwndClient, TID_LOADING));
+    WinStartTimer(hab, hwndClient, TID_LOADING, 1000);
+    WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
+    EXPECT_FALSE(WinStopTimer(hab, hwndClient, TID_LOADING));
+}
+
+struct BudgetCase {
+    USHORT usTopRow;
+    int cLinesAtLeast;
+};
+
+class LoadBudgetTable : public ViewWindow, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(LoadBudgetTable, OpenReadsTheLinesUpToTheTopRowAndFiftyMore)
+{
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ASSERT_TRUE(LoadFile(WriteFile("budget.txt", NumberedLines(2000)).c_str(),
+                         GetParam().usTopRow));
+    EXPECT_GE(vs.usRows, GetParam().cLinesAtLeast);
+    EXPECT_EQ(vs.usTopRow, 0);
+    EXPECT_EQ(vs.usHorzOffset, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(View, LoadBudgetTable,
+                         ::testing::Values(BudgetCase{0xFFFF, 50}, BudgetCase{200, 250},
+                                           BudgetCase{1000, 1050},
+                                           // near the top of the range the budget must not
+                                           // wrap round to a handful of lines
+                                           BudgetCase{65500, 2000}));
+
+TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace)
+{
+    LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
+    Paint();
+    VScroll(SB_SLIDERTRACK, 20);
+    fHitMarked = TRUE;
+    usHitRow = 22;
+    usHitColumn = 3;
+    ASSERT_TRUE(LoadFile(WriteFile("other.txt", NumberedLines(80)).c_str(), 0xFFFF));
+    EXPECT_TRUE(fFileLoaded);
+    EXPECT_FALSE(fHitMarked);
+    EXPECT_EQ(usHitRow, 0);
+    EXPECT_EQ(usHitColumn, 0);
+    EXPECT_EQ(vs.usTopRow, 0);
+    EXPECT_FALSE(vs.fLoadComplete);
+
+    LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
+    Paint();
+    VScroll(SB_SLIDERTRACK, 20);
+    HScroll(SB_LINERIGHT);
+    USHORT usOffset = vs.usHorzOffset;
+    EXPECT_FALSE(LoadFile((m_strDir + "/missing.txt").c_str(), 0xFFFF));
+    EXPECT_FALSE(LoadFile(WriteFile("empty.txt", "").c_str(), 0xFFFF));
+    EXPECT_EQ(vs.usRows, 100);
+    EXPECT_EQ(vs.usTopRow, 20);
+    EXPECT_EQ(vs.usHorzOffset, usOffset);
+    EXPECT_FALSE(fFileLoaded);
+    // Nothing is drawn without a document.
+    QImage img = Grab();
+    EXPECT_EQ(FindInk(img, 0, img.height(), Rgb(lBackColor)).cPixels, 0);
+}
+
+TEST_F(ViewWindow, LoadFileRestoresARememberedPlaceAndMode)
+{
+    std::string strPath = WriteFile("rows.txt", NumberedLines(400));
+    ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), 200, 16, VIEW_LINENUM));
+    EXPECT_EQ(vs.usTopRow, 200);
+    EXPECT_EQ(vs.usHorzOffset, 16);
+    EXPECT_EQ(lViewMode, VIEW_LINENUM);
+    EXPECT_EQ(doc.lViewMode.load(), VIEW_LINENUM);
+    EXPECT_GE(vs.usRows, 250);
+}
+
+// ----------------------------------------------------------------- painting
+
+struct PaintRangeCase {
+    int iRowFromTop;   // the row with the tabs, relative to the top row 10
+    BOOL fDrawn;
+};
+
+class PaintRangeTable : public ViewWindow,
+                        public ::testing::WithParamInterface<PaintRangeCase> {};
+
+TEST_P(PaintRangeTable, RowsTheUpdateTouchesPlusOneAbove)
+{
+    // A 16-pel font in a client 400 pels high with top row 10: rows 9 to 35
+    // are drawn. A row of 40 tabs shows whether it was drawn: painting it
+    // raises the widest row to 320 characters.
+    fatChosen = FATTRS{};
+    fatChosen.usRecordLength = sizeof(FATTRS);
+    fatChosen.lMaxBaselineExt = 16;
+    fatChosen.usCodePage = usCodePage;
+    usFontSize = 0;
+    pfatActive = &fatChosen;
+    MeasureCell(hwndClient);
+
+    SHORT h = 16;
+    int iLast = 10 + 400 / h;   // 35
+    int iRow = GetParam().iRowFromTop < 0 ? 10 + GetParam().iRowFromTop
+                                          : iLast + GetParam().iRowFromTop;
+    std::string str;
+    for (int i = 0; i < 60; ++i)
+        str += (i == iRow ? std::string(40, '\t') : std::string("x")) + "\n";
+    LoadWhole(WriteFile("tabs.txt", str));
+    VScroll(SB_SLIDERTRACK, 10);
+    ASSERT_EQ(vs.usTopRow, 10);
+    ASSERT_EQ(vs.usWidth, 40);
+    Paint();
+    ASSERT_EQ(vs.cyRow, h);
+    EXPECT_EQ(vs.usWidth, GetParam().fDrawn ? 320 : 40) << "row " << iRow;
+}
+
+INSTANTIATE_TEST_SUITE_P(View, PaintRangeTable,
+                         ::testing::Values(PaintRangeCase{-2, FALSE},  // row 8
+                                           PaintRangeCase{-1, TRUE},   // row 9, the one above
+                                           PaintRangeCase{0, TRUE},    // row 35
+                                           PaintRangeCase{1, FALSE})); // row 36
+
+TEST_F(ViewWindow, LongRowIsDrawnInPiecesUpTo2048Characters)
+{
+    // Rows of 3000, 2048 and 2040 characters seen near their 2048th: the
+    // first two look the same (the row buffer holds 2048), the third ends
+    // earlier. Each piece continues where the last ended, or the end of the
+    // row would not be on screen at all.
+    auto Pattern = [](int cch) {
+        std::string str;
+        for (int i = 0; i < cch; ++i)
+            str += static_cast<char>('A' + i % 26);
+        return str + "\nx\n";
+    };
+    SizeClient(320, 200);
+    auto Show = [&](int cch) {
+        LoadWhole(WriteFile("long" + std::to_string(cch) + ".txt", Pattern(cch)));
+        Paint();
+        HScroll(SB_SLIDERTRACK, static_cast<USHORT>(2030 * vs.cxEmInc));
+        return Grab();
+    };
+    QImage img3000 = Show(3000);
+    USHORT usOffset = vs.usHorzOffset;
+    QImage img2048 = Show(2048);
+    ASSERT_EQ(vs.usHorzOffset, usOffset);
+    QImage img2040 = Show(2040);
+    ASSERT_EQ(vs.usHorzOffset, usOffset);
+
+    InkSpan ink = FindInk(img3000, 0, vs.cyRow, Rgb(lBackColor));
+    EXPECT_GT(ink.cPixels, 0);
+    EXPECT_LT(ink.xLast, img3000.width() - 4 * vs.cxMaxChar);
+    EXPECT_TRUE(img3000 == img2048);
+    EXPECT_FALSE(img3000 == img2040);
+    EXPECT_GE(vs.usWidth, 2040);
+}
+
+struct HitCase {
+    USHORT usTopRow;
+    USHORT usHitRow;
+    BOOL fMarked;
+};
+
+class HitRowTable : public ViewWindow, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(HitRowTable, MarkedInExchangedColoursOnlyWhenWhollyVisible)
+{
+    std::string str;
+    for (int i = 0; i < 40; ++i)
+        str += "XXXXXXXXXXXXXXXXXXXX\n";
+    LoadWhole(WriteFile("hits.txt", str));
+    Paint();
+    SHORT h = vs.cyRow;
+    SizeClient(640, 10 * h + h / 2);   // ten whole rows and half a row
+    VScroll(SB_SLIDERTRACK, GetParam().usTopRow);
+    fHitMarked = TRUE;
+    usHitRow = GetParam().usHitRow;
+    QImage img = Grab();
+    ASSERT_EQ(vs.usVisibleRows, 10);
+
+    const QRgb rgbFore = Rgb(lForeColor);
+    const QRgb rgbBack = Rgb(lBackColor);
+    InkSpan span = FindInk(img, 0, h, rgbBack);   // the text's extent in row 0
+    ASSERT_GT(span.cPixels, 0);
+    int y0 = (usHitRow - vs.usTopRow) * h;
+    auto Fraction = [&](int x0, int x1, QRgb rgb) {
+        int cAll = 0, cRgb = 0;
+        for (int y = std::max(0, y0); y < std::min<int>(y0 + h, img.height()); ++y)
+            for (int x = x0; x < x1; ++x, ++cAll)
+                cRgb += (img.pixel(x, y) & 0xFFFFFF) == rgb;
+        return cAll ? double(cRgb) / cAll : 0.0;
+    };
+    if (GetParam().fMarked) {
+        EXPECT_GT(Fraction(span.xFirst, span.xLast, rgbFore), 0.5);
+        // The exchange reaches as far as the text, not across the window.
+        EXPECT_EQ(Fraction(span.xLast + 4, img.width(), rgbBack), 1.0);
+    } else if (y0 >= 0 && y0 < img.height()) {
+        EXPECT_LT(Fraction(span.xFirst, span.xLast, rgbFore), 0.5);
+    }
+    // The other rows are never marked.
+    for (int r = 0; r < 10; ++r) {
+        if (r + vs.usTopRow == usHitRow)
+            continue;
+        int cFore = 0, cAll = 0;
+        for (int y = r * h; y < (r + 1) * h; ++y)
+            for (int x = span.xFirst; x < span.xLast; ++x, ++cAll)
+                cFore += (img.pixel(x, y) & 0xFFFFFF) == rgbFore;
+        EXPECT_LT(double(cFore) / cAll, 0.5) << "row " << r;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(View, HitRowTable,
+                         ::testing::Values(HitCase{0, 3, TRUE}, HitCase{0, 9, TRUE},
+                                           HitCase{0, 10, FALSE},  // the partly visible row
+                                           HitCase{5, 14, TRUE}, HitCase{5, 15, FALSE},
+                                           HitCase{5, 2, FALSE})); // above the top
+
+TEST_F(ViewWindow, TabWidthZeroShowsTheGlyphOfByte9)
+{
+    // Byte 9 under 850 is the PC's white circle, U+25CB: the same picture as
+    // that character written in UTF-8 under 1208.
+    std::string strTab = WriteFile("tab.txt", "a\tb\n");
+    std::string strCircle = WriteFile("circle.txt", "a\xE2\x97\x8B" "b\n");
+
+    usTabWidth = 0;
+    Command(IDM_CP_850);
+    LoadWhole(strTab);
+    QImage imgTab = Grab();
+    Command(IDM_CP_1208);
+    LoadWhole(strCircle);
+    QImage imgCircle = Grab();
+    EXPECT_TRUE(imgTab == imgCircle);
+
+    usTabWidth = 8;
+    Command(IDM_CP_850);
+    LoadWhole(strTab);
+    EXPECT_FALSE(Grab() == imgTab);
+    EXPECT_EQ(vs.usWidth, 10);
+}
+
+namespace {
+
+// ASCII letters, digits and a few marks in EBCDIC code page 037.
+std::string ToEbcdic037(const std::string& str)
+{
+    std::string out;
+    for (unsigned char c : str) {
+        unsigned char b = c;
+        if (c >= 'a' && c <= 'i') b = 0x81 + (c - 'a');
+        else if (c >= 'j' && c <= 'r') b = 0x91 + (c - 'j');
+        else if (c >= 's' && c <= 'z') b = 0xA2 + (c - 's');
+        else if (c >= 'A' && c <= 'I') b = 0xC1 + (c - 'A');
+        else if (c >= 'J' && c <= 'R') b = 0xD1 + (c - 'J');
+        else if (c >= 'S' && c <= 'Z') b = 0xE2 + (c - 'S');
+        else if (c >= '0' && c <= '9') b = 0xF0 + (c - '0');
+        else if (c == ' ') b = 0x40;
+        else if (c == '.') b = 0x4B;
+        else if (c == ',') b = 0x6B;
+        else if (c == '!') b = 0x5A;
+        else if (c == ':') b = 0x7A;
+        // CR and LF stay: the line ends are bytes 13 and 10 whatever the page.
+        out += static_cast<char>(b);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ViewWindow, EbcdicFileUnder037LooksLikeItsAsciiTwinUnder850)
+{
+    const std::string strText =
+        "Hello, World! 0123456789\r\nThe quick brown fox: jumps over the lazy dog.\r\n"
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz\r\n";
+    std::string strAscii = WriteFile("ascii.txt", strText);
+    std::string strEbcdic = WriteFile("ebcdic.txt", ToEbcdic037(strText));
+
+    Command(IDM_CP_850);
+    LoadWhole(strAscii);
+    QImage imgAscii = Grab();
+    USHORT usRowsAscii = vs.usRows;
+
+    LoadWhole(strEbcdic);
+    QImage imgEbcdic850 = Grab();
+    Command(IDM_CP_037);
+    ASSERT_EQ(usCodePage, 37);
+    QImage imgEbcdic037 = Grab();
+
+    EXPECT_EQ(vs.usRows, usRowsAscii);
+    EXPECT_FALSE(imgEbcdic850 == imgAscii);
+    EXPECT_TRUE(imgEbcdic037 == imgAscii);
+}
+
+// --------------------------------------------------------------- code pages
+
+TEST_F(ViewWindow, CodePageCommandMovesTheCheckAndRefusalsKeepThePage)
+{
+    USHORT usStart = usCodePage;
+    ASSERT_TRUE(ItemChecked(usStart));
+    fatChosen = FATTRS{};
+    fatChosen.usRecordLength = sizeof(FATTRS);
+    pfatActive = &fatChosen;
+
+    Command(IDM_CP_037);
+    EXPECT_EQ(usCodePage, 37);
+    EXPECT_TRUE(ItemChecked(IDM_CP_037));
+    EXPECT_FALSE(ItemChecked(usStart));
+    EXPECT_EQ(fatChosen.usCodePage, 37);
+
+    // Ids that are no code page the drawing layer has: the submenus' own
+    // and an unknown page. The page in use stays, and so does its check.
+    for (USHORT usId : {USHORT{IDM_CODEPAGE}, USHORT{IDM_VIEW}, USHORT{1252}}) {
+        Command(usId);
+        EXPECT_EQ(usCodePage, 37) << usId;
+        EXPECT_TRUE(ItemChecked(IDM_CP_037)) << usId;
+        EXPECT_EQ(fatChosen.usCodePage, 37) << usId;
+    }
+
+    Command(IDM_CP_500);
+    EXPECT_EQ(usCodePage, 500);
+    EXPECT_TRUE(ItemChecked(IDM_CP_500));
+    EXPECT_FALSE(ItemChecked(IDM_CP_037));
+    EXPECT_EQ(fatChosen.usCodePage, 500);
+}
+
+TEST_F(ViewWindow, CodePageChangeKeepsRowsAndPlace)
+{
+    LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
+    Paint();
+    VScroll(SB_SLIDERTRACK, 33);
+    USHORT usRows = vs.usRows, usMax = vs.usVertMax;
+    Command(IDM_CP_850);
+    QImage img850 = Grab();
+    Command(IDM_CP_037);
+    QImage img037 = Grab();
+    EXPECT_EQ(vs.usTopRow, 33);
+    EXPECT_EQ(vs.usRows, usRows);
+    EXPECT_EQ(vs.usVertMax, usMax);
+    EXPECT_FALSE(img850 == img037);
+}
+
+// ---------------------------------------------------------- character cell
+
+struct CharBoxCase {
+    SHORT sSize10;
+    LONG lPels;
+};
+
+class CharBoxTable : public ViewWindow, public ::testing::WithParamInterface<CharBoxCase> {};
+
+TEST_P(CharBoxTable, TenthsOfAPointToPels)
+{
+    HPS hps = WinGetPS(hwndClient);
+    LONG alRes[2] = {};
+    ASSERT_TRUE(DevQueryCaps(GpiQueryDevice(hps), CAPS_HORIZONTAL_RESOLUTION, 2, alRes));
+    if (alRes[0] != 3780 || alRes[1] != 3780) {
+        WinReleasePS(hps);
+        GTEST_SKIP() << "screen is not 3780 pels per metre";
+    }
+    SetCharBox(hps, GetParam().sSize10, GetParam().sSize10);
+    SIZEF sizfx{};
+    ASSERT_TRUE(GpiQueryCharBox(hps, &sizfx));
+    WinReleasePS(hps);
+    EXPECT_EQ(sizfx.cx, MAKEFIXED(GetParam().lPels, 0));
+    EXPECT_EQ(sizfx.cy, MAKEFIXED(GetParam().lPels, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(View, CharBoxTable,
+                         ::testing::Values(CharBoxCase{100, 13},   // 13.3 truncated
+                                           CharBoxCase{120, 16}, CharBoxCase{80, 10},
+                                           // beyond what 32-bit arithmetic holds
+                                           CharBoxCase{32767, 4369}));
+
+TEST_F(ViewWindow, CellFromTheDefaultFontWithLeadingUntilTheFirstPaint)
+{
+    HPS hps = WinGetPS(hwndClient);
+    FONTMETRICS fm{};
+    ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof fm, &fm));
+    ULONG ulCp = GpiQueryCp(hps);
+    WinReleasePS(hps);
+    EXPECT_EQ(usCodePage, ulCp);
+    EXPECT_EQ(vs.cyRow, fm.lMaxBaselineExt + fm.lExternalLeading);
+    EXPECT_EQ(vs.cxMaxChar, fm.lMaxCharInc);
+    EXPECT_EQ(vs.cxEmInc, fm.lEmInc);
+    EXPECT_EQ(vs.cxAveChar, fm.lAveCharWidth);
+
+    LoadWhole(WriteFile("rows.txt", NumberedLines(5)));
+    Paint();
+    EXPECT_EQ(vs.cyRow, fm.lMaxBaselineExt);
+}
+
+TEST_F(ViewWindow, OutlineFontSizeSetsTheRowPitch)
+{
+    fatChosen = FATTRS{};
+    fatChosen.usRecordLength = sizeof(FATTRS);
+    fatChosen.fsFontUse = FATTR_FONTUSE_OUTLINE;
+    fatChosen.usCodePage = usCodePage;
+    pfatActive = &fatChosen;
+    LoadWhole(WriteFile("rows.txt", NumberedLines(5)));
+    usFontSize = 100;
+    Paint();
+    SHORT cySmall = vs.cyRow;
+    usFontSize = 240;
+    Paint();
+    EXPECT_GT(vs.cyRow, cySmall);
+    EXPECT_GE(vs.cyRow, 28);   // 24 points: an em of 32 pels at 96 dpi
+}
