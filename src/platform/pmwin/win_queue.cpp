@@ -1,0 +1,474 @@
+// The message queue and loop: sending, posting from any thread, the loop
+// over Qt's event loop, nested modal loops, timers, and the one
+// WM_SAVEAPPLICATION at the end of the run (after WM_QUIT, on SIGTERM or
+// SIGINT, or when the desktop session ends).
+#include "platform/pmwin/win_core.h"
+#include "platform/pmdrag/drg_internal.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <deque>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unistd.h>
+
+namespace pmwin {
+namespace {
+
+constexpr HAB kHab = 1;
+constexpr HMQ kHmq = 1;
+
+// Wakes the main thread after a post; dispatches posted messages unless the
+// top-level WinGetMsg is the one waiting for them.
+class Pump : public QObject {
+public:
+    static constexpr QEvent::Type kWake = QEvent::Type(QEvent::User + 0x4B56);
+    bool event(QEvent* e) override;
+};
+
+struct QueueState {
+    std::mutex mtx;
+    std::deque<QMSG> q;
+    std::atomic<bool> fWakePending{false};
+    Pump* pPump = nullptr;
+    bool fGetMsgWaiting = false;
+    int  cModal = 0;
+    std::set<std::pair<HWND, ULONG>> timersPending;   // WM_TIMER queued, not yet dispatched
+    std::map<std::pair<HWND, ULONG>, QTimer*> timers;
+    bool fSaveSent = false;
+    bool fOwnApp = false;
+    bool fInitialized = false;
+    int  fdSignal[2] = {-1, -1};
+    QSocketNotifier* pNotifier = nullptr;
+    QObject* pAccelFilter = nullptr;
+    std::vector<HWND> modalStack;
+    std::map<HWND, ModalState> modal;
+};
+
+QueueState& Q() {
+    static QueueState* p = new QueueState;   // lives until the process ends
+    return *p;
+}
+
+bool PopMessage(QMSG* pqmsg, bool fKeepQuit) {
+    auto& qs = Q();
+    std::lock_guard lock(qs.mtx);
+    if (qs.q.empty())
+        return false;
+    if (fKeepQuit && qs.q.front().msg == WM_QUIT) {
+        // Let everything queued behind WM_QUIT wait for the outer loop too.
+        return false;
+    }
+    *pqmsg = qs.q.front();
+    qs.q.pop_front();
+    return true;
+}
+
+void Wake() {
+    auto& qs = Q();
+    if (!qs.pPump)
+        return;
+    if (!qs.fWakePending.exchange(true))
+        QCoreApplication::postEvent(qs.pPump, new QEvent(Pump::kWake));
+}
+
+bool Pump::event(QEvent* e) {
+    if (e->type() != kWake)
+        return QObject::event(e);
+    auto& qs = Q();
+    qs.fWakePending = false;
+    if (!qs.fGetMsgWaiting || QThread::currentThread()->loopLevel() > 0 || qs.cModal > 0)
+        WinInternalDispatchPosted();
+    return true;
+}
+
+// -- Signals: a self-pipe turns SIGTERM/SIGINT into a main-thread event.
+
+void OnSignal(int sig) {
+    int fd = Q().fdSignal[1];
+    if (fd >= 0) {
+        unsigned char b = (unsigned char)sig;
+        [[maybe_unused]] ssize_t n = write(fd, &b, 1);
+    }
+}
+
+void InstallSignals() {
+    auto& qs = Q();
+    if (qs.fdSignal[0] >= 0 || pipe(qs.fdSignal) != 0)
+        return;
+    for (int fd : qs.fdSignal) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    qs.pNotifier = new QSocketNotifier(qs.fdSignal[0], QSocketNotifier::Read, qs.pPump);
+    QObject::connect(qs.pNotifier, &QSocketNotifier::activated, [] {
+        unsigned char ab[16];
+        while (read(Q().fdSignal[0], ab, sizeof ab) > 0) {
+        }
+        SendSaveApplicationOnce();
+        // Modal loops end as if cancelled, so that the main loop sees WM_QUIT.
+        for (HWND h : std::vector<HWND>(Q().modalStack))
+            WinInternalEndModal(h, DID_CANCEL);
+        WinPostMsg(NULLHANDLE, WM_QUIT, MPVOID, MPVOID);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    // A second signal while we are ending takes the default action.
+    sa.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void RemoveSignals() {
+    auto& qs = Q();
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    delete qs.pNotifier;
+    qs.pNotifier = nullptr;
+    for (int& fd : qs.fdSignal) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
+
+// -- Accelerators: one application-wide filter, so that a key reaches the
+// frame's table wherever the focus is inside that frame.
+
+class AccelFilter : public QObject {
+public:
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !obj->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(obj);
+        if (w->inherits("QMenu") || w->inherits("QMenuBar"))
+            return false;
+        HWND hwnd = WinInternalHwndFromWidget(w);
+        WindowRecord* frame = hwnd ? FrameOf(hwnd) : nullptr;
+        if (!frame || !frame->pFrame->haccel)
+            return false;
+        MPARAM mp1, mp2;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (!WinInternalKeyToCharMsg(ke, &mp1, &mp2))
+            return false;
+        USHORT fs = SHORT1FROMMP(mp1);
+        USHORT cmd = AccelLookup(frame->pFrame->haccel, fs, SHORT2FROMMP(mp2), SHORT1FROMMP(mp2));
+        if (!cmd)
+            return false;
+        if (e->type() == QEvent::KeyPress)
+            WinSendMsg(frame->hwnd, WM_COMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        return true;   // the release of an accelerator key is not a character either
+    }
+};
+
+}  // namespace
+
+bool EnsureApplication() {
+    auto& qs = Q();
+    if (qs.fInitialized)
+        return true;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char arg0[] = "kivpm";
+        static char* argv[] = {arg0, nullptr};
+        new QApplication(argc, argv);   // kept until the process ends
+        qs.fOwnApp = true;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    qs.fInitialized = true;
+    QApplication::setQuitOnLastWindowClosed(false);
+    qs.pPump = new Pump;
+    qs.pAccelFilter = new AccelFilter;
+    qApp->installEventFilter(qs.pAccelFilter);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qs.pPump,
+                     [](QSessionManager&) { SendSaveApplicationOnce(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qs.pPump, [] { SendSaveApplicationOnce(); });
+    InstallSignals();
+    DrgInternalInstallFilter();
+    return true;
+}
+
+void SendSaveApplicationOnce() {
+    auto& qs = Q();
+    if (qs.fSaveSent)
+        return;
+    HWND hwndFrame = WinInternalMainFrame();
+    WindowRecord* rec = Find(hwndFrame);
+    if (!rec)
+        return;
+    qs.fSaveSent = true;
+    HWND hwndClient = rec->pFrame->hwndClient;
+    WinSendMsg(Find(hwndClient) ? hwndClient : hwndFrame, WM_SAVEAPPLICATION, MPVOID, MPVOID);
+}
+
+}  // namespace pmwin
+
+using namespace pmwin;
+
+// ---------------------------------------------------------------------------
+
+HAB WinInitialize(ULONG) {
+    return EnsureApplication() ? kHab : NULLHANDLE;
+}
+
+BOOL WinTerminate(HAB) {
+    auto& qs = Q();
+    if (!qs.fInitialized)
+        return FALSE;
+    for (HWND h : AllWindows()) {
+        WindowRecord* rec = Find(h);
+        if (rec && (rec->hwndParent == HWND_DESKTOP || rec->hwndParent == HWND_OBJECT))
+            WinDestroyWindow(h);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    RemoveSignals();
+    {
+        std::lock_guard lock(qs.mtx);
+        qs.q.clear();
+    }
+    return TRUE;
+}
+
+HMQ WinCreateMsgQueue(HAB, LONG) {
+    return EnsureApplication() ? kHmq : NULLHANDLE;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+    return hmq == kHmq ? TRUE : FALSE;
+}
+
+HAB WinQueryAnchorBlock(HWND) {
+    return kHab;
+}
+
+ERRORID WinGetLastError(HAB) {
+    return 0;
+}
+
+BOOL WinInSendMsg(HAB) {
+    return FALSE;
+}
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    WindowRecord* rec = Find(hwnd);
+    if (!rec || !rec->pfnwp)
+        return 0;
+    return rec->pfnwp(hwnd, msg, mp1, mp2);
+}
+
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (hwnd != NULLHANDLE && !WinInternalIsAlive(hwnd))
+        return FALSE;
+    auto& qs = Q();
+    {
+        std::lock_guard lock(qs.mtx);
+        QMSG qmsg{hwnd, msg, mp1, mp2, 0, {0, 0}, 0};
+        qs.q.push_back(qmsg);
+    }
+    Wake();
+    return TRUE;
+}
+
+BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (hmq != kHmq)
+        return FALSE;
+    return WinPostMsg(NULLHANDLE, msg, mp1, mp2);
+}
+
+BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
+    auto& qs = Q();
+    if (!pqmsg || !EnsureApplication())
+        return FALSE;
+    for (;;) {
+        if (PopMessage(pqmsg, false)) {
+            if (pqmsg->msg == WM_QUIT) {
+                SendSaveApplicationOnce();
+                return FALSE;
+            }
+            return TRUE;
+        }
+        qs.fGetMsgWaiting = true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        qs.fGetMsgWaiting = false;
+        // Widgets of destroyed windows go here, outside every event handler.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG, ULONG fl) {
+    auto& qs = Q();
+    if (!pqmsg)
+        return FALSE;
+    if (fl & PM_REMOVE) {
+        if (!PopMessage(pqmsg, false))
+            return FALSE;
+        if (pqmsg->msg == WM_QUIT)
+            SendSaveApplicationOnce();
+        return TRUE;
+    }
+    std::lock_guard lock(qs.mtx);
+    if (qs.q.empty())
+        return FALSE;
+    *pqmsg = qs.q.front();
+    return TRUE;
+}
+
+MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
+    if (!pqmsg)
+        return 0;
+    if (pqmsg->msg == WM_TIMER)
+        Q().timersPending.erase({pqmsg->hwnd, SHORT1FROMMP(pqmsg->mp1)});
+    if (pqmsg->hwnd == NULLHANDLE || !Find(pqmsg->hwnd))
+        return 0;   // its window is gone: dropped
+    return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+}
+
+void WinInternalDispatchPosted() {
+    QMSG qmsg;
+    // Only what is queued now: a handler that posts again is served next time.
+    size_t c;
+    {
+        std::lock_guard lock(Q().mtx);
+        c = Q().q.size();
+    }
+    while (c-- > 0 && PopMessage(&qmsg, true))
+        WinDispatchMsg(kHab, &qmsg);
+}
+
+// ---------------------------------------------------------------------------
+// The default window procedure
+
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_CLOSE:
+        WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
+        return 0;
+    case WM_PAINT: {
+        RECTL rcl;
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
+        if (hps) {
+            WinFillRect(hps, &rcl, 0 /* CLR_BACKGROUND */);
+            WinEndPaint(hps);
+        }
+        return 0;
+    }
+    case WM_CHAR: {
+        // Unhandled keys travel up the owner chain, as in dialogs.
+        WindowRecord* rec = Find(hwnd);
+        HWND hwndOwner = rec ? rec->hwndOwner : NULLHANDLE;
+        if (hwndOwner && hwndOwner != HWND_DESKTOP && Find(hwndOwner))
+            return WinSendMsg(hwndOwner, msg, mp1, mp2);
+        return (MRESULT)FALSE;
+    }
+    case WM_SYSCOMMAND:
+        if (SHORT1FROMMP(mp1) == SC_CLOSE)
+            WinPostMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Nested modal loops
+
+ULONG WinInternalRunModal(HWND hwnd) {
+    if (!Find(hwnd))
+        return DID_ERROR;
+    auto& qs = Q();
+    ModalState& ms = qs.modal[hwnd];
+    if (ms.fEnded) {
+        // Ended before the loop began (e.g. from WM_INITDLG).
+        ULONG ul = ms.ulResult;
+        qs.modal.erase(hwnd);
+        return ul;
+    }
+    QEventLoop loop;
+    ms.pLoop = &loop;
+    ++qs.cModal;
+    qs.modalStack.push_back(hwnd);
+    // Messages posted before the loop started are served inside it.
+    Wake();
+    loop.exec();
+    --qs.cModal;
+    std::erase(qs.modalStack, hwnd);
+    // The state is kept apart from the record, so that a result given just
+    // before the window was destroyed still arrives.
+    ULONG ul = qs.modal[hwnd].ulResult;
+    qs.modal.erase(hwnd);
+    return ul;
+}
+
+void WinInternalEndModal(HWND hwnd, ULONG ulResult) {
+    if (!Find(hwnd))
+        return;
+    ModalState& ms = Q().modal[hwnd];
+    if (ms.fEnded)
+        return;
+    ms.fEnded = true;
+    ms.ulResult = ulResult;
+    if (ms.pLoop)
+        ms.pLoop->quit();
+}
+
+BOOL WinInternalInModal(HWND hwnd) {
+    auto& qs = Q();
+    auto it = qs.modal.find(hwnd);
+    return it != qs.modal.end() && it->second.pLoop && !it->second.fEnded ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Timers: WM_TIMER is queued at most once per timer until dispatched.
+
+ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
+    if (!Find(hwnd) || !EnsureApplication())
+        return 0;
+    auto& qs = Q();
+    if (idTimer == 0)
+        idTimer = 0x7FFF;
+    auto key = std::make_pair(hwnd, idTimer);
+    QTimer*& pt = qs.timers[key];
+    if (!pt) {
+        pt = new QTimer(qs.pPump);
+        QObject::connect(pt, &QTimer::timeout, qs.pPump, [key] {
+            auto& s = Q();
+            if (s.timersPending.insert(key).second)
+                WinPostMsg(key.first, WM_TIMER, MPFROMSHORT(key.second), MPVOID);
+        });
+    }
+    pt->start(std::max<ULONG>(dtTimeout, 1));
+    return idTimer;
+}
+
+BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
+    auto& qs = Q();
+    BOOL fFound = FALSE;
+    for (auto it = qs.timers.begin(); it != qs.timers.end();) {
+        if (it->first.first == hwnd && (idTimer == 0xFFFFFFFF || it->first.second == idTimer)) {
+            delete it->second;
+            qs.timersPending.erase(it->first);
+            std::lock_guard lock(qs.mtx);
+            std::erase_if(qs.q, [&](const QMSG& m) {
+                return m.msg == WM_TIMER && m.hwnd == hwnd && SHORT1FROMMP(m.mp1) == it->first.second;
+            });
+            it = qs.timers.erase(it);
+            fFound = TRUE;
+        } else {
+            ++it;
+        }
+    }
+    return fFound;
+}
