@@ -1,0 +1,58 @@
+// The end of a run: F3 ends the message loop, the state is saved once, and
+// the process's exit code is 0.
+#include "shell_fixture.h"
+
+#include "platform/pmwin/win_internal.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+static PFNWP pfnClientOld = nullptr;
+static int cSaveApplication = 0;
+static int cDestroy = 0;
+static MRESULT EXPENTRY CountEndMessages(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_SAVEAPPLICATION)
+        cSaveApplication++;
+    if (msg == WM_DESTROY)
+        cDestroy++;
+    return pfnClientOld(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(ShellTest, F3EndsTheLoopSavesOnceAndExitsWithZero)
+{
+    Start();
+    pfnClientOld = WinSubclassWindow(hwndClient, CountEndMessages);
+    ASSERT_NE(pfnClientOld, nullptr);
+
+    // F3 as the user presses it, on the client window.
+    QWidget* pClient = WinInternalWidget(hwndClient);
+    ASSERT_NE(pClient, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F3, Qt::NoModifier);
+    QCoreApplication::sendEvent(pClient, &press);
+    QCoreApplication::sendEvent(pClient, &release);
+    WinInternalDispatchPosted();
+
+    // The loop must end by itself; fail rather than wait for ever.
+    QMSG qmsg;
+    ASSERT_TRUE(WinPeekMsg(hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+        << "F3 did not end the message loop";
+    RunMessageLoop();
+    EXPECT_EQ(cSaveApplication, 1);
+    EXPECT_EQ(cDestroy, 0) << "destroyed before the loop's end";
+
+    fCreated = false;
+    EXPECT_EQ(EndApplication(), 0);
+    EXPECT_EQ(cSaveApplication, 1);
+    EXPECT_EQ(cDestroy, 1);
+}
+
+TEST_F(ShellTest, SaveCommandSendsSaveApplication)
+{
+    Start();
+    pfnClientOld = WinSubclassWindow(hwndClient, CountEndMessages);
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SAVE), MPVOID);
+    EXPECT_EQ(cSaveApplication, 1);
+}

@@ -1,0 +1,176 @@
+// Menu states, the pop-up menu and the chord.
+#include "shell_fixture.h"
+
+#include "platform/pmwin/win_internal.h"
+
+static const TestSeamMenuItem* FindItem(const TestSeamPopup& popup, USHORT id)
+{
+    for (const TestSeamMenuItem& item : popup.items)
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
+
+// Records the commands that reach the client window.
+static PFNWP pfnClientOld = nullptr;
+static std::vector<USHORT> vusCommands;
+static MRESULT EXPENTRY RecordCommands(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_COMMAND)
+        vusCommands.push_back(SHORT1FROMMP(mp1));
+    return pfnClientOld(hwnd, msg, mp1, mp2);
+}
+
+class MenuTest : public ShellTest {
+protected:
+    // A pop-up from the pointer (fKeyboard FALSE) or the keyboard, dismissed.
+    const TestSeamPopup& ShowPopup(BOOL fKeyboard, SHORT x = 0, SHORT y = 0)
+    {
+        TestSeamAnswerPopupMenu(TESTSEAM_DISMISS);
+        WinSendMsg(hwndClient, WM_CONTEXTMENU, MPFROM2SHORT(x, y), MPFROM2SHORT(0, fKeyboard));
+        EXPECT_FALSE(TestSeamPopupsShown().empty());
+        return TestSeamPopupsShown().back();
+    }
+};
+
+TEST_F(MenuTest, PopupAfterAStartWithAnEmptyHistory)
+{
+    Start();
+    const TestSeamPopup& popup = ShowPopup(FALSE, 10, 20);
+
+    struct Case {
+        USHORT usId;
+        BOOL   fEnabled;
+        BOOL   fChecked;
+    } const aCases[] = {
+        {IDM_OPEN,         TRUE,  FALSE},
+        {IDM_PICK,         TRUE,  FALSE},   // enabled in the pop-up's resource
+        {IDM_PREVIOUS,     FALSE, FALSE},
+        {IDM_FILEINFO,     FALSE, FALSE},
+        {IDM_SEARCH,       TRUE,  FALSE},
+        {IDM_SEARCHNEXT,   FALSE, FALSE},
+        {IDM_VIEW_TEXT,    TRUE,  TRUE},
+        {IDM_VIEW_LINENUM, TRUE,  FALSE},
+        {IDM_VIEW_HEX,     TRUE,  FALSE},
+        {IDM_CP_1208,      TRUE,  TRUE},
+        {IDM_CP_850,       TRUE,  FALSE},
+        {IDM_ABOUT,        TRUE,  FALSE},
+    };
+    for (const Case& c : aCases) {
+        const TestSeamMenuItem* pItem = FindItem(popup, c.usId);
+        ASSERT_NE(pItem, nullptr) << "item " << c.usId;
+        EXPECT_EQ(pItem->fEnabled, c.fEnabled) << "item " << c.usId;
+        EXPECT_EQ(pItem->fChecked, c.fChecked) << "item " << c.usId;
+    }
+    // The main menu's Pick is still disabled.
+    EXPECT_TRUE(MenuAttr(hwndMenu, IDM_PICK, MIA_DISABLED));
+    EXPECT_EQ(popup.hwndOwner, hwndClient);
+    EXPECT_EQ(popup.hwndParent, hwndClient);
+    EXPECT_EQ(popup.fs, ULONG(PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 |
+                              PU_KEYBOARD));
+}
+
+TEST_F(MenuTest, PopupFollowsTheCurrentStateEachTime)
+{
+    Start();
+    lViewMode = 2;
+    fHitMarked = TRUE;
+    fFileLoaded = TRUE;
+    const TestSeamPopup& popup = ShowPopup(FALSE);
+
+    EXPECT_TRUE(FindItem(popup, IDM_VIEW_HEX)->fChecked);
+    EXPECT_FALSE(FindItem(popup, IDM_VIEW_TEXT)->fChecked);
+    EXPECT_TRUE(FindItem(popup, IDM_SEARCHNEXT)->fEnabled);
+    EXPECT_TRUE(FindItem(popup, IDM_FILEINFO)->fEnabled);
+    fFileLoaded = FALSE;   // nothing is open to be freed at the end
+}
+
+TEST_F(MenuTest, PopupFromThePointerOpensAtThePointer)
+{
+    Start();
+    const TestSeamPopup& popup = ShowPopup(FALSE, 37, 123);
+
+    EXPECT_EQ(popup.x, 37);
+    EXPECT_EQ(popup.y, 123);
+}
+
+TEST_F(MenuTest, PopupFromTheKeyboardIsCentredOrAtTheEdge)
+{
+    Start();
+    struct Case {
+        LONG cxFrame, cyFrame;
+    } const aCases[] = {
+        {900, 700},   // menu smaller than the client area
+        {120, 90},    // menu larger in both dimensions
+    };
+    for (const Case& c : aCases) {
+        WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, c.cxFrame, c.cyFrame, SWP_SIZE);
+        SIZEL sizClient = ClientSize();
+        const TestSeamPopup& popup = ShowPopup(TRUE, 5, 5);
+
+        ASSERT_GT(popup.cx, 0);
+        ASSERT_GT(popup.cy, 0);
+        LONG xExpected = popup.cx < sizClient.cx ? (sizClient.cx - popup.cx) / 2 : 0;
+        LONG yExpected = popup.cy < sizClient.cy ? (sizClient.cy - popup.cy) / 2 : 0;
+        EXPECT_EQ(popup.x, xExpected) << "frame " << c.cxFrame << "x" << c.cyFrame;
+        EXPECT_EQ(popup.y, yExpected) << "frame " << c.cxFrame << "x" << c.cyFrame;
+    }
+}
+
+TEST_F(MenuTest, ConditionalCascadesIssueTheirDefaultItems)
+{
+    Start();
+    const TestSeamPopup& popup = ShowPopup(FALSE);
+    const TestSeamMenuItem* pOpen = FindItem(popup, IDM_FILE);
+    const TestSeamMenuItem* pHelp = FindItem(popup, IDM_HELPMENU);
+    ASSERT_NE(pOpen, nullptr);
+    ASSERT_NE(pHelp, nullptr);
+    EXPECT_TRUE(pOpen->fConditionalCascade);
+    EXPECT_EQ(pOpen->idDefault, IDM_OPEN);
+    EXPECT_TRUE(pHelp->fConditionalCascade);
+    EXPECT_EQ(pHelp->idDefault, IDM_HELP_GENERAL);
+    // "~Options" is an ordinary cascade.
+    EXPECT_FALSE(FindItem(popup, IDM_OPTIONS)->fConditionalCascade);
+
+    // Choosing "~Help" itself issues General help.
+    pfnClientOld = WinSubclassWindow(hwndClient, RecordCommands);
+    TestSeamAnswerPopupMenu(IDM_HELPMENU);
+    WinSendMsg(hwndClient, WM_CONTEXTMENU, MPFROM2SHORT(1, 1), MPVOID);
+    WinInternalDispatchPosted();
+    EXPECT_EQ(vusCommands, std::vector<USHORT>{IDM_HELP_GENERAL});
+}
+
+TEST_F(MenuTest, InitMenuMovesTheViewCheckAndFollowsTheHit)
+{
+    Start();
+    lViewMode = 1;
+    fHitMarked = TRUE;
+    // Nothing changes before a menu is opened.
+    EXPECT_TRUE(MenuAttr(hwndMenu, IDM_VIEW_TEXT, MIA_CHECKED));
+
+    WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_OPTIONS), MPVOID);
+    EXPECT_FALSE(MenuAttr(hwndMenu, IDM_VIEW_TEXT, MIA_CHECKED));
+    EXPECT_TRUE(MenuAttr(hwndMenu, IDM_VIEW_LINENUM, MIA_CHECKED));
+    EXPECT_FALSE(MenuAttr(hwndMenu, IDM_VIEW_HEX, MIA_CHECKED));
+    EXPECT_FALSE(MenuAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED));
+
+    fHitMarked = FALSE;
+    WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_SEARCHMENU), MPVOID);
+    EXPECT_TRUE(MenuAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED));
+}
+
+TEST_F(MenuTest, ChordOpensThePickDialogWhilePickIsDisabled)
+{
+    Start();
+    ASSERT_TRUE(MenuAttr(hwndMenu, IDM_PICK, MIA_DISABLED));
+    TestSeamOnDialog([](HWND hwndDlg) { TestSeamPress(hwndDlg, DID_CANCEL); });
+
+    EXPECT_EQ(WinSendMsg(hwndClient, WM_CHORD, MPFROM2SHORT(5, 5), MPVOID), MRESULT(0));
+
+    ASSERT_EQ(TestSeamDialogsShown().size(), 1u);
+    const TestSeamDialog& dlg = TestSeamDialogsShown().back();
+    EXPECT_EQ(dlg.idDlg, ULONG(IDD_PICK));
+    EXPECT_EQ(dlg.strTitle, "Select Previous File");
+    for (USHORT usId : {LB_FILES, DID_OK, PB_DELETE, DID_CANCEL})
+        EXPECT_NE(dlg.Control(usId), nullptr) << "control " << usId;
+}
