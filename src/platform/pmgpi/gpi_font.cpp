@@ -38,10 +38,39 @@ bool SystemFace(const QString& strFace, QFont& font) {
 bool FaceFound(const FATTRS& fat) {
     QString strFace = FaceName(fat);
     QFont unused;
-    return !strFace.isEmpty() && (SystemFace(strFace, unused) || QFontDatabase::hasFamily(strFace));
+    if (strFace.isEmpty()) return false;
+    if (SystemFace(strFace, unused)) return true;
+    // Asking the font database lists every family: remember the answers,
+    // since every paint creates its font again.
+    static QHash<QString, bool> known;
+    auto it = known.find(strFace);
+    if (it == known.end()) {
+        if (known.size() >= 256) known.clear();
+        it = known.insert(strFace, QFontDatabase::hasFamily(strFace));
+    }
+    return it.value();
+}
+
+namespace {
+QFont MakeFontFromAttrs(const FATTRS& fat);
 }
 
 QFont FontFromAttrs(const FATTRS& fat) {
+    // Every paint makes its font again from the same record: keep the last
+    // few (sizing an image font measures several candidates).
+    static std::vector<std::pair<QByteArray, QFont>> recent;
+    QByteArray key(reinterpret_cast<const char*>(&fat), sizeof fat);
+    for (const auto& [k, font] : recent)
+        if (k == key) return font;
+    QFont font = MakeFontFromAttrs(fat);
+    if (recent.size() >= 8) recent.erase(recent.begin());
+    recent.emplace_back(key, font);
+    return font;
+}
+
+namespace {
+
+QFont MakeFontFromAttrs(const FATTRS& fat) {
     QString strFace = FaceName(fat);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (!SystemFace(strFace, font) && !strFace.isEmpty()) {
@@ -71,6 +100,8 @@ QFont FontFromAttrs(const FATTRS& fat) {
     }
     return font;
 }
+
+}  // namespace
 
 void CopyName(const QString& str, CHAR* pch, std::size_t cb) {
     if (cb == 0) return;
