@@ -15,9 +15,11 @@
 #include <QWidget>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <langinfo.h>
+#include <strings.h>
 #include <map>
 #include <unordered_set>
 
