@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -89,11 +88,21 @@ USHORT FetchTextRow(USHORT usRow, PCH pchRow, USHORT cbCapacity, PUSHORT pcbLeng
 
     ULONG cb = 0;
     if (fLineNum) {
-        char szPrefix[16];
-        const int cch = std::snprintf(szPrefix, sizeof szPrefix, "%u: ", usRow + 1u);
+        // "%u: " of the line number, built by hand: snprintf would cost
+        // more than the rest of the row.
+        char achPrefix[16];
+        char* pch = achPrefix + sizeof achPrefix;
+        *--pch = ' ';
+        *--pch = ':';
+        for (ULONG ul = usRow + 1u; ; ul /= 10) {
+            *--pch = static_cast<char>('0' + ul % 10);
+            if (ul < 10)
+                break;
+        }
+        const ULONG cch = static_cast<ULONG>(achPrefix + sizeof achPrefix - pch);
         // A capacity shorter than the prefix gets as much of it as fits.
-        cb = std::min<ULONG>(static_cast<ULONG>(cch), cbCapacity);
-        std::memcpy(pchRow, szPrefix, cb);
+        cb = std::min<ULONG>(cch, cbCapacity);
+        std::memcpy(pchRow, pch, cb);
     }
     const BYTE* pbLine = pbBuffer + ulStart;
     const ULONG cbRoom = cbCapacity - cb;

@@ -6,7 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <atomic>
+#include <vector>
 
 namespace {
 
@@ -24,49 +25,67 @@ bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, ULON
     return cv.wait_until(lk, Clock::now() + std::chrono::milliseconds(ulTimeout), fReady);
 }
 
+// An uncontended request or release is one atomic operation; only a thread
+// that has to wait uses the mutex and condition variable.
 class MutexSem {
 public:
     APIRET Request(ULONG ulTimeout)
     {
-        const auto self = std::this_thread::get_id();
-        std::unique_lock lk(m_mtx);
-        if (m_cOwned != 0 && m_owner == self) {
+        const TID self = DosQueryThreadId();
+        // Only the owner can find its own id here.
+        if (m_owner.load(std::memory_order_relaxed) == self) {
             if (m_cOwned == 0xFFFF)
                 return ERROR_TOO_MANY_SEM_REQUESTS;
             ++m_cOwned;
             return NO_ERROR;
         }
-        if (!WaitFor(m_cv, lk, ulTimeout, [this] { return m_cOwned == 0; }))
-            return ERROR_TIMEOUT;
-        m_owner = self;
+        if (!TryTake()) {
+            if (ulTimeout == SEM_IMMEDIATE_RETURN)
+                return ERROR_TIMEOUT;
+            std::unique_lock lk(m_mtx);
+            m_cWaiters.fetch_add(1);
+            const bool fGot = WaitFor(m_cv, lk, ulTimeout, [this] { return TryTake(); });
+            m_cWaiters.fetch_sub(1);
+            if (!fGot)
+                return ERROR_TIMEOUT;
+        }
+        m_owner.store(self, std::memory_order_relaxed);
         m_cOwned = 1;
         return NO_ERROR;
     }
 
     APIRET Release()
     {
-        std::unique_lock lk(m_mtx);
-        if (m_cOwned == 0 || m_owner != std::this_thread::get_id())
+        if (m_owner.load(std::memory_order_relaxed) != DosQueryThreadId())
             return ERROR_NOT_OWNER;
-        if (--m_cOwned == 0) {
-            m_owner = {};
-            lk.unlock();
+        if (--m_cOwned != 0)
+            return NO_ERROR;
+        m_owner.store(0, std::memory_order_relaxed);
+        m_fTaken.store(false);
+        // Paired with the waiter's count-then-try: either it sees the
+        // semaphore free or this sees the waiter.
+        if (m_cWaiters.load() != 0) {
+            { std::lock_guard lk(m_mtx); }
             m_cv.notify_one();
         }
         return NO_ERROR;
     }
 
-    bool Owned()
-    {
-        std::lock_guard lk(m_mtx);
-        return m_cOwned != 0;
-    }
+    bool Owned() const { return m_fTaken.load(); }
 
 private:
+    bool TryTake()
+    {
+        bool fFree = false;
+        return m_fTaken.compare_exchange_strong(fFree, true);
+    }
+
+    std::atomic<bool> m_fTaken {false};
+    std::atomic<TID> m_owner {0};
+    ULONG m_cOwned = 0;          // touched by the owner only
+    std::atomic<ULONG> m_cWaiters {0};
     std::mutex m_mtx;
     std::condition_variable m_cv;
-    std::thread::id m_owner;
-    ULONG m_cOwned = 0;
 };
 
 class EventSem {
@@ -112,55 +131,70 @@ private:
     ULONG m_cPosts = 0;
 };
 
-// Handles name entries of a table, so that a stale or wrong handle is an
-// error code and never a wild pointer.
+// A handle names a slot of a fixed table. Looking one up is a single atomic
+// load (the document's lock is taken for every row drawn), and a stale or
+// wrong handle is an error code, never a wild pointer: a closed semaphore's
+// object is kept, so a thread still inside a call on it stays on valid memory.
 template <class T>
 class HandleTable {
 public:
-    LHANDLE Add(std::shared_ptr<T> p)
+    static constexpr std::size_t kSlots = 4096;
+
+    LHANDLE Add(std::unique_ptr<T> p)
     {
         std::lock_guard lk(m_mtx);
-        const LHANDLE h = m_hNext++;
-        m_map.emplace(h, std::move(p));
-        return h;
+        for (std::size_t i = 0; i < kSlots; ++i) {
+            std::size_t iSlot = (m_iNext + i) % kSlots;
+            if (iSlot == 0)
+                continue;   // 0 is NULLHANDLE
+            if (!m_slots[iSlot].load(std::memory_order_relaxed)) {
+                T* pObj = p.get();
+                m_retired.push_back(std::move(p));
+                m_slots[iSlot].store(pObj, std::memory_order_release);
+                m_iNext = iSlot + 1;
+                return static_cast<LHANDLE>(iSlot);
+            }
+        }
+        return NULLHANDLE;
     }
 
-    std::shared_ptr<T> Find(LHANDLE h)
+    T* Find(LHANDLE h) const
     {
-        std::lock_guard lk(m_mtx);
-        auto it = m_map.find(h);
-        return it == m_map.end() ? nullptr : it->second;
+        return h > 0 && h < kSlots ? m_slots[h].load(std::memory_order_acquire) : nullptr;
     }
 
     template <class Pred>
     APIRET Remove(LHANDLE h, Pred fBusy)
     {
         std::lock_guard lk(m_mtx);
-        auto it = m_map.find(h);
-        if (it == m_map.end())
+        T* p = Find(h);
+        if (!p)
             return ERROR_INVALID_HANDLE;
-        if (fBusy(*it->second))
+        if (fBusy(*p))
             return ERROR_SEM_BUSY;
-        m_map.erase(it);
+        m_slots[h].store(nullptr, std::memory_order_release);
         return NO_ERROR;
     }
 
 private:
     std::mutex m_mtx;
-    std::unordered_map<LHANDLE, std::shared_ptr<T>> m_map;
-    LHANDLE m_hNext = 1;
+    std::atomic<T*> m_slots[kSlots] {};
+    std::vector<std::unique_ptr<T>> m_retired;   // every object ever made
+    std::size_t m_iNext = 1;
 };
 
+// The tables are never destroyed: a thread still running while the
+// process exits may be inside a call on one of their semaphores.
 HandleTable<MutexSem>& Mutexes()
 {
-    static HandleTable<MutexSem> table;
-    return table;
+    static auto* table = new HandleTable<MutexSem>;
+    return *table;
 }
 
 HandleTable<EventSem>& Events()
 {
-    static HandleTable<EventSem> table;
-    return table;
+    static auto* table = new HandleTable<EventSem>;
+    return *table;
 }
 
 APIRET CheckCreate(PCSZ pszName, const void* ph, ULONG flAttr)
@@ -178,22 +212,25 @@ APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL fState)
 {
     if (APIRET rc = CheckCreate(pszName, phmtx, flAttr))
         return rc;
-    auto p = std::make_shared<MutexSem>();
+    auto p = std::make_unique<MutexSem>();
     if (fState)
         p->Request(SEM_INDEFINITE_WAIT);
-    *phmtx = Mutexes().Add(std::move(p));
+    const HMTX hmtx = Mutexes().Add(std::move(p));
+    if (!hmtx)
+        return ERROR_TOO_MANY_SEM_REQUESTS;
+    *phmtx = hmtx;
     return NO_ERROR;
 }
 
 APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout)
 {
-    auto p = Mutexes().Find(hmtx);
+    MutexSem* p = Mutexes().Find(hmtx);
     return p ? p->Request(ulTimeout) : ERROR_INVALID_HANDLE;
 }
 
 APIRET DosReleaseMutexSem(HMTX hmtx)
 {
-    auto p = Mutexes().Find(hmtx);
+    MutexSem* p = Mutexes().Find(hmtx);
     return p ? p->Release() : ERROR_INVALID_HANDLE;
 }
 
@@ -206,25 +243,28 @@ APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL fState)
 {
     if (APIRET rc = CheckCreate(pszName, phev, flAttr))
         return rc;
-    *phev = Events().Add(std::make_shared<EventSem>(fState != FALSE));
+    const HEV hev = Events().Add(std::make_unique<EventSem>(fState != FALSE));
+    if (!hev)
+        return ERROR_TOO_MANY_SEM_REQUESTS;
+    *phev = hev;
     return NO_ERROR;
 }
 
 APIRET DosPostEventSem(HEV hev)
 {
-    auto p = Events().Find(hev);
+    EventSem* p = Events().Find(hev);
     return p ? p->Post() : ERROR_INVALID_HANDLE;
 }
 
 APIRET DosResetEventSem(HEV hev, PULONG pulPostCt)
 {
-    auto p = Events().Find(hev);
+    EventSem* p = Events().Find(hev);
     return p ? p->Reset(pulPostCt) : ERROR_INVALID_HANDLE;
 }
 
 APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout)
 {
-    auto p = Events().Find(hev);
+    EventSem* p = Events().Find(hev);
     return p ? p->Wait(ulTimeout) : ERROR_INVALID_HANDLE;
 }
 

@@ -85,10 +85,11 @@ APIRET DosFreeMem(PVOID pb)
 // ---------------------------------------------------------------------------
 namespace {
 
+// Never destroyed: a thread may still leave it while the process exits.
 std::recursive_mutex& CritSec()
 {
-    static std::recursive_mutex mtx;
-    return mtx;
+    static auto* mtx = new std::recursive_mutex;
+    return *mtx;
 }
 
 thread_local ULONG tl_cCritSec = 0;

@@ -1,0 +1,153 @@
+// The document engine's own work: indexing a file in memory, formatting
+// rows in each mode, and opening a small and a huge file. The files are made
+// by run.sh and named by the environment:
+//   KV_BENCH_64M  64 MiB of at most 65536 lines
+//   KV_BENCH_1M   1 MiB of text
+//   KV_BENCH_1G   1 GiB, sparse after its first MiB
+#include "document/document.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+std::string FileFromEnv(const char* pszVar)
+{
+    const char* psz = std::getenv(pszVar);
+    return psz ? psz : "";
+}
+
+std::vector<BYTE> ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+long ResidentKiB()
+{
+    long cPages = 0;
+    long cResident = 0;
+    if (FILE* pf = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(pf, "%ld %ld", &cPages, &cResident) != 2)
+            cResident = 0;
+        std::fclose(pf);
+    }
+    return cResident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+bool OpenComplete(const std::string& path)
+{
+    SetReadPace(0, FALSE);
+    USHORT usReady = 0;
+    if (OpenDocument(path.c_str(), 51, &usReady) != 0)
+        return false;
+    for (;;) {
+        USHORT usRows;
+        USHORT usWidth;
+        BOOL fComplete = FALSE;
+        QueryDocExtent(&usRows, &usWidth, &fComplete);
+        if (fComplete)
+            return true;
+        DosSleep(1);
+    }
+}
+
+// IndexLines over the buffer page by page, as the reader feeds it.
+void BM_IndexLines(benchmark::State& state)
+{
+    std::vector<BYTE> data = ReadWhole(FileFromEnv("KV_BENCH_64M"));
+    if (data.empty()) {
+        state.SkipWithError("KV_BENCH_64M not set or empty");
+        return;
+    }
+    std::vector<ULONG> index(MAX_LINES);
+    doc.pbBuffer = data.data();
+    doc.pulLineStart = index.data();
+    const ULONG cb = static_cast<ULONG>(data.size());
+    for (auto _ : state) {
+        doc.cLines = 1;
+        doc.cchWidest = 0;
+        doc.fPendingStart = PENDING_NONE;
+        for (ULONG ul = 0; ul < cb; ul += READ_PAGE)
+            IndexLines(data.data() + ul, std::min<ULONG>(READ_PAGE, cb - ul));
+        benchmark::DoNotOptimize(doc.cLines);
+    }
+    state.counters["lines"] = doc.cLines;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
+    doc.pbBuffer = nullptr;
+    doc.pulLineStart = nullptr;
+    doc.cLines = 0;
+}
+BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
+
+// Every row of the 1 MiB file in one mode.
+void BM_FetchRow(benchmark::State& state)
+{
+    const ViewMode lMode = static_cast<ViewMode>(state.range(0));
+    if (!OpenComplete(FileFromEnv("KV_BENCH_1M"))) {
+        state.SkipWithError("KV_BENCH_1M cannot be opened");
+        return;
+    }
+    SetViewMode(lMode);
+    USHORT usRows = 0;
+    USHORT usWidth = 0;
+    BOOL fComplete = FALSE;
+    QueryDocExtent(&usRows, &usWidth, &fComplete);
+    const ULONG cRows = lMode == VIEW_HEX ? (doc.cbRead + 15) / 16 : doc.cLines;
+    char achRow[ROW_BUFFER];
+    for (auto _ : state) {
+        for (ULONG ul = 0; ul < cRows; ++ul) {
+            USHORT cb = 0;
+            FetchRow(static_cast<USHORT>(ul), achRow, ROW_BUFFER, &cb);
+            benchmark::DoNotOptimize(achRow);
+            benchmark::DoNotOptimize(cb);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * cRows);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * doc.cbRead);
+    state.counters["rows"] = cRows;
+    StopReader();
+    FreeDocument();
+    SetViewMode(VIEW_TEXT);
+}
+BENCHMARK(BM_FetchRow)->Arg(VIEW_TEXT)->Arg(VIEW_LINENUM)->Arg(VIEW_HEX)->Unit(benchmark::kMicrosecond);
+
+// OpenDocument with the window's budget and the default pace; the time of
+// the open alone, and the resident memory it adds.
+void BM_OpenDocument(benchmark::State& state, const char* pszVar)
+{
+    const std::string path = FileFromEnv(pszVar);
+    SetReadPace(READ_PACE, TRUE);
+    long lRssAdded = 0;
+    for (auto _ : state) {
+        const long lBefore = ResidentKiB();
+        const auto t0 = std::chrono::steady_clock::now();
+        USHORT usReady = 0;
+        const USHORT usResult = OpenDocument(path.c_str(), 51, &usReady);
+        const auto t1 = std::chrono::steady_clock::now();
+        lRssAdded = ResidentKiB() - lBefore;
+        if (usResult != 0) {
+            state.SkipWithError("cannot open the file");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        StopReader();
+        FreeDocument();
+    }
+    state.counters["rss_kib"] = static_cast<double>(lRssAdded);
+}
+BENCHMARK_CAPTURE(BM_OpenDocument, 1M, "KV_BENCH_1M")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpenDocument, 1G, "KV_BENCH_1G")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The document engine beside the tools a user would otherwise pick, in one
+# run, on files made here in a temporary directory:
+#   - IndexLines (in memory) on 64 MiB of 65536 lines beside `wc -l`
+#   - hex rows through FetchRow on 1 MiB beside `xxd`
+#   - FetchRow per row in the three modes
+#   - OpenDocument of 1 MiB and of a sparse 1 GiB file: time and resident
+#     memory right after the open
+#   bench/document/run.sh BUILD_DIR
+set -euo pipefail
+build="${1:?usage: run.sh BUILD_DIR}"
+bin="$build/bench/document/document_bench"
+[ -x "$bin" ] || bin="$(find "$build" -name document_bench -type f -perm -u+x | head -1)"
+[ -x "$bin" ] || { echo "no document_bench under $build" >&2; exit 1; }
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+# 64 MiB in lines of 1023 characters and LF: exactly 65536 lines.
+# (65536 x 1023 base64 characters come from 50282496 bytes.)
+head -c 50282496 /dev/urandom | base64 -w 1023 > "$tmp/f64m"
+# 1 MiB in 16384 lines of 63 characters and LF.
+head -c 774144 /dev/urandom | base64 -w 63 > "$tmp/f1m"
+# 1 GiB: the same first MiB, the rest a hole (its lines are in the first MiB,
+# so the open reads no more than for the small file).
+cp "$tmp/f1m" "$tmp/f1g"
+truncate -s 1G "$tmp/f1g"
+
+export KV_BENCH_64M="$tmp/f64m" KV_BENCH_1M="$tmp/f1m" KV_BENCH_1G="$tmp/f1g"
+"$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$tmp/ours.json" --benchmark_out_format=json >/dev/null
+
+# The peers, with the file in the page cache.
+time_peer() {   # time_peer OUT.json COMMAND...
+  local out="$1"; shift
+  if command -v hyperfine >/dev/null; then
+    hyperfine -N --warmup 2 --runs 10 --export-json "$out" "$*" >/dev/null 2>&1
+  else
+    local best=0 t0 t1 i
+    for i in 1 2 3 4 5 6; do
+      t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N)
+      if [ "$i" -gt 1 ] && { [ "$best" -eq 0 ] || [ $((t1 - t0)) -lt "$best" ]; }; then best=$((t1 - t0)); fi
+    done
+    echo "{\"results\":[{\"median\":$(awk "BEGIN{print $best/1e9}")}]}" > "$out"
+  fi
+}
+time_peer "$tmp/wc.json" wc -l "$tmp/f64m"
+time_peer "$tmp/xxd.json" xxd "$tmp/f1m"
+
+python3 - "$tmp" <<'PY'
+import json, sys, os
+tmp = sys.argv[1]
+runs = {}
+for b in json.load(open(os.path.join(tmp, "ours.json")))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        runs[b["run_name"]] = b
+def peer(name):
+    return json.load(open(os.path.join(tmp, name)))["results"][0]["median"]
+MB = 1e6
+size64 = os.path.getsize(os.path.join(tmp, "f64m"))
+size1 = os.path.getsize(os.path.join(tmp, "f1m"))
+
+print("median of 5 runs (kivpm) / of 10 runs (peers); MB = 10^6 bytes")
+ours = runs["BM_IndexLines"]["bytes_per_second"] / MB
+wc = size64 / peer("wc.json") / MB
+print(f"IndexLines, 64 MiB, {int(runs['BM_IndexLines']['lines'])} lines: "
+      f"{ours:9.0f} MB/s   wc -l {wc:9.0f} MB/s   ratio {ours / wc:5.2f}  (goal >= 1)")
+ours = runs["BM_FetchRow/2"]["bytes_per_second"] / MB
+xxd = size1 / peer("xxd.json") / MB
+print(f"Hex FetchRow, 1 MiB:              {ours:9.0f} MB/s   xxd   {xxd:9.0f} MB/s   "
+      f"ratio {ours / xxd:5.2f}  (goal >= 3)")
+for arg, name in ((0, "text"), (1, "text+line #s"), (2, "hex")):
+    b = runs[f"BM_FetchRow/{arg}"]
+    print(f"FetchRow {name:<13} {1e9 / b['items_per_second']:7.1f} ns/row  ({int(b['rows'])} rows)")
+o1 = runs["BM_OpenDocument/1M/manual_time"]
+og = runs["BM_OpenDocument/1G/manual_time"]
+print(f"OpenDocument 1 MiB: {o1['real_time']:8.1f} {o1['time_unit']}, "
+      f"resident +{o1['rss_kib']:.0f} KiB")
+print(f"OpenDocument 1 GiB: {og['real_time']:8.1f} {og['time_unit']}, "
+      f"resident +{og['rss_kib']:.0f} KiB   time ratio 1G/1M {og['real_time'] / o1['real_time']:5.2f}  (goal ~1)")
+PY
