@@ -1,0 +1,67 @@
+// Private to the dialog layer and the standard dialogs of pmctls: the state
+// of a dialog window and the scripted user's hooks.
+#pragma once
+
+#include "platform/pmwin/pmwin.h"
+#include "platform/pmwin/dlg/testseam.h"
+
+#include <QFont>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace kv::dlg {
+
+// What the dialog manager keeps for each dialog window. Standard dialogs
+// (the file dialog) derive from it to keep their own state alongside.
+struct DialogState {
+    virtual ~DialogState() = default;
+    ULONG idDlg = 0;
+    ULONG ulResult = DID_CANCEL;
+    bool  fDismissed = false;
+    QFont font;              // the dialog font, which defines the dialog units
+    LONG  cxChar = 8;        // its average character width in pels
+    LONG  cyChar = 16;       // its height in pels
+};
+
+// Makes hwnd a dialog window: WinDismissDlg, WinProcessDlg and
+// WinDefDlgProc work on it from now on. The state goes with the window.
+void RegisterDialog(HWND hwnd, std::shared_ptr<DialogState> pState);
+DialogState* FindDialog(HWND hwnd);
+
+// The dialog font from a presentation parameter text (nullptr: "10.Helv")
+// and its measurements.
+void SetDialogFont(DialogState& st, PCSZ pszFont);
+
+// Registers the control window classes once (WC_STATIC, WC_BUTTON,
+// WC_ENTRYFIELD, WC_LISTBOX).
+void EnsureControlClasses();
+
+// "~Open" marks its mnemonic with a tilde; Qt marks it with "&", so a
+// literal "&" is doubled first and "~~" stays a tilde.
+QString MnemonicToQt(const char* psz);
+
+// A UTF-8 text copied into a caller's buffer of cb bytes: cut at a
+// character boundary so the copy stays valid, always terminated. Returns
+// the bytes copied without the terminator.
+ULONG CopyText(const std::string& str, PSZ pszBuffer, LONG cb);
+
+// The scripted user (testseam.cpp).
+bool SeamActive();
+// The file dialog asks for its answer; false when none is queued (the seam
+// then cancels it when active).
+bool SeamTakeFileDialogAnswer(std::function<void(HWND)>& fnAnswer);
+bool SeamTakeDialogAnswer(std::function<void(HWND)>& fnAnswer);
+size_t SeamDialogShownAt(const TestSeamDialog& shown);
+void   SeamDialogDone(size_t i, ULONG ulResult, bool fCancelledBySeam);
+// A message box under the seam: records it and fills ulResult.
+void   SeamMessageBox(TestSeamMessageBox& box);
+// Records a file dialog as shown; returns its index for SeamFileDialogDone.
+size_t SeamFileDialogShownAt(const TestSeamFileDialog& shown);
+void   SeamFileDialogDone(size_t i, LONG lReturn, const std::string& strResult);
+
+}  // namespace kv::dlg

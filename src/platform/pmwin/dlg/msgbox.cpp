@@ -1,0 +1,143 @@
+// Message boxes: a Qt message box behind an HWND, run in the layer's modal
+// loop so posted messages keep flowing while it is open.
+#include "platform/pmwin/dlg/dlg_internal.h"
+#include "platform/pmwin/win_internal.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ButtonList = std::vector<std::pair<QMessageBox::StandardButton, ULONG>>;
+
+ButtonList ButtonsFor(ULONG flStyle) {
+    using B = QMessageBox::StandardButton;
+    switch (flStyle & 0x000F) {
+    case MB_OKCANCEL: return {{B::Ok, MBID_OK}, {B::Cancel, MBID_CANCEL}};
+    case MB_RETRYCANCEL: return {{B::Retry, MBID_RETRY}, {B::Cancel, MBID_CANCEL}};
+    case MB_ABORTRETRYIGNORE: return {{B::Abort, MBID_ABORT}, {B::Retry, MBID_RETRY}, {B::Ignore, MBID_IGNORE}};
+    case MB_YESNO: return {{B::Yes, MBID_YES}, {B::No, MBID_NO}};
+    case MB_YESNOCANCEL: return {{B::Yes, MBID_YES}, {B::No, MBID_NO}, {B::Cancel, MBID_CANCEL}};
+    case MB_CANCEL: return {{B::Cancel, MBID_CANCEL}};
+    case MB_ENTER: return {{B::Ok, MBID_ENTER}};
+    case MB_ENTERCANCEL: return {{B::Ok, MBID_ENTER}, {B::Cancel, MBID_CANCEL}};
+    default: return {{B::Ok, MBID_OK}};
+    }
+}
+
+QMessageBox::Icon IconFor(ULONG flStyle) {
+    switch (flStyle & 0x00F0) {
+    case MB_ERROR: return QMessageBox::Critical;
+    case MB_WARNING: return QMessageBox::Warning;
+    case MB_INFORMATION: return QMessageBox::Information;
+    case MB_QUERY: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+// Closing the box by its frame or Esc answers with its cancel button when
+// it has one, else with the only way out it offers.
+ULONG EscapeResult(const ButtonList& buttons) {
+    for (const auto& b : buttons)
+        if (b.second == MBID_CANCEL) return MBID_CANCEL;
+    return buttons.size() == 1 ? buttons.front().second : MBID_ERROR;
+}
+
+struct BoxState {
+    ButtonList buttons;
+};
+
+MRESULT EXPENTRY MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CLOSE) {
+        // Never the default: that would end the application's loop.
+        const auto* pState = static_cast<BoxState*>(WinInternalExtra(hwnd));
+        const ULONG ul = pState ? EscapeResult(pState->buttons) : MBID_ERROR;
+        if (ul != MBID_ERROR && WinInternalInModal(hwnd)) WinInternalEndModal(hwnd, ul);
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// Qt's box closes itself on a button; the answer goes to the modal loop.
+class MessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void done(int r) override {
+        QMessageBox::done(r);
+        const HWND hwnd = WinInternalHwndFromWidget(this);
+        if (!hwnd || WinInternalWidget(hwnd) != this) return;
+        const auto* pState = static_cast<BoxState*>(WinInternalExtra(hwnd));
+        if (!pState) return;
+        ULONG ul = EscapeResult(pState->buttons);
+        if (QAbstractButton* pClicked = clickedButton()) {
+            const QMessageBox::StandardButton sb = standardButton(pClicked);
+            for (const auto& b : pState->buttons)
+                if (b.first == sb) ul = b.second;
+        }
+        if (ul == MBID_ERROR) {
+            show();   // no button chosen and no way to cancel: stays open
+            return;
+        }
+        if (WinInternalInModal(hwnd)) WinInternalEndModal(hwnd, ul);
+    }
+};
+
+}  // namespace
+
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
+    if (kv::dlg::SeamActive()) {
+        TestSeamMessageBox box{hwndParent, hwndOwner, pszText ? pszText : "", pszCaption ? pszCaption : "",
+                               idWindow, flStyle, FALSE, MBID_OK};
+        kv::dlg::SeamMessageBox(box);
+        return box.ulResult;
+    }
+
+    const ButtonList buttons = ButtonsFor(flStyle);
+    auto* pBox = new MessageBox();
+    pBox->setIcon(IconFor(flStyle));
+    pBox->setWindowTitle(QString::fromUtf8(pszCaption ? pszCaption : ""));
+    pBox->setText(QString::fromUtf8(pszText ? pszText : ""));
+    pBox->setTextFormat(Qt::PlainText);
+    QMessageBox::StandardButtons sbs;
+    for (const auto& b : buttons) sbs |= b.first;
+    pBox->setStandardButtons(sbs);
+    const size_t iDefault = (flStyle & MB_DEFBUTTON3) ? 2 : (flStyle & MB_DEFBUTTON2) ? 1 : 0;
+    if (iDefault < buttons.size()) pBox->setDefaultButton(buttons[iDefault].first);
+    pBox->setWindowModality(Qt::ApplicationModal);
+
+    WinCreateParams cp;
+    cp.pWidget = pBox;
+    cp.strClass = WC_FRAME;
+    cp.pfnwp = MsgBoxProc;
+    cp.hwndParent = HWND_DESKTOP;
+    cp.hwndOwner = (hwndOwner == HWND_DESKTOP) ? NULLHANDLE : hwndOwner;
+    cp.id = idWindow;
+    cp.strText = pszCaption ? pszCaption : "";
+    const HWND hwnd = WinInternalCreate(cp);
+    if (!hwnd) return MBID_ERROR;
+    auto pState = std::make_shared<BoxState>();
+    pState->buttons = buttons;
+    WinInternalSetExtra(hwnd, pState);
+
+    // Over its owner's window, without Qt owning it (the registry does).
+    if (QWidget* pOwner = cp.hwndOwner ? WinInternalWidget(cp.hwndOwner) : nullptr) {
+        pBox->winId();
+        QWidget* pTop = pOwner->window();
+        pTop->winId();
+        if (pBox->windowHandle() && pTop->windowHandle()) pBox->windowHandle()->setTransientParent(pTop->windowHandle());
+        pBox->adjustSize();
+        const QRect rcOwner = pTop->frameGeometry();
+        pBox->move(rcOwner.center() - QPoint(pBox->width() / 2, pBox->height() / 2));
+    }
+    pBox->show();
+    const ULONG ul = WinInternalRunModal(hwnd);
+    if (WinInternalIsAlive(hwnd)) WinDestroyWindow(hwnd);
+    return ul;
+}

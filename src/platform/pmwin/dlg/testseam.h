@@ -1,0 +1,134 @@
+// The scripted user for tests: answers modal dialogs, message boxes, the
+// file dialog and pop-up menus without timers, and records what they showed.
+//
+// The seam is off until a test calls one of these functions (or
+// TestSeamEnable). While it is on, nothing modal ever waits for a person:
+//  - WinDlgBox creates and initialises the dialog (WM_INITDLG), records it,
+//    shows it and runs the next queued answer with the dialog's handle. The
+//    answer acts as a user would (TestSeamPress, TestSeamKey, TestSeamType,
+//    TestSeamClose, ...), through the same paths a click or key takes.
+//    WinDlgBox returns once the dialog is dismissed; a dialog the answer
+//    left open (or one without an answer) is dismissed with DID_CANCEL and
+//    recorded as such.
+//  - WinMessageBox records the box and returns the queued button id, or
+//    its first button's id when none is queued.
+//  - WinFileDlg creates and initialises the dialog (the hook's WM_INITDLG),
+//    records what it shows and takes the queued answer; without one it is
+//    cancelled.
+// Answers are taken in the order the dialogs open, so a dialog or box that
+// another dialog's procedure opens takes the next answer of its kind.
+#pragma once
+
+#include "platform/pmwin/pmwin.h"
+#include "platform/pmwin/testseam_menu.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+void TestSeamEnable();
+// Forgets every queued answer and record (menus included).
+void TestSeamReset();
+
+// ---------------------------------------------------------------------------
+// What a dialog showed
+
+struct TestSeamControl {
+    USHORT      id;
+    std::string strClass;      // WC_STATIC, WC_BUTTON, ... ("#5", "#3", ...)
+    ULONG       flStyle;
+    std::string strText;       // the window text, "~" kept
+    BOOL        fVisible;
+    BOOL        fEnabled;
+    BOOL        fFocus;
+    USHORT      usCheck;       // buttons: BM_QUERYCHECK
+    LONG x, y, cx, cy;         // pels, lower left, relative to the dialog
+    std::vector<std::string> items;   // list boxes: the item texts
+    SHORT       sSelected;     // list boxes: the selected index or LIT_NONE
+};
+
+struct TestSeamDialog {
+    ULONG       idDlg;
+    HWND        hwnd;
+    HWND        hwndOwner;
+    std::string strTitle;
+    LONG x, y, cx, cy;         // pels, lower left, screen
+    std::vector<TestSeamControl> controls;   // in template order
+    BOOL        fAnswered = FALSE;           // an answer was queued for it
+    BOOL        fCancelledBySeam = FALSE;    // left open, dismissed with DID_CANCEL
+    ULONG       ulResult = 0;                // what WinDlgBox returned
+
+    const TestSeamControl* Control(USHORT id) const;
+};
+
+// The dialog as it is now (usable inside an answer).
+TestSeamDialog TestSeamSnapshot(HWND hwndDlg);
+
+// Queues the answer for the next dialog that WinDlgBox runs.
+void TestSeamOnDialog(std::function<void(HWND hwndDlg)> fnAnswer);
+// Every dialog WinDlgBox ran, as it was after WM_INITDLG, oldest first.
+const std::vector<TestSeamDialog>& TestSeamDialogsShown();
+
+// ---------------------------------------------------------------------------
+// Acting in a dialog as the user (all synchronous)
+
+// Clicks the button idItem of hwndDlg; FALSE when there is none or it is
+// disabled (a click on a disabled button does nothing).
+BOOL TestSeamPress(HWND hwndDlg, ULONG idItem);
+// Presses and releases a key (VK_NEWLINE, VK_ENTER, VK_ESC, VK_TAB,
+// VK_SPACE, VK_UP, ...) in hwnd: a dialog gets it at its focus window, a
+// control itself.
+BOOL TestSeamKey(HWND hwnd, USHORT vk);
+// Types the text into the control (an entry field), key by key.
+BOOL TestSeamType(HWND hwnd, const char* pszText);
+// The dialog's close button.
+BOOL TestSeamClose(HWND hwndDlg);
+// Clicks or double-clicks the item iItem of a list box.
+BOOL TestSeamClickItem(HWND hwndList, int iItem);
+BOOL TestSeamDoubleClickItem(HWND hwndList, int iItem);
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+struct TestSeamMessageBox {
+    HWND        hwndParent;
+    HWND        hwndOwner;
+    std::string strText;
+    std::string strCaption;
+    ULONG       idWindow;
+    ULONG       flStyle;
+    BOOL        fAnswered;
+    ULONG       ulResult;
+};
+
+// Queues the button (MBID_*) the next message box is answered with.
+void TestSeamAnswerMessageBox(ULONG ulMbid);
+const std::vector<TestSeamMessageBox>& TestSeamMessageBoxesShown();
+
+// ---------------------------------------------------------------------------
+// The file dialog (WinFileDlg)
+
+struct TestSeamFileDialog {
+    HWND        hwndOwner;
+    std::string strTitle;
+    std::string strDirectory;   // the directory it opened in (absolute)
+    std::string strPattern;     // the name filter, "*" when none
+    std::string strFileName;    // the file name it proposed, "" when none
+    ULONG       fl;             // FDS_* of the FILEDLG
+    BOOL        fHelpButton;    // a Help button was shown
+    USHORT      usWindowId;     // the dialog's id after WM_INITDLG (QWS_ID)
+    LONG x, y, cx, cy;          // pels, lower left, screen
+    BOOL        fAnswered;
+    LONG        lReturn;        // DID_OK or DID_CANCEL
+    std::string strResult;      // szFullFile on DID_OK
+};
+
+// The next file dialog returns pszPath (as the user's choice, through the
+// dialog's OK path and its hook), or is cancelled when pszPath is null.
+void TestSeamAnswerFileDialog(const char* pszPath);
+// A general answer: fnAnswer gets the dialog's handle and may choose with
+// TestSeamChooseFile or cancel with WM_COMMAND DID_CANCEL.
+void TestSeamOnFileDialog(std::function<void(HWND hwndFileDlg)> fnAnswer);
+// In a file dialog: takes pszPath as the user's choice and presses OK.
+BOOL TestSeamChooseFile(HWND hwndFileDlg, const char* pszPath);
+const std::vector<TestSeamFileDialog>& TestSeamFileDialogsShown();
