@@ -96,6 +96,29 @@ std::size_t Utf8Sequence(const unsigned char* pb, std::size_t cb, char32_t& cp) 
 
 }  // namespace
 
+std::size_t Utf8IncompleteTail(const unsigned char* pb, std::size_t cb) {
+    for (std::size_t back = 1; back <= 3 && back <= cb; ++back) {
+        const unsigned char* p = pb + cb - back;
+        if ((*p & 0xC0) == 0x80) continue;   // a continuation byte: look further back
+        unsigned char b0 = *p;
+        std::size_t n = (b0 >= 0xC2 && b0 <= 0xDF) ? 2 : (b0 >= 0xE0 && b0 <= 0xEF) ? 3 : (b0 >= 0xF0 && b0 <= 0xF4) ? 4 : 0;
+        if (n <= back) return 0;   // not a lead byte, or its sequence is complete
+        if (back >= 2) {
+            // The second byte's range for leads that exclude overlong forms,
+            // surrogates and values past U+10FFFF.
+            unsigned char b1 = p[1];
+            unsigned char lo = 0x80, hi = 0xBF;
+            if (b0 == 0xE0) lo = 0xA0;
+            else if (b0 == 0xED) hi = 0x9F;
+            else if (b0 == 0xF0) lo = 0x90;
+            else if (b0 == 0xF4) hi = 0x8F;
+            if (b1 < lo || b1 > hi) return 0;
+        }
+        return back;
+    }
+    return 0;
+}
+
 void DecodeForDisplay(unsigned uCodePage, const unsigned char* pb, std::size_t cb, QString& str) {
     const char16_t* pTable = DisplayTable(uCodePage);
     if (!pTable) return;

@@ -34,6 +34,11 @@ bool IsSupportedCodePage(unsigned uCodePage);
 // UTF-8. Null for an unsupported page.
 const char16_t* DisplayTable(unsigned uCodePage);
 
+// The number of bytes (0-3) at the end of pb that begin a valid UTF-8
+// sequence the buffer cuts short: a string drawn in pieces may split a
+// character between two pieces.
+std::size_t Utf8IncompleteTail(const unsigned char* pb, std::size_t cb);
+
 // Appends the characters shown for cb bytes drawn in uCodePage to str.
 void DecodeForDisplay(unsigned uCodePage, const unsigned char* pb, std::size_t cb, QString& str);
 

@@ -52,6 +52,11 @@ struct PresentationSpace {
     SIZEF sizfxBox{0, 0};
     bool fBoxSet = false;
 
+    // The start of a UTF-8 character that the last string cut short: drawn
+    // with the next piece, or on its own before anything else happens.
+    unsigned char abPending[3] = {};
+    std::size_t cbPending = 0;
+
     std::shared_ptr<const FontInfo> pFont;   // realised current font, null when stale
     const FontInfo* pPainterFont = nullptr;  // the font last given to the painter
     QString strScratch;
@@ -156,12 +161,12 @@ QColor BackColor(LONG l) {
     return GpiInternalColor(l == CLR_DEFAULT ? CLR_BACKGROUND : l);
 }
 
-LONG DrawString(PresentationSpace& ps, qreal x, LONG y, LONG lCount, const CHAR* pch) {
-    if (lCount < 0 || lCount > GPI_MAXCHARSTRING || (lCount > 0 && !pch)) return GPI_ERROR;
+// Draws cb bytes with the baseline at (x, y) and moves the position to
+// where they end.
+void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::size_t cb) {
     const FontInfo& fi = CurrentFont(ps);
     ps.strScratch.resize(0);
-    DecodeForDisplay(ps.ulCodePage, reinterpret_cast<const unsigned char*>(pch),
-                     static_cast<std::size_t>(lCount), ps.strScratch);
+    DecodeForDisplay(ps.ulCodePage, pb, cb, ps.strScratch);
     const QString& str = ps.strScratch;
 
     // Lay the string out in cells: with a fixed-pitch font every character
@@ -185,7 +190,7 @@ LONG DrawString(PresentationSpace& ps, qreal x, LONG y, LONG lCount, const CHAR*
         width = fi.Metrics().horizontalAdvance(str);
     }
 
-    if (ps.pPainter && lCount > 0 && ps.lMix != FM_LEAVEALONE) {
+    if (ps.pPainter && cb > 0 && ps.lMix != FM_LEAVEALONE) {
         QPainter& p = *ps.pPainter;
         const int H = DeviceHeight(ps);
         const qreal yBase = H - y;
@@ -236,7 +241,31 @@ LONG DrawString(PresentationSpace& ps, qreal x, LONG y, LONG lCount, const CHAR*
     ps.xExact = x + width;
     ps.ptlPos.x = static_cast<LONG>(std::lround(ps.xExact));
     ps.ptlPos.y = y;
-    return GPI_OK;
+}
+
+// Draws the held start of a character as what it is on its own: bytes that
+// are not valid UTF-8.
+void Flush(PresentationSpace& ps) {
+    if (ps.cbPending == 0) return;
+    unsigned char ab[3];
+    std::size_t cb = ps.cbPending;
+    std::memcpy(ab, ps.abPending, cb);
+    ps.cbPending = 0;
+    Emit(ps, ps.xExact, ps.ptlPos.y, ab, cb);
+}
+
+// Text output at (x, y). Under UTF-8 a character cut short at the end is
+// held back for the next piece, so a row drawn in pieces shows the same as
+// drawn whole.
+void Text(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::size_t cb) {
+    std::size_t cbTail = ps.ulCodePage == CP_UTF8 ? Utf8IncompleteTail(pb, cb) : 0;
+    Emit(ps, x, y, pb, cb - cbTail);
+    std::memcpy(ps.abPending, pb + cb - cbTail, cbTail);
+    ps.cbPending = cbTail;
+}
+
+bool ValidString(LONG lCount, const CHAR* pch) {
+    return lCount >= 0 && lCount <= GPI_MAXCHARSTRING && (lCount == 0 || pch);
 }
 
 }  // namespace
@@ -262,13 +291,16 @@ HPS GpiInternalCreateMeasurePS(QWidget* pWidget) {
 void GpiInternalDestroyPS(HPS hps) {
     PresentationSpace* p = FromHps(hps);
     if (!p) return;
+    Flush(*p);
     LiveSpaces().erase(p);
     delete p;
 }
 
 QPainter* GpiInternalPainter(HPS hps) {
     PresentationSpace* p = FromHps(hps);
-    return p ? p->pPainter : nullptr;
+    if (!p) return nullptr;
+    Flush(*p);   // the caller draws next: what is held comes first
+    return p->pPainter;
 }
 
 QWidget* GpiInternalWidget(HPS hps) {
@@ -363,6 +395,7 @@ BOOL GpiConvert(HPS hps, LONG lSrc, LONG lTarg, LONG lCount, PPOINTL aptlPoints)
 BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
     PresentationSpace* p = FromHps(hps);
     if (!p || !psizfxBox) return FALSE;
+    Flush(*p);
     p->sizfxBox = *psizfxBox;
     p->fBoxSet = true;
     Stale(*p);
@@ -384,6 +417,7 @@ BOOL GpiQueryCharBox(HPS hps, PSIZEF psizfxBox) {
 LONG GpiCreateLogFont(HPS hps, const CHAR* /*pName*/, LONG lLcid, const FATTRS* pfat) {
     PresentationSpace* p = FromHps(hps);
     if (!p || !pfat || lLcid < 1 || lLcid > 254) return GPI_ERROR;
+    Flush(*p);
     p->logFonts[lLcid] = *pfat;
     if (lLcid == p->lcidCurrent) Stale(*p);
     return FaceFound(*pfat) ? FONT_MATCH : FONT_DEFAULT;
@@ -392,6 +426,7 @@ LONG GpiCreateLogFont(HPS hps, const CHAR* /*pName*/, LONG lLcid, const FATTRS* 
 BOOL GpiSetCharSet(HPS hps, LONG lLcid) {
     PresentationSpace* p = FromHps(hps);
     if (!p) return FALSE;
+    Flush(*p);
     if (lLcid != LCID_DEFAULT && !p->logFonts.count(lLcid)) return FALSE;
     if (p->lcidCurrent != lLcid) {
         p->lcidCurrent = lLcid;
@@ -408,6 +443,7 @@ LONG GpiQueryCharSet(HPS hps) {
 BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
     PresentationSpace* p = FromHps(hps);
     if (!p) return FALSE;
+    Flush(*p);
     if (lLcid == LCID_ALL) {
         for (auto it = p->logFonts.begin(); it != p->logFonts.end();)
             it = (it->first == p->lcidCurrent) ? std::next(it) : p->logFonts.erase(it);
@@ -439,6 +475,7 @@ ULONG GpiQueryCp(HPS hps) {
 BOOL GpiSetCp(HPS hps, ULONG ulCodePage) {
     PresentationSpace* p = FromHps(hps);
     if (!p || !IsSupportedCodePage(ulCodePage)) return FALSE;
+    Flush(*p);
     p->ulCodePage = ulCodePage;
     return TRUE;
 }
@@ -448,6 +485,7 @@ BOOL GpiSetCp(HPS hps, ULONG ulCodePage) {
 BOOL GpiSetColor(HPS hps, LONG lColor) {
     PresentationSpace* p = FromHps(hps);
     if (!p || !ValidColor(lColor)) return FALSE;
+    Flush(*p);
     p->lColor = lColor;
     return TRUE;
 }
@@ -460,6 +498,7 @@ LONG GpiQueryColor(HPS hps) {
 BOOL GpiSetBackColor(HPS hps, LONG lColor) {
     PresentationSpace* p = FromHps(hps);
     if (!p || !ValidColor(lColor)) return FALSE;
+    Flush(*p);
     p->lBackColor = lColor;
     return TRUE;
 }
@@ -472,6 +511,7 @@ LONG GpiQueryBackColor(HPS hps) {
 BOOL GpiSetMix(HPS hps, LONG lMixMode) {
     PresentationSpace* p = FromHps(hps);
     if (!p) return FALSE;
+    Flush(*p);
     if (lMixMode != FM_DEFAULT && lMixMode != FM_OVERPAINT && lMixMode != FM_LEAVEALONE) return FALSE;
     p->lMix = lMixMode;
     return TRUE;
@@ -480,6 +520,7 @@ BOOL GpiSetMix(HPS hps, LONG lMixMode) {
 BOOL GpiSetBackMix(HPS hps, LONG lMixMode) {
     PresentationSpace* p = FromHps(hps);
     if (!p) return FALSE;
+    Flush(*p);
     if (lMixMode != BM_DEFAULT && lMixMode != BM_OVERPAINT && lMixMode != BM_LEAVEALONE) return FALSE;
     p->lBackMix = lMixMode;
     return TRUE;
@@ -489,25 +530,35 @@ BOOL GpiSetBackMix(HPS hps, LONG lMixMode) {
 
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const CHAR* pchString) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !pptlPoint) return GPI_ERROR;
-    if (lCount < 0 || lCount > GPI_MAXCHARSTRING) return GPI_ERROR;
+    if (!p || !pptlPoint || !ValidString(lCount, pchString)) return GPI_ERROR;
+    Flush(*p);
     p->ptlPos = *pptlPoint;
     p->xExact = pptlPoint->x;
-    return DrawString(*p, p->xExact, pptlPoint->y, lCount, pchString);
+    Text(*p, p->xExact, pptlPoint->y, reinterpret_cast<const unsigned char*>(pchString),
+         static_cast<std::size_t>(lCount));
+    return GPI_OK;
 }
 
 LONG GpiCharString(HPS hps, LONG lCount, const CHAR* pchString) {
     PresentationSpace* p = FromHps(hps);
-    if (!p) return GPI_ERROR;
+    if (!p || !ValidString(lCount, pchString)) return GPI_ERROR;
     // Continue exactly where the last string ended unless the position was
     // moved since.
     qreal x = (std::lround(p->xExact) == p->ptlPos.x) ? p->xExact : p->ptlPos.x;
-    return DrawString(*p, x, p->ptlPos.y, lCount, pchString);
+    unsigned char ab[GPI_MAXCHARSTRING + 3];
+    std::size_t cb = p->cbPending;
+    std::memcpy(ab, p->abPending, cb);
+    p->cbPending = 0;
+    if (lCount > 0) std::memcpy(ab + cb, pchString, static_cast<std::size_t>(lCount));
+    cb += static_cast<std::size_t>(lCount);
+    Text(*p, x, p->ptlPos.y, ab, cb);
+    return GPI_OK;
 }
 
 BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
     PresentationSpace* p = FromHps(hps);
     if (!p || !pptlPoint) return FALSE;
+    Flush(*p);
     p->ptlPos = *pptlPoint;
     p->xExact = pptlPoint->x;
     return TRUE;
@@ -516,6 +567,7 @@ BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
 BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
     PresentationSpace* p = FromHps(hps);
     if (!p || !pptlPoint) return FALSE;
+    Flush(*p);
     *pptlPoint = p->ptlPos;
     return TRUE;
 }

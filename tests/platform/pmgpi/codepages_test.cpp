@@ -149,6 +149,26 @@ TEST(Utf8Display, ValidSequencesDecodedInvalidBytesAs850) {
     }
 }
 
+TEST(Utf8Display, IncompleteTailIsTheStartOfACutCharacter) {
+    struct Case {
+        std::string bytes;
+        std::size_t cbTail;
+    };
+    const Case cases[] = {
+        {"", 0}, {"abc", 0}, {"a\xC3", 1}, {"\xE2", 1}, {"\xE2\x82", 2}, {"\xF0\x9F\x98", 3},
+        {"x\xF4\x8F", 2},
+        // complete, or never valid whatever follows
+        {"\xE2\x82\xAC", 0}, {"\xF0\x9F\x98\x80", 0}, {"\xC0", 0}, {"\xC1", 0}, {"\xF5", 0},
+        {"\xED\xA0", 0}, {"\xE0\x80", 0}, {"\xF0\x8F", 0}, {"\xF4\x90", 0}, {"\x80\x80\x80", 0},
+        {"\xC3\xA9\x80", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(Utf8IncompleteTail(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()),
+                  c.cbTail);
+    }
+}
+
 TEST(PresentationSpaceCodePage, OnlyPagesWithATableAreTaken) {
     HPS hps = GpiInternalCreateMeasurePS(nullptr);
     ASSERT_NE(hps, NULLHANDLE);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -169,6 +170,62 @@ TEST_F(Drawing, PiecesContinueWhereTheLastEnded) {
     ASSERT_EQ(GpiCharString(hps, 4, "|AB|"), GPI_OK);
     EXPECT_EQ(PosX(), xWhole);
     EXPECT_TRUE(Snapshot() == whole);
+}
+
+TEST_F(Drawing, Utf8CharacterCutBetweenPiecesShowsWhole) {
+    ASSERT_TRUE(GpiSetCp(hps, 1208));
+    const std::string s = "a\xC3\xA9\xE2\x82\xAC\xE2\x94\x80z";
+    Draw(1, 10, s);
+    const QImage whole = Snapshot();
+    const LONG xWhole = PosX();
+    for (std::size_t k = 1; k < s.size(); ++k) {
+        SCOPED_TRACE(k);
+        img.fill(Qt::black);
+        Draw(1, 10, s.substr(0, k));
+        ASSERT_EQ(GpiCharString(hps, static_cast<LONG>(s.size() - k), s.data() + k), GPI_OK);
+        EXPECT_EQ(PosX(), xWhole);
+        EXPECT_TRUE(Snapshot() == whole);
+    }
+}
+
+TEST_F(Drawing, CutCharacterNeverCompletedShowsAsBytes) {
+    // Under 850 the same bytes show one glyph each; so must a start of a
+    // UTF-8 character that no piece completes, whatever comes next.
+    const std::string s = "x\xE2\x82";
+    Draw(1, 10, s);
+    Draw(1, 30, s);
+    const QImage want = Snapshot();
+    struct Case {
+        const char* pszNext;
+        std::function<void(HPS)> next;
+        bool fEndsSpace = false;
+    };
+    const Case cases[] = {
+        {"a new string", [](HPS h) { POINTL ptl{100, 30}; GpiCharStringAt(h, &ptl, 0, ""); }},
+        {"a colour", [](HPS h) { GpiSetColor(h, CLR_RED); }},
+        {"the code page", [](HPS h) { GpiSetCp(h, 850); }},
+        {"the end", [](HPS h) { GpiInternalDestroyPS(h); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszNext);
+        img.fill(Qt::black);
+        HPS h = GpiInternalCreatePaintPS(nullptr, painter.get());
+        FATTRS fat{};
+        std::strcpy(fat.szFacename, "DejaVu Sans Mono");
+        GpiCreateLogFont(h, nullptr, 1, &fat);
+        GpiSetCharSet(h, 1);
+        SIZEF box{16 << 16, 16 << 16};
+        GpiSetCharBox(h, &box);
+        GpiSetColor(h, CLR_WHITE);
+        ASSERT_TRUE(GpiSetCp(h, 1208));
+        POINTL ptl{1, 10};
+        GpiCharStringAt(h, &ptl, 3, s.data());
+        ptl.y = 30;
+        GpiCharStringAt(h, &ptl, 3, s.data());
+        c.next(h);
+        if (!c.fEndsSpace) GpiInternalDestroyPS(h);
+        EXPECT_TRUE(Snapshot() == want);
+    }
 }
 
 TEST_F(Drawing, AtMost512BytesACall) {
