@@ -28,8 +28,8 @@ char16_t ShowControl(char16_t ch) {
 
 using DisplayArray = std::array<char16_t, 256>;
 
-const DisplayArray* BuildDisplay(const RawCodePage& raw) {
-    auto* p = new DisplayArray;
+DisplayArray BuildDisplay(const RawCodePage& raw) {
+    DisplayArray a{};
     for (int b = 0; b < 256; ++b) {
         char16_t ch = raw.pTable[b];
         if (raw.fPc) {
@@ -42,9 +42,9 @@ const DisplayArray* BuildDisplay(const RawCodePage& raw) {
             // they stand for, so an EBCDIC file looks like its ASCII twin.
             ch = ShowControl(ch);
         }
-        (*p)[b] = ch;
+        a[b] = ch;
     }
-    return p;
+    return a;
 }
 
 }  // namespace
@@ -61,14 +61,14 @@ bool IsSupportedCodePage(unsigned uCodePage) {
 
 const char16_t* DisplayTable(unsigned uCodePage) {
     static std::once_flag once;
-    static std::map<unsigned, const DisplayArray*> tables;
+    static std::map<unsigned, DisplayArray> tables;   // filled once, never changed
     std::call_once(once, [] {
         for (int i = 0; i < kRawCodePageCount; ++i)
             tables[kRawCodePages[i].uCodePage] = BuildDisplay(kRawCodePages[i]);
     });
     if (uCodePage == CP_UTF8) uCodePage = 850;
     auto it = tables.find(uCodePage);
-    return it == tables.end() ? nullptr : it->second->data();
+    return it == tables.end() ? nullptr : it->second.data();
 }
 
 namespace {
