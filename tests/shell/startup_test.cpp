@@ -108,7 +108,7 @@ TEST_F(ShellTest, LoadResStringCopiesWithinTheBufferAndReportsTheLength)
         {1,  ""},
     };
     for (const Case& c : aCases) {
-        char szBuffer[64];
+        char szBuffer[80];
         memset(szBuffer, 'x', sizeof(szBuffer));
         ULONG cch = LoadResString(IDS_NOTFOUND, szBuffer, c.cbBuffer);
         EXPECT_STREQ(szBuffer, c.pszExpected) << "buffer " << c.cbBuffer;
