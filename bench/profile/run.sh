@@ -75,13 +75,13 @@ if [ -x "$bin" ] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null;
     n=5
     for i in $(seq 1 "$n"); do
         rm -rf "$XDG_CONFIG_HOME/kivpm"
-        wid=$(start_app "KIVPM : $f1" "$f1")
+        start_app "KIVPM : $f1" "$f1"
         sleep 0.3
         xdotool key --window "$wid" Next 2>/dev/null || xdotool key Next
         xdotool key --window "$wid" Next 2>/dev/null || xdotool key Next
         sleep 0.3
         kill -TERM "$app_pid"
-        rc=$(wait_app)
+        wait_app
         list=$(record_hex Talvex.kivPM32 Filelist)
         h1=$(hex_of "$f1")
         if [ "$rc" -eq 0 ] && [ "${list:32:${#h1}}" = "$h1" ] && [ "$(le32 "$list" 4)" -gt 0 ]; then

@@ -13,14 +13,14 @@ file="$work/sample.txt"
 for i in $(seq 1 3000); do echo "line $i of the sample file"; done >"$file"
 title="KIVPM : $file"
 
-wid=$(start_app "$title" "$file")
+start_app "$title" "$file"
 sleep 0.5
 for _ in 1 2 3; do
     xdotool key --window "$wid" Next 2>/dev/null || xdotool key Next
     sleep 0.2
 done
 xdotool key F3
-rc=$(wait_app)
+wait_app
 [ "$rc" -eq 0 ] || fail "first run ended with $rc; output: $(cat "$work/out.log")"
 
 list=$(record_hex Talvex.kivPM32 Filelist)
@@ -33,9 +33,9 @@ top=$(le32 "$list" 4)
 settings=$(record_hex Talvex.kivPM32 Settings)
 [ "$(le32 "$settings" 80)" -eq $((${#list} / 2)) ] || fail "Settings do not give the Filelist's length"
 
-wid=$(start_app "$title")
+start_app "$title"
 xdotool key F3
-rc=$(wait_app)
+wait_app
 [ "$rc" -eq 0 ] || fail "second run ended with $rc; output: $(cat "$work/out.log")"
 list2=$(record_hex Talvex.kivPM32 Filelist)
 [ "${list2:32:${#path_hex}}" = "$path_hex" ] || fail "the second run stored $list2"

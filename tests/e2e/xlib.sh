@@ -31,31 +31,29 @@ start_xvfb() {
 
 profile_path() { echo "$XDG_CONFIG_HOME/kivpm/profile.ini"; }
 
-# start_app TITLE ARGS...: starts kivpm, waits for a visible window with
-# exactly that title, focuses it and prints its id.
+# start_app TITLE ARGS...: starts kivpm (its pid in $app_pid), waits for a
+# visible window with exactly that title and focuses it (its id in $wid).
+# Not to be called in a subshell.
 start_app() {
     local title=$1
     shift
     "$bin" "$@" >>"$work/out.log" 2>&1 &
     app_pid=$!
-    local wid
     wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^${title//./\\.}\$" | head -n1)
     [ -n "$wid" ] || fail "no window titled \"$title\"; output: $(cat "$work/out.log")"
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-    echo "$wid"
 }
 
-# wait_app: waits up to 10 s for kivpm to end; prints its exit code.
+# wait_app: waits up to 10 s for kivpm to end; its exit code in $rc.
 wait_app() {
     for _ in $(seq 100); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
     done
     kill -0 "$app_pid" 2>/dev/null && fail "kivpm still runs 10 s after it was asked to end"
-    local rc=0
+    rc=0
     wait "$app_pid" || rc=$?
     app_pid=""
-    echo "$rc"
 }
 
 # The hex of one record: record_hex SECTION KEY
