@@ -5,6 +5,7 @@
 set -u
 bin=${1:?usage: smoke.sh KIVPM_BINARY}
 title="Talvex 32-bit KIV for PM"
+[ -x "$bin" ] || { echo "FAIL: no program $bin" >&2; exit 1; }
 
 work=$(mktemp -d)
 xvfb_pid=""
