@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 namespace pmwin {
 namespace {
@@ -43,8 +44,21 @@ QRect ScreenRect() {
 
 // A top-level widget's outer rectangle (decorations included) in Qt's
 // global coordinates.
+// The platform's decorations around a top-level window; known once its
+// native window exists, which is made here if need be.
+QMargins Decorations(QWidget* w) {
+    if (!w->isWindow())
+        return QMargins();
+    if (!w->windowHandle())
+        w->createWinId();
+    return w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+}
+
 QRect OuterRect(QWidget* w) {
-    return w->isWindow() ? w->frameGeometry() : w->geometry();
+    if (!w->isWindow())
+        return w->geometry();
+    QMargins m = Decorations(w);
+    return w->geometry().adjusted(-m.left(), -m.top(), m.right(), m.bottom());
 }
 
 // The window's rectangle relative to its parent window, lower-left origin.
@@ -80,15 +94,22 @@ void QueryRect(WindowRecord* rec, LONG* px, LONG* py, LONG* pcx, LONG* pcy) {
 
 void PlaceTopLevel(QWidget* w, LONG x, LONG y, LONG cx, LONG cy, bool fMove, bool fSize) {
     QRect outer = OuterRect(w);
-    int dw = outer.width() - w->width();
-    int dh = outer.height() - w->height();
-    if (fSize)
-        w->resize(std::max<LONG>(cx - dw, 0), std::max<LONG>(cy - dh, 0));
-    if (fMove) {
-        LONG cyOuter = fSize ? cy : outer.height();
-        QRect rc = WinInternalRectToQt(HWND_DESKTOP, x, y, cx, cyOuter);
-        w->move(rc.x(), rc.y());
+    QMargins m = Decorations(w);
+    if (!fSize) {
+        cx = outer.width();
+        cy = outer.height();
     }
+    QPoint ptOuter = outer.topLeft();
+    if (fMove)
+        ptOuter = WinInternalRectToQt(HWND_DESKTOP, x, y, cx, cy).topLeft();
+    else if (fSize) {
+        // The lower-left corner stays where it was when only the size changes.
+        RECTL rcl = WinInternalRectFromQt(HWND_DESKTOP, outer);
+        ptOuter = WinInternalRectToQt(HWND_DESKTOP, rcl.xLeft, rcl.yBottom, cx, cy).topLeft();
+    }
+    w->setGeometry(QRect(ptOuter + QPoint(m.left(), m.top()),
+                         QSize(std::max<LONG>(cx - m.left() - m.right(), 0),
+                               std::max<LONG>(cy - m.top() - m.bottom(), 0))));
     if (w->layout())
         w->layout()->activate();
 }
@@ -105,8 +126,9 @@ void RestoreRect(WindowRecord* rec, LONG* px, LONG* py, LONG* pcx, LONG* pcy) {
         return;
     }
     if (w && (w->isMinimized() || w->isMaximized())) {
-        QRect rc = w->normalGeometry();
-        if (rc.isValid()) {
+        QMargins m = Decorations(w);
+        QRect rc = w->normalGeometry().adjusted(-m.left(), -m.top(), m.right(), m.bottom());
+        if (w->normalGeometry().isValid()) {
             RECTL rcl = WinInternalRectFromQt(HWND_DESKTOP, rc);
             *px = rcl.xLeft;
             *py = rcl.yBottom;

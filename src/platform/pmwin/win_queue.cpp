@@ -66,12 +66,16 @@ bool PopMessage(QMSG* pqmsg, bool fKeepQuit) {
     std::lock_guard lock(qs.mtx);
     if (qs.q.empty())
         return false;
-    if (fKeepQuit && qs.q.front().msg == WM_QUIT) {
-        // Let everything queued behind WM_QUIT wait for the outer loop too.
-        return false;
+    auto it = qs.q.begin();
+    if (fKeepQuit) {
+        // A nested loop leaves WM_QUIT for the outer loop and serves the rest.
+        while (it != qs.q.end() && it->msg == WM_QUIT)
+            ++it;
+        if (it == qs.q.end())
+            return false;
     }
-    *pqmsg = qs.q.front();
-    qs.q.pop_front();
+    *pqmsg = *it;
+    qs.q.erase(it);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <map>
 
@@ -385,7 +386,9 @@ BOOL WinUpdateWindow(HWND hwnd) {
     QWidget* w = rec ? rec->pWidget.data() : nullptr;
     if (!w)
         return FALSE;
-    if (rec->pPaint || !w->isVisible() || rec->rgnDirty.isEmpty())
+    // A window not on the screen yet is painted when it gets there.
+    QWindow* win = w->window()->windowHandle();
+    if (rec->pPaint || !w->isVisible() || rec->rgnDirty.isEmpty() || !win || !win->isExposed())
         return TRUE;
     QRegion rgn = rec->rgnDirty;
     w->repaint(rgn);
