@@ -13,7 +13,7 @@
 #include "platform/pmgpi/gpi_internal.h"
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/testseam_menu.h"
+#include "platform/pmwin/dlg/testseam.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
 #include "view/view.h"
@@ -205,10 +205,12 @@ protected:
     void SetUp() override
     {
         ViewWindow::SetUp();
-        // 200 lines of 100 bytes: line k starts at offset 100 k.
+        // 200 lines of 100 bytes: line k starts at offset 100 k; then one
+        // line of 1000 bytes from offset 20000.
         std::string str;
         for (int i = 0; i < 200; ++i)
             str += std::string(98, 'a' + i % 26) + "\r\n";
+        str += std::string(1000, 'z');
         LoadWhole(WriteFile("lines.txt", str));
         Paint();
     }
@@ -222,13 +224,13 @@ TEST_F(ViewModes, TextToHexAndBackKeepsTheBytesAtTheTop)
     Command(IDM_VIEW_HEX);
     EXPECT_EQ(lViewMode, VIEW_HEX);
     EXPECT_EQ(vs.usTopRow, 312);           // 5000 / 16
-    EXPECT_EQ(vs.usRows, 1250);            // the extent is the hex view's now
+    EXPECT_EQ(vs.usRows, 1313);            // the extent is the hex view's now
     EXPECT_EQ(vs.usHorzOffset, 0);
     EXPECT_FALSE(fHitMarked);
 
     Command(IDM_VIEW_TEXT);                // row 312 is offset 4992
     EXPECT_EQ(vs.usTopRow, 50);
-    EXPECT_EQ(vs.usRows, 200);
+    EXPECT_EQ(vs.usRows, 201);
 }
 
 struct HexBackCase {
@@ -251,8 +253,9 @@ TEST_P(HexBackTable, FirstLineStartingAtOrAfterTheHexRow)
 INSTANTIATE_TEST_SUITE_P(View, HexBackTable,
                          ::testing::Values(HexBackCase{0, 0}, HexBackCase{312, 50},
                                            HexBackCase{313, 51}, HexBackCase{625, 100},
+                                           HexBackCase{1250, 200},
                                            // inside the last line: no line starts after it
-                                           HexBackCase{1240, 0}));
+                                           HexBackCase{1251, 0}, HexBackCase{1280, 0}));
 
 TEST_F(ViewModes, TextToNumberedTextKeepsPlaceAndHit)
 {
@@ -498,60 +501,63 @@ TEST_P(PaintRangeTable, RowsTheUpdateTouchesPlusOneAbove)
     pfatActive = &fatChosen;
     MeasureCell(hwndClient);
 
-    SHORT h = 16;
-    int iLast = 10 + 400 / h;   // 35
-    int iRow = GetParam().iRowFromTop < 0 ? 10 + GetParam().iRowFromTop
-                                          : iLast + GetParam().iRowFromTop;
+    const int iRow = 10 + GetParam().iRowFromTop;
     std::string str;
     for (int i = 0; i < 60; ++i)
         str += (i == iRow ? std::string(40, '\t') : std::string("x")) + "\n";
-    LoadWhole(WriteFile("tabs.txt", str));
-    VScroll(SB_SLIDERTRACK, 10);
-    ASSERT_EQ(vs.usTopRow, 10);
-    ASSERT_EQ(vs.usWidth, 40);
+    std::string strPath = WriteFile("tabs.txt", str);
+    // Opened at row 10 as a remembered place: nothing is painted before the
+    // one paint looked at.
+    ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), 10, 0, VIEW_TEXT));
+    USHORT usRows = 0, usEstimate = 0;
+    BOOL fComplete = FALSE;
+    while (!fComplete)
+        ASSERT_EQ(QueryDocExtent(&usRows, &usEstimate, &fComplete), 0);
+    ASSERT_LT(usEstimate, 320);
     Paint();
-    ASSERT_EQ(vs.cyRow, h);
-    EXPECT_EQ(vs.usWidth, GetParam().fDrawn ? 320 : 40) << "row " << iRow;
+    ASSERT_EQ(vs.cyRow, 16);
+    ASSERT_EQ(vs.usTopRow, 10);
+    EXPECT_EQ(vs.usWidth, GetParam().fDrawn ? 320 : usEstimate) << "row " << iRow;
 }
 
 INSTANTIATE_TEST_SUITE_P(View, PaintRangeTable,
                          ::testing::Values(PaintRangeCase{-2, FALSE},  // row 8
                                            PaintRangeCase{-1, TRUE},   // row 9, the one above
-                                           PaintRangeCase{0, TRUE},    // row 35
-                                           PaintRangeCase{1, FALSE})); // row 36
+                                           PaintRangeCase{0, TRUE},    // the top row
+                                           PaintRangeCase{25, TRUE},   // row 35
+                                           PaintRangeCase{26, FALSE})); // row 36
 
 TEST_F(ViewWindow, LongRowIsDrawnInPiecesUpTo2048Characters)
 {
-    // Rows of 3000, 2048 and 2040 characters seen near their 2048th: the
-    // first two look the same (the row buffer holds 2048), the third ends
-    // earlier. Each piece continues where the last ended, or the end of the
-    // row would not be on screen at all.
-    auto Pattern = [](int cch) {
+    // A row of 3000 characters scrolled so that its 2048th character is in
+    // the middle of the window: from there on nothing is drawn (the row
+    // buffer holds 2048), and what is drawn, all of it from the fourth
+    // piece of 512, looks exactly like those characters drawn as a row of
+    // their own from the left edge.
+    auto Pattern = [](int iFrom, int iTo) {
         std::string str;
-        for (int i = 0; i < cch; ++i)
+        for (int i = iFrom; i < iTo; ++i)
             str += static_cast<char>('A' + i % 26);
         return str + "\nx\n";
     };
     SizeClient(320, 200);
-    auto Show = [&](int cch) {
-        LoadWhole(WriteFile("long" + std::to_string(cch) + ".txt", Pattern(cch)));
-        Paint();
-        HScroll(SB_SLIDERTRACK, static_cast<USHORT>(2030 * vs.cxEmInc));
-        return Grab();
-    };
-    QImage img3000 = Show(3000);
-    USHORT usOffset = vs.usHorzOffset;
-    QImage img2048 = Show(2048);
-    ASSERT_EQ(vs.usHorzOffset, usOffset);
-    QImage img2040 = Show(2040);
-    ASSERT_EQ(vs.usHorzOffset, usOffset);
+    LoadWhole(WriteFile("long.txt", Pattern(0, 3000)));
+    Paint();
+    LONG cVisible = vs.cxClient / vs.cxMaxChar;
+    LONG iFirst = 2048 - cVisible / 2;
+    HScroll(SB_SLIDERTRACK, static_cast<USHORT>(iFirst * vs.cxEmInc));
+    ASSERT_EQ(vs.usHorzOffset, iFirst * vs.cxEmInc);
+    QImage imgLong = Grab().copy(0, 0, vs.cxClient, vs.cyRow);
 
-    InkSpan ink = FindInk(img3000, 0, vs.cyRow, Rgb(lBackColor));
-    EXPECT_GT(ink.cPixels, 0);
-    EXPECT_LT(ink.xLast, img3000.width() - 4 * vs.cxMaxChar);
-    EXPECT_TRUE(img3000 == img2048);
-    EXPECT_FALSE(img3000 == img2040);
-    EXPECT_GE(vs.usWidth, 2040);
+    LoadWhole(WriteFile("tail.txt", Pattern(iFirst, 2048)));
+    QImage imgTail = Grab().copy(0, 0, vs.cxClient, vs.cyRow);
+
+    InkSpan ink = FindInk(imgLong, 0, vs.cyRow, Rgb(lBackColor));
+    EXPECT_GT(ink.xLast, (2047 - iFirst) * vs.cxEmInc - 2);
+    EXPECT_LT(ink.xLast, (2048 - iFirst) * vs.cxEmInc + 2);
+    // The character left of the window may reach into its first column.
+    QRect rcCompare(vs.cxEmInc, 0, vs.cxClient - vs.cxEmInc, vs.cyRow);
+    EXPECT_TRUE(imgLong.copy(rcCompare) == imgTail.copy(rcCompare));
 }
 
 struct HitCase {
@@ -577,34 +583,27 @@ TEST_P(HitRowTable, MarkedInExchangedColoursOnlyWhenWhollyVisible)
     QImage img = Grab();
     ASSERT_EQ(vs.usVisibleRows, 10);
 
-    const QRgb rgbFore = Rgb(lForeColor);
+    // A row's baseline is the lower edge of its cell, so the marked cells
+    // reach a descender's depth below it: look at the middle of each cell.
     const QRgb rgbBack = Rgb(lBackColor);
     InkSpan span = FindInk(img, 0, h, rgbBack);   // the text's extent in row 0
     ASSERT_GT(span.cPixels, 0);
-    int y0 = (usHitRow - vs.usTopRow) * h;
-    auto Fraction = [&](int x0, int x1, QRgb rgb) {
-        int cAll = 0, cRgb = 0;
-        for (int y = std::max(0, y0); y < std::min<int>(y0 + h, img.height()); ++y)
+    auto BackFraction = [&](int iRow, int x0, int x1) {
+        int cAll = 0, cBack = 0;
+        for (int y = iRow * h + h / 4; y < std::min<int>(iRow * h + 3 * h / 4, img.height()); ++y)
             for (int x = x0; x < x1; ++x, ++cAll)
-                cRgb += (img.pixel(x, y) & 0xFFFFFF) == rgb;
-        return cAll ? double(cRgb) / cAll : 0.0;
+                cBack += (img.pixel(x, y) & 0xFFFFFF) == rgbBack;
+        return cAll ? double(cBack) / cAll : 1.0;
     };
-    if (GetParam().fMarked) {
-        EXPECT_GT(Fraction(span.xFirst, span.xLast, rgbFore), 0.5);
-        // The exchange reaches as far as the text, not across the window.
-        EXPECT_EQ(Fraction(span.xLast + 4, img.width(), rgbBack), 1.0);
-    } else if (y0 >= 0 && y0 < img.height()) {
-        EXPECT_LT(Fraction(span.xFirst, span.xLast, rgbFore), 0.5);
-    }
-    // The other rows are never marked.
-    for (int r = 0; r < 10; ++r) {
-        if (r + vs.usTopRow == usHitRow)
-            continue;
-        int cFore = 0, cAll = 0;
-        for (int y = r * h; y < (r + 1) * h; ++y)
-            for (int x = span.xFirst; x < span.xLast; ++x, ++cAll)
-                cFore += (img.pixel(x, y) & 0xFFFFFF) == rgbFore;
-        EXPECT_LT(double(cFore) / cAll, 0.5) << "row " << r;
+    const int iHit = usHitRow - vs.usTopRow;
+    for (int r = 0; r <= 10; ++r) {
+        if (r == iHit && GetParam().fMarked) {
+            // The text in exchanged colours, as far as the text reaches.
+            EXPECT_LT(BackFraction(r, span.xFirst, span.xLast), 0.2) << "row " << r;
+            EXPECT_EQ(BackFraction(r, span.xLast + 4, img.width()), 1.0) << "row " << r;
+        } else {
+            EXPECT_GT(BackFraction(r, span.xFirst, span.xLast), 0.3) << "row " << r;
+        }
     }
 }
 
