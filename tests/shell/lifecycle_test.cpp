@@ -22,6 +22,7 @@ static MRESULT EXPENTRY CountEndMessages(HWND hwnd, ULONG msg, MPARAM mp1, MPARA
 
 TEST_F(ShellTest, F3EndsTheLoopSavesOnceAndExitsWithZero)
 {
+    cSaveApplication = cDestroy = 0;
     Start();
     pfnClientOld = WinSubclassWindow(hwndClient, CountEndMessages);
     ASSERT_NE(pfnClientOld, nullptr);
@@ -51,6 +52,7 @@ TEST_F(ShellTest, F3EndsTheLoopSavesOnceAndExitsWithZero)
 
 TEST_F(ShellTest, SaveCommandSendsSaveApplication)
 {
+    cSaveApplication = cDestroy = 0;
     Start();
     pfnClientOld = WinSubclassWindow(hwndClient, CountEndMessages);
     WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SAVE), MPVOID);

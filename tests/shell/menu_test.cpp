@@ -82,7 +82,9 @@ TEST_F(MenuTest, PopupFollowsTheCurrentStateEachTime)
     EXPECT_FALSE(FindItem(popup, IDM_VIEW_TEXT)->fChecked);
     EXPECT_TRUE(FindItem(popup, IDM_SEARCHNEXT)->fEnabled);
     EXPECT_TRUE(FindItem(popup, IDM_FILEINFO)->fEnabled);
-    fFileLoaded = FALSE;   // nothing is open to be freed at the end
+    lViewMode = 0;
+    fHitMarked = FALSE;
+    fFileLoaded = FALSE;
 }
 
 TEST_F(MenuTest, PopupFromThePointerOpensAtThePointer)
@@ -133,6 +135,7 @@ TEST_F(MenuTest, ConditionalCascadesIssueTheirDefaultItems)
     EXPECT_FALSE(FindItem(popup, IDM_OPTIONS)->fConditionalCascade);
 
     // Choosing "~Help" itself issues General help.
+    vusCommands.clear();
     pfnClientOld = WinSubclassWindow(hwndClient, RecordCommands);
     TestSeamAnswerPopupMenu(IDM_HELPMENU);
     WinSendMsg(hwndClient, WM_CONTEXTMENU, MPFROM2SHORT(1, 1), MPVOID);
@@ -157,6 +160,7 @@ TEST_F(MenuTest, InitMenuMovesTheViewCheckAndFollowsTheHit)
     fHitMarked = FALSE;
     WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_SEARCHMENU), MPVOID);
     EXPECT_TRUE(MenuAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED));
+    lViewMode = 0;
 }
 
 TEST_F(MenuTest, ChordOpensThePickDialogWhilePickIsDisabled)

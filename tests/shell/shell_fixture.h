@@ -23,6 +23,7 @@ protected:
         dirTemp = szTemplate;
         std::filesystem::create_directories(dirTemp / "config");
         setenv("XDG_CONFIG_HOME", (dirTemp / "config").c_str(), 1);
+        TestSeamReset();
         TestSeamEnable();
     }
 

@@ -93,6 +93,8 @@ TEST_F(ShellTest, TitleRuleCutsAnOverlongNameAtACharacterBoundary)
     EXPECT_EQ(strTitle.rfind("KIVPM : ", 0), 0u);
     EXPECT_EQ((strTitle.size() - 8) % 2, 0u) << "half a character at the end";
     EXPECT_EQ(FrameTitle(), strTitle);
+    fFileLoaded = FALSE;
+    szCurrentFile[0] = '\0';
 }
 
 TEST_F(ShellTest, LoadResStringCopiesWithinTheBufferAndReportsTheLength)
