@@ -144,12 +144,14 @@ std::shared_ptr<const FontInfo> FontInfo::Get(const QFont& font) {
 
 namespace {
 
-// A fixed-pitch font gets whole-pel cells: its advance is rounded by letter
-// spacing, so columns, scroll ranges and the current position stay exact.
+// A fixed-pitch font gets whole-pel cells: its advance is widened to the
+// next whole pel by letter spacing, so columns, scroll ranges and the
+// current position stay exact. Never narrowed: a squeezed glyph would spill
+// into its neighbour's cell.
 QFont WholePelCells(QFont font) {
     if (!QFontInfo(font).fixedPitch()) return font;
     qreal adv = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
-    qreal cell = std::max<qreal>(1, std::round(adv));
+    qreal cell = std::max<qreal>(1, std::ceil(adv - 1.0 / 64));
     if (std::abs(cell - adv) > 1.0 / 256) font.setLetterSpacing(QFont::AbsoluteSpacing, cell - adv);
     return font;
 }
