@@ -2,6 +2,7 @@
 // a file named on the command line.
 #include "shell_fixture.h"
 
+#include "history/history.h"
 #include "platform/pmgpi/pmgpi.h"
 
 #include <fstream>
@@ -122,3 +123,28 @@ TEST_F(ShellTest, LoadResStringCopiesWithinTheBufferAndReportsTheLength)
               strlen("ERROR 0x%04x: Getting country information."));
     EXPECT_EQ(LoadResString(999, szWarning, sizeof(szWarning)), 0u);
 }
+
+// The code page stored by an earlier run: its item is checked, or none when
+// the menu has no item for it.
+class CodePageStartTest : public ShellTest, public ::testing::WithParamInterface<USHORT> {};
+
+TEST_P(CodePageStartTest, CodePageFromTheProfileChecksItsItemOrNone)
+{
+    static const USHORT ausCodePageItems[] = {
+        IDM_CP_037, IDM_CP_273, IDM_CP_274, IDM_CP_277, IDM_CP_278, IDM_CP_280,
+        IDM_CP_282, IDM_CP_284, IDM_CP_285, IDM_CP_297, IDM_CP_437, IDM_CP_500,
+        IDM_CP_850, IDM_CP_860, IDM_CP_863, IDM_CP_865, IDM_CP_1208,
+    };
+    // A first start writes nothing; store the settings as a saving run would.
+    const FATTRS fatNone = {};
+    ASSERT_TRUE(WriteSettings(&fatNone, 10, CLR_PALEGRAY, CLR_BLACK, GetParam(), 8, 0, 0));
+
+    Start();
+
+    ASSERT_TRUE(fSettingsRead);
+    for (USHORT usItem : ausCodePageItems)
+        EXPECT_EQ(MenuAttr(hwndMenu, usItem, MIA_CHECKED), usItem == GetParam())
+            << "code page " << GetParam() << ", item " << usItem;
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredCodePages, CodePageStartTest, ::testing::Values(850, 37, 1208, 1252));
