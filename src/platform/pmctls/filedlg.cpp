@@ -172,6 +172,10 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     }
     pfild->lSRC = FDS_SUCCESSFUL;
     pfild->lReturn = 0;
+    if (!WinInitialize(0)) {
+        pfild->lReturn = DID_ERROR;
+        return NULLHANDLE;
+    }
     if (!hwndParent) hwndParent = HWND_DESKTOP;
     if (hwndOwner == HWND_DESKTOP) hwndOwner = NULLHANDLE;
 

@@ -102,8 +102,12 @@ HWND DefaultButton(HWND hwndDlg) {
     return NULLHANDLE;
 }
 
+// The control with the dialog's focus (the window's own, so it holds also
+// while another application is active).
 HWND FocusControl(HWND hwndDlg) {
-    const HWND hwndFocus = WinQueryFocus(HWND_DESKTOP);
+    QWidget* pw = WinInternalWidget(hwndDlg);
+    QWidget* pf = pw ? pw->focusWidget() : nullptr;
+    const HWND hwndFocus = pf ? OwnHwnd(pf) : NULLHANDLE;
     if (!hwndFocus || hwndFocus == hwndDlg) return NULLHANDLE;
     return WinQueryWindow(hwndFocus, QW_PARENT) == hwndDlg ? hwndFocus : NULLHANDLE;
 }
@@ -170,7 +174,7 @@ BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwpt, BOOL fCalcWindow
 
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg, PVOID pCreateParams) {
     const DLGTEMPLATERES* pt = ResFindDialog(idDlg);
-    if (!pt) return NULLHANDLE;
+    if (!pt || !WinInitialize(0)) return NULLHANDLE;
     EnsureControlClasses();
     if (!hwndParent) hwndParent = HWND_DESKTOP;
     if (hwndOwner == HWND_DESKTOP) hwndOwner = NULLHANDLE;

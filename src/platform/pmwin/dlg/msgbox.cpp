@@ -99,6 +99,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
         return box.ulResult;
     }
 
+    if (!WinInitialize(0)) return MBID_ERROR;
     const ButtonList buttons = ButtonsFor(flStyle);
     auto* pBox = new MessageBox();
     pBox->setIcon(IconFor(flStyle));

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <deque>
 
@@ -88,25 +89,38 @@ void SendKey(QWidget* pTarget, int key, const QString& text) {
 
 QListWidget* ListOf(HWND hwnd) { return dynamic_cast<QListWidget*>(WinInternalWidget(hwnd)); }
 
+// Mouse events go to the window, as the window system delivers them, so
+// that Qt finds the widget under the pointer and applies its focus rules.
+void SendMouse(QWidget* pTarget, const QPointF& pt, QEvent::Type t) {
+    QWidget* pTop = pTarget->window();
+    QWindow* pWindow = pTop->windowHandle();
+    const QPointF ptGlobal = pTarget->mapToGlobal(pt);
+    const Qt::MouseButtons buttons = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    if (pWindow) {
+        const QPointF ptWindow = pTarget->mapTo(pTop, pt);
+        QMouseEvent e(t, ptWindow, ptWindow, ptGlobal, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(pWindow, &e);
+    } else {
+        QMouseEvent e(t, pt, ptGlobal, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(pTarget, &e);
+    }
+}
+
+void Click(QWidget* pTarget, const QPointF& pt, bool fDouble) {
+    SendMouse(pTarget, pt, QEvent::MouseButtonPress);
+    SendMouse(pTarget, pt, QEvent::MouseButtonRelease);
+    if (fDouble) {
+        SendMouse(pTarget, pt, QEvent::MouseButtonDblClick);
+        SendMouse(pTarget, pt, QEvent::MouseButtonRelease);
+    }
+}
+
 bool MouseOnItem(HWND hwndList, int iItem, bool fDouble) {
     QListWidget* pList = ListOf(hwndList);
-    if (!pList || !pList->isEnabled() || iItem < 0 || iItem >= pList->count()) return false;
+    if (!pList || !pList->isEnabled() || !pList->isVisible() || iItem < 0 || iItem >= pList->count()) return false;
     QListWidgetItem* pItem = pList->item(iItem);
     pList->scrollToItem(pItem);
-    const QPointF pt = pList->visualItemRect(pItem).center();
-    QWidget* pView = pList->viewport();
-    const QPointF ptGlobal = pView->mapToGlobal(pt);
-    auto send = [&](QEvent::Type t) {
-        QMouseEvent e(t, pt, ptGlobal, Qt::LeftButton,
-                      t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(pView, &e);
-    };
-    send(QEvent::MouseButtonPress);
-    send(QEvent::MouseButtonRelease);
-    if (fDouble) {
-        send(QEvent::MouseButtonDblClick);
-        send(QEvent::MouseButtonRelease);
-    }
+    Click(pList->viewport(), pList->visualItemRect(pItem).center(), fDouble);
     return true;
 }
 
@@ -260,8 +274,10 @@ const std::vector<TestSeamDialog>& TestSeamDialogsShown() {
 BOOL TestSeamPress(HWND hwndDlg, ULONG idItem) {
     const HWND hwnd = WinWindowFromID(hwndDlg, idItem);
     auto* p = dynamic_cast<QAbstractButton*>(WinInternalWidget(hwnd));
-    if (!p || !p->isEnabled()) return FALSE;
-    p->click();
+    if (!p || !p->isEnabled() || !p->isVisible()) return FALSE;
+    // A real click on the button's face, near its left edge where a check
+    // box has its box.
+    Click(p, QPointF(std::min(8, p->width() / 2), p->height() / 2), false);
     return TRUE;
 }
 

@@ -1,0 +1,126 @@
+// Templates into windows: dialog units to pels with the origin at the lower
+// left, presentation parameters, mnemonics and texts.
+#include "dlg_fixture.h"
+
+#include "platform/pmgpi/gpi_internal.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace dlgtest;
+
+TEST_F(DlgTest, TemplateUnitsBecomePelsFromTheLowerLeftRelativeToTheOwner) {
+    ASSERT_TRUE(Load(IDD_GEOM));
+    const QFontMetrics fm(WinInternalFontFromName("10.Helv"));
+    const LONG ax = fm.averageCharWidth(), ay = fm.height();
+    POINTL ptl{4, 8};
+    ASSERT_TRUE(WinMapDlgPoints(hwndDlg, &ptl, 1, TRUE));
+    EXPECT_EQ(ptl.x, ax);
+    EXPECT_EQ(ptl.y, ay);
+
+    // From the lower-left corner of the owner's window area.
+    POINTL ptlOwner{0, 0};
+    WinMapWindowPoints(hwndOwner, HWND_DESKTOP, &ptlOwner, 1);
+    SWP swpDlg{};
+    WinQueryWindowPos(hwndDlg, &swpDlg);
+    EXPECT_EQ(swpDlg.x, ptlOwner.x + 10 * ax / 4);
+    EXPECT_EQ(swpDlg.y, ptlOwner.y + 20 * ay / 8);
+    EXPECT_EQ(swpDlg.cx, 200 * ax / 4);
+    EXPECT_EQ(swpDlg.cy, 100 * ay / 8);
+
+    struct Case {
+        USHORT id;
+        LONG x, y, cx, cy;   // dialog units, as in the template
+        LONG lMargin;        // pels added on every side
+    } const aCases[] = {
+        {ST_LEFT, 4, 80, 60, 8, 0},
+        {ST_TITLE, 4, 60, 192, 18, 0},
+        {DID_OK, 10, 5, 40, 14, 0},
+        // An entry field's margin lies outside its template rectangle.
+        {EF_NAME, 40, 40, 100, 8, 3},
+    };
+    const int cyDlg = WinInternalWidget(hwndDlg)->height();
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.id);
+        const LONG x = c.x * ax / 4 - c.lMargin, y = c.y * ay / 8 - c.lMargin;
+        const LONG cx = c.cx * ax / 4 + 2 * c.lMargin, cy = c.cy * ay / 8 + 2 * c.lMargin;
+        SWP swp{};
+        ASSERT_TRUE(WinQueryWindowPos(Item(c.id), &swp));
+        EXPECT_EQ(swp.x, x);
+        EXPECT_EQ(swp.y, y);
+        EXPECT_EQ(swp.cx, cx);
+        EXPECT_EQ(swp.cy, cy);
+        // And in Qt's top-down system: y counts from the dialog's bottom.
+        const QRect rc = Widget(c.id)->geometry();
+        EXPECT_EQ(rc.top(), cyDlg - (y + cy));
+        EXPECT_EQ(rc.left(), x);
+    }
+
+    // Back from pels to dialog units.
+    POINTL ptlBack{40 * ax / 4, 80 * ay / 8};
+    WinMapDlgPoints(hwndDlg, &ptlBack, 1, FALSE);
+    EXPECT_EQ(ptlBack.x, 40);
+    EXPECT_EQ(ptlBack.y, 80);
+}
+
+TEST_F(DlgTest, PresentationParametersSetFontAndColour) {
+    ASSERT_TRUE(Load(IDD_GEOM));
+    const QFont fTitle = Widget(ST_TITLE)->font();
+    EXPECT_EQ(fTitle.pointSize(), 18);
+    EXPECT_TRUE(fTitle.bold());
+    EXPECT_TRUE(fTitle.italic());
+    // "Helv" is the desktop's proportional font.
+    EXPECT_EQ(fTitle.family(), WinInternalFontFromName("10.Helv").family());
+    EXPECT_EQ(Widget(ST_TITLE)->palette().color(QPalette::WindowText), GpiInternalColor(CLR_RED));
+    // Controls without parameters have the dialog font.
+    EXPECT_EQ(Widget(ST_LEFT)->font().pointSize(), WinInternalFontFromName("10.Helv").pointSize());
+    EXPECT_FALSE(Widget(ST_LEFT)->font().bold());
+
+    auto* pTitle = dynamic_cast<QLabel*>(Widget(ST_TITLE));
+    ASSERT_TRUE(pTitle);
+    EXPECT_EQ(pTitle->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+TEST_F(DlgTest, TextsKeepTheirTildesAndShowMnemonics) {
+    ASSERT_TRUE(Load(IDD_GEOM));
+    auto* pOk = dynamic_cast<QPushButton*>(Widget(DID_OK));
+    auto* pLeft = dynamic_cast<QLabel*>(Widget(ST_LEFT));
+    auto* pMnemonic = dynamic_cast<QLabel*>(Widget(ST_MNEMONIC));
+    ASSERT_TRUE(pOk && pLeft && pMnemonic);
+    EXPECT_EQ(pOk->text(), QStringLiteral("&OK"));
+    EXPECT_EQ(ItemText(hwndDlg, DID_OK), "~OK");
+
+    struct Case {
+        const char* pszText;
+        const char* pszButton;   // as a push button shows it (Qt's marks)
+    } const aCases[] = {
+        {"~Delete", "&Delete"},
+        {"Fish & ~Chips", "Fish && &Chips"},
+        {"a~~b", "a~b"},
+        {"plain", "plain"},
+    };
+    for (const Case& c : aCases) {
+        WinSetDlgItemText(hwndDlg, DID_OK, c.pszText);
+        EXPECT_EQ(pOk->text(), QString::fromUtf8(c.pszButton)) << c.pszText;
+        EXPECT_EQ(ItemText(hwndDlg, DID_OK), c.pszText);
+        // A static text without a mnemonic style shows every character.
+        WinSetDlgItemText(hwndDlg, ST_LEFT, c.pszText);
+        EXPECT_EQ(pLeft->text(), QString::fromUtf8(c.pszText));
+    }
+    // A mnemonic in a static text leads to the control after it.
+    EXPECT_EQ(pMnemonic->buddy(), Widget(EF_NAME));
+    EXPECT_EQ(pMnemonic->text(), QStringLiteral("&Name:"));
+
+    char sz[64];
+    WinQueryWindowText(hwndDlg, sizeof sz, sz);
+    EXPECT_STREQ(sz, "Geometry");
+    EXPECT_EQ(WinInternalWidget(hwndDlg)->windowTitle(), QStringLiteral("Geometry"));
+}
+
+TEST_F(DlgTest, UnknownTemplateFails) {
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, 9999, nullptr), (ULONG)DID_ERROR);
+    EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, 9999, nullptr), NULLHANDLE);
+}
