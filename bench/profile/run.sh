@@ -18,16 +18,17 @@ export XDG_CONFIG_HOME="$work/config"
 
 echo "--- 1. SIGKILL during a loop of saves"
 whole=0
+midwrite=0
 for i in $(seq 1 "$runs"); do
     "$writer" loop A &
     pid=$!
     sleep "0.0$((RANDOM % 90 + 10))"
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
+    if ls "$XDG_CONFIG_HOME/kivpm" 2>/dev/null | grep -q 'profile.ini.tmp'; then midwrite=$((midwrite + 1)); fi
     if "$writer" check A; then whole=$((whole + 1)); fi
 done
-temps=$(ls "$XDG_CONFIG_HOME/kivpm" | grep -c 'tmp' || true)
-echo "whole profile after kill: $whole/$runs runs (ratio $(awk "BEGIN{printf \"%.3f\", $whole/$runs}")); killed writers' temporary files left: $temps (removed by the next save)"
+echo "whole profile after kill: $whole/$runs runs (ratio $(awk "BEGIN{printf \"%.3f\", $whole/$runs}")); kills that hit a write before its rename (temporary file left, removed by the next save): $midwrite"
 
 echo "--- 2a. two writers saving 200 times at once"
 ok=0

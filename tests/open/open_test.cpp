@@ -86,6 +86,7 @@ TEST_P(CommandLineTest, ChoosesTheStartupFile) {
         EXPECT_EQ(dialogs[0].strTitle, "Open File");
         EXPECT_EQ(dialogs[0].strDirectory + "/" + dialogs[0].strPattern, Expand(c.dialogStart));
         EXPECT_EQ(dialogs[0].usWindowId, 7000);
+        EXPECT_TRUE(dialogs[0].fHelpButton);
     }
     if (shown == m_old) {
         // Taken back from the list at its place and mode.
