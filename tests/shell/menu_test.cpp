@@ -3,6 +3,10 @@
 
 #include "platform/pmwin/win_internal.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 static const TestSeamMenuItem* FindItem(const TestSeamPopup& popup, USHORT id)
 {
     for (const TestSeamMenuItem& item : popup.items)
@@ -177,4 +181,33 @@ TEST_F(MenuTest, ChordOpensThePickDialogWhilePickIsDisabled)
     EXPECT_EQ(dlg.strTitle, "Select Previous File");
     for (USHORT usId : {LB_FILES, DID_OK, PB_DELETE, DID_CANCEL})
         EXPECT_NE(dlg.Control(usId), nullptr) << "control " << usId;
+}
+
+TEST_F(MenuTest, AcceleratorKeysIssueTheirCommands)
+{
+    Start();
+    vusCommands.clear();
+    pfnClientOld = WinSubclassWindow(hwndClient, RecordCommands);
+    QWidget* pClient = WinInternalWidget(hwndClient);
+    ASSERT_NE(pClient, nullptr);
+
+    struct Case {
+        Qt::Key               key;
+        Qt::KeyboardModifiers mods;
+        std::vector<USHORT>   vusExpected;
+    } const aCases[] = {
+        {Qt::Key_F8,     Qt::NoModifier,      {IDM_SEARCHNEXT}},
+        {Qt::Key_PageUp, Qt::ControlModifier, {IDM_PREVIOUS}},
+        {Qt::Key_PageUp, Qt::NoModifier,      {}},   // a plain Page Up scrolls
+        {Qt::Key_F3,     Qt::NoModifier,      {IDM_EXIT}},
+    };
+    for (const Case& c : aCases) {
+        vusCommands.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+        QKeyEvent release(QEvent::KeyRelease, c.key, c.mods);
+        QCoreApplication::sendEvent(pClient, &press);
+        QCoreApplication::sendEvent(pClient, &release);
+        WinInternalDispatchPosted();
+        EXPECT_EQ(vusCommands, c.vusExpected) << "key " << c.key;
+    }
 }
