@@ -233,7 +233,10 @@ BOOL GpiSetBackMix(HPS hps, LONG lMixMode);
 
 // Draws lCount bytes (0..GPI_MAXCHARSTRING) at the point / at the current
 // position; the baseline is at the point's y. The current position moves to
-// where the string ends. Returns GPI_OK or GPI_ERROR.
+// where the string ends. Returns GPI_OK or GPI_ERROR (nothing drawn).
+// Under code page 1208 a character cut short at the end of one string is
+// completed by the next GpiCharString; anything else in between shows its
+// bytes one by one, as invalid UTF-8 always is.
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const CHAR* pchString);
 LONG GpiCharString(HPS hps, LONG lCount, const CHAR* pchString);
 BOOL GpiMove(HPS hps, const POINTL* pptlPoint);
