@@ -272,16 +272,31 @@ TEST(BringToTop, ReadFromKivpm2top) {
     }
 }
 
-TEST_F(ViewerTest, WithKivpm2topNoADropDoesNotActivateTheWindow) {
-    ::setenv("KIVPM2TOP", "NO", 1);
+// A drop activates the main window unless KIVPM2TOP says "no".
+class BringToTopTest : public ViewerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BringToTopTest, ADropActivatesTheMainWindowUnlessKivpm2topIsNo) {
+    const char* pszValue = GetParam();
+    ::setenv("KIVPM2TOP", pszValue, 1);
+    const bool fExpectActivated = std::string(pszValue) != "NO";
     std::string a = MakeFile("a.txt");
     Start({"-n"});
-    EXPECT_FALSE(fBringToTop);
-    HWND hwndActiveBefore = WinQueryActiveWindow(HWND_DESKTOP);
+    EXPECT_EQ(fBringToTop != 0, fExpectActivated);
+    ASSERT_TRUE(WinRegisterClass(hab, "OtherWindow", WinDefWindowProc, 0, 0));
+    HWND hwndOther = WinCreateWindow(HWND_DESKTOP, "OtherWindow", "", WS_VISIBLE, 600, 10, 100, 100,
+                                     NULLHANDLE, HWND_TOP, 2, nullptr, nullptr);
+    ASSERT_NE(hwndOther, NULLHANDLE);
+    WinSetActiveWindow(HWND_DESKTOP, hwndOther);
+    Settle();
+    ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), hwndOther);
     OpenByDrop(a);
+    Settle();
     EXPECT_TRUE(fFileLoaded);
-    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), hwndActiveBefore);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), fExpectActivated ? hwndFrame : hwndOther);
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, BringToTopTest, ::testing::Values("NO", "yes"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // -------------------------------------------------------------- placement
 

@@ -85,6 +85,10 @@ void ViewerTest::OpenByDrop(const std::string& path) {
     WinSendMsg(hwndClient, UM_OPENFILE, MPFROMP(path.c_str()), MPVOID);
 }
 
+void ViewerTest::Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
 int main(int argc, char** argv) {
     // A 1024 by 768 screen, as the placement examples assume.
     std::string cfg = "/tmp/kvscreen-" + std::to_string(::getpid()) + ".json";

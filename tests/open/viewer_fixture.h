@@ -34,6 +34,8 @@ protected:
     static bool MenuEnabled(USHORT usId);
     static void Command(USHORT usCmd);
     static void OpenByDrop(const std::string& path);
+    // Lets the window system deliver what it has queued (activation).
+    static void Settle();
 
     std::filesystem::path m_dir;
 
