@@ -190,7 +190,7 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
         width = fi.Metrics().horizontalAdvance(str);
     }
 
-    if (ps.pPainter && cb > 0 && ps.lMix != FM_LEAVEALONE) {
+    if (ps.pPainter && ps.pPainter->isActive() && cb > 0 && ps.lMix != FM_LEAVEALONE) {
         QPainter& p = *ps.pPainter;
         const int H = DeviceHeight(ps);
         const qreal yBase = H - y;
