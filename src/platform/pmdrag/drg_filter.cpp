@@ -33,6 +33,12 @@ USHORT OperationOf(Qt::KeyboardModifiers mods) {
     return DO_DEFAULT;
 }
 
+// We only read the files; a copy is the honest answer, where the source
+// offers one.
+Qt::DropAction ActionFor(const QDropEvent* e) {
+    return (e->possibleActions() & Qt::CopyAction) ? Qt::CopyAction : e->proposedAction();
+}
+
 std::vector<drg::ItemSource> ItemsOf(const QMimeData* mime) {
     std::vector<drg::ItemSource> items;
     for (const QUrl& url : mime->urls()) {
@@ -83,7 +89,7 @@ private:
     bool Ask(QDropEvent* e) {
         MRESULT mr = WinSendMsg(m_hwndTarget, DM_DRAGOVER, MPFROMP(m_pSession->info()), MPVOID);
         if (SHORT1FROMMR(mr) == DOR_DROP) {
-            e->setDropAction(Qt::CopyAction);
+            e->setDropAction(ActionFor(e));
             e->accept();
             return true;
         }
@@ -143,11 +149,10 @@ private:
         std::unique_ptr<drg::DragSession> pSession = std::move(m_pSession);
         HWND hwnd = m_hwndTarget;
         End();
-        e->setDropAction(Qt::CopyAction);
+        e->setDropAction(ActionFor(e));
         e->accept();
-        if (WinIsWindow(NULLHANDLE, hwnd)) {
+        if (WinIsWindow(NULLHANDLE, hwnd))
             WinSendMsg(hwnd, DM_DROP, MPFROMP(pSession->info()), MPVOID);
-        }
         return true;
     }
 
