@@ -252,8 +252,11 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
 
     WindowRecord* rec = Find(hwnd);
     if (QWidget* w = rec->pWidget) {
-        QRect rc = WinInternalRectToQt(hwndParent, x, y, cx, cy);
-        w->setGeometry(rc);
+        // A top-level window's rectangle includes its decorations.
+        if (w->isWindow())
+            WinSetWindowPos(hwnd, NULLHANDLE, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
+        else
+            w->setGeometry(WinInternalRectToQt(hwndParent, x, y, cx, cy));
         if (flStyle & WS_DISABLED)
             w->setEnabled(false);
     }
