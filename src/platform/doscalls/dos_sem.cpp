@@ -120,8 +120,16 @@ public:
     APIRET Wait(ULONG ulTimeout)
     {
         std::unique_lock lk(m_mtx);
-        return WaitFor(m_cv, lk, ulTimeout, [this] { return m_fPosted; }) ? NO_ERROR
-                                                                          : ERROR_TIMEOUT;
+        ++m_cWaiters;
+        const bool fPosted = WaitFor(m_cv, lk, ulTimeout, [this] { return m_fPosted; });
+        --m_cWaiters;
+        return fPosted ? NO_ERROR : ERROR_TIMEOUT;
+    }
+
+    bool Waited()
+    {
+        std::lock_guard lk(m_mtx);
+        return m_cWaiters != 0;
     }
 
 private:
@@ -129,6 +137,7 @@ private:
     std::condition_variable m_cv;
     bool m_fPosted;
     ULONG m_cPosts = 0;
+    ULONG m_cWaiters = 0;
 };
 
 // A handle names a slot of a fixed table. Looking one up is a single atomic
@@ -270,5 +279,5 @@ APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout)
 
 APIRET DosCloseEventSem(HEV hev)
 {
-    return Events().Remove(hev, [](EventSem&) { return false; });
+    return Events().Remove(hev, [](EventSem& e) { return e.Waited(); });
 }

@@ -222,4 +222,4 @@ APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL fState);
 APIRET DosPostEventSem(HEV hev);        // ERROR_ALREADY_POSTED if it was
 APIRET DosResetEventSem(HEV hev, PULONG pulPostCt); // ERROR_ALREADY_RESET if it was
 APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout);   // ERROR_TIMEOUT
-APIRET DosCloseEventSem(HEV hev);
+APIRET DosCloseEventSem(HEV hev);       // ERROR_SEM_BUSY while a thread waits
