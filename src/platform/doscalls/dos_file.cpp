@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// ENOENT says nothing about which component is missing; the design platform
+// ENOENT says nothing about which component is missing; OS/2
 // tells a missing file (2) from a missing directory (3).
 APIRET MissingPathError(const char* pszPath)
 {

@@ -128,7 +128,7 @@ std::atomic<bool> g_fFailThreads {false};
 thread_local TID tl_tid = 0;
 
 // Our own code and the libraries it calls (the regular-expression engine
-// among them) need more than the few KiB the design's threads asked for;
+// among them) need more than the few KiB the viewer's threads ask for;
 // the sanitizers need far more again.
 #ifdef KV_SANITIZED
 constexpr std::size_t kMinStack = 4u << 20;

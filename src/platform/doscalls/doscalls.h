@@ -3,7 +3,7 @@
 //
 // Only what the viewer calls is offered, with the behaviour it relies on.
 // Every call returns an APIRET: NO_ERROR (0) or one of the error numbers
-// below (the design platform's numbers, so that texts formatted with "%04x"
+// below (OS/2's numbers, so that texts formatted with "%04x"
 // show the codes users of that system know).
 #pragma once
 
@@ -77,7 +77,7 @@ using PPVOID = PVOID*;
 // Information levels
 #define FIL_STANDARD    1
 
-// Dates and times in local time, packed as on the design platform.
+// Dates and times in local time, packed as OS/2 packs them.
 struct FDATE {
     USHORT day   : 5;   // 1-31
     USHORT month : 4;   // 1-12
