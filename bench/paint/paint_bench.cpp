@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <cstdio>
@@ -104,11 +105,31 @@ private:
     int m_yAscent = 12;
 };
 
+// The peer once more, with a vertical scroll bar beside it whose slider
+// follows each step, as the main window's does.
+class DirectWithBar : public QWidget {
+public:
+    DirectWithBar()
+    {
+        m_pDirect = new DirectWidget;
+        m_pDirect->setParent(this);
+        m_pBar = new QScrollBar(Qt::Vertical, this);
+        int cxBar = m_pBar->sizeHint().width();
+        m_pDirect->setGeometry(0, 0, CX_CLIENT, CY_CLIENT);
+        m_pBar->setGeometry(CX_CLIENT, 0, cxBar, CY_CLIENT);
+        m_pBar->setRange(0, 3000);
+        resize(CX_CLIENT + cxBar, CY_CLIENT);
+    }
+    DirectWidget* m_pDirect;
+    QScrollBar* m_pBar;
+};
+
 struct Bench {
     std::string strDir;
     std::string strText;
     HWND hwndFr = NULLHANDLE;
     DirectWidget* pDirect = nullptr;
+    DirectWithBar* pWithBar = nullptr;
 };
 Bench bench;
 
@@ -158,6 +179,7 @@ void OurFullRepaint(benchmark::State& state, const std::string& strPath, ViewMod
         WinInvalidateRect(hwndClient, nullptr, FALSE);
         WinUpdateWindow(hwndClient);
     }
+    state.counters["rows"] = vs.usVisibleRows;
 }
 
 void DirectFullRepaint(benchmark::State& state, const std::string& strPath, ViewMode lMode)
@@ -166,6 +188,7 @@ void DirectFullRepaint(benchmark::State& state, const std::string& strPath, View
     FeedDirect();
     for (auto _ : state)
         bench.pDirect->repaint();
+    state.counters["rows"] = CY_CLIENT / bench.pDirect->CyRow();
 }
 
 void BM_View_Repaint_Text(benchmark::State& state) { OurFullRepaint(state, bench.strText, VIEW_TEXT); }
@@ -207,6 +230,26 @@ void BM_Direct_ScrollLine_Text(benchmark::State& state)
     }
 }
 
+void BM_DirectBar_ScrollLine_Text(benchmark::State& state)
+{
+    Load(bench.strText, VIEW_TEXT);
+    FeedDirect();
+    DirectWidget& w = *bench.pWithBar->m_pDirect;
+    w.rows = bench.pDirect->rows;
+    w.iTop = 100;
+    w.repaint();
+    const int h = w.CyRow();
+    bool fDown = true;
+    for (auto _ : state) {
+        w.iTop += fDown ? 1 : -1;
+        w.scroll(0, fDown ? -h : h);
+        bench.pWithBar->m_pBar->setValue(w.iTop);
+        w.repaint(fDown ? QRect(0, CY_CLIENT - h - CY_CLIENT % h, CX_CLIENT, h + CY_CLIENT % h)
+                        : QRect(0, 0, CX_CLIENT, h));
+        fDown = !fDown;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_View_Repaint_Text)->Unit(benchmark::kMillisecond);
@@ -215,6 +258,7 @@ BENCHMARK(BM_View_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectBar_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
@@ -274,6 +318,9 @@ int main(int argc, char** argv)
     direct.resize(CX_CLIENT, CY_CLIENT);
     direct.show();
     bench.pDirect = &direct;
+    DirectWithBar withBar;
+    withBar.show();
+    bench.pWithBar = &withBar;
     QApplication::processEvents();
 
     benchmark::Initialize(&argc, argv);
