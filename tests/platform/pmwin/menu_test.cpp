@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 
 namespace {
 
@@ -192,6 +193,26 @@ TEST_F(PopupTest, QtCascadeIssuesItsDefaultAndOpensFromTheMark) {
     QAction* open = FindAction(qm, "&Open");
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->menu(), nullptr);   // no Qt submenu: the item itself can be chosen
+    MENUITEM mi{};
+    WinSendMsg(hwndPopup, MM_QUERYITEM, MPFROM2SHORT(ID_FILE, FALSE), MPFROMP(&mi));
+    QWidget* sub = WinInternalWidget(mi.hwndSubMenu);
+    ASSERT_NE(sub, nullptr);
+
+    // A click on the cascade mark opens the submenu and chooses nothing.
+    Log().clear();
+    QRect rc = qm->actionGeometry(open);
+    QPoint ptMark(rc.right() - 4, rc.center().y());
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent me(type, QPointF(ptMark), QPointF(qm->mapToGlobal(ptMark)), Qt::LeftButton,
+                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(qm, &me);
+    }
+    WinInternalDispatchPosted();
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_TRUE(Messages(WM_COMMAND).empty());
+    sub->close();
+
+    // Choosing the item itself issues its default item and closes the menu.
     Log().clear();
     open->trigger();
     WinInternalDispatchPosted();
