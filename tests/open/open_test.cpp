@@ -172,6 +172,23 @@ TEST_F(ViewerTest, OpenCancelChangesNothingAndADirectoryOpensTheDialogInside) {
     EXPECT_EQ(HistoryFront()->usTopRow, 5);
 }
 
+TEST_F(ViewerTest, AfterACancelledStartupPatternOpenStartsThereAndPushesThePattern) {
+    std::string d = MakeDir("docs");
+    std::string a = MakeFile("docs/a.txt");
+    std::string pattern = d + "/*.txt";
+    TestSeamAnswerFileDialog(nullptr);
+    Start({"-n", pattern});
+    EXPECT_FALSE(fFileLoaded);
+    TestSeamAnswerFileDialog(a.c_str());
+    Command(IDM_OPEN);
+    const auto& dialogs = TestSeamFileDialogsShown();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].strDirectory, d);
+    EXPECT_EQ(dialogs[1].strPattern, "*.txt");
+    EXPECT_EQ(std::string(szCurrentFile), a);
+    EXPECT_EQ(HistoryPaths(), std::vector<std::string>{pattern});
+}
+
 TEST_F(ViewerTest, AFailedLoadKeepsTheNameAndPushesItLater) {
     std::string a = MakeFile("a.txt");
     std::string m = (m_dir / "gone.txt").string();
