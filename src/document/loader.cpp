@@ -186,6 +186,9 @@ BOOL ReadNextPage()
         CloseDocFile();
         return FALSE;
     }
+    // Loading is complete with its last page, not a rest later.
+    if (AllPagesRead())
+        CloseDocFile();
     return TRUE;
 }
 

@@ -68,8 +68,9 @@ TEST_F(DocTest, DefaultPaceLoadsTheFile)
     SetReadPace(READ_PACE, TRUE);
     USHORT usReady = 0;
     ASSERT_EQ(OpenDocument(Write(NumberedLines(60)).c_str(), 2, &usReady), 0);
-    EXPECT_FALSE(Complete());
+    EXPECT_EQ(doc.cbRead, ULONG(READ_PAGE)) << "the open read one page";
     EXPECT_EQ(Row(59), ExpectedLine(59)) << "waits for the reader's second page";
+    EXPECT_TRUE(Complete());
 }
 
 TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead)
