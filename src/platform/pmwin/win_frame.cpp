@@ -489,7 +489,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         else
             w->setVisible(true);
     }
-    if (fl & SWP_ACTIVATE) {
+    // Activating a minimised window would bring it back up on most desktops.
+    if ((fl & SWP_ACTIVATE) && !w->window()->isMinimized()) {
         w->window()->raise();
         w->window()->activateWindow();
     }

@@ -328,27 +328,38 @@ TEST_F(FrameTest, RestoreWordsGiveTheRectangleToRestoreTo) {
     // Normal: the words read the current rectangle.
     EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_XRESTORE), 10);
     EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_CYRESTORE), 200);
-    // Set, then maximised: restoring goes to the words' rectangle.
-    WinSetWindowUShort(hwndFrame, QWS_XRESTORE, 50);
-    WinSetWindowUShort(hwndFrame, QWS_YRESTORE, 60);
-    WinSetWindowUShort(hwndFrame, QWS_CXRESTORE, 250);
-    WinSetWindowUShort(hwndFrame, QWS_CYRESTORE, 150);
-    EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_CXRESTORE), 250);
-    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE | SWP_SHOW | SWP_ACTIVATE);
+    for (ULONG flState : {(ULONG)SWP_MAXIMIZE, (ULONG)SWP_MINIMIZE}) {
+        SCOPED_TRACE(flState);
+        // Set, then minimised or maximised: restoring goes to the words' rectangle.
+        WinSetWindowUShort(hwndFrame, QWS_XRESTORE, 50);
+        WinSetWindowUShort(hwndFrame, QWS_YRESTORE, 60);
+        WinSetWindowUShort(hwndFrame, QWS_CXRESTORE, 250);
+        WinSetWindowUShort(hwndFrame, QWS_CYRESTORE, 150);
+        EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_CXRESTORE), 250);
+        WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 0, 0, flState | SWP_SHOW | SWP_ACTIVATE);
+        SWP swp;
+        WinQueryWindowPos(hwndFrame, &swp);
+        EXPECT_EQ(swp.fl & 0x0C00, flState);
+        EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_XRESTORE), 50);
+        EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_YRESTORE), 60);
+        EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_CXRESTORE), 250);
+        EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_CYRESTORE), 150);
+        WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
+        WinQueryWindowPos(hwndFrame, &swp);
+        EXPECT_EQ(swp.fl & 0x0C00, 0u);
+        EXPECT_EQ(swp.x, 50);
+        EXPECT_EQ(swp.y, 60);
+        EXPECT_EQ(swp.cx, 250);
+        EXPECT_EQ(swp.cy, 150);
+        WinSetWindowPos(hwndFrame, NULLHANDLE, 10, 20, 300, 200, SWP_MOVE | SWP_SIZE);
+    }
+    // A restore position left of the screen reads back as the negative it is.
+    WinSetWindowUShort(hwndFrame, QWS_XRESTORE, (USHORT)-30);
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE);
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
     SWP swp;
     WinQueryWindowPos(hwndFrame, &swp);
-    EXPECT_EQ(swp.fl & 0x0C00, (ULONG)SWP_MAXIMIZE);
-    EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_XRESTORE), 50);
-    EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_YRESTORE), 60);
-    EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_CXRESTORE), 250);
-    EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_CYRESTORE), 150);
-    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
-    WinQueryWindowPos(hwndFrame, &swp);
-    EXPECT_EQ(swp.fl & 0x0C00, 0u);
-    EXPECT_EQ(swp.x, 50);
-    EXPECT_EQ(swp.y, 60);
-    EXPECT_EQ(swp.cx, 250);
-    EXPECT_EQ(swp.cy, 150);
+    EXPECT_EQ(swp.x, -30);
     // The icon position words keep what was set.
     WinSetWindowUShort(hwndFrame, QWS_XMINIMIZE, 0xFFF0);
     EXPECT_EQ(WinQueryWindowUShort(hwndFrame, QWS_XMINIMIZE), 0xFFF0);
