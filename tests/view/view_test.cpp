@@ -411,6 +411,33 @@ TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops)
     EXPECT_FALSE(WinStopTimer(hab, hwndClient, TID_LOADING));
 }
 
+TEST_F(ViewWindow, PaintWhileLoadingWaitsForTheRowsOfTheWindow)
+{
+    // A tiny font shows more rows than the open reads (50 lines of 1000
+    // bytes, 13 pages): the paint holds until the rest of the window's rows
+    // exist, and the last of them is drawn.
+    fatChosen = FATTRS{};
+    fatChosen.usRecordLength = sizeof(FATTRS);
+    fatChosen.lMaxBaselineExt = 5;
+    fatChosen.usCodePage = usCodePage;
+    usFontSize = 0;
+    pfatActive = &fatChosen;
+    MeasureCell(hwndClient);
+
+    std::string str;
+    for (int i = 0; i < 300; ++i)
+        str += std::string(998, 'M') + "\r\n";
+    ASSERT_TRUE(LoadFile(WriteFile("tall.txt", str).c_str(), 0xFFFF));
+    USHORT usOpened = vs.usRows;
+    QImage img = Grab();
+    ASSERT_GT(vs.cyRow, 0);
+    int cRows = vs.cyClient / vs.cyRow;
+    ASSERT_GT(cRows, usOpened);
+    EXPECT_GE(vs.usRows, cRows);
+    int yLast = (cRows - 1) * vs.cyRow;
+    EXPECT_GT(FindInk(img, yLast, yLast + vs.cyRow, Rgb(lBackColor)).cPixels, 0);
+}
+
 struct BudgetCase {
     USHORT usTopRow;
     int cLinesAtLeast;
