@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QAction>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -105,7 +108,23 @@ protected:
             USHORT fs = SHORT1FROMMP(mp1) | KC_LONEKEY;
             mp1 = MPFROMSH2CH(fs, CHAR3FROMMP(mp1), CHAR4FROMMP(mp1));
         }
-        WinSendMsg(hwnd, WM_CHAR, mp1, mp2);
+        MRESULT mr = WinSendMsg(hwnd, WM_CHAR, mp1, mp2);
+        // F10 that nobody took opens the frame's menu bar, the keyboard's way in.
+        if (!mr && !fUp && e->key() == Qt::Key_F10 && !(e->modifiers() & ~Qt::KeypadModifier))
+            OpenMenuBar(hwnd);
+    }
+
+    static void OpenMenuBar(HWND hwnd) {
+        WindowRecord* frame = FrameOf(hwnd);
+        auto* bar = frame ? qobject_cast<QMenuBar*>(WinInternalWidget(WinWindowFromID(frame->hwnd, FID_MENU)))
+                          : nullptr;
+        if (!bar)
+            return;
+        for (QAction* a : bar->actions())
+            if (a->isEnabled() && a->isVisible() && !a->isSeparator()) {
+                bar->setActiveAction(a);
+                return;
+            }
     }
 
     MPARAM PointParam(const QPoint& pt) const {

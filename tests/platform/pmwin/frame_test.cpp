@@ -4,7 +4,9 @@
 #include "pmwin_fixture.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QImage>
+#include <QMenuBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -236,6 +238,27 @@ TEST_F(FrameTest, AcceleratorsBecomeCommandsOtherKeysCharacters) {
     ASSERT_EQ(chars.size(), 1u);
     EXPECT_TRUE(SHORT1FROMMP(chars[0].mp1) & KC_CHAR);
     EXPECT_EQ(SHORT1FROMMP(chars[0].mp2), 'a');
+}
+
+TEST_F(FrameTest, F10OpensTheMenuBarUnlessTheClientTakesIt) {
+    CreateMain();
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 400, 300, SWP_SIZE | SWP_SHOW);
+    auto* bar = qobject_cast<QMenuBar*>(WinInternalWidget(WinWindowFromID(hwndFrame, FID_MENU)));
+    ASSERT_NE(bar, nullptr);
+    bool fTake = true;
+    Hook() = [&](HWND, ULONG msg, MPARAM, MPARAM, MRESULT* pmr) {
+        if (msg != WM_CHAR || !fTake)
+            return false;
+        *pmr = (MRESULT)TRUE;
+        return true;
+    };
+    SendKey(hwndClient, QEvent::KeyPress, Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    fTake = false;
+    SendKey(hwndClient, QEvent::KeyPress, Qt::Key_F10);
+    ASSERT_NE(bar->activeAction(), nullptr);
+    EXPECT_EQ(bar->activeAction()->text(), QString("&File"));
+    EXPECT_EQ(Messages(WM_CHAR).size(), 2u);
 }
 
 TEST_F(FrameTest, ChordAndContextMenuFromMouseAndKeyboard) {
