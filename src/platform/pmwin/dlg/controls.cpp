@@ -477,7 +477,8 @@ public:
         setSelectionMode(QAbstractItemView::SingleSelection);
         setHorizontalScrollBarPolicy((flStyle & LS_HORZSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setUniformItemSizes(true);
+        // Long items are clipped or scrolled to, never shortened.
+        setTextElideMode(Qt::ElideNone);
         setFocusPolicy(FocusPolicyFor(flStyle, true));
         setEditTriggers(QAbstractItemView::NoEditTriggers);
     }

@@ -63,31 +63,25 @@ MRESULT EXPENTRY MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-// Qt's box closes itself on a button; the answer goes to the modal loop.
-class MessageBox : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void done(int r) override {
-        QMessageBox::done(r);
-        const HWND hwnd = WinInternalHwndFromWidget(this);
-        if (!hwnd || WinInternalWidget(hwnd) != this) return;
-        const auto* pState = static_cast<BoxState*>(WinInternalExtra(hwnd));
-        if (!pState) return;
-        ULONG ul = EscapeResult(pState->buttons);
-        if (QAbstractButton* pClicked = clickedButton()) {
-            const QMessageBox::StandardButton sb = standardButton(pClicked);
-            for (const auto& b : pState->buttons)
-                if (b.first == sb) ul = b.second;
-        }
-        if (ul == MBID_ERROR) {
-            show();   // no button chosen and no way to cancel: stays open
-            return;
-        }
-        if (WinInternalInModal(hwnd)) WinInternalEndModal(hwnd, ul);
+// Qt's box closes itself on a button (or Esc); the answer goes to the
+// modal loop.
+void BoxFinished(QMessageBox* pBox) {
+    const HWND hwnd = WinInternalHwndFromWidget(pBox);
+    if (!hwnd || WinInternalWidget(hwnd) != pBox) return;
+    const auto* pState = static_cast<BoxState*>(WinInternalExtra(hwnd));
+    if (!pState) return;
+    ULONG ul = EscapeResult(pState->buttons);
+    if (QAbstractButton* pClicked = pBox->clickedButton()) {
+        const QMessageBox::StandardButton sb = pBox->standardButton(pClicked);
+        for (const auto& b : pState->buttons)
+            if (b.first == sb) ul = b.second;
     }
-};
+    if (ul == MBID_ERROR) {
+        pBox->show();   // no button chosen and no way to cancel: stays open
+        return;
+    }
+    if (WinInternalInModal(hwnd)) WinInternalEndModal(hwnd, ul);
+}
 
 }  // namespace
 
@@ -101,7 +95,8 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
 
     if (!WinInitialize(0)) return MBID_ERROR;
     const ButtonList buttons = ButtonsFor(flStyle);
-    auto* pBox = new MessageBox();
+    auto* pBox = new QMessageBox();
+    QObject::connect(pBox, &QMessageBox::finished, pBox, [pBox] { BoxFinished(pBox); });
     pBox->setIcon(IconFor(flStyle));
     pBox->setWindowTitle(QString::fromUtf8(pszCaption ? pszCaption : ""));
     pBox->setText(QString::fromUtf8(pszText ? pszText : ""));

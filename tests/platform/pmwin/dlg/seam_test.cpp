@@ -1,6 +1,10 @@
 // The scripted user itself, and the real modal loop without it.
 #include "dlg_fixture.h"
 
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
 using namespace dlgtest;
 
 namespace {
@@ -138,4 +142,72 @@ TEST_F(DlgTest, RealModalLoopServesPostedMessagesUntilDismissed) {
         return false;
     };
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_GEOM, nullptr), 7u);
+}
+
+namespace {
+
+// Acts on the message box that is open, from a posted message, as a user
+// would: the box runs the real modal loop here.
+struct BoxSeen {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    std::string strText, strTitle;
+};
+BoxSeen boxSeen;
+QMessageBox::StandardButton sbToClick;
+bool fEscInstead = false;
+
+QMessageBox* OpenBox() {
+    if (auto* p = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return p;
+    for (QWidget* pw : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QMessageBox*>(pw); p && p->isVisible()) return p;
+    return nullptr;
+}
+
+MRESULT EXPENTRY BoxClickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg != UM_TEST) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    QMessageBox* pBox = OpenBox();
+    EXPECT_TRUE(pBox);
+    if (!pBox) return 0;
+    boxSeen = {pBox->icon(), pBox->text().toStdString(), pBox->windowTitle().toStdString()};
+    QAbstractButton* pButton = pBox->button(sbToClick);
+    if (fEscInstead || !pButton) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(pBox, &e);
+    } else {
+        pButton->click();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(DlgTest, RealMessageBoxReturnsTheButtonPressed) {
+    WinRegisterClass(hab, "BoxClicker", BoxClickerProc, 0, 0);
+    const HWND hwndClicker = WinCreateWindow(HWND_DESKTOP, "BoxClicker", "", 0, 0, 0, 1, 1, NULLHANDLE,
+                                             HWND_TOP, 2, nullptr, nullptr);
+    struct Case {
+        ULONG flStyle;
+        QMessageBox::StandardButton sb;
+        bool fEsc;
+        ULONG ulExpected;
+        QMessageBox::Icon icon;
+    } const aCases[] = {
+        {MB_OK | MB_ERROR, QMessageBox::Ok, false, MBID_OK, QMessageBox::Critical},
+        {MB_OK | MB_WARNING, QMessageBox::Ok, true, MBID_OK, QMessageBox::Warning},
+        {MB_OKCANCEL | MB_INFORMATION, QMessageBox::Cancel, false, MBID_CANCEL, QMessageBox::Information},
+        {MB_OKCANCEL | MB_INFORMATION, QMessageBox::Ok, true, MBID_CANCEL, QMessageBox::Information},
+        {MB_YESNO, QMessageBox::No, false, MBID_NO, QMessageBox::NoIcon},
+    };
+    for (const Case& c : aCases) {
+        sbToClick = c.sb;
+        fEscInstead = c.fEsc;
+        boxSeen = {};
+        WinPostMsg(hwndClicker, UM_TEST, MPVOID, MPVOID);
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, hwndOwner, "the text", "the caption", 0, c.flStyle), c.ulExpected)
+            << "style " << c.flStyle;
+        EXPECT_EQ(boxSeen.icon, c.icon) << "style " << c.flStyle;
+        EXPECT_EQ(boxSeen.strText, "the text");
+        EXPECT_EQ(boxSeen.strTitle, "the caption");
+    }
+    WinDestroyWindow(hwndClicker);
 }
