@@ -126,6 +126,8 @@ WindowRecord* FrameOf(HWND hwnd);
 
 // Messages (win_queue.cpp)
 void   SendSaveApplicationOnce();
+// Forgets a result given to a window that never ran its modal loop.
+void   ModalForget(HWND hwnd);
 
 // Painting (win_paint.cpp)
 void   PaintWidget(HWND hwnd, QWidget* pWidget, const QRegion& rgn);

@@ -428,6 +428,17 @@ void WinInternalEndModal(HWND hwnd, ULONG ulResult) {
         ms.pLoop->quit();
 }
 
+namespace pmwin {
+
+void ModalForget(HWND hwnd) {
+    auto& qs = Q();
+    auto it = qs.modal.find(hwnd);
+    if (it != qs.modal.end() && !it->second.pLoop)
+        qs.modal.erase(it);
+}
+
+}  // namespace pmwin
+
 BOOL WinInternalInModal(HWND hwnd) {
     auto& qs = Q();
     auto it = qs.modal.find(hwnd);

@@ -292,6 +292,8 @@ BOOL WinDestroyWindow(HWND hwnd) {
         fn();
     if (WinInternalInModal(hwnd))
         WinInternalEndModal(hwnd, DID_CANCEL);
+    else
+        ModalForget(hwnd);
     WinStopTimer(NULLHANDLE, hwnd, 0xFFFFFFFF);   // all of its timers
 
     auto& reg = Reg();
