@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -303,6 +304,40 @@ TEST_F(FrameTest, ChordAndContextMenuFromMouseAndKeyboard) {
         EXPECT_NE(v[0].mp2, MPVOID);
         EXPECT_TRUE(Messages(WM_CHAR).empty());
     }
+}
+
+TEST_F(FrameTest, WheelWorksTheScrollBarsArrows) {
+    CreateMain();
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 400, 300, SWP_SIZE | SWP_SHOW);
+    QWidget* w = WinInternalWidget(hwndClient);
+    struct Case {
+        QPoint delta;
+        Qt::KeyboardModifiers mods;
+        ULONG msg;
+        USHORT cmd;
+        size_t c;
+    } cases[] = {
+        {{0, 120}, Qt::NoModifier, WM_VSCROLL, SB_LINEUP, 3},
+        {{0, -240}, Qt::NoModifier, WM_VSCROLL, SB_LINEDOWN, 6},
+        {{0, -120}, Qt::ShiftModifier, WM_HSCROLL, SB_LINERIGHT, 3},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        QWheelEvent e(QPointF(10, 10), QPointF(w->mapToGlobal(QPoint(10, 10))), QPoint(), c.delta, Qt::NoButton,
+                      c.mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+        auto v = Messages(c.msg);
+        ASSERT_EQ(v.size(), c.c);
+        for (auto& m : v)
+            EXPECT_EQ(SHORT2FROMMP(m.mp2), c.cmd);
+    }
+    // A disabled bar does not scroll.
+    WinEnableWindow(WinWindowFromID(hwndFrame, FID_VERTSCROLL), FALSE);
+    Log().clear();
+    QWheelEvent e(QPointF(10, 10), QPointF(w->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, 120),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+    EXPECT_TRUE(Messages(WM_VSCROLL).empty());
 }
 
 TEST_F(FrameTest, PositionsAreLowerLeftOnTheScreenAndInTheParent) {
