@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -221,4 +223,59 @@ TEST_F(FileDlgTest, QtsOwnOpenAndEscapeGoThroughTheHook) {
     WinFileDlg(HWND_DESKTOP, hwndOwner, &fdEsc);
     EXPECT_EQ(fdEsc.lReturn, DID_CANCEL);
     EXPECT_NE(std::find(hookSaw.begin(), hookSaw.end(), (ULONG)WM_COMMAND), hookSaw.end()) << "Esc reaches the hook";
+}
+
+namespace {
+
+constexpr ULONG UM_TEST = WM_USER + 9;
+std::string strToPick;
+bool fSawDialog = false;
+
+MRESULT EXPENTRY PickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg != UM_TEST) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    auto* p = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    for (QWidget* pw : QApplication::topLevelWidgets())
+        if (!p && qobject_cast<QFileDialog*>(pw) && pw->isVisible()) p = qobject_cast<QFileDialog*>(pw);
+    fSawDialog = p != nullptr;
+    if (!p) return 0;
+    if (strToPick.empty()) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(p, &e);
+    } else {
+        p->selectFile(QString::fromStdString(strToPick));
+        auto* pBox = p->findChild<QDialogButtonBox*>();
+        if (pBox && pBox->button(QDialogButtonBox::Open)) pBox->button(QDialogButtonBox::Open)->click();
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Without the scripted user: the dialog runs its own modal loop.
+TEST_F(FileDlgTest, RealDialogReturnsTheFileChosenInIt) {
+    const std::string strFile = strDir + "/picked.txt";
+    {
+        QFile f(QString::fromStdString(strFile));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    WinRegisterClass(hab, "Picker", PickerProc, 0, 0);
+    const HWND hwndPicker =
+        WinCreateWindow(HWND_DESKTOP, "Picker", "", 0, 0, 0, 1, 1, NULLHANDLE, HWND_TOP, 3, nullptr, nullptr);
+    struct Case {
+        std::string strPick;   // empty: Esc
+        LONG lReturn;
+        std::string strResult;
+    } const aCases[] = {{"picked.txt", DID_OK, strFile}, {"", DID_CANCEL, strDir + "/*.txt"}};
+    for (const Case& c : aCases) {
+        strToPick = c.strPick;
+        fSawDialog = false;
+        WinPostMsg(hwndPicker, UM_TEST, MPVOID, MPVOID);
+        FILEDLG fd = Dialog(strDir + "/*.txt");
+        WinFileDlg(HWND_DESKTOP, hwndOwner, &fd);
+        EXPECT_TRUE(fSawDialog);
+        EXPECT_EQ(fd.lReturn, c.lReturn) << c.strPick;
+        EXPECT_EQ(std::string(fd.szFullFile), c.strResult) << c.strPick;
+        EXPECT_EQ(hookSaw.front(), (ULONG)WM_INITDLG);
+    }
+    WinDestroyWindow(hwndPicker);
 }
