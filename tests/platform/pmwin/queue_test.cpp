@@ -3,6 +3,7 @@
 #include "pmwin_fixture.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <csignal>
 #include <thread>
@@ -115,6 +116,22 @@ TEST_F(QueueTest, CloseEndsTheLoopAndSaveApplicationComesOnce) {
     WinPostMsg(NULLHANDLE, WM_QUIT, MPVOID, MPVOID);
     EXPECT_FALSE(WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0));
     QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    EXPECT_EQ(Messages(WM_SAVEAPPLICATION).size(), 1u);
+}
+
+TEST_F(QueueTest, TheDesktopsCloseButtonBecomesWmCloseForTheClient) {
+    CreateMain();
+    WinShowWindow(hwndFrame, TRUE);
+    Log().clear();
+    // The window stays until the program's own loop has ended.
+    EXPECT_FALSE(WinInternalWidget(hwndFrame)->close());
+    EXPECT_TRUE(WinIsWindowVisible(hwndFrame));
+    QMSG qmsg;
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &qmsg);
+    auto v = Messages(WM_CLOSE);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].hwnd, hwndClient);
     EXPECT_EQ(Messages(WM_SAVEAPPLICATION).size(), 1u);
 }
 
