@@ -192,6 +192,11 @@ TEST_F(ViewWindow, HorizontalRangeAndSteps)
     HScroll(SB_PAGELEFT);
     HScroll(SB_PAGELEFT);
     EXPECT_EQ(vs.usHorzOffset, 0);
+    // The arrow keys go through the horizontal bar.
+    Key(VK_RIGHT);
+    EXPECT_EQ(vs.usHorzOffset, vs.cxEmInc);
+    Key(VK_LEFT);
+    EXPECT_EQ(vs.usHorzOffset, 0);
     HScroll(SB_SLIDERTRACK, 65000);
     EXPECT_EQ(vs.usHorzOffset, vs.usHorzMax);
     HScroll(SB_LINERIGHT);
