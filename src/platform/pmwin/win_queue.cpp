@@ -371,11 +371,16 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_CHAR: {
         // Unhandled keys travel up the owner chain, as in dialogs.
+        // A chain that loops back on itself ends instead of recursing forever.
+        static int cDepth = 0;
         WindowRecord* rec = Find(hwnd);
         HWND hwndOwner = rec ? rec->hwndOwner : NULLHANDLE;
-        if (hwndOwner && hwndOwner != HWND_DESKTOP && Find(hwndOwner))
-            return WinSendMsg(hwndOwner, msg, mp1, mp2);
-        return (MRESULT)FALSE;
+        if (!hwndOwner || hwndOwner == HWND_DESKTOP || !Find(hwndOwner) || cDepth >= 32)
+            return (MRESULT)FALSE;
+        ++cDepth;
+        MRESULT mr = WinSendMsg(hwndOwner, msg, mp1, mp2);
+        --cDepth;
+        return mr;
     }
     case WM_SYSCOMMAND:
         if (SHORT1FROMMP(mp1) == SC_CLOSE)

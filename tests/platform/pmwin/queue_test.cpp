@@ -83,6 +83,23 @@ TEST_F(QueueTest, MessageForADestroyedWindowIsDropped) {
     EXPECT_EQ(WinSendMsg(hwnd, WM_USER + 3, MPVOID, MPVOID), (MRESULT)0);
 }
 
+TEST_F(QueueTest, UnhandledKeysTravelUpTheOwnersAndStopAtALoop) {
+    HWND a = CreateObjectWindow(), b = CreateObjectWindow();
+    WinSetOwner(b, a);
+    Log().clear();
+    MPARAM mp1 = MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), mp2 = MPFROM2SHORT(0, VK_F5);
+    EXPECT_EQ(WinSendMsg(b, WM_CHAR, mp1, mp2), (MRESULT)FALSE);
+    auto v = Messages(WM_CHAR);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].hwnd, b);
+    EXPECT_EQ(v[1].hwnd, a);
+    // Owners in a circle: the key goes round a bounded number of times.
+    WinSetOwner(a, b);
+    Log().clear();
+    EXPECT_EQ(WinSendMsg(b, WM_CHAR, mp1, mp2), (MRESULT)FALSE);
+    EXPECT_LT(Messages(WM_CHAR).size(), 100u);
+}
+
 TEST_F(QueueTest, DestroyTellsParentThenChildrenAndFreesThem) {
     CreateMain();
     HWND hwndChild = WinCreateWindow(hwndClient, "TestClient", "", WS_VISIBLE, 0, 0, 10, 10, hwndClient,
