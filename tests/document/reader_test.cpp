@@ -267,3 +267,26 @@ TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives)
     for (int i = 0; i < cLines; i += 101)
         EXPECT_EQ(Row(static_cast<USHORT>(i)), ExpectedLine(i));
 }
+
+// Opens following each other while the readers are at every stage: each
+// open stops the previous reader, and what is shown is always the new file.
+TEST_F(DocTest, OpensInQuickSuccessionHandOverCleanly)
+{
+    const std::string a = Write(NumberedLines(400, 'a'), "a");
+    const std::string b = Write(NumberedLines(300, 'b'), "b");
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        const bool fHeld = i % 3 == 0;
+        SetReadPace(fHeld ? SEM_INDEFINITE_WAIT : 0, FALSE);
+        const bool fA = i % 2 == 0;
+        USHORT usReady = 0;
+        ASSERT_EQ(OpenDocument((fA ? a : b).c_str(), static_cast<USHORT>(2 + i % 5), &usReady), 0);
+        EXPECT_EQ(Row(0), ExpectedLine(0, fA ? 'a' : 'b'));
+        if (!fHeld && i % 4 == 1) {   // a held reader would keep this waiting
+            EXPECT_EQ(Row(fA ? 399 : 299), ExpectedLine(fA ? 399 : 299, fA ? 'a' : 'b'));
+        }
+    }
+    SetReadPace(0, FALSE);
+    ASSERT_TRUE(WaitComplete());
+    EXPECT_EQ(doc.cLines, 300u);
+}
