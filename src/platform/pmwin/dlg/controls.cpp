@@ -181,6 +181,20 @@ MRESULT EXPENTRY StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 ULONG PrimaryStyle(ULONG flStyle) { return flStyle & BS_PRIMARYSTYLES; }
 
+// Arrow keys on a button are the dialog's (moves within the group), not
+// Qt's own focus chain.
+bool IsArrow(const QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsRadio(ULONG flStyle) {
     const ULONG p = PrimaryStyle(flStyle);
     return p == BS_RADIOBUTTON || p == BS_AUTORADIOBUTTON;
@@ -221,6 +235,12 @@ public:
         connect(this, &QAbstractButton::clicked, this, [this] { Pressed(); });
     }
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (IsArrow(e)) e->ignore();
+        else QPushButton::keyPressEvent(e);
+    }
+
 private:
     void Pressed() {
         const HWND hwnd = OwnHwnd(this);
@@ -252,6 +272,10 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (IsArrow(e)) e->ignore();
+        else Base::keyPressEvent(e);
+    }
     void nextCheckState() override {
         switch (PrimaryStyle(m_flStyle)) {
         case BS_AUTOCHECKBOX:

@@ -112,6 +112,36 @@ HWND FocusControl(HWND hwndDlg) {
     return WinQueryWindow(hwndFocus, QW_PARENT) == hwndDlg ? hwndFocus : NULLHANDLE;
 }
 
+// The controls of hwnd's group: from the nearest WS_GROUP at or before it
+// up to the next WS_GROUP.
+std::vector<HWND> GroupAround(HWND hwndDlg, HWND hwnd) {
+    const std::vector<HWND> all = ControlsOf(hwndDlg);
+    size_t i = 0;
+    while (i < all.size() && all[i] != hwnd) ++i;
+    if (i == all.size()) return {};
+    size_t iFirst = i;
+    while (iFirst > 0 && !(WinQueryWindowULong(all[iFirst], QWL_STYLE) & WS_GROUP)) --iFirst;
+    size_t iEnd = i + 1;
+    while (iEnd < all.size() && !(WinQueryWindowULong(all[iEnd], QWL_STYLE) & WS_GROUP)) ++iEnd;
+    return std::vector<HWND>(all.begin() + static_cast<std::ptrdiff_t>(iFirst),
+                             all.begin() + static_cast<std::ptrdiff_t>(iEnd));
+}
+
+// The next (or previous) control of the group that can take the focus,
+// round from the end to the start; NULLHANDLE when there is no other.
+HWND NextInGroup(const std::vector<HWND>& group, HWND hwnd, bool fForward) {
+    const size_t n = group.size();
+    size_t i = 0;
+    while (i < n && group[i] != hwnd) ++i;
+    if (i == n) return NULLHANDLE;
+    for (size_t k = 1; k < n; ++k) {
+        const HWND h = group[fForward ? (i + k) % n : (i + n - k) % n];
+        const QWidget* pw = WinInternalWidget(h);
+        if (pw && pw->isEnabled() && pw->isVisibleTo(pw->window()) && pw->focusPolicy() != Qt::NoFocus) return h;
+    }
+    return NULLHANDLE;
+}
+
 void MakeModal(HWND hwnd) {
     QWidget* pw = WinInternalWidget(hwnd);
     if (!pw || pw->windowModality() == Qt::ApplicationModal) return;
@@ -339,6 +369,20 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             HWND hwndButton = FocusControl(hwndDlg);
             if (!hwndButton || !IsPushButton(hwndButton)) hwndButton = DefaultButton(hwndDlg);
             if (hwndButton && WinIsWindowEnabled(hwndButton)) WinSendMsg(hwndButton, BM_CLICK, MPVOID, MPVOID);
+            return MRFROMSHORT(TRUE);
+        }
+        if (vk == VK_UP || vk == VK_LEFT || vk == VK_DOWN || vk == VK_RIGHT) {
+            // Arrows move within the focus button's group; an automatic
+            // radio button reached this way is chosen, as by a click.
+            const HWND hwndFocus = FocusControl(hwndDlg);
+            if (!hwndFocus || WinInternalClass(hwndFocus) != WC_BUTTON) return MRFROMSHORT(FALSE);
+            const std::vector<HWND> group = GroupAround(hwndDlg, hwndFocus);
+            const HWND hwndNext = NextInGroup(group, hwndFocus, vk == VK_DOWN || vk == VK_RIGHT);
+            if (!hwndNext) return MRFROMSHORT(FALSE);
+            WinSetFocus(HWND_DESKTOP, hwndNext);
+            if ((WinQueryWindowULong(hwndNext, QWL_STYLE) & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON &&
+                WinInternalClass(hwndNext) == WC_BUTTON)
+                WinSendMsg(hwndNext, BM_CLICK, MPVOID, MPVOID);
             return MRFROMSHORT(TRUE);
         }
         if (vk == VK_ESC) {

@@ -91,3 +91,31 @@ TEST_F(DlgTest, ACommandThatTheProcedureTakesKeepsTheDialogOpen) {
             EXPECT_EQ(SHORT1FROMMP(m.mp2), CMDSRC_PUSHBUTTON);
         }
 }
+
+TEST_F(DlgTest, ArrowsMoveWithinTheGroupAndChooseAutomaticRadioButtons) {
+    ASSERT_TRUE(Load(IDD_FORM));
+    QWidget* pDlg = WinInternalWidget(hwndDlg);
+    WinSetFocus(HWND_DESKTOP, Item(RB_A));
+    struct Step {
+        USHORT vk;
+        USHORT idFocus;   // where the focus is afterwards
+        USHORT idChecked; // the checked radio button of the first group, 0: none
+    } const aSteps[] = {
+        {VK_DOWN, RB_B, RB_B},
+        // Round to the start, past the display-only button and the group box.
+        {VK_RIGHT, RB_A, RB_A},
+        {VK_UP, RB_B, RB_B},
+        {VK_LEFT, RB_A, RB_A},
+    };
+    for (const Step& s : aSteps) {
+        ASSERT_TRUE(TestSeamKey(hwndDlg, s.vk));
+        EXPECT_EQ(pDlg->focusWidget(), Widget(s.idFocus)) << "key " << s.vk << " to " << s.idFocus;
+        for (USHORT id : {RB_A, RB_B, RB_PLAIN})
+            EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, id, BM_QUERYCHECK, MPVOID, MPVOID)),
+                      id == s.idChecked ? 1 : 0)
+                << "key " << s.vk << ", button " << id;
+    }
+    // The other group is untouched throughout.
+    EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, RB_C, BM_QUERYCHECK, MPVOID, MPVOID)), 0);
+    EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, RB_D, BM_QUERYCHECK, MPVOID, MPVOID)), 0);
+}
