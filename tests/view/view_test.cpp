@@ -173,6 +173,42 @@ TEST_F(ViewWindow, ShortDocumentDisablesTheBarAndEndStaysAtTheTop)
     EXPECT_EQ(vs.usTopRow, 0);
 }
 
+TEST_F(ViewWindow, DocumentOfMoreThan32767RowsScrollsToItsEnd)
+{
+    // 70000 lines: more than the index holds; the view counts 65535 rows and
+    // reaches the last of them with the slider, the keys and Page Down.
+    std::string str;
+    char sz[16];
+    for (int i = 0; i < 70000; ++i) {
+        std::snprintf(sz, sizeof sz, "%05d\n", i);
+        str += sz;
+    }
+    LoadWhole(WriteFile("many.txt", str));
+    Paint();
+    ASSERT_EQ(vs.usRows, 65535);
+    const USHORT usEnd = static_cast<USHORT>(65535 - vs.usVisibleRows);
+    EXPECT_EQ(vs.usVertMax, usEnd);
+
+    VScroll(SB_SLIDERTRACK, 40000);
+    EXPECT_EQ(vs.usTopRow, 40000);
+    VScroll(SB_PAGEDOWN);
+    EXPECT_EQ(vs.usTopRow, 40000 + vs.usVisibleRows);
+    VScroll(SB_SLIDERTRACK, 65535);
+    EXPECT_EQ(vs.usTopRow, usEnd);
+    VScroll(SB_LINEDOWN);
+    VScroll(SB_PAGEDOWN);
+    EXPECT_EQ(vs.usTopRow, usEnd);
+    VScroll(SB_PAGEUP);
+    EXPECT_EQ(vs.usTopRow, usEnd - vs.usVisibleRows);
+    Key(VK_END);
+    EXPECT_EQ(vs.usTopRow, usEnd);
+
+    // The last whole row of the window is drawn.
+    QImage img = Grab();
+    int yLast = (vs.usVisibleRows - 1) * vs.cyRow;
+    EXPECT_GT(FindInk(img, yLast, yLast + vs.cyRow, Rgb(lBackColor)).cPixels, 0);
+}
+
 // ------------------------------------------------------ horizontal scrolling
 
 TEST_F(ViewWindow, HorizontalRangeAndSteps)
