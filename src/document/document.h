@@ -84,6 +84,9 @@ struct Document {
     // whether the reader runs at the lowest priority.
     std::atomic<ULONG> ulReadPace {READ_PACE};
     std::atomic<BOOL>  fReadLowPriority {TRUE};
+    // Callers that hold the window's thread until rows arrive (HurryReader):
+    // while there are any, the reader does not rest between pages.
+    std::atomic<ULONG> cHurry {0};
 };
 
 extern Document doc;
@@ -133,6 +136,12 @@ void ReaderThread();
 // again or the reader is stopped. Takes effect at once, also on a reader
 // that is resting.
 void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority);
+
+// Called in pairs (TRUE, then FALSE) around a wait of the window's thread
+// for the reader: in between the reader reads page after page without its
+// rest, so that the End key on a large file waits for the disk, not for
+// hours of half-second rests. The pace comes back with the last FALSE.
+void HurryReader(BOOL fHurry);
 
 // ---------------------------------------------------------------------------
 // Line formatter

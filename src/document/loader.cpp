@@ -197,7 +197,7 @@ void ReaderThread()
     for (;;) {
         if (doc.fReadLowPriority.load())
             DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, PRTYD_MINIMUM, 0);
-        const ULONG ulPace = doc.ulReadPace.load();
+        const ULONG ulPace = doc.cHurry.load() ? 0 : doc.ulReadPace.load();
         if (ulPace != 0) {
             DosWaitEventSem(doc.hevWake, ulPace);   // woken early by StopReader
             DosResetEventSem(doc.hevWake, nullptr);
@@ -216,6 +216,20 @@ void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority)
 {
     doc.ulReadPace.store(ulPaceMs);
     doc.fReadLowPriority.store(fLowPriority);
+    if (DocSemaphoresReady())
+        DosPostEventSem(doc.hevWake);
+}
+
+void HurryReader(BOOL fHurry)
+{
+    if (!fHurry) {
+        // The reader sees the pace again before its next rest; waking it
+        // here would have it read a page it was not asked for.
+        if (doc.cHurry.load() > 0)
+            doc.cHurry.fetch_sub(1);
+        return;
+    }
+    doc.cHurry.fetch_add(1);
     if (DocSemaphoresReady())
         DosPostEventSem(doc.hevWake);
 }

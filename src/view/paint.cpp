@@ -34,13 +34,20 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch)
     LONG lLast = static_cast<LONG>(vs.usTopRow) + cyClient / cyPitch - 1;
     // Rows are 16-bit: no more than 65535 can ever exist.
     lLast = std::min<LONG>(lLast, 65534);
+    BOOL fHurried = FALSE;
     for (;;) {
         BOOL fComplete = FALSE;
         if (QueryDocExtent(&vs.usRows, &vs.usWidth, &fComplete) == 0 &&
             (static_cast<LONG>(vs.usRows) > lLast || fComplete))
             break;
+        if (!fHurried) {
+            HurryReader(TRUE);
+            fHurried = TRUE;
+        }
         DosSleep(1000);
     }
+    if (fHurried)
+        HurryReader(FALSE);
     if (fPointer)
         SetWaitPointer(FALSE);
 }

@@ -262,12 +262,14 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2)
             if (!vs.fLoadComplete) {
                 // The one place besides painting that waits for the reader.
                 SetPointer(SPTR_WAIT);
+                HurryReader(TRUE);
                 for (;;) {
                     RefreshExtent();
                     if (vs.fLoadComplete)
                         break;
                     DosSleep(500);
                 }
+                HurryReader(FALSE);
                 SetUpVertBar();
                 SetUpHorzBar();
                 SetPointer(SPTR_ARROW);

@@ -405,6 +405,30 @@ TEST_F(ViewWindow, EndWaitsForTheWholeFile)
     EXPECT_EQ(vs.usTopRow, 3000 - vs.cyClient / vs.cyRow);
 }
 
+TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests)
+{
+    // A reader that rests without end between pages: End still gets the
+    // whole file, because the reader does not rest while End waits. A paint
+    // that needs unread rows gets them the same way.
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    ASSERT_LT(vs.usRows, 3000);
+    Paint();
+    Key(VK_END);
+    EXPECT_TRUE(vs.fLoadComplete);
+    EXPECT_EQ(vs.usRows, 3000);
+    EXPECT_EQ(vs.usTopRow, 3000 - vs.cyClient / vs.cyRow);
+
+    // Afterwards the reader keeps its pace again.
+    ASSERT_TRUE(LoadFile(WriteFile("slow2.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    DosSleep(100);
+    USHORT usRows = 0, usWidth = 0;
+    BOOL fComplete = TRUE;
+    ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+    EXPECT_FALSE(fComplete);
+    EXPECT_LT(usRows, 3000);
+}
+
 TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar)
 {
     // The reader rests between pages for longer than the test runs; the
@@ -465,6 +489,8 @@ TEST_F(ViewWindow, PaintWhileLoadingWaitsForTheRowsOfTheWindow)
     pfatActive = &fatChosen;
     MeasureCell(hwndClient);
 
+    // The reader is held between pages: the paint's wait has it read on.
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     std::string str;
     for (int i = 0; i < 300; ++i)
         str += std::string(998, 'M') + "\r\n";
