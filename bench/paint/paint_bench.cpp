@@ -210,6 +210,18 @@ void BM_View_ScrollLine_Text(benchmark::State& state)
         state.SkipWithError("the view did not scroll");
 }
 
+// The view's own part of a line scroll: the same, with the frame's scroll
+// bars out of the view's reach, so that no bar moves or repaints.
+void BM_ViewNoBar_ScrollLine_Text(benchmark::State& state)
+{
+    const HWND hwndV = hwndVScroll, hwndH = hwndHScroll;
+    hwndVScroll = NULLHANDLE;
+    hwndHScroll = NULLHANDLE;
+    BM_View_ScrollLine_Text(state);
+    hwndVScroll = hwndV;
+    hwndHScroll = hwndH;
+}
+
 void BM_Direct_ScrollLine_Text(benchmark::State& state)
 {
     Load(bench.strText, VIEW_TEXT);
@@ -258,6 +270,7 @@ BENCHMARK(BM_View_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewNoBar_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectBar_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)

@@ -21,6 +21,11 @@ for case in ("Repaint_Text", "Repaint_Hex", "ScrollLine_Text"):
     ours, unit = runs["BM_View_" + case]
     peer, _ = runs["BM_Direct_" + case]
     print(f"{case:<22}{ours:>11.3f} {unit:<2}{peer:>11.3f} {unit:<2}{ours / peer:>8.2f}")
+    if "BM_ViewNoBar_" + case in runs:
+        nobar, _ = runs["BM_ViewNoBar_" + case]
+        label = case + "-bar"
+        print(f"{label:<22}{nobar:>11.3f} {unit:<2}{peer:>11.3f} {unit:<2}{nobar / peer:>8.2f}"
+              "  (the view's bars left still)")
     if "BM_DirectBar_" + case in runs:
         peer, _ = runs["BM_DirectBar_" + case]
         label = case + "+bar"

@@ -36,6 +36,7 @@ struct Device {
 struct PresentationSpace {
     QWidget* pWidget = nullptr;
     QPainter* pPainter = nullptr;
+    QRect rcBounds;              // what the paint may change; empty: all
     Device dev{this};
 
     ULONG ulCodePage = 850;
@@ -174,6 +175,7 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
     // columns; a proportional font uses its own advances.
     const qreal cell = fi.CellWidth();
     bool fUniform = true;
+    bool fOneUnitEach = true;    // no surrogate pairs: character i is str[i]
     qreal width = 0;
     if (fi.FixedPitch()) {
         for (qsizetype i = 0; i < str.size(); ++i) {
@@ -181,6 +183,7 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
             if (QChar::isHighSurrogate(cp) && i + 1 < str.size()) {
                 cp = QChar::surrogateToUcs4(str[i], str[i + 1]);
                 ++i;
+                fOneUnitEach = false;
             }
             int cells = fi.CellsOf(cp);
             if (cells != 1 || !fi.FitsCell(cp)) fUniform = false;
@@ -203,8 +206,29 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
             ps.pPainterFont = &fi;
         }
         p.setPen(ForeColor(ps.lColor));
-        if (!fi.FixedPitch() || fUniform) {
-            p.drawText(QPointF(x, yBase), str);
+        // Of a long row only the cells that reach into the paint's bounds
+        // are drawn (with a cell to spare on either side for glyphs that
+        // overhang); a row wholly above or below them is not drawn at all.
+        qsizetype iFirst = 0, iEnd = str.size();
+        if (!ps.rcBounds.isEmpty()) {
+            const qreal cyGlyph = fi.Ascent() + fi.Descent();
+            if (yBase + 2 * cyGlyph < ps.rcBounds.top() ||
+                yBase - 2 * cyGlyph > ps.rcBounds.bottom() + 1)
+                iEnd = 0;
+            else if (fi.FixedPitch() && fUniform && fOneUnitEach && cell > 0) {
+                const qreal left = (ps.rcBounds.left() - x) / cell - 1;
+                const qreal right = (ps.rcBounds.right() + 1 - x) / cell + 1;
+                iFirst = std::clamp<qsizetype>(static_cast<qsizetype>(std::floor(left)), 0, str.size());
+                iEnd = std::clamp<qsizetype>(static_cast<qsizetype>(std::ceil(right)), iFirst, str.size());
+            }
+        }
+        if (iEnd <= iFirst) {
+            // nothing of the string shows in the bounds
+        } else if (!fi.FixedPitch() || fUniform) {
+            if (iFirst == 0 && iEnd == str.size())
+                p.drawText(QPointF(x, yBase), str);
+            else
+                p.drawText(QPointF(x + iFirst * cell, yBase), str.mid(iFirst, iEnd - iFirst));
         } else {
             // Runs of characters that fit their cell in one call; the others
             // each at the start of their own cells.
@@ -275,10 +299,11 @@ using namespace kv::gpi;
 
 // ------------------------------------------------------------ internal door
 
-HPS GpiInternalCreatePaintPS(QWidget* pWidget, QPainter* pPainter) {
+HPS GpiInternalCreatePaintPS(QWidget* pWidget, QPainter* pPainter, const QRect& rcBounds) {
     auto* p = new PresentationSpace;
     p->pWidget = pWidget;
     p->pPainter = pPainter;
+    p->rcBounds = rcBounds;
     p->ulCodePage = InitialCodePage();
     LiveSpaces().insert(p);
     return reinterpret_cast<HPS>(p);

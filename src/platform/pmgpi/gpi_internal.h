@@ -6,13 +6,20 @@
 
 #include "platform/pmdef.h"
 
+#include <QRect>
+
 class QColor;
 class QPainter;
+
 class QWidget;
 
 // A presentation space drawing with pPainter on pWidget. The painter stays
-// owned by the caller and must outlive the presentation space.
-HPS GpiInternalCreatePaintPS(QWidget* pWidget, QPainter* pPainter);
+// owned by the caller and must outlive the presentation space. rcBounds, in
+// the widget's coordinates, holds everything the paint can change (its
+// update region); text wholly outside it is measured but not drawn. An
+// empty rectangle: no bounds.
+HPS GpiInternalCreatePaintPS(QWidget* pWidget, QPainter* pPainter,
+                             const QRect& rcBounds = QRect());
 
 // A presentation space for fonts, metrics and code pages only: drawing on it
 // does nothing. pWidget may be null (the screen).

@@ -329,7 +329,7 @@ HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
         return NULLHANDLE;
     if (rec->pPaint) {
         if (!rec->pPaint->hps)
-            rec->pPaint->hps = GpiInternalCreatePaintPS(w, rec->pPaint->pPainter);
+            rec->pPaint->hps = GpiInternalCreatePaintPS(w, rec->pPaint->pPainter, rec->pPaint->rcUpdate);
         if (prclPaint)
             *prclPaint = RectlFromQt(w, rec->pPaint->rcUpdate);
         return rec->pPaint->hps;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -294,4 +295,68 @@ TEST(MeasuringSpace, DrawsNothingButMoves) {
     EXPECT_NEAR(now.x, 7 + 3 * fm.lEmInc, 2);
     EXPECT_EQ(now.y, 9);
     GpiInternalDestroyPS(hps);
+}
+
+// A paint space knows the part of the window its paint may change and skips
+// text outside it: whatever it draws inside must be what an unbounded space
+// draws there, for rows starting left of the window, rows above and below
+// the bounds, and the position after each string.
+TEST_F(Drawing, BoundedSpaceDrawsInsideItsBoundsAsAnUnboundedOne) {
+    const QRect rcBounds(37, 9, 61, 17);   // widget coordinates, y down
+    std::string strRow;
+    for (int i = 0; i < 90; ++i)
+        strRow += static_cast<char>('!' + i % 90);
+    struct Row { LONG x, y; std::string str; };
+    const Row aRows[] = {
+        {-45, 34, strRow},        // starts left of the window, overhangs the bounds
+        {5, 24, strRow},          // descenders reach into the bounds
+        {5, 14, strRow},
+        {5, 44, "above"},         // wholly above the bounds
+        {5, 2, "below"},          // wholly below them
+        {70, 20, "Wide \xE2\x82\xAC" "\xF0\x9F\x98\x80" " pairs"},   // not one cell a unit
+    };
+    GpiSetCp(hps, 1208);
+    auto drawAll = [&](HPS hpsDraw, std::vector<LONG>* pPositions) {
+        for (const Row& row : aRows) {
+            POINTL ptl{row.x, row.y};
+            GpiCharStringAt(hpsDraw, &ptl, static_cast<LONG>(row.str.size()), row.str.data());
+            POINTL now{};
+            GpiQueryCurrentPosition(hpsDraw, &now);
+            pPositions->push_back(now.x);
+        }
+    };
+    painter->setClipRect(rcBounds);
+    std::vector<LONG> posUnbounded, posBounded;
+    drawAll(hps, &posUnbounded);
+    const QImage unbounded = Snapshot();
+
+    img.fill(Qt::black);
+    painter->setClipRect(rcBounds);   // the snapshot ended the painter
+    HPS hpsBounded = GpiInternalCreatePaintPS(nullptr, painter.get(), rcBounds);
+    ASSERT_NE(hpsBounded, NULLHANDLE);
+    FATTRS fat{};
+    fat.usRecordLength = sizeof fat;
+    std::strcpy(fat.szFacename, "DejaVu Sans Mono");
+    fat.usCodePage = 850;
+    fat.fsFontUse = FATTR_FONTUSE_OUTLINE;
+    ASSERT_EQ(GpiCreateLogFont(hpsBounded, nullptr, 1, &fat), FONT_MATCH);
+    ASSERT_TRUE(GpiSetCharSet(hpsBounded, 1));
+    SIZEF box{16 << 16, 16 << 16};
+    ASSERT_TRUE(GpiSetCharBox(hpsBounded, &box));
+    ASSERT_TRUE(GpiSetCp(hpsBounded, 1208));
+    GpiSetColor(hpsBounded, CLR_WHITE);
+    GpiSetMix(hpsBounded, FM_OVERPAINT);
+    GpiSetBackMix(hpsBounded, BM_LEAVEALONE);
+    drawAll(hpsBounded, &posBounded);
+    GpiInternalDestroyPS(hpsBounded);
+    const QImage bounded = Snapshot();
+
+    EXPECT_EQ(posBounded, posUnbounded);
+    EXPECT_TRUE(bounded == unbounded);
+    // The bounds did get ink: the comparison is not between two blanks.
+    int cInk = 0;
+    for (int y = rcBounds.top(); y <= rcBounds.bottom(); ++y)
+        for (int x = rcBounds.left(); x <= rcBounds.right(); ++x)
+            cInk += bounded.pixelColor(x, y) != QColor(Qt::black);
+    EXPECT_GT(cInk, 50);
 }
