@@ -28,22 +28,30 @@ protected:
         img = QImage(W, H, QImage::Format_RGB32);
         img.fill(Qt::black);
         painter = std::make_unique<QPainter>(&img);
-        hps = GpiInternalCreatePaintPS(nullptr, painter.get());
+        hps = MakeSpace(QRect());
         ASSERT_NE(hps, NULLHANDLE);
-        ASSERT_TRUE(GpiSetCp(hps, 850));
+        ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof fm, &fm));
+    }
+    // A space on the painter in code page 850 with the test font, white
+    // text overpainting, backgrounds left alone.
+    HPS MakeSpace(const QRect& rcBounds) {
+        HPS hpsNew = GpiInternalCreatePaintPS(nullptr, painter.get(), rcBounds);
         FATTRS fat{};
         fat.usRecordLength = sizeof fat;
         std::strcpy(fat.szFacename, "DejaVu Sans Mono");
         fat.usCodePage = 850;
         fat.fsFontUse = FATTR_FONTUSE_OUTLINE;
-        ASSERT_EQ(GpiCreateLogFont(hps, nullptr, 1, &fat), FONT_MATCH);
-        ASSERT_TRUE(GpiSetCharSet(hps, 1));
         SIZEF box{16 << 16, 16 << 16};
-        ASSERT_TRUE(GpiSetCharBox(hps, &box));
-        ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof fm, &fm));
-        GpiSetColor(hps, CLR_WHITE);
-        GpiSetMix(hps, FM_OVERPAINT);
-        GpiSetBackMix(hps, BM_LEAVEALONE);
+        if (!hpsNew || !GpiSetCp(hpsNew, 850) ||
+            GpiCreateLogFont(hpsNew, nullptr, 1, &fat) != FONT_MATCH ||
+            !GpiSetCharSet(hpsNew, 1) || !GpiSetCharBox(hpsNew, &box)) {
+            ADD_FAILURE() << "test font not set up";
+            return hpsNew;
+        }
+        GpiSetColor(hpsNew, CLR_WHITE);
+        GpiSetMix(hpsNew, FM_OVERPAINT);
+        GpiSetBackMix(hpsNew, BM_LEAVEALONE);
+        return hpsNew;
     }
     void TearDown() override {
         GpiInternalDestroyPS(hps);
@@ -332,21 +340,9 @@ TEST_F(Drawing, BoundedSpaceDrawsInsideItsBoundsAsAnUnboundedOne) {
 
     img.fill(Qt::black);
     painter->setClipRect(rcBounds);   // the snapshot ended the painter
-    HPS hpsBounded = GpiInternalCreatePaintPS(nullptr, painter.get(), rcBounds);
+    HPS hpsBounded = MakeSpace(rcBounds);
     ASSERT_NE(hpsBounded, NULLHANDLE);
-    FATTRS fat{};
-    fat.usRecordLength = sizeof fat;
-    std::strcpy(fat.szFacename, "DejaVu Sans Mono");
-    fat.usCodePage = 850;
-    fat.fsFontUse = FATTR_FONTUSE_OUTLINE;
-    ASSERT_EQ(GpiCreateLogFont(hpsBounded, nullptr, 1, &fat), FONT_MATCH);
-    ASSERT_TRUE(GpiSetCharSet(hpsBounded, 1));
-    SIZEF box{16 << 16, 16 << 16};
-    ASSERT_TRUE(GpiSetCharBox(hpsBounded, &box));
     ASSERT_TRUE(GpiSetCp(hpsBounded, 1208));
-    GpiSetColor(hpsBounded, CLR_WHITE);
-    GpiSetMix(hpsBounded, FM_OVERPAINT);
-    GpiSetBackMix(hpsBounded, BM_LEAVEALONE);
     drawAll(hpsBounded, &posBounded);
     GpiInternalDestroyPS(hpsBounded);
     const QImage bounded = Snapshot();
