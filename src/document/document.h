@@ -87,6 +87,9 @@ struct Document {
     // Callers that hold the window's thread until rows arrive (HurryReader):
     // while there are any, the reader does not rest between pages.
     std::atomic<ULONG> cHurry {0};
+    // Reader threads that have not ended yet, counted under hmtxDoc: at
+    // most one, and none once StopReader has returned.
+    std::atomic<LONG> cReaders {0};
 };
 
 extern Document doc;

@@ -203,11 +203,15 @@ void ReaderThread()
             DosResetEventSem(doc.hevWake, nullptr);
         }
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-        if (doc.fStopReader || !ReadNextPage())
+        // The page that completes the file closes it: the reader ends with
+        // it. Resting once more would let the next open's StopReader see no
+        // reader and this one go on with the next file beside its own reader.
+        if (doc.fStopReader || !ReadNextPage() || doc.hFile == HFILE_NONE)
             break;
         DosReleaseMutexSem(doc.hmtxDoc);
     }
     CloseDocFile();
+    doc.cReaders.fetch_sub(1);
     DosReleaseMutexSem(doc.hmtxDoc);
     // Nothing of the document may be touched from here on: it can be freed.
 }
@@ -338,11 +342,15 @@ USHORT OpenDocument(PCSZ pszName, USHORT usLineBudget, PUSHORT pusLinesReady)
     if (AllPagesRead())
         CloseDocFile();
 
-    if (doc.hFile != HFILE_NONE &&
-        DosCreateThread(nullptr, [](PVOID) { ReaderThread(); }, nullptr, CREATE_READY,
-                        READER_STACK) != NO_ERROR) {
-        // Without a reader the document would never complete: read the rest now.
-        while (ReadNextPage()) {
+    if (doc.hFile != HFILE_NONE) {
+        doc.cReaders.fetch_add(1);
+        if (DosCreateThread(nullptr, [](PVOID) { ReaderThread(); }, nullptr, CREATE_READY,
+                            READER_STACK) != NO_ERROR) {
+            doc.cReaders.fetch_sub(1);
+            // Without a reader the document would never complete: read the
+            // rest now.
+            while (ReadNextPage()) {
+            }
         }
     }
     DosReleaseMutexSem(doc.hmtxDoc);

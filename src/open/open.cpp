@@ -188,13 +188,16 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo) {
         FILESTATUS3 fs{};
         // An item that vanished since the drag-over check is sent as a file
         // and fails to load like any missing file.
-        if (ItemPath(pditem, szPath)) {
+        // An item whose name does not fit a path is not opened: its source
+        // hears that it failed.
+        const BOOL fTaken = ItemPath(pditem, szPath);
+        if (fTaken) {
             BOOL fDir = DosQueryPathInfo(szPath, FIL_STANDARD, &fs, sizeof fs) == 0 &&
                         (fs.attrFile & FILE_DIRECTORY);
             WinSendMsg(hwndTarget, fDir ? UM_OPENDIR : UM_OPENFILE, MPFROMP(szPath), MPVOID);
         }
         DrgSendTransferMsg(pditem->hwndItem, DM_ENDCONVERSATION, MPFROMLONG(pditem->ulItemID),
-                           MPFROMLONG(DMFL_TARGETSUCCESSFUL));
+                           MPFROMLONG(fTaken ? DMFL_TARGETSUCCESSFUL : DMFL_TARGETFAIL));
     }
     DrgFreeDraginfo(pdinfo);
     return MRFROMLONG(0);

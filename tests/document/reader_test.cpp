@@ -88,6 +88,24 @@ TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead)
     StopReader();   // nothing open: returns at once
 }
 
+// A reader that rests between pages ends with the page that completes the
+// file, so a file loaded to its end leaves no reader behind to read the next
+// file beside that file's own reader.
+TEST_F(DocTest, ReaderEndsWithTheLastPage)
+{
+    SetReadPace(20, FALSE);
+    for (int i = 0; i < 3; ++i) {
+        USHORT usReady = 0;
+        ASSERT_EQ(OpenDocument(Write(NumberedLines(120)).c_str(), 2, &usReady), 0);
+        EXPECT_LE(doc.cReaders.load(), 1);
+        ASSERT_TRUE(WaitComplete());
+        StopReader();
+        DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+        EXPECT_EQ(doc.cReaders.load(), 0) << "open " << i;
+        DosReleaseMutexSem(doc.hmtxDoc);
+    }
+}
+
 TEST_F(DocTest, SecondOpenWhileTheFirstStillLoads)
 {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
