@@ -20,13 +20,13 @@ void CodePageCommand(HWND hwndClient, USHORT usCmd)
     CheckCodePageItem(usCodePage, FALSE);
 
     // Ask a presentation space of the window whether it can draw in the
-    // requested code page. A refusal keeps the code page in use: an id that
-    // is no code page (a submenu's, say) must not switch the drawing to the
-    // presentation space's default.
+    // requested code page and take the page it reports afterwards: the one
+    // requested, or on a refusal (an id that is no code page, a submenu's
+    // say) the window's own page.
     HPS hps = WinGetPS(hwndClient);
     ULONG ulOld = GpiQueryCp(hps);
-    if (GpiSetCp(hps, usCmd) && GpiQueryCp(hps) == usCmd)
-        usCodePage = usCmd;
+    GpiSetCp(hps, usCmd);
+    usCodePage = static_cast<USHORT>(GpiQueryCp(hps));
     GpiSetCp(hps, ulOld);
     WinReleasePS(hps);
 

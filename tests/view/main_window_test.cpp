@@ -130,11 +130,16 @@ TEST_F(MainWindow, UnlistedCommandsReachTheCodePageCommand)
     EXPECT_EQ(usCodePage, 37);
     EXPECT_TRUE(Checked(IDM_CP_037));
     EXPECT_FALSE(Checked(usStart));
-    // The submenus' own ids are no code pages: refused, nothing moves.
+    // The submenus' own ids are no code pages: refused, and the window's
+    // own page (the one it started with) takes the check.
     Command(IDM_CODEPAGE);
+    EXPECT_EQ(usCodePage, usStart);
+    EXPECT_TRUE(Checked(usStart));
+    EXPECT_FALSE(Checked(IDM_CP_037));
+    Command(IDM_CP_037);
     Command(IDM_VIEW);
-    EXPECT_EQ(usCodePage, 37);
-    EXPECT_TRUE(Checked(IDM_CP_037));
+    EXPECT_EQ(usCodePage, usStart);
+    EXPECT_TRUE(Checked(usStart));
     Command(IDM_CP_850);
     EXPECT_TRUE(Checked(IDM_CP_850));
     EXPECT_FALSE(Checked(IDM_CP_037));

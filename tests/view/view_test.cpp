@@ -799,12 +799,17 @@ TEST_F(ViewWindow, CodePageCommandMovesTheCheckAndRefusalsKeepThePage)
     EXPECT_EQ(fatChosen.usCodePage, 37);
 
     // Ids that are no code page the drawing layer has: the submenus' own
-    // and an unknown page. The page in use stays, and so does its check.
+    // and an unknown page. The window's own page is taken, with its check.
+    HPS hps = WinGetPS(hwndClient);
+    const USHORT usOwn = static_cast<USHORT>(GpiQueryCp(hps));
+    WinReleasePS(hps);
     for (USHORT usId : {USHORT{IDM_CODEPAGE}, USHORT{IDM_VIEW}, USHORT{1252}}) {
+        Command(IDM_CP_037);
         Command(usId);
-        EXPECT_EQ(usCodePage, 37) << usId;
-        EXPECT_TRUE(ItemChecked(IDM_CP_037)) << usId;
-        EXPECT_EQ(fatChosen.usCodePage, 37) << usId;
+        EXPECT_EQ(usCodePage, usOwn) << usId;
+        EXPECT_TRUE(ItemChecked(usOwn)) << usId;
+        EXPECT_FALSE(ItemChecked(IDM_CP_037)) << usId;
+        EXPECT_EQ(fatChosen.usCodePage, usOwn) << usId;
     }
 
     Command(IDM_CP_500);
