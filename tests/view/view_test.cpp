@@ -375,7 +375,13 @@ TEST_P(KeyUpTable, ReleasesChangeNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(View, KeyUpTable,
-                         ::testing::Values(std::pair<USHORT, USHORT>{VK_HOME, 0},
+                         ::testing::Values(std::pair<USHORT, USHORT>{VK_UP, 0},
+                                           std::pair<USHORT, USHORT>{VK_DOWN, 0},
+                                           std::pair<USHORT, USHORT>{VK_PAGEUP, 0},
+                                           std::pair<USHORT, USHORT>{VK_PAGEDOWN, 0},
+                                           std::pair<USHORT, USHORT>{VK_LEFT, 0},
+                                           std::pair<USHORT, USHORT>{VK_RIGHT, 0},
+                                           std::pair<USHORT, USHORT>{VK_HOME, 0},
                                            std::pair<USHORT, USHORT>{VK_END, 0},
                                            std::pair<USHORT, USHORT>{VK_END, KC_CTRL},
                                            std::pair<USHORT, USHORT>{VK_LEFT, KC_CTRL}));
@@ -387,8 +393,11 @@ TEST_F(ViewWindow, WithoutAFileTheKeysDoNothing)
                              MPFROM2SHORT(0, usVk)),
                   MRESULT{0});
     Key(VK_LEFT, KC_CTRL);
+    // Right still goes to the horizontal bar, which has nowhere to go.
+    Key(VK_RIGHT);
     EXPECT_TRUE(TestSeamAlarms().empty());
     EXPECT_EQ(vs.usTopRow, 0);
+    EXPECT_EQ(vs.usHorzOffset, 0);
     EXPECT_FALSE(BarEnabled(hwndVScroll));
     EXPECT_FALSE(BarEnabled(hwndHScroll));
 }
@@ -451,6 +460,27 @@ TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar)
     EXPECT_EQ(vs.usTopRow, usLast);
     VScroll(SB_PAGEDOWN);
     EXPECT_EQ(vs.usTopRow, usLast);
+    EXPECT_FALSE(vs.fLoadComplete);
+}
+
+TEST_F(ViewWindow, HorizontalScrollWhileLoadingTakesInTheWidestRowReadSoFar)
+{
+    // The first page holds short lines only; the next one a long line.
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    std::string str = NumberedLines(60);
+    str.resize(READ_PAGE, '\n');
+    str += std::string(3000, 'w') + "\n" + NumberedLines(2000);
+    ASSERT_TRUE(LoadFile(WriteFile("widening.txt", str).c_str(), 0xFFFF));
+    Paint();
+    const USHORT usMaxBefore = vs.usHorzMax;
+
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    ASSERT_TRUE(ReadNextPage());
+    DosReleaseMutexSem(doc.hmtxDoc);
+
+    HScroll(SB_SLIDERTRACK, 65535);
+    EXPECT_GT(vs.usHorzMax, usMaxBefore);
+    EXPECT_EQ(vs.usHorzOffset, vs.usHorzMax);
     EXPECT_FALSE(vs.fLoadComplete);
 }
 
