@@ -11,9 +11,10 @@ PKGS=(
   xvfb xdotool x11-utils xxd
   fonts-dejavu-core
 )
-# The benchmarks also compare with a GUI log viewer a user might pick.
+# The benchmarks also compare with a GUI log viewer a user might pick, and
+# print their comparisons with python3.
 if [ "${1:-}" = "--bench" ]; then
-  PKGS+=(glogg hyperfine)
+  PKGS+=(glogg hyperfine python3)
 fi
 
 missing=()

@@ -24,9 +24,12 @@ namespace {
 const char* const kCascadeProperty = "kvpmCascade";
 constexpr int kCascadeMarkWidth = 24;
 
-USHORT& NextAnonymousId() {
-    static USHORT id = 0xF000;   // ids no command uses, for submenus without one
-    return id;
+// A submenu without an id of its own gets one that no command uses, fixed
+// by its place in the resource: every copy of a menu (the pop-up menu is
+// loaded each time it opens) reuses the same few, so they never run out and
+// wrap round into command ids.
+USHORT AnonymousId(ULONG iItem) {
+    return static_cast<USHORT>(0xF000 + (iItem & 0x0FFF));
 }
 
 struct SeamState {
@@ -303,6 +306,7 @@ ULONG BuildFromResource(HWND hwndMenu, const MENURES* pres, ULONG i, UCHAR bLeve
             ++i;   // deeper items without a submenu item above them: skipped
             continue;
         }
+        const ULONG iItem = i;
         MenuItem it;
         it.id = r.id;
         it.strText = r.pszText ? r.pszText : "";
@@ -311,7 +315,7 @@ ULONG BuildFromResource(HWND hwndMenu, const MENURES* pres, ULONG i, UCHAR bLeve
         ++i;
         if (r.afStyle & MIS_SUBMENU) {
             if (!it.id)
-                it.id = NextAnonymousId()++;
+                it.id = AnonymousId(iItem);
             HWND hwndSub = CreateMenuWindow(hwndMenu, rec->hwndOwner, it.id, false, pTopWidget);
             WindowRecord* sub = Find(hwndSub);
             sub->flStyle |= r.afMenuStyle;

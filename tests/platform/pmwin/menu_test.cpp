@@ -240,3 +240,39 @@ TEST_F(MenuTest, MenuItemsCanBeQueriedInsertedAndDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The id a submenu without an id of its own got: "Code~Page", the second
+// item of Options.
+USHORT CodePageSubmenuId(HWND hwndMenu) {
+    MENUITEM mi{};
+    EXPECT_TRUE(WinSendMsg(hwndMenu, MM_QUERYITEM, MPFROM2SHORT(ID_OPTIONS, FALSE), MPFROMP(&mi)));
+    return SHORT1FROMMR(WinSendMsg(mi.hwndSubMenu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(1), MPVOID));
+}
+
+}  // namespace
+
+// A menu loaded over and over (the pop-up menu is loaded each time it opens)
+// never gives a submenu an id that a command item has: searching for a
+// code page's item finds that item, not a submenu.
+TEST_F(MenuTest, SubmenusWithoutAnIdKeepClearOfCommandIdsHoweverOftenLoaded) {
+    CreateMain();
+    HWND hwndFirst = WinLoadMenu(hwndClient, NULLHANDLE, 1);
+    const USHORT idFirst = CodePageSubmenuId(hwndFirst);
+    EXPECT_GE(idFirst, 0xF000);
+    WinDestroyWindow(hwndFirst);
+    // Past the 4096 ids of the range: one anonymous submenu a load.
+    for (int i = 0; i < 4200; ++i) {
+        HWND hwnd = WinLoadMenu(hwndClient, NULLHANDLE, 1);
+        ASSERT_NE(hwnd, NULLHANDLE);
+        const USHORT id = CodePageSubmenuId(hwnd);
+        WinDestroyWindow(hwnd);
+        ASSERT_GE(id, 0xF000) << "load " << i;
+    }
+    HWND hwnd = WinLoadMenu(hwndClient, NULLHANDLE, 1);
+    ASSERT_TRUE(WinSendMsg(hwnd, MM_SETITEMATTR, MPFROM2SHORT(ID_CP850, TRUE),
+                           MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED)));
+    EXPECT_EQ(Attr(hwnd, ID_CP850, MIA_CHECKED), MIA_CHECKED);
+    WinDestroyWindow(hwnd);
+}
