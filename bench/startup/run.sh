@@ -52,6 +52,7 @@ measure() {
             app_pid=""
             return 1
         fi
+        sleep 0.005   # leave the CPU to the program being measured
     done
     t1=$(date +%s%N)
     kill "$app_pid" 2>/dev/null
