@@ -4,6 +4,7 @@
 #include "platform/pmwin/win_core.h"
 #include "platform/pmgpi/gpi_internal.h"
 
+#include <QCursor>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -94,7 +95,10 @@ protected:
             m_iLastKeyDown = e->key();
             bool fShiftF10 = e->key() == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier);
             if (e->key() == Qt::Key_Menu || fShiftF10) {
-                WinSendMsg(hwnd, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROM2SHORT(0, TRUE));
+                // From the keyboard: where the pointer is, in window
+                // coordinates, and a nonzero second parameter.
+                WinSendMsg(hwnd, WM_CONTEXTMENU, PointParam(mapFromGlobal(QCursor::pos())),
+                           MPFROM2SHORT(0, TRUE));
                 return;
             }
         } else if (e->key() == Qt::Key_Menu ||

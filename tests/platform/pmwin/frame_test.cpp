@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QCursor>
 #include <QImage>
 #include <QMenuBar>
 #include <QKeyEvent>
@@ -293,7 +294,9 @@ TEST_F(FrameTest, ChordAndContextMenuFromMouseAndKeyboard) {
     SendMouse(hwndClient, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPoint(5, 5));
     EXPECT_EQ(Messages(WM_CONTEXTMENU).size(), 1u);
 
-    // Shift+F10 and the Menu key: from the keyboard, second parameter nonzero.
+    // Shift+F10 and the Menu key: from the keyboard, second parameter
+    // nonzero, the first the pointer's position.
+    QCursor::setPos(w->mapToGlobal(QPoint(30, 40)));
     for (auto [key, mods] : {std::pair{(int)Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)},
                              std::pair{(int)Qt::Key_Menu, Qt::KeyboardModifiers(Qt::NoModifier)}}) {
         Log().clear();
@@ -302,6 +305,8 @@ TEST_F(FrameTest, ChordAndContextMenuFromMouseAndKeyboard) {
         v = Messages(WM_CONTEXTMENU);
         ASSERT_EQ(v.size(), 1u);
         EXPECT_NE(v[0].mp2, MPVOID);
+        EXPECT_EQ(SHORT1FROMMP(v[0].mp1), 30);
+        EXPECT_EQ(SHORT2FROMMP(v[0].mp1), h - 1 - 40);
         EXPECT_TRUE(Messages(WM_CHAR).empty());
     }
 }
