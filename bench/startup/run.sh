@@ -12,24 +12,8 @@ kivpm="$build/kivpm"
 have_glogg=1
 command -v glogg >/dev/null || have_glogg=0
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-
+. "$(dirname "$0")/../../tests/e2e/xlib.sh"
+start_xvfb
 # The same file for both: 20000 lines of a plausible log, about 1.6 MB.
 file="$work/sample.log"
 awk 'BEGIN { for (i = 1; i <= 20000; i++)

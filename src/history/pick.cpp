@@ -37,28 +37,9 @@ void SwitchBack(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMod
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
-void PickCommand(HWND hwndClient) {
-    LONG lMode = lViewMode;
-    if (WinDlgBox(HWND_DESKTOP, hwndClient, PickDlgProc, NULLHANDLE, IDD_PICK, &lMode)) {
-        std::strcpy(szBackupFile, szCurrentFile);
-        USHORT usTopRow = 0, usHorzOffset = 0;
-        LONG lSavedMode = lViewMode;
-        HistoryPop(szCurrentFile, &usTopRow, &usHorzOffset, &lSavedMode);
-        if (!*szCurrentFile) {
-            // Nothing to take back after all.
-            std::strcpy(szCurrentFile, szBackupFile);
-            return;
-        }
-        SwitchBack(hwndClient, usTopRow, usHorzOffset, lSavedMode);
-    } else if (HistoryIsEmpty()) {
-        HWND hwnd = MainMenu();
-        for (USHORT usId : {IDM_PICK, IDM_PREVIOUS})
-            WinSendMsg(hwnd, MM_SETITEMATTR, MPFROM2SHORT(usId, TRUE),
-                       MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
-    }
-}
-
-void PreviousCommand(HWND hwndClient) {
+// Takes the front entry off the list and shows it where it was left; an
+// empty list leaves everything as it is.
+static void TakeBackFront(HWND hwndClient) {
     std::strcpy(szBackupFile, szCurrentFile);
     USHORT usTopRow = 0, usHorzOffset = 0;
     LONG lSavedMode = lViewMode;
@@ -68,6 +49,23 @@ void PreviousCommand(HWND hwndClient) {
         return;
     }
     SwitchBack(hwndClient, usTopRow, usHorzOffset, lSavedMode);
+}
+
+void PickCommand(HWND hwndClient) {
+    LONG lMode = lViewMode;
+    if (WinDlgBox(HWND_DESKTOP, hwndClient, PickDlgProc, NULLHANDLE, IDD_PICK, &lMode)) {
+        // The dialog has moved the chosen entry to the front.
+        TakeBackFront(hwndClient);
+    } else if (HistoryIsEmpty()) {
+        HWND hwnd = MainMenu();
+        for (USHORT usId : {IDM_PICK, IDM_PREVIOUS})
+            WinSendMsg(hwnd, MM_SETITEMATTR, MPFROM2SHORT(usId, TRUE),
+                       MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
+    }
+}
+
+void PreviousCommand(HWND hwndClient) {
+    TakeBackFront(hwndClient);
 }
 
 SHORT Selection(HWND hwndDlg) {
