@@ -9,7 +9,7 @@ PKGS=(
   libpcre2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils xxd
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-noto-mono
 )
 # The benchmarks also compare with a GUI log viewer a user might pick, and
 # print their comparisons with python3.

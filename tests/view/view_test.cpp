@@ -2,6 +2,7 @@
 // switches, opening files, and what a paint draws (read back as pixels).
 #include "view_fixture.h"
 
+#include <cstring>
 #include <QImage>
 
 #include <algorithm>
@@ -619,6 +620,8 @@ TEST_P(PaintRangeTable, RowsTheUpdateTouchesPlusOneAbove)
     // raises the widest row to 320 characters.
     fatChosen = FATTRS{};
     fatChosen.usRecordLength = sizeof(FATTRS);
+    // Named, so that the cell is 16 pels whatever the desktop's fixed font.
+    std::strcpy(fatChosen.szFacename, "DejaVu Sans Mono");
     fatChosen.lMaxBaselineExt = 16;
     fatChosen.usCodePage = usCodePage;
     usFontSize = 0;

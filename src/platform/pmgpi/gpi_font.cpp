@@ -144,12 +144,25 @@ std::shared_ptr<const FontInfo> FontInfo::Get(const QFont& font) {
 
 namespace {
 
+// Whether every character of the font takes the same advance. Qt's own
+// answer comes from the font's header, and some monospaced fonts (Noto Sans
+// Mono among them) do not set it there: their advances decide as well.
+bool IsFixedPitch(const QFont& font) {
+    if (QFontInfo(font).fixedPitch()) return true;
+    const QFontMetricsF fm(font);
+    const qreal adv = fm.horizontalAdvance(QLatin1Char('M'));
+    if (adv <= 0) return false;
+    for (QChar ch : QStringLiteral("il.W0 _m|"))
+        if (std::abs(fm.horizontalAdvance(ch) - adv) > 1.0 / 64) return false;
+    return true;
+}
+
 // A fixed-pitch font gets whole-pel cells: its advance is widened to the
 // next whole pel by letter spacing, so columns, scroll ranges and the
 // current position stay exact. Never narrowed: a squeezed glyph would spill
 // into its neighbour's cell.
 QFont WholePelCells(QFont font) {
-    if (!QFontInfo(font).fixedPitch()) return font;
+    if (!IsFixedPitch(font)) return font;
     qreal adv = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
     qreal cell = std::max<qreal>(1, std::ceil(adv - 1.0 / 64));
     if (std::abs(cell - adv) > 1.0 / 256) font.setLetterSpacing(QFont::AbsoluteSpacing, cell - adv);
@@ -163,7 +176,7 @@ FontInfo::FontInfo(const QFont& font) : m_font(WholePelCells(font)), m_fmf(m_fon
     QFontInfo info(m_font);
     m_ascent = fm.ascent();
     m_descent = fm.descent();
-    m_fFixed = info.fixedPitch();
+    m_fFixed = IsFixedPitch(m_font);
     // The advance of one character leaves out the letter spacing; strings
     // include it.
     if (m_font.letterSpacingType() == QFont::AbsoluteSpacing) m_spacing = m_font.letterSpacing();

@@ -56,6 +56,30 @@ TEST_F(Fonts, DefaultFontIsTheDesktopFixedFont) {
     EXPECT_GT(fm.lAveCharWidth, 0);
 }
 
+// Monospaced faces the set-up installs, one of them (Noto Sans Mono) not
+// marked fixed-pitch in its own header: both are laid out in whole cells.
+TEST_F(Fonts, MonospacedFacesAreFixedPitchWhatTheirHeadersSay) {
+    for (const char* pszFace : {"DejaVu Sans Mono", "Noto Sans Mono"}) {
+        SCOPED_TRACE(pszFace);
+        if (QFontInfo(QFont(QString::fromLatin1(pszFace))).family() != QLatin1String(pszFace)) {
+            ADD_FAILURE() << "not installed: scripts/install-deps.sh installs it";
+            continue;
+        }
+        Select(Attrs(pszFace));
+        SIZEF box{13 << 16, 13 << 16};
+        ASSERT_TRUE(GpiSetCharBox(hps, &box));
+        FONTMETRICS fm = Metrics(hps);
+        EXPECT_TRUE(fm.fsType & FM_TYPE_FIXED);
+        EXPECT_EQ(fm.lMaxCharInc, fm.lEmInc);
+        // Every character moves the position by one whole cell.
+        POINTL ptl{0, 0};
+        ASSERT_EQ(GpiCharStringAt(hps, &ptl, 6, "iiWW.m"), GPI_OK);
+        POINTL now{};
+        GpiQueryCurrentPosition(hps, &now);
+        EXPECT_EQ(now.x, 6 * fm.lEmInc);
+    }
+}
+
 TEST_F(Fonts, CharBoxSetsTheEmHeightOfALogicalFont) {
     Select(Attrs("DejaVu Sans Mono"));
     LONG lLastExtent = 0;
