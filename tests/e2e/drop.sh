@@ -22,17 +22,23 @@ src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source
 xdotool windowmove "$src_wid" 0 0
 sleep 0.5
 
-# drag MODIFIER: press in the source, move over kivpm in steps, release.
+# drag MODIFIER [LET_GO]: press in the source with MODIFIER held, move over
+# kivpm in steps, release the mouse. With LET_GO the modifier is let go over
+# kivpm before the last steps.
 drag() {
     [ -n "$1" ] && xdotool keydown "$1"
     xdotool mousemove 100 100 mousedown 1
     for x in 150 250 350 450 550 600; do
         xdotool mousemove "$x" 300
         sleep 0.1
+        if [ "$x" = 450 ] && [ -n "$1" ] && [ -n "${2:-}" ]; then
+            xdotool keyup "$1"
+            sleep 0.1
+        fi
     done
     sleep 0.3
     xdotool mouseup 1
-    [ -n "$1" ] && xdotool keyup "$1"
+    [ -n "$1" ] && [ -z "${2:-}" ] && xdotool keyup "$1"
     sleep 0.5
 }
 
@@ -40,15 +46,36 @@ drag ctrl
 shown=$(xdotool getwindowname "$kivpm_wid")
 [ "$shown" = "Talvex 32-bit KIV for PM" ] || fail "a drag with Ctrl held was taken: title \"$shown\""
 
-drag ""
-for _ in $(seq 50); do
-    shown=$(xdotool getwindowname "$kivpm_wid")
-    [ "$shown" = "KIVPM : $file" ] && break
-    sleep 0.1
-done
+# wait_title TITLE: waits up to 5 s for kivpm's title to become TITLE.
+wait_title() {
+    for _ in $(seq 50); do
+        shown=$(xdotool getwindowname "$kivpm_wid")
+        [ "$shown" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Ctrl let go over the window: the drag is asked about again and taken.
+drag ctrl let-go
+wait_title "KIVPM : $file" ||
+    fail "Ctrl let go over kivpm, then dropped: the title is \"$shown\"; output: $(cat "$work/out.log")"
+
+# A plain drag of another file.
 kill "$source_pid" 2>/dev/null
-[ "$shown" = "KIVPM : $file" ] || fail "after the drop the title is \"$shown\"; output: $(cat "$work/out.log")"
+wait "$source_pid" 2>/dev/null
+file2="$work/second.txt"
+echo "second file" >"$file2"
+"$source_bin" "$file2" >>"$work/out.log" 2>&1 &
+source_pid=$!
+src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
+[ -n "$src_wid" ] || fail "the drag source did not appear again"
+xdotool windowmove "$src_wid" 0 0
+sleep 0.5
+drag ""
+wait_title "KIVPM : $file2" || fail "after the drop the title is \"$shown\"; output: $(cat "$work/out.log")"
+kill "$source_pid" 2>/dev/null
 xdotool key --window "$kivpm_wid" F3 2>/dev/null || xdotool key F3
 wait_app
 [ "$rc" -eq 0 ] || fail "kivpm ended with $rc"
-echo "PASS: a file dragged from another program opened on the drop; a drag with Ctrl held was refused"
+echo "PASS: a drag with Ctrl held was refused, taken once Ctrl was let go over the window; a plain drag opened its file"

@@ -12,6 +12,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QRect>
@@ -54,6 +55,11 @@ std::vector<drg::ItemSource> ItemsOf(const QMimeData* mime) {
     return items;
 }
 
+// An entry field is Qt's line edit, which takes dropped text itself.
+bool TakesDropsItself(QWidget* w) {
+    return qobject_cast<QLineEdit*>(w) != nullptr;
+}
+
 class DropFilter : public QObject {
 public:
     using QObject::QObject;
@@ -88,7 +94,8 @@ private:
     // Asks the target and answers Qt: TRUE when the drop would be taken.
     bool Ask(QDropEvent* e) {
         MRESULT mr = WinSendMsg(m_hwndTarget, DM_DRAGOVER, MPFROMP(m_pSession->info()), MPVOID);
-        if (SHORT1FROMMR(mr) == DOR_DROP) {
+        m_fTaken = SHORT1FROMMR(mr) == DOR_DROP;
+        if (m_fTaken) {
             e->setDropAction(ActionFor(e));
             e->accept();
             return true;
@@ -118,8 +125,16 @@ private:
         if (Ask(e)) return true;
         // Refused: a widget that takes drops of its own (an entry field takes
         // dropped text) may still have it.
-        End();
-        return false;
+        if (TakesDropsItself(w)) {
+            End();
+            return false;
+        }
+        // Any other window keeps the drag, refused for now, so that Qt goes
+        // on reporting its moves: the answer may change with the position or
+        // when a modifier key is let go.
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+        return true;
     }
 
     bool Move(QWidget* w, QDragMoveEvent* e) {
@@ -148,7 +163,15 @@ private:
         // touched by events that arrive meanwhile.
         std::unique_ptr<drg::DragSession> pSession = std::move(m_pSession);
         HWND hwnd = m_hwndTarget;
+        const bool fTaken = m_fTaken;
         End();
+        if (!fTaken) {
+            // Dropped where the target said no: it hears a leave, not a drop.
+            e->ignore();
+            if (WinIsWindow(NULLHANDLE, hwnd))
+                WinSendMsg(hwnd, DM_DRAGLEAVE, MPFROMP(pSession->info()), MPVOID);
+            return true;
+        }
         e->setDropAction(ActionFor(e));
         e->accept();
         if (WinIsWindow(NULLHANDLE, hwnd))
@@ -157,6 +180,7 @@ private:
     }
 
     std::unique_ptr<drg::DragSession> m_pSession;
+    bool m_fTaken = false;   // the target's last answer was DOR_DROP
     HWND m_hwndTarget = NULLHANDLE;
     QPointer<QWidget> m_pWidget;
 };
