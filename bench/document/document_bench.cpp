@@ -145,6 +145,37 @@ void BM_OpenDocument(benchmark::State& state, const char* pszVar)
     }
     state.counters["rss_kib"] = static_cast<double>(lRssAdded);
 }
+// What End waits for on a large file: the reader at its normal pace, hurried
+// by the window's wait, loading the rest of 64 MiB after the open.
+void BM_HurriedLoad(benchmark::State& state)
+{
+    const std::string path = FileFromEnv("KV_BENCH_64M");
+    for (auto _ : state) {
+        SetReadPace(READ_PACE, TRUE);
+        USHORT usReady = 0;
+        if (OpenDocument(path.c_str(), 51, &usReady) != 0) {
+            state.SkipWithError("cannot open the file");
+            break;
+        }
+        HurryReader(TRUE);
+        for (;;) {
+            USHORT usRows;
+            USHORT usWidth;
+            BOOL fComplete = FALSE;
+            QueryDocExtent(&usRows, &usWidth, &fComplete);
+            if (fComplete)
+                break;
+            DosSleep(1);
+        }
+        HurryReader(FALSE);
+        state.PauseTiming();
+        StopReader();
+        FreeDocument();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HurriedLoad)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_OpenDocument, 1M, "KV_BENCH_1M")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_OpenDocument, 1G, "KV_BENCH_1G")->UseManualTime()->Unit(benchmark::kMicrosecond);
 

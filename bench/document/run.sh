@@ -6,6 +6,7 @@
 #   - FetchRow per row in the three modes
 #   - OpenDocument of 1 MiB and of a sparse 1 GiB file: time and resident
 #     memory right after the open
+#   - the rest of the 64 MiB file loaded while the window waits (End)
 #   bench/document/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
@@ -71,6 +72,9 @@ print(f"Hex FetchRow, 1 MiB:              {ours:9.0f} MB/s   xxd   {xxd:9.0f} MB
 for arg, name in ((0, "text"), (1, "text+line #s"), (2, "hex")):
     b = runs[f"BM_FetchRow/{arg}"]
     print(f"FetchRow {name:<13} {1e9 / b['items_per_second']:7.1f} ns/row  ({int(b['rows'])} rows)")
+h = runs["BM_HurriedLoad"]
+print(f"End on 64 MiB while loading (reader hurried): {h['real_time']:8.1f} {h['time_unit']}, "
+      f"{size64 / (h['real_time'] / 1000) / MB:6.0f} MB/s  (at the resting pace: {size64 / 4096 * 0.5 / 3600:4.1f} h)")
 o1 = runs["BM_OpenDocument/1M/manual_time"]
 og = runs["BM_OpenDocument/1G/manual_time"]
 print(f"OpenDocument 1 MiB: {o1['real_time']:8.1f} {o1['time_unit']}, "
