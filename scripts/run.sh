@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds kivpm (installing missing Debian packages first) and runs it:
 #   scripts/run.sh [FILE]
+# FILE is taken relative to the directory the command is given in.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target kivpm -j"$(nproc)"
-exec ./build/kivpm "$@"
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$repo/scripts/install-deps.sh"
+cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$repo/build" --target kivpm -j"$(nproc)"
+exec "$repo/build/kivpm" "$@"
