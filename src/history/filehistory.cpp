@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 HistoryEntry* pFileHistory = nullptr;
 
@@ -36,6 +39,18 @@ BOOL HistoryPush(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewM
     pEntry->pNext = pFileHistory;
     pFileHistory = pEntry;
     return TRUE;
+}
+
+BOOL HistoryPushShown(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewMode) {
+    if (!pszPath || !*pszPath || pszPath[0] == '/')
+        return HistoryPush(pszPath, usTopRow, usHorzOffset, lViewMode);
+    char szDir[CCHMAXPATH];
+    if (!::getcwd(szDir, sizeof szDir))
+        return HistoryPush(pszPath, usTopRow, usHorzOffset, lViewMode);
+    std::string strFull = szDir;
+    if (strFull.back() != '/') strFull += '/';
+    strFull += pszPath;
+    return HistoryPush(strFull.c_str(), usTopRow, usHorzOffset, lViewMode);
 }
 
 void HistoryPop(PSZ pszPath, PUSHORT pusTopRow, PUSHORT pusHorzOffset, PLONG plViewMode) {

@@ -24,6 +24,11 @@ extern HistoryEntry* pFileHistory;
 // Puts a copy of pszPath at the front. FALSE (and the list unchanged) when
 // the path is empty or does not fit a path buffer, or memory runs out.
 BOOL HistoryPush(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewMode);
+// HistoryPush for the file being left: a name relative to the working
+// directory (as typed on the command line) goes in with that directory in
+// front, so that the list still names the same file when the program is
+// next started somewhere else.
+BOOL HistoryPushShown(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewMode);
 // Takes the front entry into pszPath (CCHMAXPATH bytes) and the three values.
 // With an empty list pszPath becomes "" and the values stay as they were.
 void HistoryPop(PSZ pszPath, PUSHORT pusTopRow, PUSHORT pusHorzOffset, PLONG plViewMode);

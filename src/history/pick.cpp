@@ -27,7 +27,7 @@ void SetPointer(LONG lPointer) {
 // Shared end of Pick and Previous: szCurrentFile holds the file taken back,
 // szBackupFile the one being left.
 void SwitchBack(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
-    if (*szBackupFile) HistoryPush(szBackupFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
+    if (*szBackupFile) HistoryPushShown(szBackupFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
     fFileLoaded = RestoreFile(hwndClient, usTopRow, usHorzOffset, lMode);
     ApplyTitleRule();
     // A file taken back that loads can be described like any other.

@@ -63,7 +63,7 @@ MRESULT SaveApplication(HWND hwndClient) {
     // program runs (IDM_SAVE) does not leave the shown file on the list.
     BOOL fPushed = FALSE;
     if (*szCurrentFile)
-        fPushed = HistoryPush(szCurrentFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
+        fPushed = HistoryPushShown(szCurrentFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
     ULONG cbFileList = WriteFileList();
     if (fPushed) HistoryDeleteFront();
     if (!WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,

@@ -77,7 +77,7 @@ BOOL AppendDirPattern(PSZ pszPath) {
 
 void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     if (pszPrevious && *pszPrevious) {
-        HistoryPush(pszPrevious, vs.usTopRow, vs.usHorzOffset, lViewMode);
+        HistoryPushShown(pszPrevious, vs.usTopRow, vs.usHorzOffset, lViewMode);
         EnableMenuItem(IDM_PICK);
         EnableMenuItem(IDM_PREVIOUS);
     }
@@ -216,7 +216,7 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
         if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH) return MRFROMLONG(0);
         if (*szCurrentFile) {
-            HistoryPush(szCurrentFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
+            HistoryPushShown(szCurrentFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
             EnableMenuItem(IDM_PICK);
             EnableMenuItem(IDM_PREVIOUS);
         }

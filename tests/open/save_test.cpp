@@ -95,6 +95,27 @@ TEST_F(ViewerTest, SavingPutsTheShownFileLastAndTheNextStartReopensIt) {
     EXPECT_EQ(HistoryFront()->usTopRow, 40);
 }
 
+// A name typed relative to the working directory shows as typed, but goes on
+// the list with that directory: the next start may be anywhere.
+TEST_F(ViewerTest, ARelativeNameGoesOnTheListWithItsDirectory) {
+    const std::string a = MakeFile("a.txt"), b = MakeFile("b.txt");
+    const fs::path dirBefore = fs::current_path();
+    fs::current_path(m_dir);
+    Start({"a.txt"});
+    EXPECT_EQ(Title(), "KIVPM : a.txt");
+    OpenByDrop(b);
+    EXPECT_EQ(HistoryPaths(), std::vector<std::string>{(m_dir / "a.txt").string()});
+
+    Start({"b.txt"});
+    Save();
+    fs::current_path(dirBefore);
+    Bytes list = Stored(PRF_APPNAME, PRF_KEY_FILELIST);
+    ASSERT_FALSE(list.empty());
+    ULONG ulLast = Le32(list, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.data() + ulLast + 16)),
+              (m_dir / "b.txt").string());
+}
+
 TEST_F(ViewerTest, MinusNReadsTheSettingsButNotTheList) {
     std::string a = MakeFile("a.txt");
     StoreProfile({{a, 3, 0, 0}});
