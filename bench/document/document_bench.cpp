@@ -44,21 +44,27 @@ long ResidentKiB()
     return cResident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-bool OpenComplete(const std::string& path)
+void WaitComplete()
 {
-    SetReadPace(0, FALSE);
-    USHORT usReady = 0;
-    if (OpenDocument(path.c_str(), 51, &usReady) != 0)
-        return false;
     for (;;) {
         USHORT usRows;
         USHORT usWidth;
         BOOL fComplete = FALSE;
         QueryDocExtent(&usRows, &usWidth, &fComplete);
         if (fComplete)
-            return true;
+            return;
         DosSleep(1);
     }
+}
+
+bool OpenComplete(const std::string& path)
+{
+    SetReadPace(0, FALSE);
+    USHORT usReady = 0;
+    if (OpenDocument(path.c_str(), 51, &usReady) != 0)
+        return false;
+    WaitComplete();
+    return true;
 }
 
 // IndexLines over the buffer page by page, as the reader feeds it.
@@ -158,15 +164,7 @@ void BM_HurriedLoad(benchmark::State& state)
             break;
         }
         HurryReader(TRUE);
-        for (;;) {
-            USHORT usRows;
-            USHORT usWidth;
-            BOOL fComplete = FALSE;
-            QueryDocExtent(&usRows, &usWidth, &fComplete);
-            if (fComplete)
-                break;
-            DosSleep(1);
-        }
+        WaitComplete();
         HurryReader(FALSE);
         state.PauseTiming();
         StopReader();

@@ -15,12 +15,16 @@ for i in $(seq 1 200); do echo "dropped line $i"; done >"$file"
 start_app "Talvex 32-bit KIV for PM" -n
 kivpm_wid=$wid
 xdotool windowmove "$kivpm_wid" 400 200
-"$source_bin" "$file" >>"$work/out.log" 2>&1 &
-source_pid=$!
-src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
-[ -n "$src_wid" ] || fail "the drag source did not appear"
-xdotool windowmove "$src_wid" 0 0
-sleep 0.5
+# start_source FILE: the other program, offering FILE, at the top left.
+start_source() {
+    "$source_bin" "$1" >>"$work/out.log" 2>&1 &
+    source_pid=$!
+    src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
+    [ -n "$src_wid" ] || fail "the drag source did not appear"
+    xdotool windowmove "$src_wid" 0 0
+    sleep 0.5
+}
+start_source "$file"
 
 # drag MODIFIER [LET_GO]: press in the source with MODIFIER held, move over
 # kivpm in steps, release the mouse. With LET_GO the modifier is let go over
@@ -66,12 +70,7 @@ kill "$source_pid" 2>/dev/null
 wait "$source_pid" 2>/dev/null
 file2="$work/second.txt"
 echo "second file" >"$file2"
-"$source_bin" "$file2" >>"$work/out.log" 2>&1 &
-source_pid=$!
-src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
-[ -n "$src_wid" ] || fail "the drag source did not appear again"
-xdotool windowmove "$src_wid" 0 0
-sleep 0.5
+start_source "$file2"
 drag ""
 wait_title "KIVPM : $file2" || fail "after the drop the title is \"$shown\"; output: $(cat "$work/out.log")"
 kill "$source_pid" 2>/dev/null
