@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything (installing missing Debian packages first) and runs every
-# test: the main build with all unit, window-level and smoke tests, then the
-# document engine again under ThreadSanitizer and under AddressSanitizer with
-# UndefinedBehaviorSanitizer.
+# test: the main build with all unit, window-level and smoke tests; the
+# document engine and kernel services again under ThreadSanitizer; and every
+# test again under AddressSanitizer with UndefinedBehaviorSanitizer (leak
+# checks included, minus the system libraries listed in tests/lsan.supp).
 #   scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,15 +12,21 @@ jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
-for san in thread address; do
-  cmake -S . -B "build-$san" -DKIVPM_CORE_ONLY=ON -DKIVPM_SANITIZE="$san" \
-        -DKIVPM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "build-$san" -j"$jobs"
-  ctest --test-dir "build-$san" --output-on-failure -j"$jobs" --timeout 600
-done
 
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+# The Qt layers stay out of the thread build: Qt itself is not built for
+# ThreadSanitizer. The threads are the document's.
+cmake -S . -B build-thread -DKIVPM_CORE_ONLY=ON -DKIVPM_SANITIZE=thread \
+      -DKIVPM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-thread -j"$jobs"
+ctest --test-dir build-thread --output-on-failure -j"$jobs" --timeout 600
+
+cmake -S . -B build-address -DKIVPM_CORE_ONLY=OFF -DKIVPM_SANITIZE=address \
+      -DKIVPM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-address -j"$jobs"
+ctest --test-dir build-address --output-on-failure -j"$jobs" --timeout 600

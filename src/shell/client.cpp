@@ -70,13 +70,22 @@ static PSZ* const appszStartup[] = {
 
 static void LoadStartupStrings()
 {
+    // The copies made by an earlier main window of this process (tests make
+    // several) are given back before new ones are taken.
+    static PSZ apszOwned[sizeof(appszStartup) / sizeof(appszStartup[0])] = {};
+    static CHAR szNone[1] = "";
     for (ULONG i = 0; i < sizeof(appszStartup) / sizeof(appszStartup[0]); i++) {
         szTitle[0] = '\0';
         LoadResString(IDS_APPTITLE + i, szTitle, sizeof(szTitle));
+        if (apszOwned[i]) {
+            *appszStartup[i] = szNone;
+            free(apszOwned[i]);
+        }
         // A string that cannot be copied stays empty: no title is better
         // than no window.
-        if (PSZ psz = strdup(szTitle))
-            *appszStartup[i] = psz;
+        apszOwned[i] = strdup(szTitle);
+        if (apszOwned[i])
+            *appszStartup[i] = apszOwned[i];
     }
     szTitle[0] = '\0';
 }
