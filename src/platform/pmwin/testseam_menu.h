@@ -40,10 +40,10 @@ struct TestSeamPopup {
 // or TESTSEAM_DISMISS to close the menu without a choice.
 #define TESTSEAM_DISMISS 0
 void TestSeamAnswerPopupMenu(USHORT idChosen);
-// Every pop-up menu shown (or answered) so far, oldest first.
+// Every pop-up menu shown (or answered) so far, oldest first (the latest 256).
 const std::vector<TestSeamPopup>& TestSeamPopupsShown();
 
-// WinAlarm calls so far (WA_* types, oldest first).
+// WinAlarm calls so far (WA_* types, oldest first; the latest 256).
 const std::vector<ULONG>& TestSeamAlarms();
 
 // Forgets the queued answers and the records.

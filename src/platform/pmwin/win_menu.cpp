@@ -32,6 +32,15 @@ USHORT AnonymousId(ULONG iItem) {
     return static_cast<USHORT>(0xF000 + (iItem & 0x0FFF));
 }
 
+// The records are for tests, but every pop-up menu and alarm of a long
+// session passes through here too: only the latest are kept.
+constexpr std::size_t kSeamRecords = 256;
+template <typename T> void KeepRecord(std::vector<T>& records, T record) {
+    if (records.size() >= kSeamRecords)
+        records.erase(records.begin());
+    records.push_back(std::move(record));
+}
+
 struct SeamState {
     std::deque<USHORT> answers;
     std::vector<TestSeamPopup> shown;
@@ -537,7 +546,7 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
     rp.fs = fs;
     RecordItems(hwndMenu, 0, rp.items);
     auto& seam = Seam();
-    seam.shown.push_back(rp);
+    KeepRecord(seam.shown, std::move(rp));
 
     if (!seam.answers.empty()) {
         USHORT idChosen = seam.answers.front();
@@ -646,7 +655,7 @@ void TestSeamResetMenus() {
 }
 
 BOOL WinAlarm(HWND, ULONG rgfType) {
-    Seam().alarms.push_back(rgfType);
+    KeepRecord(Seam().alarms, rgfType);
     QApplication::beep();
     return TRUE;
 }

@@ -276,3 +276,15 @@ TEST_F(MenuTest, SubmenusWithoutAnIdKeepClearOfCommandIdsHoweverOftenLoaded) {
     EXPECT_EQ(Attr(hwnd, ID_CP850, MIA_CHECKED), MIA_CHECKED);
     WinDestroyWindow(hwnd);
 }
+
+// A long session passes every alarm through the records: they keep the
+// latest only, and never grow without end.
+TEST_F(MenuTest, RecordsKeepTheLatestOnly) {
+    TestSeamResetMenus();
+    for (ULONG i = 0; i < 1000; ++i)
+        WinAlarm(HWND_DESKTOP, i);
+    const auto& alarms = TestSeamAlarms();
+    ASSERT_EQ(alarms.size(), 256u);
+    EXPECT_EQ(alarms.front(), 1000u - 256u);
+    EXPECT_EQ(alarms.back(), 999u);
+}
