@@ -424,10 +424,13 @@ TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests)
     ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), 0xFFFF));
     ASSERT_LT(vs.usRows, 3000);
     Paint();
+    TestSeamResetMenus();
     Key(VK_END);
     EXPECT_TRUE(vs.fLoadComplete);
     EXPECT_EQ(vs.usRows, 3000);
     EXPECT_EQ(vs.usTopRow, 3000 - vs.cyClient / vs.cyRow);
+    // The wait pointer while End waits, the arrow once the file is in.
+    EXPECT_EQ(TestSeamPointers(), (std::vector<LONG>{SPTR_WAIT, SPTR_ARROW}));
 
     // Afterwards the reader keeps its pace again.
     ASSERT_TRUE(LoadFile(WriteFile("slow2.txt", NumberedLines(3000)).c_str(), 0xFFFF));
@@ -527,7 +530,10 @@ TEST_F(ViewWindow, PaintWhileLoadingWaitsForTheRowsOfTheWindow)
         str += std::string(998, 'M') + "\r\n";
     ASSERT_TRUE(LoadFile(WriteFile("tall.txt", str).c_str(), 0xFFFF));
     USHORT usOpened = vs.usRows;
+    TestSeamResetMenus();
     QImage img = Grab();
+    // The wait pointer while the paint waits, the arrow when it is done.
+    EXPECT_EQ(TestSeamPointers(), (std::vector<LONG>{SPTR_WAIT, SPTR_ARROW}));
     ASSERT_GT(vs.cyRow, 0);
     int cRows = vs.cyClient / vs.cyRow;
     ASSERT_GT(cRows, usOpened);
@@ -930,7 +936,11 @@ TEST_F(ViewWindow, OutlineFontSizeSetsTheRowPitch)
     Paint();
     SHORT cySmall = vs.cyRow;
     usFontSize = 240;
+    TestSeamResetMenus();
     Paint();
     EXPECT_GT(vs.cyRow, cySmall);
     EXPECT_GE(vs.cyRow, 28);   // 24 points: an em of 32 pels at 96 dpi
+    // Sizing an outline font can take a while: the wait pointer from then
+    // to the end of the paint.
+    EXPECT_EQ(TestSeamPointers(), (std::vector<LONG>{SPTR_WAIT, SPTR_ARROW}));
 }

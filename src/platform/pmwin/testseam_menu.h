@@ -46,5 +46,9 @@ const std::vector<TestSeamPopup>& TestSeamPopupsShown();
 // WinAlarm calls so far (WA_* types, oldest first; the latest 256).
 const std::vector<ULONG>& TestSeamAlarms();
 
+// The system pointers WinSetPointer was given so far (SPTR_*, oldest first;
+// the latest 256).
+const std::vector<LONG>& TestSeamPointers();
+
 // Forgets the queued answers and the records.
 void TestSeamResetMenus();

@@ -45,6 +45,7 @@ struct SeamState {
     std::deque<USHORT> answers;
     std::vector<TestSeamPopup> shown;
     std::vector<ULONG> alarms;
+    std::vector<LONG> pointers;
 };
 
 SeamState& Seam() {
@@ -647,11 +648,20 @@ const std::vector<ULONG>& TestSeamAlarms() {
     return Seam().alarms;
 }
 
+const std::vector<LONG>& TestSeamPointers() {
+    return Seam().pointers;
+}
+
 void TestSeamResetMenus() {
     auto& s = Seam();
     s.answers.clear();
     s.shown.clear();
     s.alarms.clear();
+    s.pointers.clear();
+}
+
+void WinInternalRecordPointer(LONG lSysPointer) {
+    KeepRecord(Seam().pointers, lSysPointer);
 }
 
 BOOL WinAlarm(HWND, ULONG rgfType) {

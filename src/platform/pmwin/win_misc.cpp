@@ -167,6 +167,7 @@ BOOL WinSetPointer(HWND, HPOINTER hptr) {
     auto& ps = Pointer();
     LONG iptr = (LONG)(hptr - kPointerBase);
     ps.hptrCurrent = hptr;
+    WinInternalRecordPointer(iptr);
     if (iptr == SPTR_ARROW) {
         if (ps.fOverride)
             QApplication::restoreOverrideCursor();
