@@ -2,6 +2,7 @@
 // only for one paint or one measurement: it is built from pfatActive each
 // time, so a new font or code page takes effect by repainting.
 #include "view/view.h"
+#include "view/view_internal.h"
 
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
@@ -100,7 +101,7 @@ void SelectViewFont(HPS hps, SHORT* pcxEmInc, SHORT* pcxAveChar,
     if (sfSelected.fLogFont && usFontSize != 0) {
         // Scaling an outline font can take a while: the wait pointer stays
         // up until the paint is done.
-        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));
+        SetPointer(SPTR_WAIT);
         sfSelected.fWaitPointer = TRUE;
         SetCharBox(hps, static_cast<SHORT>(usFontSize), static_cast<SHORT>(usFontSize));
     }
@@ -133,7 +134,7 @@ void RestoreViewFont(HPS hps)
     if (sfSelected.fLogFont) {
         DropLogFont(hps);
         if (sfSelected.fWaitPointer)
-            WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+            SetPointer(SPTR_ARROW);
     }
     sfSelected = SelectedFont{};
 }

@@ -18,19 +18,13 @@ namespace {
 // paint never overwrites what the frame was last given as its title.
 CHAR achRow[ROW_BUFFER];
 
-void SetWaitPointer(BOOL fWait)
-{
-    WinSetPointer(HWND_DESKTOP,
-                  WinQuerySysPointer(HWND_DESKTOP, fWait ? SPTR_WAIT : SPTR_ARROW, FALSE));
-}
-
 // While the file is still arriving, hold the paint until the rows that fill
 // the window exist or loading ends.
 void WaitForRows(SHORT cyClient, SHORT cyPitch)
 {
     BOOL fPointer = !SelectViewFontWaitPointer();
     if (fPointer)
-        SetWaitPointer(TRUE);
+        SetPointer(SPTR_WAIT);
     LONG lLast = static_cast<LONG>(vs.usTopRow) + cyClient / cyPitch - 1;
     // Rows are 16-bit: no more than 65535 can ever exist.
     lLast = std::min<LONG>(lLast, 65534);
@@ -49,7 +43,7 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch)
     if (fHurried)
         HurryReader(FALSE);
     if (fPointer)
-        SetWaitPointer(FALSE);
+        SetPointer(SPTR_ARROW);
 }
 
 // Draws one row's characters at (x, y) in pieces of at most 512, each

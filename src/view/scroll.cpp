@@ -50,11 +50,6 @@ LONG ClampStep(LONG d, LONG lPos, LONG lMax)
     return std::max(-lPos, std::min(d, lMax - lPos));
 }
 
-void SetPointer(LONG lPointer)
-{
-    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, lPointer, FALSE));
-}
-
 void InvalidateAll(HWND hwnd)
 {
     WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -93,6 +88,11 @@ void SetUpHorzBar()
     USHORT usVisible = static_cast<USHORT>(std::max<SHORT>(vs.cxClient, 0) / CharPitch());
     SetScrollBar(hwndHScroll, vs.usWidth, static_cast<USHORT>(CharPitch()), usVisible,
                  &vs.usHorzOffset, &vs.usHorzMax);
+}
+
+void SetPointer(LONG lPointer)
+{
+    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, lPointer, FALSE));
 }
 
 BOOL LoadFile(PCSZ pszName, USHORT usTopRow)
