@@ -5,23 +5,13 @@
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/win_internal.h"
+#include "msg_log.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-struct Msg {
-    HWND   hwnd;
-    ULONG  msg;
-    MPARAM mp1;
-    MPARAM mp2;
-};
-
-inline std::vector<Msg>& Log() {
-    static std::vector<Msg> v;
-    return v;
-}
 
 // Runs before the default handling; returning true ends the message there.
 inline std::function<bool(HWND, ULONG, MPARAM, MPARAM, MRESULT*)>& Hook() {

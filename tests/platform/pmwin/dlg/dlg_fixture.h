@@ -8,6 +8,7 @@
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
+#include "../msg_log.h"
 
 #include <gtest/gtest.h>
 
@@ -71,17 +72,6 @@ inline const DLGTEMPLATERES aDialogs[] = {
 
 inline const RESOURCETABLE resTest = {nullptr, 0, nullptr, 0, nullptr, 0, aDialogs, RES_COUNT(aDialogs), nullptr, 0};
 
-struct Msg {
-    HWND   hwnd;
-    ULONG  msg;
-    MPARAM mp1;
-    MPARAM mp2;
-};
-
-inline std::vector<Msg>& Log() {
-    static std::vector<Msg> v;
-    return v;
-}
 
 // Runs before the default dialog handling; returning true ends the message.
 using DlgHook = std::function<bool(HWND, ULONG, MPARAM, MPARAM, MRESULT*)>;
