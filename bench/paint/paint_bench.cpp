@@ -222,24 +222,31 @@ void BM_ViewNoBar_ScrollLine_Text(benchmark::State& state)
     hwndHScroll = hwndH;
 }
 
-void BM_Direct_ScrollLine_Text(benchmark::State& state)
+// Line scrolls of a direct widget, down and up in turn: move the pixels,
+// then paint the uncovered strip at once, as the view's line scroll does.
+// pBar, when given, follows each step as the main window's bar does.
+void ScrollDirect(benchmark::State& state, DirectWidget& w, QScrollBar* pBar)
 {
-    Load(bench.strText, VIEW_TEXT);
-    FeedDirect();
-    DirectWidget& w = *bench.pDirect;
     w.iTop = 100;
     w.repaint();
     const int h = w.CyRow();
     bool fDown = true;
     for (auto _ : state) {
-        // Move the pixels, then paint the uncovered strip at once, as the
-        // view's line scroll does.
         w.iTop += fDown ? 1 : -1;
         w.scroll(0, fDown ? -h : h);
+        if (pBar)
+            pBar->setValue(w.iTop);
         w.repaint(fDown ? QRect(0, CY_CLIENT - h - CY_CLIENT % h, CX_CLIENT, h + CY_CLIENT % h)
                         : QRect(0, 0, CX_CLIENT, h));
         fDown = !fDown;
     }
+}
+
+void BM_Direct_ScrollLine_Text(benchmark::State& state)
+{
+    Load(bench.strText, VIEW_TEXT);
+    FeedDirect();
+    ScrollDirect(state, *bench.pDirect, nullptr);
 }
 
 void BM_DirectBar_ScrollLine_Text(benchmark::State& state)
@@ -248,18 +255,7 @@ void BM_DirectBar_ScrollLine_Text(benchmark::State& state)
     FeedDirect();
     DirectWidget& w = *bench.pWithBar->m_pDirect;
     w.rows = bench.pDirect->rows;
-    w.iTop = 100;
-    w.repaint();
-    const int h = w.CyRow();
-    bool fDown = true;
-    for (auto _ : state) {
-        w.iTop += fDown ? 1 : -1;
-        w.scroll(0, fDown ? -h : h);
-        bench.pWithBar->m_pBar->setValue(w.iTop);
-        w.repaint(fDown ? QRect(0, CY_CLIENT - h - CY_CLIENT % h, CX_CLIENT, h + CY_CLIENT % h)
-                        : QRect(0, 0, CX_CLIENT, h));
-        fDown = !fDown;
-    }
+    ScrollDirect(state, w, bench.pWithBar->m_pBar);
 }
 
 } // namespace
