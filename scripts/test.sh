@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIVPM_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 
@@ -22,11 +22,11 @@ export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 # The Qt layers stay out of the thread build: Qt itself is not built for
 # ThreadSanitizer. The threads are the document's.
 cmake -S . -B build-thread -DKIVPM_CORE_ONLY=ON -DKIVPM_SANITIZE=thread \
-      -DKIVPM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      -DKIVPM_BUILD_BENCH=OFF -DKIVPM_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-thread -j"$jobs"
 ctest --test-dir build-thread --output-on-failure -j"$jobs" --timeout 600
 
 cmake -S . -B build-address -DKIVPM_CORE_ONLY=OFF -DKIVPM_SANITIZE=address \
-      -DKIVPM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      -DKIVPM_BUILD_BENCH=OFF -DKIVPM_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-address -j"$jobs"
 ctest --test-dir build-address --output-on-failure -j"$jobs" --timeout 600

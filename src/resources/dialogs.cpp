@@ -4,6 +4,8 @@
 #include "resources/res_internal.h"
 #include "resources/resource.h"
 
+#include "kivpm_version.h"
+
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
 
@@ -17,7 +19,7 @@ static const DLGITEMRES aAboutItems[] = {
     {WC_STATIC, "Talvex 32-bit KIV for PM", ST_ABOUT_TITLE, 4, 112, 212, 18,
      SS_TEXT | DT_CENTER | DT_VCENTER | WS_VISIBLE, "18.Helv Bold Italic", CLR_RED},
     {WC_STATIC, "#1", ID_UNNAMED, 100, 98, 22, 21, SS_ICON | WS_VISIBLE},
-    {WC_STATIC, "kivpm version 1.0", ID_UNNAMED, 4, 85, 212, 8,
+    {WC_STATIC, "kivpm version " KIVPM_VERSION, ID_UNNAMED, 4, 85, 212, 8,
      SS_TEXT | DT_CENTER | DT_VCENTER | WS_VISIBLE, "10.Helv"},
     {WC_STATIC, "A read-only file viewer for the Linux desktop", ID_UNNAMED, 4, 76, 212, 8,
      SS_TEXT | DT_CENTER | DT_VCENTER | WS_VISIBLE, "10.Helv"},
