@@ -4,6 +4,14 @@
 #   scripts/bench.sh [NAME ...]     (NAME: a folder of bench/, default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Unknown names fail before anything is built.
+for n in "$@"; do
+  if [ ! -x "bench/$n/run.sh" ]; then
+    known=$(for d in bench/*/; do [ -x "$d/run.sh" ] && basename "$d"; done | tr '\n' ' ')
+    echo "bench.sh: unknown benchmark \"$n\" (known: ${known% })" >&2
+    exit 2
+  fi
+done
 bash scripts/install-deps.sh --bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIVPM_BUILD_BENCH=ON >/dev/null
 cmake --build build -j"$(nproc)"
