@@ -25,6 +25,7 @@
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
+#include "support/tempdir.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
 #include "view/view.h"
@@ -274,10 +275,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
 
-    char szTemplate[] = "/tmp/kv-paint-XXXXXX";
-    if (!mkdtemp(szTemplate))
+    bench.strDir = kvtest::MakeTempDir("kv-paint-");
+    if (bench.strDir.empty())
         return 1;
-    bench.strDir = szTemplate;
     setenv("XDG_CONFIG_HOME", bench.strDir.c_str(), 1);
 
     // Long rows of ordinary text: 3000 lines of 200 to 400 characters.
@@ -339,7 +339,6 @@ int main(int argc, char** argv)
     WinDestroyWindow(hwndFrame);
     StopReader();
     FreeDocument();
-    std::string strCmd = "rm -rf '" + bench.strDir + "'";
-    (void)std::system(strCmd.c_str());
+    kvtest::RemoveTempDir(bench.strDir);
     return 0;
 }

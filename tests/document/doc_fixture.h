@@ -14,13 +14,14 @@
 
 #include <unistd.h>
 
+#include "support/tempdir.h"
+
 class DocTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvdoc-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
+        m_dir = kvtest::MakeTempDir("kvdoc-");
+        ASSERT_FALSE(m_dir.empty());
         SetReadPace(0, FALSE);
         SetViewMode(VIEW_TEXT);
     }
@@ -29,7 +30,7 @@ protected:
     {
         StopReader();
         FreeDocument();
-        std::filesystem::remove_all(m_dir);
+        kvtest::RemoveTempDir(m_dir);
     }
 
     std::string Write(const std::string& bytes, const std::string& name = "f")

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tempdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,9 +63,8 @@ std::vector<Entry> Entries() {
 class RecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kvrecXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
+        m_root = kvtest::MakeTempDir("kvrec");
+        ASSERT_FALSE(m_root.empty());
         ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
         // The stored paths are relative so that the files can carry exactly
         // the names of the examples.
@@ -73,8 +74,7 @@ protected:
     void TearDown() override {
         HistoryClear();
         fs::current_path(m_oldCwd);
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
+        kvtest::RemoveTempDir(m_root);
     }
     static void Touch(const std::string& name) { std::ofstream(name) << "x"; }
     fs::path m_root, m_oldCwd;

@@ -15,16 +15,23 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/tempdir.h"
+
 namespace fs = std::filesystem;
 
 void ViewerTest::SetUp() {
-    char tmpl[] = "/tmp/kvviewXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
+    m_dir = kvtest::MakeTempDir("kvview");
+    ASSERT_FALSE(m_dir.empty());
     ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
     ::unsetenv("KIVPM2TOP");
     fs::current_path(m_dir);
     TestSeamEnable();
+}
+
+void ViewerTest::TearDown() {
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(), ec);
+    kvtest::RemoveTempDir(m_dir);
 }
 
 std::string ViewerTest::MakeFile(const std::string& name, int cLines, int cchLine) {

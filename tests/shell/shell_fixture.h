@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "support/tempdir.h"
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/kivpm-shell-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        dirTemp = szTemplate;
+        dirTemp = kvtest::MakeTempDir("kivpm-shell-");
+        ASSERT_FALSE(dirTemp.empty());
         std::filesystem::create_directories(dirTemp / "config");
         setenv("XDG_CONFIG_HOME", (dirTemp / "config").c_str(), 1);
         TestSeamReset();
@@ -31,8 +32,7 @@ protected:
     {
         if (fCreated)
             EndApplication();
-        std::error_code ec;
-        std::filesystem::remove_all(dirTemp, ec);
+        kvtest::RemoveTempDir(dirTemp);
     }
 
     // Runs the start-up steps with these arguments after the program name.

@@ -18,6 +18,7 @@
 #include "resources/resource.h"
 #include "shell/shell.h"
 #include "view/view.h"
+#include "support/tempdir.h"
 #include "view_fixture.h"
 
 namespace {
@@ -26,9 +27,8 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/kv-viewmain-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_strDir = szTemplate;
+        m_strDir = kvtest::MakeTempDir("kv-viewmain-");
+        ASSERT_FALSE(m_strDir.empty());
         setenv("XDG_CONFIG_HOME", m_strDir.c_str(), 1);
         SetReadPace(0, FALSE);
 
@@ -51,8 +51,7 @@ protected:
     void TearDown() override
     {
         EndApplication();
-        std::string strCmd = "rm -rf '" + m_strDir + "'";
-        (void)std::system(strCmd.c_str());
+        kvtest::RemoveTempDir(m_strDir);
     }
 
     void WaitLoaded()

@@ -16,6 +16,7 @@
 #include "resources/resource.h"
 #include "shell/shell.h"
 #include "view/view.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -78,9 +79,8 @@ MRESULT EXPENTRY TestClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 void ViewWindow::SetUp()
 {
-    char szTemplate[] = "/tmp/kv-view-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    m_strDir = szTemplate;
+    m_strDir = kvtest::MakeTempDir("kv-view-");
+    ASSERT_FALSE(m_strDir.empty());
     setenv("XDG_CONFIG_HOME", m_strDir.c_str(), 1);
 
     SetReadPace(0, FALSE);
@@ -106,8 +106,7 @@ void ViewWindow::TearDown()
         WinDestroyWindow(hwndFrame);
     StopReader();
     FreeDocument();
-    std::string strCmd = "rm -rf '" + m_strDir + "'";
-    (void)std::system(strCmd.c_str());
+    kvtest::RemoveTempDir(m_strDir);
 }
 
 void ViewWindow::SizeClient(LONG cx, LONG cy)

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tempdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,15 +22,14 @@ namespace {
 class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kvprofXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
+        m_root = kvtest::MakeTempDir("kvprof");
+        ASSERT_FALSE(m_root.empty());
         ::setenv("XDG_CONFIG_HOME", m_root.c_str(), 1);
     }
     void TearDown() override {
         std::error_code ec;
         fs::permissions(m_root, fs::perms::owner_all, ec);
-        fs::remove_all(m_root, ec);
+        kvtest::RemoveTempDir(m_root);
     }
     fs::path File() const { return m_root / "kivpm" / "profile.ini"; }
     std::string FileText() const {
