@@ -7,15 +7,18 @@ PKGS=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpcre2-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xdotool x11-utils xxd
   fonts-dejavu-core fonts-noto-mono
+  clang-format
+  desktop-file-utils appstream groff-base man-db dpkg-dev file
 )
-# The benchmarks also compare with a GUI log viewer a user might pick, and
-# print their comparisons with python3.
-if [ "${1:-}" = "--bench" ]; then
-  PKGS+=(glogg hyperfine python3)
-fi
+# The benchmarks also compare with a GUI log viewer a user might pick; the
+# screenshots are taken with ImageMagick.
+case "${1:-}" in
+  --bench) PKGS+=(glogg hyperfine) ;;
+  --screenshots) PKGS+=(imagemagick) ;;
+esac
 
 missing=()
 for p in "${PKGS[@]}"; do

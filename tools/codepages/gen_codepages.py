@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turn the IBM single-byte code-page mappings into src/platform/pmgpi/codepage_tables.cpp.
 
-Input: shared/codepages/ibm-sbcs.tsv, the byte-to-Unicode mappings of the
+Input: ibm-sbcs.tsv beside this script, the byte-to-Unicode mappings of the
 sixteen IBM code pages the viewer offers, taken from IBM's published CDRA
 conversion tables (the ibm-NNN_P100 mappings as distributed with the ICU
 character-set data). The tables are written out unchanged (control bytes
@@ -15,7 +15,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-DEFAULT_TSV = os.path.normpath(os.path.join(ROOT, "..", "shared", "codepages", "ibm-sbcs.tsv"))
+DEFAULT_TSV = os.path.join(HERE, "ibm-sbcs.tsv")
 DEFAULT_OUT = os.path.join(ROOT, "src", "platform", "pmgpi", "codepage_tables.cpp")
 
 PC_PAGES = (437, 850, 860, 863, 865)
