@@ -8,6 +8,11 @@
 #include "resources/resource.h"
 #include "resources/resources.h"
 
+#include "kivpm_version.h"
+
+#include <cstdio>
+#include <cstring>
+
 #define CLIENT_CLASS "kivPM"
 
 static const ULONG flFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
@@ -66,8 +71,41 @@ int EndApplication()
     return 0;
 }
 
+// "--help" or "--version" as the only argument answers on standard output
+// without a window; anything else, ./--help included, goes to the viewer.
+static BOOL AnswerInfoArgument(int argc, char** argv, int* piExit)
+{
+    if (argc != 2)
+        return FALSE;
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kivpm %s\n", KIVPM_VERSION);
+    } else if (std::strcmp(argv[1], "--help") == 0) {
+        std::fputs("Usage: kivpm [-n] [FILE | PATTERN | DIRECTORY]\n"
+                   "       kivpm --help | --version\n"
+                   "A read-only file viewer: shows FILE as text, with line numbers or as a\n"
+                   "hex dump. Without FILE it reopens the file viewed last, where it was left.\n"
+                   "\n"
+                   "  FILE       the file to show (one named like an option: ./--help)\n"
+                   "  PATTERN    a name with * or ? shows the Open dialog with it\n"
+                   "  DIRECTORY  shows the Open dialog in that directory\n"
+                   "  -n         leaves the list of previously viewed files unread\n"
+                   "  --help     shows this text\n"
+                   "  --version  shows the version\n"
+                   "\n"
+                   "See kivpm(1) and the program's help (F1) for the keys.\n",
+                   stdout);
+    } else {
+        return FALSE;
+    }
+    *piExit = std::fflush(stdout) == 0 ? 0 : 1;
+    return TRUE;
+}
+
 int KivMain(int argc, char** argv)
 {
+    int iExit = 0;
+    if (AnswerInfoArgument(argc, argv, &iExit))
+        return iExit;
     if (!CreateMainWindow(argc, argv)) {
         EndApplication();
         return 1;
