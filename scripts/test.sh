@@ -4,6 +4,8 @@
 # document engine and kernel services again under ThreadSanitizer; and every
 # test again under AddressSanitizer with UndefinedBehaviorSanitizer (leak
 # checks included, minus the system libraries listed in tests/lsan.supp).
+# Besides: the layout of the sources (scripts/format.sh --check) and what is
+# installed and packaged (scripts/check-install.sh).
 #   scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +23,9 @@ fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIVPM_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+
+# What cmake --install and the Debian package put where (build-package/).
+bash scripts/check-install.sh
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"

@@ -4,7 +4,7 @@
 #include "resources/res_internal.h"
 #include "resources/resource.h"
 
-#include "kivpm_version.h"
+#include "kivpm_config.h"
 
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"

@@ -8,7 +8,7 @@
 #include "resources/resource.h"
 #include "resources/resources.h"
 
-#include "kivpm_version.h"
+#include "kivpm_config.h"
 
 #include <cstdio>
 #include <cstring>
