@@ -469,6 +469,8 @@ TEST_F(ViewWindow, EndWaitsForTheWholeFile)
 {
     // A line far from the start is the widest: both bars take in the whole
     // file.
+    // The reader is held, so that nothing but End reads past the first page.
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(2000) + std::string(1500, 'w') + "\r\n" + NumberedLines(999)).c_str(),
                          NO_ROW));
     Paint();
@@ -561,7 +563,6 @@ TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops)
     // 3000 short lines, one far from the start 1500 characters wide.
     ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(2000) + std::string(1500, 'w') + "\r\n" + NumberedLines(999)).c_str(),
                          NO_ROW));
-    Paint();
     USHORT usRows = 0, usWidth = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
