@@ -2,7 +2,6 @@
 #include "state/state.h"
 
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
 
 #include <strings.h>
 

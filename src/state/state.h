@@ -55,6 +55,10 @@ extern BOOL   fHitMarked;
 extern USHORT usHitRow;
 extern USHORT usHitColumn;
 
+// The client window's loading timer: the title rule starts it, the view
+// stops it once the whole file is in.
+#define TID_LOADING 1
+
 // ------------------------------------------------------------- helpers
 // Centres a dialog over the client area in each dimension in which it is
 // smaller; in the others it keeps its position. Called on WM_INITDLG.

@@ -14,8 +14,8 @@
 #define NO_ROW 0xFFFF
 
 // The main window's view; one instance (vs), used on the window's thread.
-// The view mode itself is the shell's lViewMode, the scroll bars are the
-// shell's hwndVScroll and hwndHScroll.
+// The view mode itself is the shared lViewMode, the scroll bars are the
+// shared hwndVScroll and hwndHScroll (state/state.h).
 struct ViewState {
     BOOL   fLoadComplete;   // loading finished, as QueryDocExtent last said
     USHORT usTopRow;        // row drawn at the top of the client area
