@@ -41,27 +41,6 @@ void ReadBringToTop() {
     if (pszValue && ::strcasecmp(pszValue, "no") == 0) fBringToTop = FALSE;
 }
 
-BOOL CopyPath(PSZ pszTo, PCSZ pszFrom) {
-    std::size_t cch = ::strnlen(pszFrom, CCHMAXPATH);
-    if (cch >= CCHMAXPATH) return FALSE;
-    std::memmove(pszTo, pszFrom, cch + 1);
-    return TRUE;
-}
-
-BOOL IsDirectory(PCSZ pszPath) {
-    FILESTATUS3 fs{};
-    return DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0 &&
-           (fs.attrFile & FILE_DIRECTORY);
-}
-
-BOOL AppendDirPattern(PSZ pszPath) {
-    std::size_t cch = std::strlen(pszPath);
-    const char* pszTail = (cch && pszPath[cch - 1] == '/') ? "*" : "/*";
-    if (cch + std::strlen(pszTail) >= CCHMAXPATH) return FALSE;
-    std::strcpy(pszPath + cch, pszTail);
-    return TRUE;
-}
-
 void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     if (pszPrevious && *pszPrevious) {
         HistoryPushShown(pszPrevious, vs.usTopRow, vs.usHorzOffset, lViewMode);
@@ -74,6 +53,19 @@ void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     ApplyTitleRule();
     if (fFileLoaded) SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
     WinInvalidateRect(hwndClient, nullptr, FALSE);
+}
+
+BOOL RestoreFile(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
+    SetPointer(SPTR_WAIT);
+    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, usTopRow, usHorzOffset, lMode);
+    SetPointer(SPTR_ARROW);
+    if (!fLoaded) {
+        vs.usTopRow = usTopRow;
+        vs.usHorzOffset = usHorzOffset;
+        SetViewMode(lMode);
+    }
+    lViewMode = lMode;
+    return fLoaded;
 }
 
 BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {

@@ -65,19 +65,6 @@ SHORT Selection(HWND hwndDlg) {
 
 }  // namespace
 
-BOOL RestoreFile(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
-    SetPointer(SPTR_WAIT);
-    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, usTopRow, usHorzOffset, lMode);
-    SetPointer(SPTR_ARROW);
-    if (!fLoaded) {
-        vs.usTopRow = usTopRow;
-        vs.usHorzOffset = usHorzOffset;
-        SetViewMode(lMode);
-    }
-    lViewMode = lMode;
-    return fLoaded;
-}
-
 BOOL HistoryCommand(HWND hwndClient, USHORT usCmd) {
     switch (usCmd) {
     case IDM_PICK:
