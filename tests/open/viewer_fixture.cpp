@@ -3,6 +3,7 @@
 #include "history/history.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
+#include "support/viewer_state.h"
 
 #include "platform/pmwin/dlg/testseam.h"
 #include "platform/pmwin/pmwin.h"
@@ -20,6 +21,7 @@
 namespace fs = std::filesystem;
 
 void ViewerTest::SetUp() {
+    ResetViewerState();
     m_dir = kvtest::MakeTempDir("kvview");
     ASSERT_FALSE(m_dir.empty());
     ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
@@ -29,6 +31,7 @@ void ViewerTest::SetUp() {
 }
 
 void ViewerTest::TearDown() {
+    EndApplication();
     std::error_code ec;
     fs::current_path(fs::temp_directory_path(), ec);
     kvtest::RemoveTempDir(m_dir);

@@ -6,6 +6,7 @@
 #include "platform/pmwin/pmwin.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
+#include "support/viewer_state.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetViewerState();
         dirTemp = kvtest::MakeTempDir("kivpm-shell-");
         ASSERT_FALSE(dirTemp.empty());
         std::filesystem::create_directories(dirTemp / "config");

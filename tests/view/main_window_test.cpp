@@ -17,6 +17,7 @@
 #include "platform/pmwin/win_internal.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
+#include "support/viewer_state.h"
 #include "view/view.h"
 #include "support/tempdir.h"
 #include "view_fixture.h"
@@ -27,6 +28,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetViewerState();
         m_strDir = kvtest::MakeTempDir("kv-viewmain-");
         ASSERT_FALSE(m_strDir.empty());
         setenv("XDG_CONFIG_HOME", m_strDir.c_str(), 1);
