@@ -289,13 +289,14 @@ APIRET LxType(HeaderFile& file, std::uint64_t offNew, ULONG& flags)
     }
 }
 
-APIRET PeType(HeaderFile& file, std::uint64_t offNew, ULONG& flags)
+// offCoff: the file header after the "PE\0\0" signature.
+APIRET PeType(HeaderFile& file, std::uint64_t offCoff, ULONG& flags)
 {
-    unsigned char abCoff[24];
-    if (!file.Read(offNew, abCoff, sizeof abCoff))
+    unsigned char abCoff[20];
+    if (!file.Read(offCoff, abCoff, sizeof abCoff))
         return ERROR_BAD_EXE_FORMAT;
-    const std::uint16_t cbOptional = Get16(abCoff + 20, false);
-    const std::uint16_t fsChar = Get16(abCoff + 22, false);
+    const std::uint16_t cbOptional = Get16(abCoff + 16, false);
+    const std::uint16_t fsChar = Get16(abCoff + 18, false);
     if (!(fsChar & 0x0002))
         return ERROR_EXE_MARKED_INVALID;   // not an executable image: link errors
     if (fsChar & 0x2000) {
@@ -303,7 +304,7 @@ APIRET PeType(HeaderFile& file, std::uint64_t offNew, ULONG& flags)
         return NO_ERROR;
     }
     unsigned char abOpt[70];
-    if (cbOptional < sizeof abOpt || !file.Read(offNew + 24, abOpt, sizeof abOpt))
+    if (cbOptional < sizeof abOpt || !file.Read(offCoff + sizeof abCoff, abOpt, sizeof abOpt))
         return ERROR_BAD_EXE_FORMAT;
     const std::uint16_t usMagic = Get16(abOpt, false);
     if (usMagic != 0x10b && usMagic != 0x20b)
