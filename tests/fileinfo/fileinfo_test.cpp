@@ -4,6 +4,7 @@
 // country query's failure, and files that failed to load or went away.
 #include "fileinfo/fileinfo.h"
 #include "platform/doscalls/dostest.h"
+#include "platform/pmwin/win_internal.h"
 #include "shell/shell_fixture.h"
 
 #include <QLocale>
@@ -177,6 +178,19 @@ TEST_F(FileInfoTest, TheCommandShowsATextFilesFacts)
     for (const TestSeamControl& c : dlg.controls)
         for (const char* psz : {"fname", "fpath", "fdate", "fsize"})
             EXPECT_NE(c.strText, psz) << "control " << c.id;
+}
+
+TEST_F(FileInfoTest, ThePopUpMenuRunsItToo)
+{
+    const std::string file = File("popup.txt");
+    Start({file});
+    TestSeamAnswerPopupMenu(IDM_FILEINFO);
+    TestSeamOnDialog([](HWND hwndDlg) { TestSeamPress(hwndDlg, DID_OK); });
+    WinSendMsg(hwndClient, WM_CONTEXTMENU, MPFROM2SHORT(1, 1), MPVOID);
+    WinInternalDispatchPosted();
+    ASSERT_EQ(TestSeamDialogsShown().size(), 1u);
+    EXPECT_EQ(TestSeamDialogsShown().back().idDlg, ULONG(IDD_FILEINFO));
+    EXPECT_EQ(Text(TestSeamDialogsShown().back(), ST_FILENAME), "popup.txt");
 }
 
 TEST_F(FileInfoTest, TheBoxesOnlyShowAndClicksChangeNothing)

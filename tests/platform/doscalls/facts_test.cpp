@@ -208,6 +208,30 @@ TEST_F(FactsTest, AttributesAreTheUsersRightsTheNameAndTheFileSystemFlags)
     }
 }
 
+TEST_F(FactsTest, SystemIsAnImmutableFile)
+{
+    const std::string file = File("fixed.txt");
+    EXPECT_EQ(Status(file).attrFile & FILE_SYSTEM, 0u);
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int iFlags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &iFlags) != 0) {
+        ::close(fd);
+        GTEST_SKIP() << "no file flags here";
+    }
+    const int iOld = iFlags;
+    iFlags |= FS_IMMUTABLE_FL;
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &iFlags) != 0) {
+        ::close(fd);
+        GTEST_SKIP() << "only a privileged user may make a file immutable";
+    }
+    const ULONG attr = Status(file).attrFile;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &iOld);
+    ::close(fd);
+    EXPECT_EQ(attr & FILE_SYSTEM, ULONG(FILE_SYSTEM));
+    EXPECT_EQ(attr & FILE_READONLY, ULONG(FILE_READONLY)) << "nobody may write an immutable file";
+}
+
 TEST_F(FactsTest, ExtendedAttributesCountNamesAndValues)
 {
     const std::string file = File("ea.txt");
