@@ -47,6 +47,46 @@ static const DLGITEMRES aPickItems[] = {
     {WC_BUTTON, "Cancel", DID_CANCEL, 205, 4, 48, 16, BS_PUSHBUTTON | WS_VISIBLE},
 };
 
+// File Information: value fields are black left-aligned texts, the boxes
+// only show (plain check boxes without a tab stop).
+#define FI_LABEL    SS_TEXT | DT_RIGHT | DT_TOP | WS_VISIBLE
+#define FI_VALUE    SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE
+#define FI_GROUP    SS_GROUPBOX | WS_VISIBLE
+#define FI_DISPLAY  BS_CHECKBOX | BS_NOPOINTERFOCUS | WS_VISIBLE
+static const DLGITEMRES aFileInfoItems[] = {
+    {WC_STATIC, "Name:",           ID_UNNAMED,      8,   139, 32,  8,  FI_LABEL},
+    {WC_STATIC, "Path:",           ID_UNNAMED,      8,   129, 32,  8,  FI_LABEL},
+    {WC_STATIC, "fname",           ST_FILENAME,     48,  139, 340, 8,  FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fpath",           ST_FILEPATH,     48,  129, 340, 8,  FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "File Dates",      ID_UNNAMED,      8,   74,  182, 49, FI_GROUP},
+    {WC_STATIC, "Creation:",       ID_UNNAMED,      17,  103, 56,  8,  FI_LABEL},
+    {WC_STATIC, "Modification:",   ID_UNNAMED,      17,  93,  56,  8,  FI_LABEL},
+    {WC_STATIC, "Access:",         ID_UNNAMED,      17,  83,  56,  8,  FI_LABEL},
+    {WC_STATIC, "fdate",           ST_CREATION,     83,  103, 96,  8,  FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fdate",           ST_MODIFICATION, 83,  93,  96,  8,  FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fdate",           ST_ACCESS,       83,  83,  96,  8,  FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "File Sizes",      ID_UNNAMED,      205, 74,  182, 49, FI_GROUP},
+    {WC_STATIC, "File:",           ID_UNNAMED,      214, 103, 56,  8,  FI_LABEL},
+    {WC_STATIC, "Allocated:",      ID_UNNAMED,      214, 93,  56,  8,  FI_LABEL},
+    {WC_STATIC, "EAs:",            ID_UNNAMED,      214, 83,  56,  8,  FI_LABEL},
+    {WC_STATIC, "fsize",           ST_FILESIZE,     280, 103, 97,  8,  FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fsize",           ST_ALLOCSIZE,    280, 93,  97,  8,  FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fsize",           ST_EASIZE,       280, 83,  97,  8,  FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "File Attributes", ID_UNNAMED,      9,   26,  182, 43, FI_GROUP},
+    {WC_BUTTON, "Read Only",       CB_READONLY,     22,  47,  59,  10, FI_DISPLAY},
+    {WC_BUTTON, "Archive",         CB_ARCHIVE,      22,  35,  59,  10, FI_DISPLAY},
+    {WC_BUTTON, "Hidden",          CB_HIDDEN,       100, 47,  59,  10, FI_DISPLAY},
+    {WC_BUTTON, "System",          CB_SYSTEM,       100, 35,  59,  10, FI_DISPLAY},
+    {WC_STATIC, "Exe File Flags",  GB_EXEFLAGS,     205, 26,  182, 43, FI_GROUP},
+    {WC_BUTTON, "PM",              CB_PM,           215, 47,  32,  10, FI_DISPLAY},
+    {WC_BUTTON, "Window Compat",   CB_WINDOWCOMPAT, 262, 47,  91,  10, FI_DISPLAY},
+    {WC_BUTTON, "DLL",             CB_DLL,          215, 35,  32,  10, FI_DISPLAY},
+    {WC_BUTTON, "DOS",             CB_DOS,          262, 35,  32,  10, FI_DISPLAY},
+    {WC_BUTTON, "Dual Mode",       CB_DUALMODE,     310, 35,  63,  10, FI_DISPLAY},
+    {WC_BUTTON, "OK",              DID_OK,          179, 5,   38,  14,
+     BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+};
+
 const DLGTEMPLATERES aresDialogs[] = {
     {IDD_ABOUT, "", 0, 0, 221, 134,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, 0,
@@ -54,5 +94,8 @@ const DLGTEMPLATERES aresDialogs[] = {
     {IDD_PICK, "Select Previous File", 0, 0, 295, 98,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aPickItems, RES_COUNT(aPickItems)},
+    {IDD_FILEINFO, "File Information", 0, 0, 398, 156,
+     FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
+     aFileInfoItems, RES_COUNT(aFileInfoItems)},
 };
 const ULONG cresDialogs = RES_COUNT(aresDialogs);

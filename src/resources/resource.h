@@ -77,6 +77,27 @@
 #define LB_FILES            3001
 #define PB_DELETE           3002
 
+// File Information dialog.
+#define IDD_FILEINFO        4000
+#define ST_FILENAME         4001
+#define ST_FILEPATH         4002
+#define ST_CREATION         4003
+#define ST_MODIFICATION     4004
+#define ST_ACCESS           4005
+#define ST_FILESIZE         4006
+#define ST_ALLOCSIZE        4007
+#define ST_EASIZE           4008
+#define CB_READONLY         4009
+#define CB_ARCHIVE          4010
+#define CB_HIDDEN           4011
+#define CB_SYSTEM           4012
+#define CB_PM               4013
+#define CB_WINDOWCOMPAT     4014
+#define CB_DLL              4015
+#define CB_DOS              4016
+#define CB_DUALMODE         4017
+#define GB_EXEFLAGS         4018
+
 // Product information box.
 #define IDD_ABOUT           4500
 #define ST_ABOUT_TITLE      4501

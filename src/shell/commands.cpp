@@ -3,6 +3,7 @@
 #include "shell/shell_internal.h"
 
 #include "appearance/appearance.h"
+#include "fileinfo/fileinfo.h"
 #include "history/history.h"
 #include "open/open.h"
 #include "platform/pmwin/pmwin.h"
@@ -53,7 +54,6 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
 
     // Commands whose dialogs are not built yet take their ids, so that no
     // id of theirs is mistaken for a code page.
-    case IDM_FILEINFO:
     case IDM_SEARCH:
     case IDM_SEARCHNEXT:
     case IDM_FONT:
@@ -64,6 +64,8 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
     default:
         break;
     }
+    if (FileInfoCommand(hwnd, usCmd))
+        return 0;
     if (ViewCommand(hwnd, usCmd) || HistoryCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd))
         return 0;
     // Every other id, the submenu ids included, is taken as a code page.

@@ -1,5 +1,6 @@
 // Files and path information on POSIX.
 #include "platform/doscalls/doscalls.h"
+#include "platform/doscalls/dos_facts.h"
 
 #include <cerrno>
 #include <climits>
@@ -242,5 +243,7 @@ APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULO
         return ERROR_INVALID_PARAMETER;
     if (std::strlen(pszPathName) >= CCHMAXPATH)
         return ERROR_FILENAME_EXCED_RANGE;
+    if (ulInfoLevel == FIL_QUERYFULLNAME || ulInfoLevel == FIL_QUERYEASIZE)
+        return DosQueryPathFacts(pszPathName, ulInfoLevel, pInfoBuf, cbInfoBuf);
     return QueryStandard(-1, pszPathName, pInfoBuf, cbInfoBuf, ulInfoLevel);
 }

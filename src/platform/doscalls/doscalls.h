@@ -223,3 +223,148 @@ APIRET DosPostEventSem(HEV hev);        // ERROR_ALREADY_POSTED if it was
 APIRET DosResetEventSem(HEV hev, PULONG pulPostCt); // ERROR_ALREADY_RESET if it was
 APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout);   // ERROR_TIMEOUT
 APIRET DosCloseEventSem(HEV hev);       // ERROR_SEM_BUSY while a thread waits
+
+// ---------------------------------------------------------------------------
+// File facts for the file-information box: the full name, the whole status
+// with the extended-attribute size, the application type and the country's
+// date and time conventions.
+// ---------------------------------------------------------------------------
+#define ERROR_INVALID_EXE_SIGNATURE 191
+#define ERROR_EXE_MARKED_INVALID    192
+#define ERROR_BAD_EXE_FORMAT        193
+#define ERROR_NO_MORE_FILES          18
+#define ERROR_NLS_NO_CTRY_CODE      397
+
+#define FIL_QUERYEASIZE     2
+#define FIL_QUERYFULLNAME   5
+
+using ULONGLONG = std::uint64_t;
+
+// A date and time in local time, whole: the packed FDATE holds only the
+// years 1980 to 2107, and files from archives are often dated 1970.
+struct FDATETIME {
+    BOOL  fValid;    // FALSE: the file system keeps no such date
+    LONG  year;      // e.g. 1970, 2004, 2200
+    UCHAR month;     // 1-12
+    UCHAR day;       // 1-31
+    UCHAR hours;     // 0-23
+    UCHAR minutes;
+    UCHAR seconds;
+};
+
+// The status with the extended-attribute size (FIL_QUERYEASIZE). The packed
+// dates are set only where they are exact (else all zero); the whole dates
+// beside them are always set where the file system has the date. Sizes are
+// 64-bit: a file larger than 4 GiB is reported as it is.
+struct FILESTATUS4 {
+    FDATE fdateCreation;    // zero when the file system keeps no birth time
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONGLONG cbFile;       // size in bytes
+    ULONGLONG cbFileAlloc;  // bytes allocated on disk (blocks x 512)
+    ULONG attrFile;         // FILE_* bits
+    ULONG cbList;           // extended attributes, as DosFindFirst counts them
+    FDATETIME dtCreation;
+    FDATETIME dtLastAccess;
+    FDATETIME dtLastWrite;
+};
+using PFILESTATUS4 = FILESTATUS4*;
+
+// DosQueryPathInfo also answers (symbolic links are followed):
+//  - FIL_QUERYFULLNAME: the canonical absolute name ("/" separators, no
+//    links, no "." or ".."), NUL-terminated in pInfoBuf. A file that does
+//    not exist (any more) in an existing directory gets that directory's
+//    canonical name and its own last component. Too small a buffer:
+//    ERROR_BUFFER_OVERFLOW.
+//  - FIL_QUERYEASIZE: a FILESTATUS4. Creation is the birth time where the
+//    file system reports one, else none. FILE_READONLY: the user may not
+//    write the file; FILE_HIDDEN: its name starts with "."; FILE_SYSTEM: the
+//    file is immutable (chattr +i); FILE_ARCHIVED: the file system keeps the
+//    no-dump flag and the file does not have it (it is due for backup).
+
+// A search for one file (the name is taken literally) at FIL_QUERYEASIZE.
+#define HDIR_CREATE   ((HDIR)0xFFFFFFFFu)
+#define CCHMAXPATHCOMP 256
+using HDIR  = ULONG;
+using PHDIR = HDIR*;
+
+struct FILEFINDBUF4 {
+    ULONG     oNextEntryOffset;   // 0: the last (only) entry
+    FDATE     fdateCreation;
+    FTIME     ftimeCreation;
+    FDATE     fdateLastAccess;
+    FTIME     ftimeLastAccess;
+    FDATE     fdateLastWrite;
+    FTIME     ftimeLastWrite;
+    ULONGLONG cbFile;
+    ULONGLONG cbFileAlloc;
+    ULONG     attrFile;
+    // Twice the bytes of the names and values of the extended attributes the
+    // user may read (0 when there are none): half of it is the figure a
+    // caller shows. A Linux attribute name has a namespace prefix ("user.",
+    // "security.", ...), so a list that is not empty is never below 12.
+    ULONG     cbList;
+    UCHAR     cchName;
+    CHAR      achName[CCHMAXPATHCOMP];
+};
+using PFILEFINDBUF4 = FILEFINDBUF4*;
+
+// Finds the one file pszFileSpec names (no wildcards: "*" and "?" are name
+// characters here). *phdir must be HDIR_CREATE; it receives a new handle to
+// close with DosFindClose. flAttribute: FILE_HIDDEN, FILE_SYSTEM,
+// FILE_DIRECTORY allow such entries (FILE_READONLY and FILE_ARCHIVED always
+// match). *pcFileNames: 1 in, the number found out. Only FIL_QUERYEASIZE.
+// Not found (or excluded by the mask): ERROR_NO_MORE_FILES.
+APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
+                    ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel);
+APIRET DosFindClose(HDIR hDir);   // ERROR_INVALID_HANDLE for an unknown handle
+
+// Application types.
+#define FAPPTYP_NOTSPEC         0x0000
+#define FAPPTYP_NOTWINDOWCOMPAT 0x0001
+#define FAPPTYP_WINDOWCOMPAT    0x0002
+#define FAPPTYP_WINDOWAPI       0x0003
+#define FAPPTYP_BOUND           0x0008
+#define FAPPTYP_DLL             0x0010
+#define FAPPTYP_DOS             0x0020
+#define FAPPTYP_PHYSDRV         0x0040
+#define FAPPTYP_VIRTDRV         0x0080
+
+// Reads the file's header and tells what kind of program it is:
+//  ELF program (also a position-independent one) -> WINDOWAPI when it needs
+//  a Qt GUI, GTK/GDK, X11/xcb or Wayland client library, else WINDOWCOMPAT;
+//  ELF shared library -> DLL; "#!" script -> WINDOWCOMPAT;
+//  MZ without a new header -> DOS; NE/LE/LX/PE -> their own program type
+//  bits, DLL for a library, BOUND for an NE program with a whole DOS part.
+// No executable (also an object file or core dump): ERROR_INVALID_EXE_SIGNATURE.
+// A header that claims a format but does not hold together:
+// ERROR_BAD_EXE_FORMAT. A module its linker marked as not loadable:
+// ERROR_EXE_MARKED_INVALID. An unreadable file: ERROR_SHARING_VIOLATION.
+APIRET DosQueryAppType(PCSZ pszName, PULONG pFlags);
+
+// Country information: only the fields the viewer reads are kept.
+struct COUNTRYCODE {
+    ULONG country;    // 0: the one in effect
+    ULONG codepage;   // 0: the one in effect
+};
+using PCOUNTRYCODE = COUNTRYCODE*;
+
+struct COUNTRYINFO {
+    ULONG country;
+    ULONG codepage;
+    ULONG fsDateFmt;            // 0 month-day-year, 1 day-month-year, 2 year-month-day
+    CHAR  szDateSeparator[16];  // UTF-8, may be longer than one character
+    CHAR  szTimeSeparator[16];
+    UCHAR fsTimeFmt;            // 0: 12-hour clock, 1: 24-hour clock
+};
+using PCOUNTRYINFO = COUNTRYINFO*;
+
+// The user's date and time conventions (LC_TIME, through the locale data of
+// the toolkit, so no generated C library locales are needed). The C locale:
+// month-day-year with "/" and ":" and the 24-hour clock. Only country 0 and
+// code page 0; a date format the layer cannot read gives
+// ERROR_NLS_NO_CTRY_CODE.
+APIRET DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual);

@@ -6,3 +6,8 @@
 
 // While set, DosCreateThread fails with ERROR_NOT_ENOUGH_MEMORY.
 void DosTestFailThreadCreation(BOOL fFail);
+
+// While rc is not NO_ERROR, DosQueryCtryInfo fails with it, so that the
+// path taken when the country's conventions are not available can be
+// exercised.
+void DosTestFailCountryInfo(APIRET rc);

@@ -245,7 +245,7 @@ TEST(DosQueryPathInfo, ReportsDirectoriesAndAttributes)
     ASSERT_EQ(DosQueryPathInfo(hidden.c_str(), FIL_STANDARD, &fs3, sizeof fs3), NO_ERROR);
     EXPECT_EQ(fs3.attrFile, ULONG(FILE_HIDDEN | FILE_READONLY));
 
-    EXPECT_EQ(DosQueryPathInfo(file.c_str(), 2, &fs3, sizeof fs3), ERROR_INVALID_LEVEL);
+    EXPECT_EQ(DosQueryPathInfo(file.c_str(), 3, &fs3, sizeof fs3), ERROR_INVALID_LEVEL);
     EXPECT_EQ(DosQueryPathInfo(file.c_str(), FIL_STANDARD, &fs3, sizeof fs3 - 1),
               ERROR_BUFFER_OVERFLOW);
 }
