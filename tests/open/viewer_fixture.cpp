@@ -4,7 +4,7 @@
 #include "resources/resource.h"
 #include "shell/shell.h"
 
-#include "platform/pmwin/dlg/testseam.h"
+#include "platform/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 
 #include <QApplication>

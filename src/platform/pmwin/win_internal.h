@@ -111,6 +111,3 @@ QFont WinInternalFontFromName(PCSZ pszNameSize);
 // The frame that owns the main window's state: the first standard frame
 // still alive (NULLHANDLE when none).
 HWND  WinInternalMainFrame();
-
-// Notes a system pointer given to WinSetPointer for the test seam's record.
-void  WinInternalRecordPointer(LONG lSysPointer);

@@ -3,7 +3,7 @@
 // WM_SAVEAPPLICATION at the end of the run (after WM_QUIT, on SIGTERM or
 // SIGINT, or when the desktop session ends).
 #include "platform/pmwin/win_core.h"
-#include "platform/pmdrag/drg_internal.h"
+#include "platform/pmwin/win_drag.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -201,7 +201,7 @@ bool EnsureApplication() {
                      [](QSessionManager&) { SendSaveApplicationOnce(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qs.pPump, [] { SendSaveApplicationOnce(); });
     InstallSignals();
-    DrgInternalInstallFilter();
+    drg::InstallDragFilter();
     return true;
 }
 

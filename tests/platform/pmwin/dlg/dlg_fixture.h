@@ -4,7 +4,7 @@
 
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/dlg/pmdlg.h"
-#include "platform/pmwin/dlg/testseam.h"
+#include "platform/testseam/testseam.h"
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"

@@ -1,8 +1,0 @@
-// A seam for tests of the callers: makes thread creation fail so that the
-// path taken when a thread cannot be started can be exercised.
-#pragma once
-
-#include "platform/pmdef.h"
-
-// While set, DosCreateThread fails with ERROR_NOT_ENOUGH_MEMORY.
-void DosTestFailThreadCreation(BOOL fFail);
