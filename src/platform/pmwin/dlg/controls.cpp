@@ -2,6 +2,7 @@
 // (each kind lives in a file of its own: static.cpp, button.cpp,
 // entryfield.cpp, listbox.cpp).
 #include "platform/pmwin/dlg/controls.h"
+#include "platform/utf8cut.h"
 
 #include <cstring>
 
@@ -31,12 +32,7 @@ QString MnemonicToQt(const char* psz) {
 
 ULONG CopyText(const std::string& str, PSZ pszBuffer, LONG cb) {
     if (!pszBuffer || cb <= 0) return 0;
-    size_t n = str.size();
-    if (n > static_cast<size_t>(cb - 1)) {
-        n = static_cast<size_t>(cb - 1);
-        // Never end inside a UTF-8 sequence.
-        while (n > 0 && (static_cast<unsigned char>(str[n]) & 0xC0) == 0x80) --n;
-    }
+    const size_t n = kv::Utf8FitLength(str.data(), str.size(), static_cast<size_t>(cb - 1));
     std::memcpy(pszBuffer, str.data(), n);
     pszBuffer[n] = '\0';
     return static_cast<ULONG>(n);
