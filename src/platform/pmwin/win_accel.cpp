@@ -1,5 +1,6 @@
-// Accelerator tables: loaded from the resources, set on a frame, looked up
-// by the message loop for every key before the focus window sees it.
+// Accelerator tables: loaded from the resources for a frame made with
+// FCF_ACCELTABLE, looked up by the message loop for every key before the
+// focus window sees it.
 #include "platform/pmwin/win_core.h"
 
 #include <QChar>
@@ -31,23 +32,6 @@ HACCEL WinLoadAccelTable(HAB, HMODULE, ULONG idAccelTable) {
     HACCEL h = a.next++;
     a.tables[h].assign(pres->paccel, pres->paccel + pres->cAccel);
     return h;
-}
-
-BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
-    WindowRecord* rec = Find(hwndFrame);
-    if (!rec || !rec->pFrame)
-        return FALSE;
-    rec->pFrame->haccel = haccel;
-    return TRUE;
-}
-
-HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
-    WindowRecord* rec = Find(hwndFrame);
-    return rec && rec->pFrame ? rec->pFrame->haccel : NULLHANDLE;
-}
-
-BOOL WinDestroyAccelTable(HACCEL haccel) {
-    return Accels().tables.erase(haccel) ? TRUE : FALSE;
 }
 
 namespace pmwin {

@@ -11,7 +11,6 @@ namespace {
 constexpr HPOINTER kPointerBase = 0x7000;
 
 struct PointerState {
-    HPOINTER hptrCurrent = kPointerBase + SPTR_ARROW;
     bool fOverride = false;
 };
 
@@ -48,7 +47,6 @@ BOOL WinSetPointer(HWND, HPOINTER hptr) {
         return FALSE;
     auto& ps = Pointer();
     LONG iptr = (LONG)(hptr - kPointerBase);
-    ps.hptrCurrent = hptr;
     if (pmwin::TheStandIns().fnPointer) pmwin::TheStandIns().fnPointer(iptr);
     if (iptr == SPTR_ARROW) {
         if (ps.fOverride)
@@ -65,6 +63,3 @@ BOOL WinSetPointer(HWND, HPOINTER hptr) {
     return TRUE;
 }
 
-HPOINTER WinQueryPointer(HWND) {
-    return Pointer().hptrCurrent;
-}

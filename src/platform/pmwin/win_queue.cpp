@@ -254,18 +254,6 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     return hmq == kHmq ? TRUE : FALSE;
 }
 
-HAB WinQueryAnchorBlock(HWND) {
-    return kHab;
-}
-
-ERRORID WinGetLastError(HAB) {
-    return 0;
-}
-
-BOOL WinInSendMsg(HAB) {
-    return FALSE;
-}
-
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WindowRecord* rec = Find(hwnd);
     if (!rec || !rec->pfnwp)
@@ -284,12 +272,6 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     Wake();
     return TRUE;
-}
-
-BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (hmq != kHmq)
-        return FALSE;
-    return WinPostMsg(NULLHANDLE, msg, mp1, mp2);
 }
 
 BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
