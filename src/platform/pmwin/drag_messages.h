@@ -4,7 +4,8 @@
 // of each is the drag's DRAGINFO. Files dragged from a file manager arrive as
 // items whose container name is the directory (ending in "/") and whose
 // source name is the file's name; an item that is not a local file has
-// empty names.
+// empty names. The window layer sends these messages (win_drag.cpp); the
+// calls that read the DRAGINFO are pmdrag's (platform/pmdrag/pmdrag.h).
 #pragma once
 
 #include "platform/pmdef.h"
