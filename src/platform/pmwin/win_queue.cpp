@@ -49,6 +49,7 @@ struct QueueState {
     bool fSaveSent = false;
     bool fOwnApp = false;
     bool fInitialized = false;
+    bool fTerminated = false;   // WinTerminate ran; WinInitialize begins anew
     int  fdSignal[2] = {-1, -1};
     QSocketNotifier* pNotifier = nullptr;
     QObject* pAccelFilter = nullptr;
@@ -225,7 +226,17 @@ using namespace pmwin;
 // ---------------------------------------------------------------------------
 
 HAB WinInitialize(ULONG) {
-    return EnsureApplication() ? kHab : NULLHANDLE;
+    if (!EnsureApplication())
+        return NULLHANDLE;
+    // Begun again after WinTerminate: the ends of this session are caught
+    // and saved once, as in the first.
+    auto& qs = Q();
+    if (qs.fTerminated) {
+        qs.fTerminated = false;
+        qs.fSaveSent = false;
+        InstallSignals();
+    }
+    return kHab;
 }
 
 BOOL WinTerminate(HAB) {
@@ -239,6 +250,7 @@ BOOL WinTerminate(HAB) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RemoveSignals();
+    qs.fTerminated = true;
     {
         std::lock_guard lock(qs.mtx);
         qs.q.clear();

@@ -321,6 +321,8 @@ bool OnPopupMenu(const pmwin::PopupMenuCall& call) {
 
 void TestSeamEnable() { Activate(); }
 
+void TestSeamDisable() { S().fActive = false; }
+
 void TestSeamReset() {
     const bool fActive = S().fActive;
     S() = Seam{};
