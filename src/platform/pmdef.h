@@ -16,7 +16,6 @@ using LONG    = std::int32_t;
 using ULONG   = std::uint32_t;
 using FIXED   = std::int32_t;   // 16.16 fixed point
 using APIRET  = ULONG;
-using ERRORID = ULONG;
 
 using PVOID   = void*;
 using PSZ     = char*;

@@ -8,8 +8,7 @@
 #include "shell/shell.h"
 #include "view/view.h"
 
-#include "platform/pmdrag/drgtest.h"
-#include "platform/pmwin/dlg/testseam.h"
+#include "platform/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 
 #include <string>

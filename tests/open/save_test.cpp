@@ -8,8 +8,7 @@
 #include "view/view.h"
 
 #include "platform/pmshapi/pmshapi.h"
-#include "platform/pmshapi/prftest.h"
-#include "platform/pmwin/dlg/testseam.h"
+#include "platform/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 
 #include <cstring>

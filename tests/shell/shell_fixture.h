@@ -2,7 +2,7 @@
 // profile directory, with the scripted user on.
 #pragma once
 
-#include "platform/pmwin/dlg/testseam.h"
+#include "platform/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/resource.h"
 #include "shell/shell.h"

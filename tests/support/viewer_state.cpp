@@ -7,8 +7,7 @@
 #include "state/state.h"
 #include "view/view.h"
 
-#include "platform/pmshapi/prftest.h"
-#include "platform/pmwin/dlg/testseam.h"
+#include "platform/testseam/testseam.h"
 
 void ResetViewerState()
 {

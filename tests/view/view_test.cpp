@@ -14,7 +14,7 @@
 #include "platform/pmgpi/gpi_internal.h"
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/dlg/testseam.h"
+#include "platform/testseam/testseam.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
 #include "view/view.h"

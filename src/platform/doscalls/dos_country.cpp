@@ -2,7 +2,7 @@
 // toolkit (QLocale follows LC_ALL, LC_TIME and LANG, and knows every locale
 // without generated C library locales).
 #include "platform/doscalls/doscalls.h"
-#include "platform/doscalls/dostest.h"
+#include "platform/doscalls/dos_standins.h"
 
 #include <QLocale>
 #include <QString>
@@ -11,8 +11,6 @@
 #include <cstring>
 
 namespace {
-
-std::atomic<APIRET> rcCountryFailure {NO_ERROR};
 
 bool IsField(QChar c)
 {
@@ -111,10 +109,7 @@ bool CopySeparator(const QString& str, CHAR* psz, std::size_t cb)
 
 } // namespace
 
-void DosTestFailCountryInfo(APIRET rc)
-{
-    rcCountryFailure = rc;
-}
+std::atomic<unsigned long> kv::dos::g_rcRefuseCountryInfo {NO_ERROR};
 
 APIRET DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual)
 {
@@ -124,7 +119,7 @@ APIRET DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcb
         return ERROR_INVALID_PARAMETER;
     if (pcc->country != 0 || pcc->codepage != 0)
         return ERROR_NLS_NO_CTRY_CODE;
-    if (const APIRET rc = rcCountryFailure.load(); rc != NO_ERROR)
+    if (const APIRET rc = kv::dos::g_rcRefuseCountryInfo.load(); rc != NO_ERROR)
         return rc;
 
     COUNTRYINFO ci {};

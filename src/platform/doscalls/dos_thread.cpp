@@ -1,6 +1,6 @@
 // Memory, threads, priorities, sleeping and the critical section on POSIX.
 #include "platform/doscalls/doscalls.h"
-#include "platform/doscalls/dostest.h"
+#include "platform/doscalls/dos_standins.h"
 
 #include <algorithm>
 #include <atomic>
@@ -121,10 +121,11 @@ APIRET DosExitCritSec()
 // ---------------------------------------------------------------------------
 // Threads
 // ---------------------------------------------------------------------------
+std::atomic<bool (*)()> kv::dos::g_pfnRefuseThread {nullptr};
+
 namespace {
 
 std::atomic<TID> g_tidNext {1};
-std::atomic<bool> g_fFailThreads {false};
 thread_local TID tl_tid = 0;
 
 // Our own code and the libraries it calls (the regular-expression engine
@@ -153,11 +154,6 @@ void* ThreadTrampoline(void* pv)
 
 } // namespace
 
-void DosTestFailThreadCreation(BOOL fFail)
-{
-    g_fFailThreads.store(fFail != FALSE);
-}
-
 TID DosQueryThreadId()
 {
     if (tl_tid == 0)
@@ -169,7 +165,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID pArg, ULONG /*flFlags*/, 
 {
     if (!pfn)
         return ERROR_INVALID_PARAMETER;
-    if (g_fFailThreads.load())
+    if (bool (*pfnRefuse)() = kv::dos::g_pfnRefuseThread.load(); pfnRefuse && pfnRefuse())
         return ERROR_NOT_ENOUGH_MEMORY;
 
     const long lPage = ::sysconf(_SC_PAGESIZE);

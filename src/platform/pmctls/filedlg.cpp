@@ -1,8 +1,8 @@
 // The standard file dialog on Qt's own (non-native) file dialog, so that
 // the title, the hook, the Help button and the placement are ours.
 #include "platform/pmctls/pmctls.h"
+#include "platform/pmctls/filedlg_internal.h"
 #include "platform/pmwin/dlg/dlg_internal.h"
-#include "platform/pmwin/dlg/testseam.h"
 #include "platform/pmwin/win_internal.h"
 
 #include <QCloseEvent>
@@ -21,7 +21,7 @@ using kv::dlg::DialogState;
 struct FileDlgState : DialogState {
     PFILEDLG    pfild = nullptr;
     std::string strChosen;   // set when OK was accepted
-    std::string strPending;  // a choice made for the user (the test seam)
+    std::string strPending;  // a choice made for the user (FileDlgChoose)
     bool        fPending = false;
 };
 
@@ -112,6 +112,15 @@ std::string FirstSelected(HWND hwnd) {
     return files.isEmpty() ? std::string() : files.first().toStdString();
 }
 
+// An accepted dialog that chose nothing itself takes the first selected
+// entry.
+std::string TakeChosen(HWND hwnd, ULONG ulResult) {
+    FileDlgState* st = FindFileDlg(hwnd);
+    if (!st || ulResult != DID_OK) return std::string();
+    if (st->strChosen.empty()) st->strChosen = FirstSelected(hwnd);
+    return st->strChosen;
+}
+
 }  // namespace
 
 MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -148,7 +157,15 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-BOOL TestSeamChooseFile(HWND hwndFileDlg, const char* pszPath) {
+
+namespace kv::ctls {
+
+std::function<FileDlgRun()>& FileDlgStandIn() {
+    static std::function<FileDlgRun()> fn;
+    return fn;
+}
+
+BOOL FileDlgChoose(HWND hwndFileDlg, const char* pszPath) {
     FileDlgState* st = FindFileDlg(hwndFileDlg);
     if (!st || !pszPath) return FALSE;
     st->strPending = pszPath;
@@ -156,6 +173,13 @@ BOOL TestSeamChooseFile(HWND hwndFileDlg, const char* pszPath) {
     WinSendMsg(hwndFileDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
     return TRUE;
 }
+
+std::string FileDlgChosen(HWND hwndFileDlg) {
+    const FileDlgState* st = FindFileDlg(hwndFileDlg);
+    return st ? TakeChosen(hwndFileDlg, st->ulResult) : std::string();
+}
+
+}  // namespace kv::ctls
 
 HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     if (!pfild) return NULLHANDLE;
@@ -179,9 +203,8 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     if (!hwndParent) hwndParent = HWND_DESKTOP;
     if (hwndOwner == HWND_DESKTOP) hwndOwner = NULLHANDLE;
 
-    const bool fSeam = kv::dlg::SeamActive();
-    std::function<void(HWND)> fnAnswer;
-    const bool fAnswer = fSeam && kv::dlg::SeamTakeFileDialogAnswer(fnAnswer);
+    auto& fnStandIn = kv::ctls::FileDlgStandIn();
+    const kv::ctls::FileDlgRun fnRun = fnStandIn ? fnStandIn() : kv::ctls::FileDlgRun();
 
     const bool fSave = (pfild->fl & FDS_SAVEAS_DIALOG) != 0;
     const Start start = ParseFullFile(pfild->szFullFile);
@@ -237,41 +260,16 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
 
     WinSendMsg(hwnd, WM_INITDLG, MPVOID, MPFROMP(pfild));
 
-    ULONG ulResult = DID_CANCEL;
-    if (fSeam) {
-        TestSeamFileDialog rec{};
-        rec.hwndOwner = hwndOwner;
-        rec.strTitle = pDlg->windowTitle().toStdString();
-        rec.strDirectory = start.strDirectory.toStdString();
-        rec.strPattern = start.strPattern.toStdString();
-        rec.strFileName = start.strFileName.toStdString();
-        rec.fl = pfild->fl;
-        rec.fHelpButton = fHelp ? TRUE : FALSE;
-        rec.usWindowId = WinQueryWindowUShort(hwnd, QWS_ID);
-        SWP swp{};
-        WinQueryWindowPos(hwnd, &swp);
-        rec.x = swp.x;
-        rec.y = swp.y;
-        rec.cx = swp.cx;
-        rec.cy = swp.cy;
-        rec.fAnswered = fAnswer ? TRUE : FALSE;
-        const size_t iRec = kv::dlg::SeamFileDialogShownAt(rec);
-        if (!st->fDismissed && fAnswer) {
-            pDlg->setWindowModality(Qt::ApplicationModal);
-            WinShowWindow(hwnd, TRUE);
-            fnAnswer(hwnd);
-        }
-        st = FindFileDlg(hwnd);
-        if (st && !st->fDismissed) WinDismissDlg(hwnd, DID_CANCEL);
-        ulResult = st ? st->ulResult : DID_CANCEL;
-        if (st && ulResult == DID_OK && st->strChosen.empty()) st->strChosen = FirstSelected(hwnd);
-        kv::dlg::SeamFileDialogDone(iRec, ulResult == DID_OK ? DID_OK : DID_CANCEL,
-                                    (st && ulResult == DID_OK) ? st->strChosen : std::string());
+    ULONG ulResult;
+    if (fnRun) {
+        const kv::ctls::FileDlgStart facts{start.strDirectory.toStdString(), start.strPattern.toStdString(),
+                                           start.strFileName.toStdString(), fHelp};
+        ulResult = fnRun(hwnd, facts);
     } else {
         ulResult = WinProcessDlg(hwnd);
-        st = FindFileDlg(hwnd);
-        if (st && ulResult == DID_OK && st->strChosen.empty()) st->strChosen = FirstSelected(hwnd);
     }
+    TakeChosen(hwnd, ulResult);
+    st = FindFileDlg(hwnd);
 
     if (st && ulResult == DID_OK && !st->strChosen.empty() && st->strChosen.size() < sizeof pfild->szFullFile) {
         std::memcpy(pfild->szFullFile, st->strChosen.c_str(), st->strChosen.size() + 1);

@@ -528,11 +528,6 @@ BOOL GpiSetBackColor(HPS hps, LONG lColor) {
     return TRUE;
 }
 
-LONG GpiQueryBackColor(HPS hps) {
-    PresentationSpace* p = FromHps(hps);
-    return p ? p->lBackColor : GPI_ERROR;
-}
-
 BOOL GpiSetMix(HPS hps, LONG lMixMode) {
     PresentationSpace* p = FromHps(hps);
     if (!p) return FALSE;

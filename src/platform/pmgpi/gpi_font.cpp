@@ -1,5 +1,6 @@
 #include "platform/pmgpi/gpi_font.h"
 #include "platform/pmgpi/codepages.h"
+#include "platform/utf8cut.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -107,9 +108,7 @@ void CopyName(const QString& str, CHAR* pch, std::size_t cb) {
     if (cb == 0) return;
     std::memset(pch, 0, cb);
     QByteArray utf8 = str.toUtf8();
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(utf8.size()), cb - 1);
-    while (n > 0 && n < static_cast<std::size_t>(utf8.size()) && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
-        --n;   // do not cut a character in two
+    const std::size_t n = kv::Utf8FitLength(utf8.constData(), static_cast<std::size_t>(utf8.size()), cb - 1);
     std::memcpy(pch, utf8.constData(), n);
 }
 

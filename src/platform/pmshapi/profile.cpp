@@ -6,7 +6,9 @@
 // directory, fsync it and rename it over the profile.
 
 #include "platform/pmshapi/pmshapi.h"
-#include "platform/pmshapi/prftest.h"
+#include "platform/pmshapi/prf_standins.h"
+
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,10 +34,6 @@ namespace {
 constexpr off_t kMaxProfileBytes = 64 * 1024 * 1024;
 constexpr const char* kTempPrefix = "profile.ini.tmp";
 
-std::string& FailingKey() {
-    static std::string s;
-    return s;
-}
 
 class Fd {
 public:
@@ -313,7 +311,7 @@ void RemoveStaleTemps(const std::string& dir) {
 
 bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cbData) {
     if (hini != HINI_USERPROFILE || !ValidAppName(pszApp) || !ValidKeyName(pszKey)) return false;
-    if (!FailingKey().empty() && FailingKey() == pszKey) return false;
+    if (auto& fnRefuse = kv::prf::WriteRefusal(); fnRefuse && fnRefuse(pszApp, pszKey)) return false;
     if (!pData && cbData != 0) cbData = 0;
     auto paths = ProfilePaths();
     if (!paths || !MakeDirs(paths->dir)) return false;
@@ -406,4 +404,7 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
     return StoreRecord(hini, pszApp, pszKey, pData, cbData) ? TRUE : FALSE;
 }
 
-void PrfTestFailWritesOf(PCSZ pszKey) { FailingKey() = pszKey ? pszKey : ""; }
+std::function<bool(PCSZ, PCSZ)>& kv::prf::WriteRefusal() {
+    static std::function<bool(PCSZ, PCSZ)> fn;
+    return fn;
+}

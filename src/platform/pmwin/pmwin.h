@@ -758,8 +758,6 @@ HAB    WinInitialize(ULONG flOptions);
 BOOL   WinTerminate(HAB hab);
 HMQ    WinCreateMsgQueue(HAB hab, LONG cmsg);
 BOOL   WinDestroyMsgQueue(HMQ hmq);
-HAB    WinQueryAnchorBlock(HWND hwnd);
-ERRORID WinGetLastError(HAB hab);
 
 // Blocks until a message is queued; FALSE when it is WM_QUIT (then the main
 // window has received WM_SAVEAPPLICATION, exactly once per run).
@@ -773,9 +771,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // window is destroyed before it is dispatched is dropped. hwnd NULLHANDLE
 // posts to the queue itself (WM_QUIT).
 BOOL    WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-BOOL    WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-BOOL    WinInSendMsg(HAB hab);
 
 // ---------------------------------------------------------------------------
 // Windows
@@ -794,7 +790,6 @@ HWND  WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
 BOOL  WinDestroyWindow(HWND hwnd);
 BOOL  WinIsWindow(HAB hab, HWND hwnd);
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp);
-LONG  WinQueryClassName(HWND hwnd, LONG cchMax, PCH pch);
 
 BOOL  WinShowWindow(HWND hwnd, BOOL fShow);
 BOOL  WinIsWindowVisible(HWND hwnd);
@@ -808,13 +803,10 @@ BOOL  WinQueryWindowPos(HWND hwnd, PSWP pswp);
 BOOL  WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
 BOOL  WinQueryWindowRect(HWND hwnd, PRECTL prclDest);
 BOOL  WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt);
-BOOL  WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
 
 HWND  WinWindowFromID(HWND hwndParent, ULONG id);
 HWND  WinQueryWindow(HWND hwnd, LONG cmd);
-BOOL  WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw);
 BOOL  WinSetOwner(HWND hwnd, HWND hwndNewOwner);
-BOOL  WinIsChild(HWND hwnd, HWND hwndParent);
 
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
 BOOL   WinSetWindowUShort(HWND hwnd, LONG index, USHORT us);
@@ -839,7 +831,6 @@ ULONG    WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
 BOOL     WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
 HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fCopy);
 BOOL     WinSetPointer(HWND hwndDesktop, HPOINTER hptr);
-HPOINTER WinQueryPointer(HWND hwndDesktop);
 BOOL     WinAlarm(HWND hwndDesktop, ULONG rgfType);
 // Copies the string (at most cchMax - 1 bytes and a terminator); returns the
 // length copied, 0 when the string does not exist.
@@ -875,9 +866,6 @@ HWND  WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
 // WM_COMMAND (CMDSRC_MENU). WM_INITMENU reaches the owner before it shows.
 BOOL  WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y, LONG idItem, ULONG fs);
 HACCEL WinLoadAccelTable(HAB hab, HMODULE hmod, ULONG idAccelTable);
-BOOL   WinSetAccelTable(HAB hab, HACCEL haccel, HWND hwndFrame);
-HACCEL WinQueryAccelTable(HAB hab, HWND hwndFrame);
-BOOL   WinDestroyAccelTable(HACCEL haccel);
 
 // ---------------------------------------------------------------------------
 // Dialogs and message boxes (implemented in dlg/)

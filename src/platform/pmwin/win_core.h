@@ -108,6 +108,8 @@ HWND   MenuCreateFromResource(const MENURES* pres, HWND hwndParent, HWND hwndOwn
 MRESULT EXPENTRY MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void   MenuSyncQt(HWND hwndMenu);
 QSize  MenuSizeHint(HWND hwndMenu);
+
+// Accelerators (win_accel.cpp)
 // The accelerator table's command for a key, 0 when none.
 USHORT AccelLookup(HACCEL haccel, USHORT fsKey, USHORT usVk, USHORT usChar);
 
@@ -129,7 +131,7 @@ void   SendSaveApplicationOnce();
 // Forgets a result given to a window that never ran its modal loop.
 void   ModalForget(HWND hwnd);
 
-// Painting (win_paint.cpp)
+// Painting (win_widget.cpp)
 void   PaintWidget(HWND hwnd, QWidget* pWidget, const QRegion& rgn);
 
 }  // namespace pmwin

@@ -559,9 +559,3 @@ HWND WinQueryFocus(HWND) {
     return WinInternalHwndFromWidget(QApplication::focusWidget());
 }
 
-BOOL WinQueryPointerPos(HWND, PPOINTL pptl) {
-    if (!pptl)
-        return FALSE;
-    *pptl = WinInternalPointFromQt(HWND_DESKTOP, QCursor::pos());
-    return TRUE;
-}

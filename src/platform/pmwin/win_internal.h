@@ -1,7 +1,7 @@
 // The window layer's private registry, shared by the core (frames, menus,
-// scroll bars, the message loop) and the dialog manager with its controls,
-// and used by the drag-and-drop filter and by tests. Nothing in the viewer
-// includes this header.
+// scroll bars, the message loop, the drag translation) and the dialog
+// manager with its controls, and used by the standard dialogs, the test
+// seam and tests. Nothing in the viewer includes this header.
 //
 // Every window is an HWND naming a record: class, current procedure, parent,
 // owner, id, style, text, window words, and the Qt widget behind it (if
@@ -111,6 +111,3 @@ QFont WinInternalFontFromName(PCSZ pszNameSize);
 // The frame that owns the main window's state: the first standard frame
 // still alive (NULLHANDLE when none).
 HWND  WinInternalMainFrame();
-
-// Notes a system pointer given to WinSetPointer for the test seam's record.
-void  WinInternalRecordPointer(LONG lSysPointer);

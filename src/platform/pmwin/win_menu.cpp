@@ -2,10 +2,9 @@
 // model (MM_ messages edit it); the Qt menu bar or QMenu is rebuilt from the
 // model when it is about to show, after WM_INITMENU has reached the owner.
 // Conditional cascades: choosing the item itself issues its default item;
-// its submenu opens from the cascade mark (or the Right key). Accelerator
-// tables and the pop-up menu test seam live here too.
+// its submenu opens from the cascade mark (or the Right key).
 #include "platform/pmwin/win_core.h"
-#include "platform/pmwin/testseam_menu.h"
+#include "platform/pmwin/win_standins.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,8 +14,6 @@
 #include <QMouseEvent>
 
 #include <cstring>
-#include <deque>
-#include <map>
 
 namespace pmwin {
 namespace {
@@ -30,27 +27,6 @@ constexpr int kCascadeMarkWidth = 24;
 // wrap round into command ids.
 USHORT AnonymousId(ULONG iItem) {
     return static_cast<USHORT>(0xF000 + (iItem & 0x0FFF));
-}
-
-// The records are for tests, but every pop-up menu and alarm of a long
-// session passes through here too: only the latest are kept.
-constexpr std::size_t kSeamRecords = 256;
-template <typename T> void KeepRecord(std::vector<T>& records, T record) {
-    if (records.size() >= kSeamRecords)
-        records.erase(records.begin());
-    records.push_back(std::move(record));
-}
-
-struct SeamState {
-    std::deque<USHORT> answers;
-    std::vector<TestSeamPopup> shown;
-    std::vector<ULONG> alarms;
-    std::vector<LONG> pointers;
-};
-
-SeamState& Seam() {
-    static SeamState s;
-    return s;
 }
 
 QString QtMenuText(const std::string& s) {
@@ -130,28 +106,6 @@ bool FindItem(HWND hwndMenu, USHORT id, bool fSubmenus, HWND* phwndIn, size_t* p
             if (it.hwndSubMenu && FindItem(it.hwndSubMenu, id, true, phwndIn, pIndex))
                 return true;
     return false;
-}
-
-void RecordItems(HWND hwndMenu, int iLevel, std::vector<TestSeamMenuItem>& out) {
-    WindowRecord* rec = Find(hwndMenu);
-    if (!rec || !rec->pMenu)
-        return;
-    for (auto& it : rec->pMenu->items) {
-        TestSeamMenuItem ti;
-        ti.iLevel = iLevel;
-        ti.id = it.id;
-        ti.strText = it.strText;
-        ti.afStyle = it.afStyle;
-        ti.fEnabled = !(it.afAttribute & MIA_DISABLED);
-        ti.fChecked = (it.afAttribute & MIA_CHECKED) != 0;
-        ti.fSubmenu = it.hwndSubMenu != NULLHANDLE;
-        ti.fConditionalCascade = ti.fSubmenu && IsCascade(it.hwndSubMenu);
-        WindowRecord* sub = Find(it.hwndSubMenu);
-        ti.idDefault = sub && sub->pMenu ? sub->pMenu->idDefault : 0;
-        out.push_back(ti);
-        if (it.hwndSubMenu)
-            RecordItems(it.hwndSubMenu, iLevel + 1, out);
-    }
 }
 
 void SetOwnerDeep(HWND hwndMenu, HWND hwndOwner) {
@@ -349,18 +303,6 @@ void AfterChange(HWND hwndMenu) {
         BuildActions(hwndMenu);
 }
 
-// -- Accelerator tables
-
-struct AccelTables {
-    std::map<HACCEL, std::vector<ACCEL>> tables;
-    HACCEL next = 0x100;
-};
-
-AccelTables& Accels() {
-    static AccelTables a;
-    return a;
-}
-
 }  // namespace
 
 HWND MenuCreateFromResource(const MENURES* pres, HWND hwndParent, HWND hwndOwner, bool fActionBar,
@@ -536,35 +478,10 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
         return FALSE;
     QSize sz = MenuSizeHint(hwndMenu);
 
-    TestSeamPopup rp;
-    rp.hwndParent = hwndParent;
-    rp.hwndOwner = Find(hwndMenu)->hwndOwner;
-    rp.hwndMenu = hwndMenu;
-    rp.x = x;
-    rp.y = y;
-    rp.cx = sz.width();
-    rp.cy = sz.height();
-    rp.fs = fs;
-    RecordItems(hwndMenu, 0, rp.items);
-    auto& seam = Seam();
-    KeepRecord(seam.shown, std::move(rp));
-
-    if (!seam.answers.empty()) {
-        USHORT idChosen = seam.answers.front();
-        seam.answers.pop_front();
-        HWND hwndIn;
-        size_t i;
-        if (idChosen != TESTSEAM_DISMISS && FindItem(hwndMenu, idChosen, true, &hwndIn, &i)) {
-            // A disabled item cannot be chosen; a plain submenu item only opens it.
-            MenuItem it = Find(hwndIn)->pMenu->items[i];
-            if (!(it.afAttribute & MIA_DISABLED)) {
-                if (!it.hwndSubMenu)
-                    IssueCommand(hwndMenu, it.id);
-                else if (IsCascade(it.hwndSubMenu))
-                    IssueDefault(it.hwndSubMenu);
-            }
-        }
-        return TRUE;
+    if (auto& fnPopup = TheStandIns().fnPopupMenu) {
+        const PopupMenuCall call{hwndParent, Find(hwndMenu)->hwndOwner, hwndMenu, x, y, sz.width(), sz.height(), fs};
+        if (fnPopup(call))
+            return TRUE;
     }
 
     auto* menu = qobject_cast<QMenu*>(rec->pWidget.data());
@@ -577,95 +494,22 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
     return TRUE;
 }
 
-// ---------------------------------------------------------------------------
-// Accelerators
-
-HACCEL WinLoadAccelTable(HAB, HMODULE, ULONG idAccelTable) {
-    const ACCELTABLERES* pres = ResFindAccelTable(idAccelTable);
-    if (!pres)
-        return NULLHANDLE;
-    auto& a = Accels();
-    HACCEL h = a.next++;
-    a.tables[h].assign(pres->paccel, pres->paccel + pres->cAccel);
-    return h;
-}
-
-BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
-    WindowRecord* rec = Find(hwndFrame);
-    if (!rec || !rec->pFrame)
-        return FALSE;
-    rec->pFrame->haccel = haccel;
-    return TRUE;
-}
-
-HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
-    WindowRecord* rec = Find(hwndFrame);
-    return rec && rec->pFrame ? rec->pFrame->haccel : NULLHANDLE;
-}
-
-BOOL WinDestroyAccelTable(HACCEL haccel) {
-    return Accels().tables.erase(haccel) ? TRUE : FALSE;
-}
-
 namespace pmwin {
 
-USHORT AccelLookup(HACCEL haccel, USHORT fsKey, USHORT usVk, USHORT usChar) {
-    auto it = Accels().tables.find(haccel);
-    if (it == Accels().tables.end())
-        return 0;
-    USHORT fsMods = (USHORT)(((fsKey & KC_SHIFT) ? AF_SHIFT : 0) | ((fsKey & KC_CTRL) ? AF_CONTROL : 0) |
-                             ((fsKey & KC_ALT) ? AF_ALT : 0));
-    for (const ACCEL& a : it->second) {
-        USHORT fsWant = a.fs & (AF_SHIFT | AF_CONTROL | AF_ALT);
-        if (fsWant != fsMods)
-            continue;
-        if (a.fs & AF_VIRTUALKEY) {
-            if ((fsKey & KC_VIRTUALKEY) && usVk == a.key)
-                return a.cmd;
-        } else if (fsKey & KC_CHAR) {
-            QChar c1(usChar), c2(a.key);
-            if (c1.toLower() == c2.toLower())
-                return a.cmd;
-        }
-    }
-    return 0;
+bool MenuFindItem(HWND hwndMenu, USHORT id, bool fSubmenus, HWND* phwndIn, size_t* pIndex) {
+    return FindItem(hwndMenu, id, fSubmenus, phwndIn, pIndex);
+}
+
+bool MenuIsCascade(HWND hwndSub) {
+    return IsCascade(hwndSub);
+}
+
+void MenuIssueCommand(HWND hwndMenu, USHORT id) {
+    IssueCommand(hwndMenu, id);
+}
+
+void MenuIssueDefault(HWND hwndSub) {
+    IssueDefault(hwndSub);
 }
 
 }  // namespace pmwin
-
-// ---------------------------------------------------------------------------
-// The seam
-
-void TestSeamAnswerPopupMenu(USHORT idChosen) {
-    Seam().answers.push_back(idChosen);
-}
-
-const std::vector<TestSeamPopup>& TestSeamPopupsShown() {
-    return Seam().shown;
-}
-
-const std::vector<ULONG>& TestSeamAlarms() {
-    return Seam().alarms;
-}
-
-const std::vector<LONG>& TestSeamPointers() {
-    return Seam().pointers;
-}
-
-void TestSeamResetMenus() {
-    auto& s = Seam();
-    s.answers.clear();
-    s.shown.clear();
-    s.alarms.clear();
-    s.pointers.clear();
-}
-
-void WinInternalRecordPointer(LONG lSysPointer) {
-    KeepRecord(Seam().pointers, lSysPointer);
-}
-
-BOOL WinAlarm(HWND, ULONG rgfType) {
-    KeepRecord(Seam().alarms, rgfType);
-    QApplication::beep();
-    return TRUE;
-}

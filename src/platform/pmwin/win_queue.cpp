@@ -3,7 +3,7 @@
 // WM_SAVEAPPLICATION at the end of the run (after WM_QUIT, on SIGTERM or
 // SIGINT, or when the desktop session ends).
 #include "platform/pmwin/win_core.h"
-#include "platform/pmdrag/drg_internal.h"
+#include "platform/pmwin/win_drag.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -49,6 +49,7 @@ struct QueueState {
     bool fSaveSent = false;
     bool fOwnApp = false;
     bool fInitialized = false;
+    bool fTerminated = false;   // WinTerminate ran; WinInitialize begins anew
     int  fdSignal[2] = {-1, -1};
     QSocketNotifier* pNotifier = nullptr;
     QObject* pAccelFilter = nullptr;
@@ -201,7 +202,7 @@ bool EnsureApplication() {
                      [](QSessionManager&) { SendSaveApplicationOnce(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qs.pPump, [] { SendSaveApplicationOnce(); });
     InstallSignals();
-    DrgInternalInstallFilter();
+    drg::InstallDragFilter();
     return true;
 }
 
@@ -225,7 +226,17 @@ using namespace pmwin;
 // ---------------------------------------------------------------------------
 
 HAB WinInitialize(ULONG) {
-    return EnsureApplication() ? kHab : NULLHANDLE;
+    if (!EnsureApplication())
+        return NULLHANDLE;
+    // Begun again after WinTerminate: the ends of this session are caught
+    // and saved once, as in the first.
+    auto& qs = Q();
+    if (qs.fTerminated) {
+        qs.fTerminated = false;
+        qs.fSaveSent = false;
+        InstallSignals();
+    }
+    return kHab;
 }
 
 BOOL WinTerminate(HAB) {
@@ -239,6 +250,7 @@ BOOL WinTerminate(HAB) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RemoveSignals();
+    qs.fTerminated = true;
     {
         std::lock_guard lock(qs.mtx);
         qs.q.clear();
@@ -252,18 +264,6 @@ HMQ WinCreateMsgQueue(HAB, LONG) {
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
     return hmq == kHmq ? TRUE : FALSE;
-}
-
-HAB WinQueryAnchorBlock(HWND) {
-    return kHab;
-}
-
-ERRORID WinGetLastError(HAB) {
-    return 0;
-}
-
-BOOL WinInSendMsg(HAB) {
-    return FALSE;
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -284,12 +284,6 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     Wake();
     return TRUE;
-}
-
-BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (hmq != kHmq)
-        return FALSE;
-    return WinPostMsg(NULLHANDLE, msg, mp1, mp2);
 }
 
 BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {

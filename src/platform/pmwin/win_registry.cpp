@@ -325,16 +325,6 @@ PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
     return old;
 }
 
-LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCH pch) {
-    WindowRecord* rec = Find(hwnd);
-    if (!rec || !pch || cchMax <= 0)
-        return 0;
-    LONG cch = std::min<LONG>((LONG)rec->strClass.size(), cchMax - 1);
-    std::memcpy(pch, rec->strClass.data(), cch);
-    pch[cch] = 0;
-    return cch;
-}
-
 // ---------------------------------------------------------------------------
 // Relations
 
@@ -394,37 +384,12 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
     }
 }
 
-BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
-    WindowRecord* rec = Find(hwnd);
-    if (!rec)
-        return FALSE;
-    if (hwndNewParent == NULLHANDLE)
-        hwndNewParent = HWND_DESKTOP;
-    rec->hwndParent = hwndNewParent;
-    if (QWidget* w = rec->pWidget) {
-        QWidget* pw = (hwndNewParent == HWND_DESKTOP || hwndNewParent == HWND_OBJECT)
-                          ? nullptr : WinInternalWidget(hwndNewParent);
-        bool fVisible = w->isVisible();
-        w->setParent(pw, pw ? w->windowFlags() & ~Qt::Window : (w->windowFlags() | Qt::Window));
-        if (fVisible)
-            w->show();
-    }
-    return TRUE;
-}
-
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
     WindowRecord* rec = Find(hwnd);
     if (!rec)
         return FALSE;
     rec->hwndOwner = hwndNewOwner;
     return TRUE;
-}
-
-BOOL WinIsChild(HWND hwnd, HWND hwndParent) {
-    for (WindowRecord* rec = Find(hwnd); rec; rec = Find(rec->hwndParent))
-        if (rec->hwndParent == hwndParent)
-            return TRUE;
-    return FALSE;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The country's date and time conventions, from the locale set through Qt.
 #include "platform/doscalls/doscalls.h"
-#include "platform/doscalls/dostest.h"
+#include "platform/testseam/testseam.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // cut short or interrupted, path information, semaphores, threads and
 // priorities.
 #include "platform/doscalls/doscalls.h"
-#include "platform/doscalls/dostest.h"
+#include "platform/testseam/testseam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,14 @@
 #include "platform/pmgpi/codepages.h"
 #include "platform/pmgpi/gpi_internal.h"
 #include "platform/pmgpi/pmgpi.h"
+#include "platform/utf8cut.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,3 +204,26 @@ TEST(PresentationSpaceCodePage, NewSpaceFollowsTheLocale) {
     setenv("LC_ALL", old.c_str(), 1);
     std::setlocale(LC_ALL, "");
 }
+
+// The one cut every copy-out of the layer uses: never inside a character.
+TEST(Utf8Cut, FitsTheBufferAndEndsOnACharacterBoundary) {
+    struct Case {
+        const char* psz;
+        std::size_t cbMax;
+        std::size_t cchExpected;
+    } const aCases[] = {
+        {"abc", 5, 3},                 // fits whole
+        {"abc", 3, 3},                 // exactly
+        {"abcdef", 4, 4},              // plain ASCII cut anywhere
+        {"a\xC3\xA9" "b", 2, 1},          // would split the 2-byte é
+        {"a\xC3\xA9" "b", 3, 3},          // é whole
+        {"\xE2\x82\xAC!", 2, 0},       // would split the 3-byte euro sign
+        {"\xE2\x82\xAC!", 3, 3},
+        {"x\xF0\x9F\x98\x80", 4, 1},   // would split the 4-byte emoji
+        {"abc", 0, 0},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(kv::Utf8FitLength(c.psz, std::strlen(c.psz), c.cbMax), c.cchExpected)
+            << c.psz << " in " << c.cbMax;
+}
+

@@ -530,7 +530,7 @@ TEST_F(FrameTest, WindowWordsStayInsideTheirData) {
     EXPECT_EQ(WinQueryWindowULong((HWND)12345, 0), 0u);
 }
 
-TEST_F(FrameTest, EnableAndPointerAndAlarm) {
+TEST_F(FrameTest, DisablingAWindowDisablesItsWidgetUntilEnabledAgain) {
     CreateMain();
     HWND hwndV = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     WinEnableWindow(hwndV, FALSE);
@@ -538,13 +538,38 @@ TEST_F(FrameTest, EnableAndPointerAndAlarm) {
     EXPECT_FALSE(WinInternalWidget(hwndV)->isEnabled());
     WinEnableWindow(hwndV, TRUE);
     EXPECT_TRUE(WinIsWindowEnabled(hwndV));
+    EXPECT_TRUE(WinInternalWidget(hwndV)->isEnabled());
+}
 
-    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));
+// One override cursor at most, whatever the callers' nesting: a second wait
+// pointer does not need a second arrow to go.
+TEST_F(FrameTest, TheWaitPointerIsOneOverrideThatTheArrowRemoves) {
+    CreateMain();
+    const HPOINTER hptrWait = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+    const HPOINTER hptrArrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, hptrWait));
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));
-    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, hptrWait));
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, hptrArrow));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(TestSeamPointers(), (std::vector<LONG>{SPTR_WAIT, SPTR_WAIT, SPTR_ARROW}));
+}
+
+TEST_F(FrameTest, AnUnknownPointerIsRefusedAndChangesNothing) {
+    CreateMain();
+    EXPECT_EQ(WinQuerySysPointer(HWND_DESKTOP, SPTR_ILLEGAL + 1, FALSE), NULLHANDLE);
+    EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, NULLHANDLE));
+    EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ILLEGAL, FALSE) + 1));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(TestSeamPointers().empty());
+}
+
+TEST_F(FrameTest, EachAlarmSoundsWithTheKindAsked) {
+    CreateMain();
+    EXPECT_TRUE(WinAlarm(HWND_DESKTOP, WA_ERROR));
+    EXPECT_TRUE(WinAlarm(hwndFrame, WA_WARNING));
+    EXPECT_EQ(TestSeamAlarms(), (std::vector<ULONG>{WA_ERROR, WA_WARNING}));
 }
 
 }  // namespace

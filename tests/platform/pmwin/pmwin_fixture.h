@@ -5,6 +5,7 @@
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/win_internal.h"
+#include "platform/testseam/testseam.h"
 #include "msg_log.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,11 @@ inline const RESOURCETABLE table = {
 class PmwinTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The records of pop-up menus, alarms and pointers start empty in
+        // every test, also when the binary runs whole.
+        TestSeamReset();
+        TestSeamDisable();
+        Log().clear();
         WinSetResources(&testres::table);
         hab = WinInitialize(0);
         ASSERT_NE(hab, NULLHANDLE);

@@ -4,6 +4,7 @@
 #include "platform/pmwin/dlg/pmdlg.h"
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_standins.h"
 #include "platform/pmgpi/gpi_internal.h"
 #include "platform/pmgpi/pmgpi.h"
 
@@ -142,15 +143,6 @@ HWND NextInGroup(const std::vector<HWND>& group, HWND hwnd, bool fForward) {
     return NULLHANDLE;
 }
 
-void MakeModal(HWND hwnd) {
-    QWidget* pw = WinInternalWidget(hwnd);
-    if (!pw || pw->windowModality() == Qt::ApplicationModal) return;
-    const bool fVisible = pw->isVisible();
-    if (fVisible) pw->hide();
-    pw->setWindowModality(Qt::ApplicationModal);
-    if (fVisible) pw->show();
-}
-
 // Keeps the dialog above its owner's window without making Qt own it (the
 // registry owns every widget).
 void SetTransientFor(HWND hwnd, HWND hwndOwner) {
@@ -164,6 +156,15 @@ void SetTransientFor(HWND hwnd, HWND hwndOwner) {
 }
 
 }  // namespace
+
+void MakeModal(HWND hwnd) {
+    QWidget* pw = WinInternalWidget(hwnd);
+    if (!pw || pw->windowModality() == Qt::ApplicationModal) return;
+    const bool fVisible = pw->isVisible();
+    if (fVisible) pw->hide();
+    pw->setWindowModality(Qt::ApplicationModal);
+    if (fVisible) pw->show();
+}
 
 void RegisterDialog(HWND hwnd, std::shared_ptr<DialogState> pState) {
     Dialogs()[hwnd] = std::move(pState);
@@ -316,35 +317,14 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
 }
 
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
-    const bool fSeam = SeamActive();
-    std::function<void(HWND)> fnAnswer;
-    // Taken before the dialog exists, so a dialog opened while this one
-    // initialises takes the answer after it.
-    const bool fAnswer = fSeam && SeamTakeDialogAnswer(fnAnswer);
+    // Asked before the dialog exists, so a dialog opened while this one
+    // initialises is asked after it.
+    auto& fnStandIn = pmwin::TheStandIns().fnDialog;
+    const pmwin::DialogRun fnRun = fnStandIn ? fnStandIn() : pmwin::DialogRun();
 
     const HWND hwnd = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     if (!hwnd) return DID_ERROR;
-    ULONG ulResult;
-    if (fSeam) {
-        TestSeamDialog rec = TestSeamSnapshot(hwnd);
-        rec.fAnswered = fAnswer ? TRUE : FALSE;
-        const size_t iRec = SeamDialogShownAt(rec);
-        if (const DialogState* st = FindDialog(hwnd); st && !st->fDismissed) {
-            MakeModal(hwnd);
-            WinShowWindow(hwnd, TRUE);
-            if (fAnswer) fnAnswer(hwnd);
-        }
-        bool fCancelled = false;
-        DialogState* st = FindDialog(hwnd);
-        if (st && !st->fDismissed) {
-            fCancelled = true;
-            WinDismissDlg(hwnd, DID_CANCEL);
-        }
-        ulResult = st ? st->ulResult : DID_CANCEL;
-        SeamDialogDone(iRec, ulResult, fCancelled);
-    } else {
-        ulResult = WinProcessDlg(hwnd);
-    }
+    const ULONG ulResult = fnRun ? fnRun(hwnd) : WinProcessDlg(hwnd);
     if (WinInternalIsAlive(hwnd)) WinDestroyWindow(hwnd);
     return ulResult;
 }

@@ -1,9 +1,8 @@
 // Private to the dialog layer and the standard dialogs of pmctls: the state
-// of a dialog window and the scripted user's hooks.
+// of a dialog window.
 #pragma once
 
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/dlg/testseam.h"
 
 #include <QFont>
 #include <QString>
@@ -50,18 +49,8 @@ QString MnemonicToQt(const char* psz);
 // the bytes copied without the terminator.
 ULONG CopyText(const std::string& str, PSZ pszBuffer, LONG cb);
 
-// The scripted user (testseam.cpp).
-bool SeamActive();
-// The file dialog asks for its answer; false when none is queued (the seam
-// then cancels it when active).
-bool SeamTakeFileDialogAnswer(std::function<void(HWND)>& fnAnswer);
-bool SeamTakeDialogAnswer(std::function<void(HWND)>& fnAnswer);
-size_t SeamDialogShownAt(const TestSeamDialog& shown);
-void   SeamDialogDone(size_t i, ULONG ulResult, bool fCancelledBySeam);
-// A message box under the seam: records it and fills ulResult.
-void   SeamMessageBox(TestSeamMessageBox& box);
-// Records a file dialog as shown; returns its index for SeamFileDialogDone.
-size_t SeamFileDialogShownAt(const TestSeamFileDialog& shown);
-void   SeamFileDialogDone(size_t i, LONG lReturn, const std::string& strResult);
+// Makes a dialog application-modal (hidden and shown again when it is
+// visible already, as Qt needs).
+void MakeModal(HWND hwnd);
 
 }  // namespace kv::dlg

@@ -2,6 +2,7 @@
 // loop so posted messages keep flowing while it is open.
 #include "platform/pmwin/dlg/dlg_internal.h"
 #include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_standins.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -86,11 +87,9 @@ void BoxFinished(QMessageBox* pBox) {
 }  // namespace
 
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
-    if (kv::dlg::SeamActive()) {
-        TestSeamMessageBox box{hwndParent, hwndOwner, pszText ? pszText : "", pszCaption ? pszCaption : "",
-                               idWindow, flStyle, FALSE, MBID_OK};
-        kv::dlg::SeamMessageBox(box);
-        return box.ulResult;
+    if (auto& fnStandIn = pmwin::TheStandIns().fnMessageBox) {
+        if (const auto ulButton = fnStandIn({hwndParent, hwndOwner, pszText, pszCaption, idWindow, flStyle}))
+            return *ulButton;
     }
 
     if (!WinInitialize(0)) return MBID_ERROR;

@@ -84,6 +84,41 @@ TEST_F(DlgTest, PresentationParametersSetFontAndColour) {
     EXPECT_EQ(pTitle->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
+// Set at run time on a control: each kind of parameter, and the sizes and
+// ids it refuses without touching the control.
+TEST_F(DlgTest, PresentationParametersSetAtRunTime) {
+    ASSERT_TRUE(Load(IDD_GEOM));
+    const HWND hwndLeft = WinWindowFromID(hwndDlg, ST_LEFT);
+    QWidget* pLeft = Widget(ST_LEFT);
+
+    LONG lIndex = CLR_BLUE;
+    EXPECT_TRUE(WinSetPresParam(hwndLeft, PP_FOREGROUNDCOLORINDEX, sizeof lIndex, &lIndex));
+    EXPECT_EQ(pLeft->palette().color(QPalette::WindowText), GpiInternalColor(CLR_BLUE));
+    LONG lRgb = 0x00123456;
+    EXPECT_TRUE(WinSetPresParam(hwndLeft, PP_FOREGROUNDCOLOR, sizeof lRgb, &lRgb));
+    EXPECT_EQ(pLeft->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+    lIndex = CLR_YELLOW;
+    EXPECT_TRUE(WinSetPresParam(hwndLeft, PP_BACKGROUNDCOLORINDEX, sizeof lIndex, &lIndex));
+    EXPECT_EQ(pLeft->palette().color(QPalette::Window), GpiInternalColor(CLR_YELLOW));
+    EXPECT_TRUE(pLeft->autoFillBackground());
+    lRgb = 0x00ABCDEF;
+    EXPECT_TRUE(WinSetPresParam(hwndLeft, PP_BACKGROUNDCOLOR, sizeof lRgb, &lRgb));
+    EXPECT_EQ(pLeft->palette().color(QPalette::Window), QColor(0xAB, 0xCD, 0xEF));
+    // The font's text need not be terminated inside the given size.
+    const char achFont[] = {'1', '4', '.', 'H', 'e', 'l', 'v', ' ', 'B', 'o', 'l', 'd', 'X'};
+    EXPECT_TRUE(WinSetPresParam(hwndLeft, PP_FONTNAMESIZE, 12, const_cast<char*>(achFont)));
+    EXPECT_EQ(pLeft->font().pointSize(), 14);
+    EXPECT_TRUE(pLeft->font().bold());
+
+    const QColor clrBefore = pLeft->palette().color(QPalette::WindowText);
+    lIndex = CLR_RED;
+    EXPECT_FALSE(WinSetPresParam(hwndLeft, PP_FOREGROUNDCOLORINDEX, sizeof lIndex - 1, &lIndex));
+    EXPECT_FALSE(WinSetPresParam(hwndLeft, PP_FOREGROUNDCOLORINDEX, sizeof lIndex, nullptr));
+    EXPECT_FALSE(WinSetPresParam(hwndLeft, 999, sizeof lIndex, &lIndex));
+    EXPECT_FALSE(WinSetPresParam(NULLHANDLE, PP_FOREGROUNDCOLORINDEX, sizeof lIndex, &lIndex));
+    EXPECT_EQ(pLeft->palette().color(QPalette::WindowText), clrBefore);
+}
+
 TEST_F(DlgTest, TextsKeepTheirTildesAndShowMnemonics) {
     ASSERT_TRUE(Load(IDD_GEOM));
     auto* pOk = dynamic_cast<QPushButton*>(Widget(DID_OK));

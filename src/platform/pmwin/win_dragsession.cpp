@@ -1,11 +1,7 @@
 // DRAGINFO records and their string handles, validated on every use so that
 // a stale or foreign pointer is refused instead of followed.
+#include "platform/pmwin/win_drag.h"
 
-#include "platform/pmdrag/drg_session.h"
-#include "platform/pmdrag/drgtest.h"
-#include "platform/pmwin/pmwin.h"
-
-#include <cstring>
 #include <map>
 #include <set>
 
@@ -81,58 +77,9 @@ PDRAGITEM DragSession::item(ULONG ulIndex) {
     return ulIndex < m_items.size() ? &m_items[ulIndex] : nullptr;
 }
 
+const std::string* DragString(HSTR hstr) {
+    auto it = Strings().find(hstr);
+    return it == Strings().end() ? nullptr : &it->second;
+}
+
 }  // namespace drg
-
-using drg::DragSession;
-
-BOOL DrgAccessDraginfo(PDRAGINFO pdinfo) { return DragSession::find(pdinfo) ? TRUE : FALSE; }
-
-// The layer owns the record for the whole drag; freeing ends only the
-// caller's access.
-BOOL DrgFreeDraginfo(PDRAGINFO pdinfo) { return DragSession::find(pdinfo) ? TRUE : FALSE; }
-
-ULONG DrgQueryDragitemCount(PDRAGINFO pdinfo) {
-    DragSession* s = DragSession::find(pdinfo);
-    return s ? s->info()->cditem : 0;
-}
-
-PDRAGITEM DrgQueryDragitemPtr(PDRAGINFO pdinfo, ULONG ulIndex) {
-    DragSession* s = DragSession::find(pdinfo);
-    return s ? s->item(ulIndex) : nullptr;
-}
-
-ULONG DrgQueryStrName(HSTR hstr, ULONG cbBuffer, PSZ pBuffer) {
-    if (!pBuffer || cbBuffer == 0) return 0;
-    auto it = drg::Strings().find(hstr);
-    if (it == drg::Strings().end()) {
-        pBuffer[0] = '\0';
-        return 0;
-    }
-    std::size_t cch = std::min<std::size_t>(it->second.size(), cbBuffer - 1);
-    std::memcpy(pBuffer, it->second.data(), cch);
-    pBuffer[cch] = '\0';
-    return static_cast<ULONG>(cch);
-}
-
-ULONG DrgQueryStrNameLen(HSTR hstr) {
-    auto it = drg::Strings().find(hstr);
-    return it == drg::Strings().end() ? 0 : static_cast<ULONG>(it->second.size());
-}
-
-MRESULT DrgSendTransferMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (hwnd == NULLHANDLE || !WinIsWindow(NULLHANDLE, hwnd)) return MRFROMLONG(0);
-    return WinSendMsg(hwnd, msg, mp1, mp2);
-}
-
-PDRAGINFO DrgTestCreateDraginfo(const char* const* apszPaths, ULONG cPaths, USHORT usOperation) {
-    std::vector<drg::ItemSource> items;
-    for (ULONG i = 0; i < cPaths; ++i) {
-        drg::ItemSource src;
-        src.fLocal = apszPaths[i][0] == '/';
-        src.strPath = apszPaths[i];
-        items.push_back(std::move(src));
-    }
-    return (new DragSession(items, usOperation))->info();
-}
-
-void DrgTestDestroyDraginfo(PDRAGINFO pdinfo) { delete DragSession::find(pdinfo); }

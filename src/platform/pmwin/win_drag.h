@@ -1,7 +1,9 @@
-// Inside the drag layer: the DRAGINFO of one drag and the strings it names.
+// The DRAGINFO records the window layer makes while something is dragged
+// over one of our windows, and the strings they name; the drag-information
+// calls of pmdrag read them. Nothing in the viewer includes this header.
 #pragma once
 
-#include "platform/pmdrag/pmdrag.h"
+#include "platform/pmwin/drag_messages.h"
 
 #include <memory>
 #include <string>
@@ -35,5 +37,13 @@ private:
     std::vector<DRAGITEM> m_items;
     std::vector<HSTR> m_strings;
 };
+
+// The text of a string handle; null for a handle no live drag holds.
+const std::string* DragString(HSTR hstr);
+
+// Installs, once, the application-wide event filter that turns Qt's drag
+// events on any widget that has an HWND into DM_DRAGOVER, DM_DRAGLEAVE and
+// DM_DROP sent to that window's current procedure.
+void InstallDragFilter();
 
 }  // namespace drg

@@ -1,7 +1,12 @@
-// The scripted user: queued answers and the records of what was shown.
+// The scripted user: queued answers and the records of what was shown,
+// installed into the layer's stand-ins when a test binary starts.
+#include "platform/testseam/testseam.h"
+
+#include "platform/pmctls/filedlg_internal.h"
 #include "platform/pmwin/dlg/dlg_internal.h"
-#include "platform/pmwin/dlg/testseam.h"
+#include "platform/pmwin/win_core.h"
 #include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_standins.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +18,16 @@
 #include <QWindow>
 
 #include <deque>
+#include <optional>
+
+// The file dialog is stood in for only where the binary holds it: a test
+// of the window layer alone links no pmctls, so these stay unresolved
+// (null) there instead of pulling the standard dialogs in.
+namespace kv::ctls {
+[[gnu::weak]] std::function<FileDlgRun()>& FileDlgStandIn();
+[[gnu::weak]] BOOL FileDlgChoose(HWND hwndFileDlg, const char* pszPath);
+[[gnu::weak]] std::string FileDlgChosen(HWND hwndFileDlg);
+}  // namespace kv::ctls
 
 namespace {
 
@@ -24,6 +39,12 @@ struct Seam {
     std::vector<TestSeamDialog> dialogs;
     std::vector<TestSeamMessageBox> boxes;
     std::vector<TestSeamFileDialog> files;
+    // Pop-up menus, alarms and pointers are recorded whether or not the
+    // seam is on; a long test keeps only the latest of each.
+    std::deque<USHORT> menuAnswers;
+    std::vector<TestSeamPopup> popups;
+    std::vector<ULONG> alarms;
+    std::vector<LONG> pointers;
 };
 
 Seam& S() {
@@ -32,6 +53,13 @@ Seam& S() {
 }
 
 void Activate() { S().fActive = true; }
+
+constexpr std::size_t kKeptRecords = 256;
+template <typename T> void KeepRecord(std::vector<T>& records, T record) {
+    if (records.size() >= kKeptRecords)
+        records.erase(records.begin());
+    records.push_back(std::move(record));
+}
 
 std::string TextOf(HWND hwnd) {
     const LONG cch = WinQueryWindowTextLength(hwnd);
@@ -124,79 +152,190 @@ bool MouseOnItem(HWND hwndList, int iItem, bool fDouble) {
     return true;
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// What the layer hands to the seam
 
-namespace kv::dlg {
-
-bool SeamActive() { return S().fActive; }
-
-bool SeamTakeDialogAnswer(std::function<void(HWND)>& fnAnswer) {
-    if (S().dialogAnswers.empty()) return false;
-    fnAnswer = std::move(S().dialogAnswers.front());
-    S().dialogAnswers.pop_front();
-    return true;
+ULONG FirstButton(ULONG flStyle) {
+    // Unanswered: the first button, as a user pressing Enter would.
+    switch (flStyle & 0x000F) {
+    case MB_RETRYCANCEL: return MBID_RETRY;
+    case MB_ABORTRETRYIGNORE: return MBID_ABORT;
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return MBID_YES;
+    case MB_CANCEL: return MBID_CANCEL;
+    case MB_ENTER:
+    case MB_ENTERCANCEL: return MBID_ENTER;
+    default: return MBID_OK;
+    }
 }
 
-size_t SeamDialogShownAt(const TestSeamDialog& shown) {
-    S().dialogs.push_back(shown);
-    return S().dialogs.size() - 1;
-}
-
-void SeamDialogDone(size_t i, ULONG ulResult, bool fCancelledBySeam) {
-    if (i >= S().dialogs.size()) return;
-    S().dialogs[i].ulResult = ulResult;
-    S().dialogs[i].fCancelledBySeam = fCancelledBySeam ? TRUE : FALSE;
-}
-
-void SeamMessageBox(TestSeamMessageBox& box) {
+std::optional<ULONG> OnMessageBox(const pmwin::MessageBoxCall& call) {
+    if (!S().fActive) return std::nullopt;
+    TestSeamMessageBox box{call.hwndParent, call.hwndOwner, call.pszText ? call.pszText : "",
+                           call.pszCaption ? call.pszCaption : "", call.idWindow, call.flStyle, FALSE, MBID_OK};
     if (!S().boxAnswers.empty()) {
         box.fAnswered = TRUE;
         box.ulResult = S().boxAnswers.front();
         S().boxAnswers.pop_front();
     } else {
-        // Unanswered: the first button, as a user pressing Enter would.
         box.fAnswered = FALSE;
-        switch (box.flStyle & 0x000F) {
-        case MB_RETRYCANCEL: box.ulResult = MBID_RETRY; break;
-        case MB_ABORTRETRYIGNORE: box.ulResult = MBID_ABORT; break;
-        case MB_YESNO:
-        case MB_YESNOCANCEL: box.ulResult = MBID_YES; break;
-        case MB_CANCEL: box.ulResult = MBID_CANCEL; break;
-        case MB_ENTER:
-        case MB_ENTERCANCEL: box.ulResult = MBID_ENTER; break;
-        default: box.ulResult = MBID_OK; break;
-        }
+        box.ulResult = FirstButton(call.flStyle);
     }
     S().boxes.push_back(box);
+    return box.ulResult;
 }
 
-bool SeamTakeFileDialogAnswer(std::function<void(HWND)>& fnAnswer) {
-    if (S().fileAnswers.empty()) return false;
-    fnAnswer = std::move(S().fileAnswers.front());
-    S().fileAnswers.pop_front();
+pmwin::DialogRun OnDialog() {
+    if (!S().fActive) return {};
+    std::function<void(HWND)> fnAnswer;
+    if (!S().dialogAnswers.empty()) {
+        fnAnswer = std::move(S().dialogAnswers.front());
+        S().dialogAnswers.pop_front();
+    }
+    return [fnAnswer = std::move(fnAnswer)](HWND hwnd) -> ULONG {
+        TestSeamDialog rec = TestSeamSnapshot(hwnd);
+        rec.fAnswered = fnAnswer ? TRUE : FALSE;
+        S().dialogs.push_back(rec);
+        const size_t iRec = S().dialogs.size() - 1;
+        if (const kv::dlg::DialogState* st = kv::dlg::FindDialog(hwnd); st && !st->fDismissed) {
+            kv::dlg::MakeModal(hwnd);
+            WinShowWindow(hwnd, TRUE);
+            if (fnAnswer) fnAnswer(hwnd);
+        }
+        bool fCancelled = false;
+        kv::dlg::DialogState* st = kv::dlg::FindDialog(hwnd);
+        if (st && !st->fDismissed) {
+            fCancelled = true;
+            WinDismissDlg(hwnd, DID_CANCEL);
+        }
+        const ULONG ulResult = st ? st->ulResult : DID_CANCEL;
+        if (iRec < S().dialogs.size()) {
+            S().dialogs[iRec].ulResult = ulResult;
+            S().dialogs[iRec].fCancelledBySeam = fCancelled ? TRUE : FALSE;
+        }
+        return ulResult;
+    };
+}
+
+kv::ctls::FileDlgRun OnFileDialog() {
+    if (!S().fActive) return {};
+    std::function<void(HWND)> fnAnswer;
+    if (!S().fileAnswers.empty()) {
+        fnAnswer = std::move(S().fileAnswers.front());
+        S().fileAnswers.pop_front();
+    }
+    return [fnAnswer = std::move(fnAnswer)](HWND hwnd, const kv::ctls::FileDlgStart& start) -> ULONG {
+        const auto* pfild = static_cast<const FILEDLG*>(WinQueryWindowPtr(hwnd, QWL_USER));
+        QWidget* pw = WinInternalWidget(hwnd);
+        TestSeamFileDialog rec{};
+        rec.hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
+        rec.strTitle = pw ? pw->windowTitle().toStdString() : TextOf(hwnd);
+        rec.strDirectory = start.strDirectory;
+        rec.strPattern = start.strPattern;
+        rec.strFileName = start.strFileName;
+        rec.fl = pfild ? pfild->fl : 0;
+        rec.fHelpButton = start.fHelpButton ? TRUE : FALSE;
+        rec.usWindowId = WinQueryWindowUShort(hwnd, QWS_ID);
+        SWP swp{};
+        WinQueryWindowPos(hwnd, &swp);
+        rec.x = swp.x;
+        rec.y = swp.y;
+        rec.cx = swp.cx;
+        rec.cy = swp.cy;
+        rec.fAnswered = fnAnswer ? TRUE : FALSE;
+        S().files.push_back(rec);
+        const size_t iRec = S().files.size() - 1;
+        const kv::dlg::DialogState* st = kv::dlg::FindDialog(hwnd);
+        if (st && !st->fDismissed && fnAnswer) {
+            if (pw) pw->setWindowModality(Qt::ApplicationModal);
+            WinShowWindow(hwnd, TRUE);
+            fnAnswer(hwnd);
+        }
+        st = kv::dlg::FindDialog(hwnd);
+        if (st && !st->fDismissed) WinDismissDlg(hwnd, DID_CANCEL);
+        const ULONG ulResult = st ? st->ulResult : DID_CANCEL;
+        if (iRec < S().files.size()) {
+            S().files[iRec].lReturn = ulResult == DID_OK ? DID_OK : DID_CANCEL;
+            S().files[iRec].strResult = ulResult == DID_OK ? kv::ctls::FileDlgChosen(hwnd) : std::string();
+        }
+        return ulResult;
+    };
+}
+
+void RecordItems(HWND hwndMenu, int iLevel, std::vector<TestSeamMenuItem>& out) {
+    pmwin::WindowRecord* rec = pmwin::Find(hwndMenu);
+    if (!rec || !rec->pMenu) return;
+    for (auto& it : rec->pMenu->items) {
+        TestSeamMenuItem ti;
+        ti.iLevel = iLevel;
+        ti.id = it.id;
+        ti.strText = it.strText;
+        ti.afStyle = it.afStyle;
+        ti.fEnabled = !(it.afAttribute & MIA_DISABLED);
+        ti.fChecked = (it.afAttribute & MIA_CHECKED) != 0;
+        ti.fSubmenu = it.hwndSubMenu != NULLHANDLE;
+        ti.fConditionalCascade = ti.fSubmenu && pmwin::MenuIsCascade(it.hwndSubMenu);
+        pmwin::WindowRecord* sub = pmwin::Find(it.hwndSubMenu);
+        ti.idDefault = sub && sub->pMenu ? sub->pMenu->idDefault : 0;
+        out.push_back(ti);
+        if (it.hwndSubMenu) RecordItems(it.hwndSubMenu, iLevel + 1, out);
+    }
+}
+
+bool OnPopupMenu(const pmwin::PopupMenuCall& call) {
+    TestSeamPopup rp;
+    rp.hwndParent = call.hwndParent;
+    rp.hwndOwner = call.hwndOwner;
+    rp.hwndMenu = call.hwndMenu;
+    rp.x = call.x;
+    rp.y = call.y;
+    rp.cx = call.cx;
+    rp.cy = call.cy;
+    rp.fs = call.fs;
+    RecordItems(call.hwndMenu, 0, rp.items);
+    KeepRecord(S().popups, std::move(rp));
+    if (S().menuAnswers.empty()) return false;
+    const USHORT idChosen = S().menuAnswers.front();
+    S().menuAnswers.pop_front();
+    HWND hwndIn;
+    size_t i;
+    if (idChosen != TESTSEAM_DISMISS && pmwin::MenuFindItem(call.hwndMenu, idChosen, true, &hwndIn, &i)) {
+        // A disabled item cannot be chosen; a plain submenu item only opens it.
+        const pmwin::MenuItem it = pmwin::Find(hwndIn)->pMenu->items[i];
+        if (!(it.afAttribute & MIA_DISABLED)) {
+            if (!it.hwndSubMenu)
+                pmwin::MenuIssueCommand(call.hwndMenu, it.id);
+            else if (pmwin::MenuIsCascade(it.hwndSubMenu))
+                pmwin::MenuIssueDefault(it.hwndSubMenu);
+        }
+    }
     return true;
 }
 
-size_t SeamFileDialogShownAt(const TestSeamFileDialog& shown) {
-    S().files.push_back(shown);
-    return S().files.size() - 1;
-}
+// Every test binary that links the seam has it in place before its first
+// test: the records of menus, alarms and pointers start with the process.
+[[maybe_unused]] const bool g_fInstalled = [] {
+    pmwin::StandIns& si = pmwin::TheStandIns();
+    si.fnDialog = OnDialog;
+    si.fnMessageBox = OnMessageBox;
+    si.fnPopupMenu = OnPopupMenu;
+    si.fnAlarm = [](ULONG rgfType) { KeepRecord(S().alarms, rgfType); };
+    si.fnPointer = [](LONG lSysPointer) { KeepRecord(S().pointers, lSysPointer); };
+    if (&kv::ctls::FileDlgStandIn) kv::ctls::FileDlgStandIn() = OnFileDialog;
+    return true;
+}();
 
-void SeamFileDialogDone(size_t i, LONG lReturn, const std::string& strResult) {
-    if (i >= S().files.size()) return;
-    S().files[i].lReturn = lReturn;
-    S().files[i].strResult = strResult;
-}
+}  // namespace
 
-}  // namespace kv::dlg
 
 void TestSeamEnable() { Activate(); }
+
+void TestSeamDisable() { S().fActive = false; }
 
 void TestSeamReset() {
     const bool fActive = S().fActive;
     S() = Seam{};
     S().fActive = fActive;
-    TestSeamResetMenus();
 }
 
 const TestSeamControl* TestSeamDialog::Control(USHORT idControl) const {
@@ -356,4 +495,26 @@ void TestSeamAnswerFileDialog(const char* pszPath) {
 const std::vector<TestSeamFileDialog>& TestSeamFileDialogsShown() {
     Activate();
     return S().files;
+}
+
+BOOL TestSeamChooseFile(HWND hwndFileDlg, const char* pszPath) {
+    return &kv::ctls::FileDlgChoose ? kv::ctls::FileDlgChoose(hwndFileDlg, pszPath) : FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Pop-up menus, alarms and pointers
+
+void TestSeamAnswerPopupMenu(USHORT idChosen) { S().menuAnswers.push_back(idChosen); }
+
+const std::vector<TestSeamPopup>& TestSeamPopupsShown() { return S().popups; }
+
+const std::vector<ULONG>& TestSeamAlarms() { return S().alarms; }
+
+const std::vector<LONG>& TestSeamPointers() { return S().pointers; }
+
+void TestSeamResetMenus() {
+    S().menuAnswers.clear();
+    S().popups.clear();
+    S().alarms.clear();
+    S().pointers.clear();
 }

@@ -2,9 +2,7 @@
 // DM_DRAGLEAVE and DM_DROP sent to that window's current procedure, so that
 // subclassed windows see them too. One filter serves the whole application.
 
-#include "platform/pmdrag/drg_internal.h"
-#include "platform/pmdrag/drg_session.h"
-#include "platform/pmwin/pmwin.h"
+#include "platform/pmwin/win_drag.h"
 #include "platform/pmwin/win_internal.h"
 
 #include <QApplication>
@@ -187,7 +185,7 @@ private:
 
 }  // namespace
 
-void DrgInternalInstallFilter() {
+void drg::InstallDragFilter() {
     static DropFilter* pFilter = nullptr;
     if (pFilter || !qApp) return;
     pFilter = new DropFilter(qApp);

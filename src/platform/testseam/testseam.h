@@ -1,5 +1,8 @@
-// The scripted user for tests: answers modal dialogs, message boxes, the
-// file dialog and pop-up menus without timers, and records what they showed.
+// The test seam: a scripted user for tests, in a library that only tests
+// link. It answers modal dialogs, message boxes, the file dialog and pop-up
+// menus without timers and records what they showed; it records the alarms
+// and the pointers set; and it makes threads, profile writes and drags
+// happen as a test needs them.
 //
 // The seam is off until a test calls one of these functions (or
 // TestSeamEnable). While it is on, nothing modal ever waits for a person:
@@ -19,14 +22,17 @@
 // another dialog's procedure opens takes the next answer of its kind.
 #pragma once
 
+#include "platform/pmdrag/pmdrag.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/testseam_menu.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 void TestSeamEnable();
+// Turns the seam off again, as it is when a process starts: modal calls
+// wait for the user. Queued answers and records are kept.
+void TestSeamDisable();
 // Forgets every queued answer and record (menus included).
 void TestSeamReset();
 
@@ -132,3 +138,74 @@ void TestSeamOnFileDialog(std::function<void(HWND hwndFileDlg)> fnAnswer);
 // In a file dialog: takes pszPath as the user's choice and presses OK.
 BOOL TestSeamChooseFile(HWND hwndFileDlg, const char* pszPath);
 const std::vector<TestSeamFileDialog>& TestSeamFileDialogsShown();
+
+// ---------------------------------------------------------------------------
+// Pop-up menus, alarms and pointers
+//
+// When an answer is queued, WinPopupMenu shows nothing: it records the
+// menu as it would have appeared and acts on the answer at once (the chosen
+// command is posted to the owner as WM_COMMAND, exactly as a user's choice).
+// Without a queued answer the real menu is shown (and recorded).
+
+struct TestSeamMenuItem {
+    int         iLevel;           // 0 for the pop-up's own items
+    USHORT      id;
+    std::string strText;          // as in the resource, "~" and "\t" kept
+    USHORT      afStyle;          // MIS_*
+    BOOL        fEnabled;
+    BOOL        fChecked;
+    BOOL        fSubmenu;
+    BOOL        fConditionalCascade;
+    USHORT      idDefault;        // the submenu's default item, 0 when none
+};
+
+struct TestSeamPopup {
+    HWND   hwndParent;
+    HWND   hwndOwner;
+    HWND   hwndMenu;
+    LONG   x;                     // as passed: lower-left corner in hwndParent
+    LONG   y;
+    LONG   cx;                    // the menu's size
+    LONG   cy;
+    ULONG  fs;                    // PU_* options
+    std::vector<TestSeamMenuItem> items;   // depth first
+};
+
+// The answer for the next WinPopupMenu: the id of the item the user picks
+// (choosing a conditional cascade's item itself issues its default item),
+// or TESTSEAM_DISMISS to close the menu without a choice.
+#define TESTSEAM_DISMISS 0
+void TestSeamAnswerPopupMenu(USHORT idChosen);
+// Every pop-up menu shown (or answered) so far, oldest first (the latest 256).
+const std::vector<TestSeamPopup>& TestSeamPopupsShown();
+
+// WinAlarm calls so far (WA_* types, oldest first; the latest 256).
+const std::vector<ULONG>& TestSeamAlarms();
+
+// The system pointers WinSetPointer was given so far (SPTR_*, oldest first;
+// the latest 256).
+const std::vector<LONG>& TestSeamPointers();
+
+// Forgets the queued answers and the records.
+void TestSeamResetMenus();
+
+// ---------------------------------------------------------------------------
+// Faults and drags a test makes happen
+
+// While set, DosCreateThread fails with ERROR_NOT_ENOUGH_MEMORY.
+void DosTestFailThreadCreation(BOOL fFail);
+// While rc is not NO_ERROR, DosQueryCtryInfo fails with it.
+void DosTestFailCountryInfo(APIRET rc);
+
+// While pszKey is set (null clears it), PrfWriteProfileData of that key, in
+// any application, fails without touching the profile, as on a full or
+// read-only disk.
+void PrfTestFailWritesOf(PCSZ pszKey);
+
+// A drag of the given paths made without a drag source, to pass as mp1 of
+// DM_ messages. Each path becomes one item (split at its last "/" into
+// container and source name); a path that does not begin with "/" stands
+// for an item that is not a local file (empty names).
+PDRAGINFO DrgTestCreateDraginfo(const char* const* apszPaths, ULONG cPaths,
+                                USHORT usOperation);
+void DrgTestDestroyDraginfo(PDRAGINFO pdinfo);

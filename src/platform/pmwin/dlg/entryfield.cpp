@@ -1,0 +1,97 @@
+// Entry fields: one line of text the user edits.
+#include "platform/pmwin/dlg/controls.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+
+namespace kv::dlg {
+namespace {
+
+class EntryField : public QLineEdit {
+public:
+    EntryField(QWidget* pParent, ULONG flStyle) : QLineEdit(pParent) {
+        setFrame((flStyle & ES_MARGIN) != 0);
+        setTextMargins(0, 0, 0, 0);
+        setReadOnly((flStyle & ES_READONLY) != 0);
+        if (flStyle & ES_UNREADABLE) setEchoMode(QLineEdit::Password);
+        setAlignment((flStyle & ES_RIGHT) ? Qt::AlignRight : (flStyle & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+        setFocusPolicy(ControlFocusPolicy(flStyle, true));
+    }
+    // Connected once the registry has the window: setting the template's
+    // text at creation is no change the owner is told of.
+    void Connect() {
+        connect(this, &QLineEdit::textChanged, this, [this] {
+            m_fChanged = true;
+            ControlNotify(this, EN_CHANGE);
+        });
+    }
+    bool TakeChanged() { return std::exchange(m_fChanged, false); }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        ControlNotify(this, EN_SETFOCUS);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QLineEdit::focusOutEvent(e);
+        ControlNotify(this, EN_KILLFOCUS);
+    }
+
+private:
+    bool m_fChanged = false;
+};
+
+}  // namespace
+
+QWidget* MakeEntryField(QWidget* pParent, const WinCreateParams& params, PVOID, PVOID) {
+    auto* p = new EntryField(pParent, params.flStyle);
+    p->setText(QString::fromUtf8(params.strText));
+    return p;
+}
+
+MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    auto* p = dynamic_cast<EntryField*>(WinInternalWidget(hwnd));
+    if (!p) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    switch (msg) {
+    case WM_CREATE:
+        WinInternalSetTextHooks(
+            hwnd, [p](const std::string& s) { p->setText(QString::fromUtf8(s)); },
+            [p] { return p->text().toStdString(); });
+        p->Connect();
+        return 0;
+    case EM_SETTEXTLIMIT: {
+        const int cch = SHORT1FROMMP(mp1);
+        p->setMaxLength(cch > 0 ? cch : 32767);
+        return MRFROMSHORT(TRUE);
+    }
+    case EM_QUERYCHANGED:
+        return MRFROMSHORT(p->TakeChanged() ? TRUE : FALSE);
+    case EM_SETSEL: {
+        const int iFirst = SHORT1FROMMP(mp1), iLast = SHORT2FROMMP(mp1);
+        const int n = static_cast<int>(p->text().size());
+        const int a = std::min(iFirst, n), b = std::min(iLast, n);
+        p->setSelection(std::min(a, b), std::abs(b - a));
+        return MRFROMSHORT(TRUE);
+    }
+    case EM_QUERYSEL: {
+        const int iStart = p->hasSelectedText() ? p->selectionStart() : p->cursorPosition();
+        const int iEnd = p->hasSelectedText() ? p->selectionEnd() : p->cursorPosition();
+        return MRFROM2SHORT(iStart, iEnd);
+    }
+    case EM_QUERYREADONLY:
+        return MRFROMSHORT(p->isReadOnly() ? TRUE : FALSE);
+    case EM_SETREADONLY: {
+        const BOOL fOld = p->isReadOnly();
+        p->setReadOnly(SHORT1FROMMP(mp1) != 0);
+        return MRFROMSHORT(fOld);
+    }
+    case EM_CUT: p->cut(); return MRFROMSHORT(TRUE);
+    case EM_COPY: p->copy(); return MRFROMSHORT(TRUE);
+    case EM_PASTE: p->paste(); return MRFROMSHORT(TRUE);
+    case EM_CLEAR: p->del(); return MRFROMSHORT(TRUE);
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace kv::dlg

@@ -1,0 +1,6 @@
+// The country query that fails, as when the conventions are not available.
+#include "platform/testseam/testseam.h"
+
+#include "platform/doscalls/dos_standins.h"
+
+void DosTestFailCountryInfo(APIRET rc) { kv::dos::g_rcRefuseCountryInfo.store(rc); }

@@ -1,0 +1,16 @@
+// Profile writes that fail as on a full or read-only disk.
+#include "platform/testseam/testseam.h"
+
+#include "platform/pmshapi/prf_standins.h"
+
+#include <string>
+
+void PrfTestFailWritesOf(PCSZ pszKey) {
+    if (!pszKey) {
+        kv::prf::WriteRefusal() = nullptr;
+        return;
+    }
+    kv::prf::WriteRefusal() = [strKey = std::string(pszKey)](PCSZ, PCSZ pszWritten) {
+        return pszWritten && strKey == pszWritten;
+    };
+}
