@@ -62,10 +62,12 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
     case IDM_FILEINFO:
     case IDM_SEARCH:
     case IDM_SEARCHNEXT:
+        return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
     case IDM_FONT:
     case IDM_COLOR:
     case IDM_TABS:
-        return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
+        AppearanceCommand(hwnd, usCmd);
+        return 0;
 
     default:
         break;
