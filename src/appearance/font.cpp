@@ -16,6 +16,8 @@ namespace {
 FONTDLG fontdlg;
 CHAR    szFamilyName[33];
 BOOL    fFontDlgReady = FALSE;
+// The window the record was built for: a new main window starts afresh.
+HWND    hwndFontDlgOwner = NULLHANDLE;
 BOOL    fFontApplied  = FALSE;
 // What Cancel after Apply puts back.
 FATTRS  fatKept;
@@ -63,6 +65,10 @@ void BuildFontDlg()
 
 BOOL ShowFontDialog(HWND hwndOwner, HPS hps, LONG lFore, LONG lBack)
 {
+    if (hwndOwner != hwndFontDlgOwner) {
+        fFontDlgReady = FALSE;
+        hwndFontDlgOwner = hwndOwner;
+    }
     if (!fFontDlgReady)
         BuildFontDlg();
     fatKept = fatChosen;
@@ -111,7 +117,10 @@ MRESULT EXPENTRY TvFontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 MRESULT FontChanged(HWND hwndClient)
 {
-    pfatActive = &fatChosen;
+    // A Cancel after Apply that restores "no font chosen" goes back to the
+    // window's default font: an empty record with the default size would
+    // otherwise draw in a font one point high.
+    pfatActive = fatChosen.usRecordLength != 0 ? &fatChosen : nullptr;
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     return 0;
 }
