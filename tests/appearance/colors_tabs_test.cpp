@@ -2,6 +2,8 @@
 #include "appearance_fixture.h"
 
 #include "platform/pmgpi/gpi_internal.h"
+
+#include <QColor>
 #include "platform/pmwin/testseam_menu.h"
 
 #include <QLineEdit>
