@@ -345,7 +345,10 @@ void FontDialog::FillSizes() {
     for (int i : sizes) plSizes->addItem(QString::number(i));
     const QString str = SizeText(choice.iTenths);
     const auto found = plSizes->findItems(str, Qt::MatchExactly);
-    if (!found.isEmpty()) plSizes->setCurrentItem(found.front());
+    if (!found.isEmpty()) {
+        plSizes->setCurrentItem(found.front());
+        plSizes->scrollToItem(found.front());
+    }
     if (peSize->text() != str && ParseSize(peSize->text()) != choice.iTenths) peSize->setText(str);
     m_fFilling = false;
 }
