@@ -308,8 +308,12 @@ FontDialog::FontDialog(const FONTDLG& fd) : QDialog(nullptr) {
         // The list follows a typed size it holds.
         m_fFilling = true;
         const auto found = plSizes->findItems(str.trimmed(), Qt::MatchExactly);
-        if (found.isEmpty()) plSizes->clearSelection(), plSizes->setCurrentRow(-1);
-        else plSizes->setCurrentItem(found.front());
+        if (found.isEmpty()) {
+            plSizes->clearSelection();
+            plSizes->setCurrentRow(-1);
+        } else {
+            plSizes->setCurrentItem(found.front());
+        }
         m_fFilling = false;
         UpdateSample();
     });

@@ -98,6 +98,8 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 #define DID_FONT_FIXED    324   // "Fixed-width fonts only"
 #define DID_FONT_SAMPLE   325
 
+// The design's record of 168 bytes, field for field; with 64-bit pointers
+// it is larger, so cbSize is sizeof(FONTDLG).
 struct FONTDLG {
     ULONG   cbSize;           // sizeof(FONTDLG)
     HPS     hpsScreen;

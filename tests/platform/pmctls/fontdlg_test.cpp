@@ -34,7 +34,7 @@ MRESULT EXPENTRY HookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         pfntdInHook = static_cast<PFONTDLG>(PVOIDFROMMP(mp2));
         WinSetWindowUShort(hwnd, QWS_ID, 1000);
     }
-    if (msg == WM_INITDLG || msg == WM_COMMAND) {
+    if (msg == WM_INITDLG || msg == WM_COMMAND || msg == WM_HELP) {
         auto* pfd = static_cast<PFONTDLG>(WinQueryWindowPtr(hwnd, QWL_USER));
         hookCalls.push_back({msg, msg == WM_COMMAND ? SHORT1FROMMP(mp1) : USHORT(0),
                              pfd ? Face(pfd->fAttrs) : std::string(), WinIsWindowVisible(hwnd) ? BOOL(FALSE) : BOOL(TRUE)});
@@ -363,4 +363,18 @@ TEST_F(FontDlgTest, ARecordTooShortIsRefused) {
     EXPECT_EQ(fd.lSRC, FNTS_ERR_BAD_PARAM);
     EXPECT_EQ(fd.lReturn, (LONG)DID_ERROR);
     EXPECT_EQ(WinFontDlg(HWND_DESKTOP, hwndOwner, nullptr), NULLHANDLE);
+}
+
+TEST_F(FontDlgTest, HelpSendsHelpToTheDialogWhichStaysOpen) {
+    FONTDLG fd = Record(FNTS_HELPBUTTON);
+    bool fOpen = false;
+    Run(fd, [&](HWND h) {
+        ASSERT_TRUE(TestSeamFontPress(h, DID_FONT_HELP));
+        fOpen = WinIsWindowVisible(h);
+        TestSeamFontPress(h, DID_CANCEL);
+    });
+    ASSERT_GE(hookCalls.size(), 2u);
+    EXPECT_EQ(hookCalls[1].msg, (ULONG)WM_HELP);
+    EXPECT_TRUE(fOpen);
+    EXPECT_EQ(fd.lReturn, DID_CANCEL);
 }
