@@ -72,6 +72,15 @@
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP     IDS_PROFILEERROR
 
+// Set Colors dialog.
+#define IDD_COLORS          2000
+#define LB_FOREGROUND       2001
+#define LB_BACKGROUND       2002
+
+// Set Tabs dialog.
+#define IDD_TABS            6000
+#define EF_TABWIDTH         6001
+
 // Select Previous File dialog.
 #define IDD_PICK            3000
 #define LB_FILES            3001

@@ -46,6 +46,8 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
     case WM_SAVEAPPLICATION:
         return SaveApplication(hwnd);
+    case UM_FONTCHANGED:
+        return FontChanged(hwnd);
 
     case DM_DRAGLEAVE:
     case DM_DRAGOVER:

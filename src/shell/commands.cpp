@@ -56,10 +56,12 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
     // id of theirs is mistaken for a code page.
     case IDM_SEARCH:
     case IDM_SEARCHNEXT:
+        return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
     case IDM_FONT:
     case IDM_COLOR:
     case IDM_TABS:
-        return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
+        AppearanceCommand(hwnd, usCmd);
+        return 0;
 
     default:
         break;

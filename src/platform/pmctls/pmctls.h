@@ -49,3 +49,95 @@ using PFILEDLG = FILEDLG*;
 // was refused (lSRC tells why). The result of the dialog is in lReturn.
 HWND    WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild);
 MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// ---------------------------------------------------------------------------
+// The standard font dialog.
+//
+// WinFontDlg shows the dialog modally over the fonts of the screen: a family
+// list (with a "Fixed-width fonts only" check box, remembered for the run),
+// a style list, a size list with a field for any size, and a sample of
+// pszPreview in clrFore on clrBack. The hook (pfnDlgProc) gets WM_INITDLG
+// (mp2 the FONTDLG, which QWL_USER of the dialog also holds) and every
+// WM_COMMAND before the dialog acts on it, and passes them on to
+// WinDefFontDlgProc. When Apply or OK reaches the hook, the record already
+// holds the font shown: fAttrs, fxPointSize, usWeight, usWidth, flStyle and
+// the family name. A Cancel leaves those fields as they went in.
+//
+// Starting point: with FNTS_INITFROMFATTRS and a filled fAttrs
+// (usRecordLength not 0) the font of fAttrs; otherwise the family in
+// pszFamilyname with fxPointSize, usWeight and flStyle. A size of 0 starts
+// at 10 points, a family that is not installed at the desktop's
+// proportional font. "System Proportional" names that font.
+
+#include "platform/pmgpi/pmgpi.h"
+
+// fl
+#define FNTS_CENTER         0x00000001UL   // centred over the owner, else at (x, y) of the owner
+#define FNTS_HELPBUTTON     0x00000008UL   // Help: WM_HELP to the dialog
+#define FNTS_APPLYBUTTON    0x00000010UL   // Apply: WM_COMMAND DID_APPLY_BUTTON
+#define FNTS_RESETBUTTON    0x00000020UL   // Reset: back to the font the dialog opened with
+#define FNTS_INITFROMFATTRS 0x00000080UL
+
+// lSRC
+#define FNTS_SUCCESSFUL    0
+#define FNTS_ERR_BAD_PARAM 3
+
+#define FWEIGHT_NORMAL 5
+#define FWEIGHT_BOLD   8
+#define FWIDTH_NORMAL  5
+
+// The dialog's window id unless usDlgId gives one, and its controls.
+#define DID_FONT_DIALOG   300
+#define DID_APPLY_BUTTON  311
+#define DID_RESET_BUTTON  312
+#define DID_FONT_HELP     313
+#define DID_FONT_FAMILY   320   // list
+#define DID_FONT_STYLE    321   // list
+#define DID_FONT_SIZE     322   // size field
+#define DID_FONT_SIZES    323   // list
+#define DID_FONT_FIXED    324   // "Fixed-width fonts only"
+#define DID_FONT_SAMPLE   325
+
+// The design's record of 168 bytes, field for field; with 64-bit pointers
+// it is larger, so cbSize is sizeof(FONTDLG).
+struct FONTDLG {
+    ULONG   cbSize;           // sizeof(FONTDLG)
+    HPS     hpsScreen;
+    HPS     hpsPrinter;       // not used
+    PSZ     pszTitle;         // null: "Font"
+    PSZ     pszPreview;       // the sample text; null: "abcdABCD"
+    PSZ     pszPtSizeList;    // not used
+    PFNWP   pfnDlgProc;       // the hook, or null
+    PSZ     pszFamilyname;    // in and out, usFamilyBufLen bytes
+    FIXED   fxPointSize;      // in and out, points in 16.16
+    ULONG   fl;               // FNTS_*
+    ULONG   flFlags;
+    ULONG   flType;           // out: FATTR_FONTUSE_OUTLINE for a scalable font
+    ULONG   flTypeMask;
+    ULONG   flStyle;          // in and out: FATTR_SEL_ITALIC, FATTR_SEL_BOLD
+    ULONG   flStyleMask;
+    LONG    clrFore;          // colour indexes of the sample
+    LONG    clrBack;
+    ULONG   ulUser;
+    LONG    lReturn;          // DID_OK or DID_CANCEL
+    LONG    lSRC;             // FNTS_SUCCESSFUL or FNTS_ERR_*
+    LONG    lEmHeight;        // out, pels
+    LONG    lXHeight;
+    LONG    lExternalLeading;
+    HMODULE hMod;
+    FATTRS  fAttrs;           // in with FNTS_INITFROMFATTRS; out
+    SHORT   sNominalPointSize;   // out, tenths of a point
+    USHORT  usWeight;         // in and out: FWEIGHT_*
+    USHORT  usWidth;          // in and out: FWIDTH_*
+    SHORT   x;                // without FNTS_CENTER: position relative to the owner
+    SHORT   y;
+    USHORT  usDlgId;
+    USHORT  usFamilyBufLen;
+    USHORT  usReserved;
+};
+using PFONTDLG = FONTDLG*;
+
+// Returns a nonzero value when the dialog ran, NULLHANDLE when the record
+// was refused (lSRC tells why). The result of the dialog is in lReturn.
+HWND    WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd);
+MRESULT WinDefFontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

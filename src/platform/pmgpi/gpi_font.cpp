@@ -170,6 +170,8 @@ QFont WholePelCells(QFont font) {
 
 }  // namespace
 
+bool FixedPitchFont(const QFont& font) { return IsFixedPitch(font); }
+
 FontInfo::FontInfo(const QFont& font) : m_font(WholePelCells(font)), m_fmf(m_font) {
     QFontMetrics fm(m_font);
     QFontInfo info(m_font);

@@ -26,6 +26,9 @@ QFont FontFromAttrs(const FATTRS& fat);
 bool FaceFound(const FATTRS& fat);
 // The FATTRS describing font (code page 0: the presentation space's).
 void AttrsFromFont(const QFont& font, FATTRS& fat);
+// Whether every character of the font advances alike, decided by the
+// advances themselves where the font's header does not say so.
+bool FixedPitchFont(const QFont& font);
 // Copies str as UTF-8 into a buffer of cb bytes, cut at a character
 // boundary and always terminated.
 void CopyName(const QString& str, CHAR* pch, std::size_t cb);

@@ -1,0 +1,227 @@
+// The Set Colors and Set Tabs dialogs in the main window.
+#include "appearance_fixture.h"
+
+#include "platform/pmgpi/gpi_internal.h"
+
+#include <QColor>
+#include "platform/testseam/testseam.h"
+
+#include <QLineEdit>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> vSortedNames = {
+    "Background", "Black", "Blue", "Brown", "Cyan", "Darkblue", "Darkcyan", "Darkgray", "Darkgreen", "Darkpink",
+    "Darkred", "Default", "Green", "Neutral", "Palegray", "Pink", "Red", "White", "Yellow"};
+
+int IndexOf(const std::string& str) {
+    for (size_t i = 0; i < vSortedNames.size(); ++i)
+        if (vSortedNames[i] == str) return static_cast<int>(i);
+    return -1;
+}
+
+std::string Selected(const TestSeamDialog& d, USHORT id) {
+    const TestSeamControl* c = d.Control(id);
+    if (!c || c->sSelected < 0) return "";
+    return c->items[static_cast<size_t>(c->sSelected)];
+}
+
+// Chooses in the Set Colors dialog (an empty name leaves that list alone)
+// and presses Set.
+void AnswerColors(const std::string& strFore, const std::string& strBack) {
+    TestSeamOnDialog([=](HWND h) {
+        if (!strFore.empty()) TestSeamClickItem(WinWindowFromID(h, LB_FOREGROUND), IndexOf(strFore));
+        if (!strBack.empty()) TestSeamClickItem(WinWindowFromID(h, LB_BACKGROUND), IndexOf(strBack));
+        TestSeamPress(h, DID_OK);
+    });
+}
+
+std::string FieldText(HWND hwndDlg) {
+    char sz[256] = {};
+    WinQueryDlgItemText(hwndDlg, EF_TABWIDTH, sizeof sz, sz);
+    return sz;
+}
+
+// Sets the tab width through the dialog: the field emptied and pszText typed.
+void AnswerTabs(const char* pszText) {
+    std::string str = pszText;
+    TestSeamOnDialog([str](HWND h) {
+        WinSetDlgItemText(h, EF_TABWIDTH, "");
+        TestSeamType(WinWindowFromID(h, EF_TABWIDTH), str.c_str());
+        TestSeamPress(h, DID_OK);
+    });
+}
+
+bool HasPixel(const QImage& img, QRgb rgb) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF)) return true;
+    return false;
+}
+
+using ColorsTest = AppearanceTest;
+using TabsTest = AppearanceTest;
+
+}  // namespace
+
+TEST_F(ColorsTest, OpensSortedOnPalegrayAndBlackWithTheDefaults) {
+    Start();
+    TestSeamOnDialog([](HWND h) { TestSeamPress(h, DID_CANCEL); });
+    Command(IDM_COLOR);
+    ASSERT_EQ(TestSeamDialogsShown().size(), 1u);
+    const TestSeamDialog& d = TestSeamDialogsShown()[0];
+    EXPECT_EQ(d.idDlg, (ULONG)IDD_COLORS);
+    EXPECT_EQ(d.strTitle, "Set Colors");
+    ASSERT_NE(d.Control(LB_FOREGROUND), nullptr);
+    EXPECT_EQ(d.Control(LB_FOREGROUND)->items, vSortedNames);
+    EXPECT_EQ(d.Control(LB_BACKGROUND)->items, vSortedNames);
+    EXPECT_EQ(Selected(d, LB_FOREGROUND), "Palegray");
+    EXPECT_EQ(Selected(d, LB_BACKGROUND), "Black");
+    EXPECT_EQ(d.Control(DID_OK)->strText, "Set");
+    EXPECT_EQ(lForeColor, CLR_PALEGRAY);
+    EXPECT_EQ(lBackColor, CLR_BLACK);
+}
+
+TEST_F(ColorsTest, DefaultStoresMinusThreeAndBackgroundZeroDrawnAsTheWindowDraws) {
+    Start({MakeFile("a.txt", 40, 60)});
+    AnswerColors("Default", "Background");
+    Command(IDM_COLOR);
+    EXPECT_EQ(lForeColor, CLR_DEFAULT);
+    EXPECT_EQ(lBackColor, CLR_BACKGROUND);
+    // The default text colour is the neutral one, on the window background.
+    const QImage img = Grab();
+    EXPECT_EQ(img.pixel(img.width() - 2, img.height() - 2) & 0xFFFFFF,
+              GpiInternalColor(CLR_BACKGROUND).rgb() & 0xFFFFFF);
+    EXPECT_TRUE(HasPixel(img, GpiInternalColor(CLR_NEUTRAL).rgb()));
+    SaveAndRestart();
+    EXPECT_EQ(ReadStored().lFore, CLR_DEFAULT);
+    EXPECT_EQ(ReadStored().lBack, CLR_BACKGROUND);
+    EXPECT_EQ(lForeColor, CLR_DEFAULT);
+    EXPECT_EQ(lBackColor, CLR_BACKGROUND);
+}
+
+TEST_F(ColorsTest, EveryEntryStoresItsIndex) {
+    Start();
+    const struct {
+        const char* pszName;
+        LONG lIndex;
+    } aCases[] = {{"White", CLR_WHITE}, {"Red", CLR_RED}, {"Darkcyan", CLR_DARKCYAN}, {"Yellow", CLR_YELLOW}};
+    for (const auto& c : aCases) {
+        AnswerColors(c.pszName, c.pszName);   // the same colour twice is allowed
+        Command(IDM_COLOR);
+        EXPECT_EQ(lForeColor, c.lIndex) << c.pszName;
+        EXPECT_EQ(lBackColor, c.lIndex) << c.pszName;
+    }
+}
+
+// A colour the table does not hold selects nothing, and Set without a
+// selection keeps it.
+TEST_F(ColorsTest, AStoredColourNotInTheTableIsKept) {
+    StoreSettings(nullptr, 10, 77, -9);
+    Start();
+    AnswerColors("", "Red");
+    Command(IDM_COLOR);
+    const TestSeamDialog& d = TestSeamDialogsShown()[0];
+    EXPECT_EQ(Selected(d, LB_FOREGROUND), "");
+    EXPECT_EQ(Selected(d, LB_BACKGROUND), "");
+    EXPECT_EQ(lForeColor, 77);
+    EXPECT_EQ(lBackColor, CLR_RED);
+}
+
+TEST_F(ColorsTest, CancelAndCloseChangeNothing) {
+    Start();
+    for (bool fClose : {false, true}) {
+        TestSeamOnDialog([fClose](HWND h) {
+            TestSeamClickItem(WinWindowFromID(h, LB_FOREGROUND), IndexOf("Red"));
+            if (fClose) TestSeamClose(h);
+            else TestSeamPress(h, DID_CANCEL);
+        });
+        Command(IDM_COLOR);
+        EXPECT_EQ(lForeColor, CLR_PALEGRAY);
+    }
+}
+
+TEST_F(TabsTest, NonDigitsAreRemovedWithOneAlarm) {
+    Start();
+    TestSeamOnDialog([](HWND h) {
+        const HWND hwndField = WinWindowFromID(h, EF_TABWIDTH);
+        EXPECT_EQ(FieldText(h), "8");
+        WinSetDlgItemText(h, EF_TABWIDTH, "");
+        size_t cAlarms = TestSeamAlarms().size();
+        TestSeamType(hwndField, "1a2");
+        EXPECT_EQ(FieldText(h), "12");
+        EXPECT_EQ(TestSeamAlarms().size(), cAlarms + 1);
+        if (TestSeamAlarms().size() == cAlarms + 1) {
+            EXPECT_EQ(TestSeamAlarms().back(), (ULONG)WA_WARNING);
+        }
+
+        // A paste arrives as one change.
+        WinSetDlgItemText(h, EF_TABWIDTH, "");
+        cAlarms = TestSeamAlarms().size();
+        auto* pEdit = dynamic_cast<QLineEdit*>(WinInternalWidget(hwndField));
+        ASSERT_NE(pEdit, nullptr);
+        pEdit->insert(QStringLiteral("x9y"));
+        EXPECT_EQ(FieldText(h), "9");
+        EXPECT_EQ(TestSeamAlarms().size(), cAlarms + 1);
+        TestSeamPress(h, DID_OK);
+    });
+    Command(IDM_TABS);
+    EXPECT_EQ(usTabWidth, 9);
+}
+
+// Set takes the number as it is; an empty field or a number beyond 16 bits
+// is no width and keeps the one there was, never a wrapped value.
+TEST_F(TabsTest, SetTakesTheNumberAsItIs) {
+    Start();
+    const struct {
+        const char* pszTyped;
+        USHORT usExpected;
+    } aCases[] = {{"0", 0}, {"1", 1}, {"4", 4}, {"", 4}, {"65535", 65535}, {"65536", 65535},
+                  {"99999999999", 65535}, {"007", 7}};
+    for (const auto& c : aCases) {
+        AnswerTabs(c.pszTyped);
+        Command(IDM_TABS);
+        EXPECT_EQ(usTabWidth, c.usExpected) << '"' << c.pszTyped << '"';
+    }
+    TestSeamOnDialog([](HWND h) {
+        WinSetDlgItemText(h, EF_TABWIDTH, "3");
+        TestSeamPress(h, DID_CANCEL);
+    });
+    Command(IDM_TABS);
+    EXPECT_EQ(usTabWidth, 7);
+}
+
+// Tab width 1 turns a tab into one blank; 0 leaves the tab byte, drawn as
+// the font's glyph for it, in its own cell.
+TEST_F(TabsTest, WidthsZeroAndOneAreDrawnAsTheFormatterSays) {
+    std::ofstream(m_dir / "tab.txt") << "\tX\n";
+    std::ofstream(m_dir / "blank.txt") << " X\n";
+    Start({(m_dir / "blank.txt").string()});
+    const QImage imgBlank = Grab();
+    const int cx = vs.cxEmInc;
+    ASSERT_GT(cx, 0);
+    OpenByDrop((m_dir / "tab.txt").string());
+    AnswerTabs("1");
+    Command(IDM_TABS);
+    EXPECT_TRUE(Grab() == imgBlank);
+    AnswerTabs("0");
+    Command(IDM_TABS);
+    const QImage imgZero = Grab();
+    EXPECT_FALSE(imgZero == imgBlank);
+    // From the second cell on the row is the same: the tab took one cell.
+    const int cy = vs.cyRow;
+    EXPECT_TRUE(imgZero.copy(cx, 0, imgZero.width() - cx, cy) == imgBlank.copy(cx, 0, imgBlank.width() - cx, cy));
+}
+
+TEST_F(TabsTest, TheWidthIsStoredAndComesBackAtTheNextStart) {
+    Start();
+    AnswerTabs("3");
+    Command(IDM_TABS);
+    SaveAndRestart();
+    EXPECT_EQ(ReadStored().usTab, 3);
+    EXPECT_EQ(usTabWidth, 3);
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# appearance.sh KIVPM_BINARY
+# Starts kivpm on a file, chooses red text on blue through the Set Colors
+# dialog and tab width 4 through the Set Tabs dialog, from the Options menu
+# with the keyboard, and ends it with F3: the profile's Settings must hold
+# them. A second start must draw on blue and store them again.
+set -u
+bin=${1:?usage: appearance.sh KIVPM_BINARY}
+. "$(dirname "$0")/xlib.sh"
+start_xvfb
+
+file="$work/tabs.txt"
+for i in $(seq 1 50); do printf 'col\t%d\tof the sample\n' "$i"; done >"$file"
+title="KIVPM : $file"
+
+# wait_dialog TITLE: the id of a visible window with that title, focused.
+wait_dialog() {
+    local id
+    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
+    [ -n "$id" ] || fail "no \"$1\" dialog; output: $(cat "$work/out.log")"
+    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+    sleep 0.3
+    echo "$id"
+}
+gone() {
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the \"$1\" dialog did not close"
+}
+
+start_app "$title" "$file"
+sleep 0.5
+
+# Options > Color ...: Red under Foreground, Blue under Background, Set.
+xdotool key alt+o
+sleep 0.3
+xdotool key c
+wait_dialog "Set Colors" >/dev/null
+xdotool type --delay 50 Red
+xdotool key Tab
+xdotool type --delay 50 Blue
+xdotool key Tab space
+gone "Set Colors"
+
+# Options > Tabs ...: 4, Set with Enter.
+xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+sleep 0.3
+xdotool key alt+o
+sleep 0.3
+xdotool key t
+wait_dialog "Set Tabs" >/dev/null
+xdotool key ctrl+a BackSpace
+xdotool type --delay 50 4
+xdotool key Return
+gone "Set Tabs"
+
+xdotool windowfocus --sync "$wid" 2>/dev/null
+xdotool key F3
+wait_app
+[ "$rc" -eq 0 ] || fail "first run ended with $rc; output: $(cat "$work/out.log")"
+
+check_settings() {
+    local s
+    s=$(record_hex Talvex.kivPM32 Settings)
+    [ -n "$s" ] || fail "$1: no Settings stored; profile: $(cat "$(profile_path)" 2>/dev/null)"
+    [ "$(le32 "$s" 60)" -eq 2 ] || fail "$1: foreground $(le32 "$s" 60) stored, not 2 (Red)"
+    [ "$(le32 "$s" 64)" -eq 1 ] || fail "$1: background $(le32 "$s" 64) stored, not 1 (Blue)"
+    [ "$(le32 "$s" 72)" -eq 4 ] || fail "$1: tab width $(le32 "$s" 72) stored, not 4"
+}
+check_settings "first run"
+
+# The next start draws on blue: a corner of the client area well below the
+# text, in a screenshot of the window.
+start_app "$title"
+sleep 1
+xwd -silent -id "$wid" >"$work/shot.xwd" || fail "no screenshot"
+convert "$work/shot.xwd" "$work/shot.png" 2>/dev/null || fail "screenshot not readable"
+w=$(convert "$work/shot.png" -format '%w' info:)
+h=$(convert "$work/shot.png" -format '%h' info:)
+px=$(convert "$work/shot.png" -crop "1x1+$((w / 2))+$((h - 40))" -depth 8 txt:- | tail -n1 | grep -o '#[0-9A-Fa-f]\{6\}')
+[ "$px" = "#0000FF" ] || fail "the second start draws $px, not blue, near the bottom of the window"
+xdotool key F3
+wait_app
+[ "$rc" -eq 0 ] || fail "second run ended with $rc; output: $(cat "$work/out.log")"
+check_settings "second run"
+echo "PASS: red on blue and tab width 4 chosen in the dialogs, stored, drawn and stored again by the next start"
