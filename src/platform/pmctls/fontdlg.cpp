@@ -31,7 +31,7 @@
 #include <map>
 
 namespace kv::ctls {
-const FontDlgSeam* pFontDlgSeam = nullptr;
+const FontDlgStandIn* pFontDlgStandIn = nullptr;
 }
 
 namespace {
@@ -646,7 +646,7 @@ HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd) {
     if (!hwndParent) hwndParent = HWND_DESKTOP;
     if (hwndOwner == HWND_DESKTOP) hwndOwner = NULLHANDLE;
 
-    const kv::ctls::FontDlgSeam* pSeam = kv::ctls::pFontDlgSeam;
+    const kv::ctls::FontDlgStandIn* pSeam = kv::ctls::pFontDlgStandIn;
     std::function<void(HWND)> fnAnswer;
     const bool fAnswer = pSeam && pSeam->pfnTakeAnswer(fnAnswer);
     // Under the scripted user nothing modal waits for a person: without an

@@ -48,13 +48,13 @@ BOOL FontDlgPress(HWND hwndFontDlg, ULONG idButton);
 BOOL FontDlgChooseAttrs(HWND hwndFontDlg, const FATTRS& fat, FIXED fxPointSize, ULONG idButton);
 
 // The scripted user's hooks; null in the program.
-struct FontDlgSeam {
+struct FontDlgStandIn {
     // An answer for the dialog now opening; false when none is queued.
     bool (*pfnTakeAnswer)(std::function<void(HWND)>& fnAnswer);
     // The dialog after WM_INITDLG; returns its record's index for pfnDone.
     size_t (*pfnShown)(HWND hwndFontDlg, HWND hwndOwner, const FONTDLG& fd, bool fAnswered);
     void (*pfnDone)(size_t iShown, const FONTDLG& fd);
 };
-extern const FontDlgSeam* pFontDlgSeam;
+extern const FontDlgStandIn* pFontDlgStandIn;
 
 }  // namespace kv::ctls

@@ -51,11 +51,11 @@ void Done(size_t i, const FONTDLG& fd) {
     S().shown[i].strFamilyOut = Terminated(fd.pszFamilyname, fd.usFamilyBufLen);
 }
 
-const kv::ctls::FontDlgSeam seamHooks = {TakeAnswer, Shown, Done};
+const kv::ctls::FontDlgStandIn seamHooks = {TakeAnswer, Shown, Done};
 
 void Activate() {
     TestSeamEnable();
-    kv::ctls::pFontDlgSeam = &seamHooks;
+    kv::ctls::pFontDlgStandIn = &seamHooks;
 }
 
 }  // namespace
