@@ -147,8 +147,8 @@ PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft);
 void IndexLines(PBYTE pbPage, ULONG cbPage);
 
 // TRUE when memory ran out for the line index: the text views show only the
-// lines indexed so far (the hex view still reaches every byte).
-BOOL QueryIndexFull();
+// *pcLines lines indexed so far (the hex view still reaches every byte).
+BOOL QueryIndexFull(PULONG pcLines);
 
 // The reader thread's body.
 void ReaderThread();

@@ -184,12 +184,14 @@ void IndexLines(PBYTE pbPage, ULONG cbPage)
     doc.cchWidest = cchWidest;
 }
 
-BOOL QueryIndexFull()
+BOOL QueryIndexFull(PULONG pcLines)
 {
     if (!DocSemaphoresReady())
         return FALSE;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     const BOOL fFull = doc.fIndexFull;
+    if (pcLines)
+        *pcLines = doc.cLines;
     DosReleaseMutexSem(doc.hmtxDoc);
     return fFull;
 }

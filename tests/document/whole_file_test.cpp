@@ -171,7 +171,9 @@ TEST_F(DocTest, IndexThatCannotGrowKeepsItsLines)
         OpenWhole(strPath, 3 * LINE_CHUNK);
     }
     EXPECT_EQ(doc.cLines, 2 * LINE_CHUNK);
-    EXPECT_TRUE(QueryIndexFull());
+    ULONG cIndexed = 0;
+    EXPECT_TRUE(QueryIndexFull(&cIndexed));
+    EXPECT_EQ(cIndexed, 2 * LINE_CHUNK);
     EXPECT_EQ(doc.cbRead, s.size());
     EXPECT_EQ(Row(2 * LINE_CHUNK - 1), Number(2 * LINE_CHUNK - 1));
     EXPECT_EQ(Row(2 * LINE_CHUNK), "<none>");
@@ -192,7 +194,7 @@ TEST_F(DocTest, IndexThatCannotGrowKeepsItsLines)
     }
     // The next open has all the memory again.
     OpenWhole(strPath);
-    EXPECT_FALSE(QueryIndexFull());
+    EXPECT_FALSE(QueryIndexFull(nullptr));
     EXPECT_EQ(doc.cLines, cLines);
 }
 
