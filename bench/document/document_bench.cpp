@@ -4,6 +4,7 @@
 //   KV_BENCH_64M  64 MiB of at most 65536 lines
 //   KV_BENCH_1M   1 MiB of text
 //   KV_BENCH_1G   1 GiB, sparse after its first MiB
+//   KV_BENCH_65K  65000 lines; KV_BENCH_50M  50 million lines (of seq)
 #include "document/document.h"
 #include "document/doc_internal.h"
 
@@ -176,6 +177,51 @@ void BM_HurriedLoad(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HurriedLoad)->Unit(benchmark::kMillisecond);
+
+// Open, then End (the window waiting for the whole file with the reader
+// hurried), on a file of 65000 lines and on one of 50 million: the open
+// must not grow with the file, End grows only by the indexing itself. The
+// index's memory per line is counted once the file is complete.
+void BM_OpenAndEnd(benchmark::State& state, const char* pszVar)
+{
+    const std::string path = FileFromEnv(pszVar);
+    double dOpen = 0;
+    double dEnd = 0;
+    double dBytesPerLine = 0;
+    double cLines = 0;
+    for (auto _ : state) {
+        SetReadPace(READ_PACE, TRUE);
+        const auto t0 = std::chrono::steady_clock::now();
+        ULONG ulReady = 0;
+        if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
+            state.SkipWithError("cannot open the file");
+            break;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        HurryReader(TRUE);
+        WaitComplete();
+        HurryReader(FALSE);
+        const auto t2 = std::chrono::steady_clock::now();
+        dOpen = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        dEnd = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        // The chunk table and the chunks in use (each with the page the
+        // allocator puts in front of a block).
+        const double cChunks = (doc.cLines + LINE_CHUNK - 1) / LINE_CHUNK;
+        const double cbIndex = doc.cLineChunks * sizeof(PULONG) +
+                               cChunks * (LINE_CHUNK * sizeof(ULONG) + 4096);
+        cLines = doc.cLines;
+        dBytesPerLine = cbIndex / doc.cLines;
+        StopReader();
+        FreeDocument();
+    }
+    state.counters["open_ms"] = dOpen;
+    state.counters["end_ms"] = dEnd;
+    state.counters["lines"] = cLines;
+    state.counters["index_bytes_per_line"] = dBytesPerLine;
+}
+BENCHMARK_CAPTURE(BM_OpenAndEnd, 65K, "KV_BENCH_65K")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndEnd, 50M, "KV_BENCH_50M")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_CAPTURE(BM_OpenDocument, 1M, "KV_BENCH_1M")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_OpenDocument, 1G, "KV_BENCH_1G")->UseManualTime()->Unit(benchmark::kMicrosecond);
