@@ -4,7 +4,9 @@
 //   KV_BENCH_64M  64 MiB of at most 65536 lines
 //   KV_BENCH_1M   1 MiB of text
 //   KV_BENCH_1G   1 GiB, sparse after its first MiB
+//   KV_BENCH_65K  65000 lines; KV_BENCH_50M  50 million lines (of seq)
 #include "document/document.h"
+#include "document/doc_internal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,10 +49,10 @@ long ResidentKiB()
 void WaitComplete()
 {
     for (;;) {
-        USHORT usRows;
-        USHORT usWidth;
+        ULONG ulRows;
+        ULONG ulWidth;
         BOOL fComplete = FALSE;
-        QueryDocExtent(&usRows, &usWidth, &fComplete);
+        QueryDocExtent(&ulRows, &ulWidth, &fComplete);
         if (fComplete)
             return;
         DosSleep(1);
@@ -60,8 +62,8 @@ void WaitComplete()
 bool OpenComplete(const std::string& path)
 {
     SetReadPace(0, FALSE);
-    USHORT usReady = 0;
-    if (OpenDocument(path.c_str(), 51, &usReady) != 0)
+    ULONG ulReady = 0;
+    if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
         return false;
     WaitComplete();
     return true;
@@ -75,11 +77,13 @@ void BM_IndexLines(benchmark::State& state)
         state.SkipWithError("KV_BENCH_64M not set or empty");
         return;
     }
-    std::vector<ULONG> index(MAX_LINES);
     doc.pbBuffer = data.data();
-    doc.pulLineStart = index.data();
     const ULONG cb = static_cast<ULONG>(data.size());
     for (auto _ : state) {
+        state.PauseTiming();
+        FreeLineIndex();
+        AllocLineIndex(cb);
+        state.ResumeTiming();
         doc.cLines = 1;
         doc.cchWidest = 0;
         doc.fPendingStart = PENDING_NONE;
@@ -90,7 +94,7 @@ void BM_IndexLines(benchmark::State& state)
     state.counters["lines"] = doc.cLines;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
     doc.pbBuffer = nullptr;
-    doc.pulLineStart = nullptr;
+    FreeLineIndex();
     doc.cLines = 0;
 }
 BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
@@ -104,16 +108,16 @@ void BM_FetchRow(benchmark::State& state)
         return;
     }
     SetViewMode(lMode);
-    USHORT usRows = 0;
-    USHORT usWidth = 0;
+    ULONG ulRows = 0;
+    ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
-    QueryDocExtent(&usRows, &usWidth, &fComplete);
+    QueryDocExtent(&ulRows, &ulWidth, &fComplete);
     const ULONG cRows = lMode == VIEW_HEX ? (doc.cbRead + 15) / 16 : doc.cLines;
     char achRow[ROW_BUFFER];
     for (auto _ : state) {
         for (ULONG ul = 0; ul < cRows; ++ul) {
-            USHORT cb = 0;
-            FetchRow(static_cast<USHORT>(ul), achRow, ROW_BUFFER, &cb);
+            ULONG cb = 0;
+            FetchRow(ul, achRow, ROW_BUFFER, &cb);
             benchmark::DoNotOptimize(achRow);
             benchmark::DoNotOptimize(cb);
         }
@@ -137,8 +141,8 @@ void BM_OpenDocument(benchmark::State& state, const char* pszVar)
     for (auto _ : state) {
         const long lBefore = ResidentKiB();
         const auto t0 = std::chrono::steady_clock::now();
-        USHORT usReady = 0;
-        const USHORT usResult = OpenDocument(path.c_str(), 51, &usReady);
+        ULONG ulReady = 0;
+        const USHORT usResult = OpenDocument(path.c_str(), 51, &ulReady);
         const auto t1 = std::chrono::steady_clock::now();
         lRssAdded = ResidentKiB() - lBefore;
         if (usResult != 0) {
@@ -158,8 +162,8 @@ void BM_HurriedLoad(benchmark::State& state)
     const std::string path = FileFromEnv("KV_BENCH_64M");
     for (auto _ : state) {
         SetReadPace(READ_PACE, TRUE);
-        USHORT usReady = 0;
-        if (OpenDocument(path.c_str(), 51, &usReady) != 0) {
+        ULONG ulReady = 0;
+        if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
             state.SkipWithError("cannot open the file");
             break;
         }
@@ -173,6 +177,51 @@ void BM_HurriedLoad(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HurriedLoad)->Unit(benchmark::kMillisecond);
+
+// Open, then End (the window waiting for the whole file with the reader
+// hurried), on a file of 65000 lines and on one of 50 million: the open
+// must not grow with the file, End grows only by the indexing itself. The
+// index's memory per line is counted once the file is complete.
+void BM_OpenAndEnd(benchmark::State& state, const char* pszVar)
+{
+    const std::string path = FileFromEnv(pszVar);
+    double dOpen = 0;
+    double dEnd = 0;
+    double dBytesPerLine = 0;
+    double cLines = 0;
+    for (auto _ : state) {
+        SetReadPace(READ_PACE, TRUE);
+        const auto t0 = std::chrono::steady_clock::now();
+        ULONG ulReady = 0;
+        if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
+            state.SkipWithError("cannot open the file");
+            break;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        HurryReader(TRUE);
+        WaitComplete();
+        HurryReader(FALSE);
+        const auto t2 = std::chrono::steady_clock::now();
+        dOpen = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        dEnd = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        // The chunk table and the chunks in use (each with the page the
+        // allocator puts in front of a block).
+        const double cChunks = (doc.cLines + LINE_CHUNK - 1) / LINE_CHUNK;
+        const double cbIndex = doc.cLineChunks * sizeof(PULONG) +
+                               cChunks * (LINE_CHUNK * sizeof(ULONG) + 4096);
+        cLines = doc.cLines;
+        dBytesPerLine = cbIndex / doc.cLines;
+        StopReader();
+        FreeDocument();
+    }
+    state.counters["open_ms"] = dOpen;
+    state.counters["end_ms"] = dEnd;
+    state.counters["lines"] = cLines;
+    state.counters["index_bytes_per_line"] = dBytesPerLine;
+}
+BENCHMARK_CAPTURE(BM_OpenAndEnd, 65K, "KV_BENCH_65K")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndEnd, 50M, "KV_BENCH_50M")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_CAPTURE(BM_OpenDocument, 1M, "KV_BENCH_1M")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_OpenDocument, 1G, "KV_BENCH_1G")->UseManualTime()->Unit(benchmark::kMicrosecond);

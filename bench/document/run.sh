@@ -7,6 +7,8 @@
 #   - OpenDocument of 1 MiB and of a sparse 1 GiB file: time and resident
 #     memory right after the open
 #   - the rest of the 64 MiB file loaded while the window waits (End)
+#   - open and End on 65000 lines beside 50 million, and the index's memory
+#     per line
 #   bench/document/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
@@ -26,7 +28,12 @@ head -c 774144 /dev/urandom | base64 -w 63 > "$tmp/f1m"
 cp "$tmp/f1m" "$tmp/f1g"
 truncate -s 1G "$tmp/f1g"
 
+# 65000 lines, and 50 million lines (about 440 MB): the same kind of lines.
+seq 65000 > "$tmp/f65k"
+seq 50000000 > "$tmp/f50m"
+
 export KV_BENCH_64M="$tmp/f64m" KV_BENCH_1M="$tmp/f1m" KV_BENCH_1G="$tmp/f1g"
+export KV_BENCH_65K="$tmp/f65k" KV_BENCH_50M="$tmp/f50m"
 "$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$tmp/ours.json" --benchmark_out_format=json >/dev/null
 
@@ -81,4 +88,13 @@ print(f"OpenDocument 1 MiB: {o1['real_time']:8.1f} {o1['time_unit']}, "
       f"resident +{o1['rss_kib']:.0f} KiB")
 print(f"OpenDocument 1 GiB: {og['real_time']:8.1f} {og['time_unit']}, "
       f"resident +{og['rss_kib']:.0f} KiB   time ratio 1G/1M {og['real_time'] / o1['real_time']:5.2f}  (goal ~1)")
+def named(prefix):
+    return next(v for k, v in runs.items() if k.startswith(prefix))
+s = named("BM_OpenAndEnd/65K")
+b = named("BM_OpenAndEnd/50M")
+for name, r in (("65000 lines", s), ("50M lines", b)):
+    print(f"{name:<12} ({int(r['lines'])} lines): open {r['open_ms']:8.3f} ms  End {r['end_ms']:9.1f} ms "
+          f"({r['lines'] / r['end_ms'] / 1000:6.2f} M lines/s)  index {r['index_bytes_per_line']:5.2f} bytes/line")
+print(f"open ratio 50M/65000: {b['open_ms'] / s['open_ms']:5.2f}  (goal ~1)   "
+      f"End per line ratio: {(b['end_ms'] / b['lines']) / (s['end_ms'] / s['lines']):5.2f}  (goal ~1)")
 PY

@@ -98,6 +98,10 @@ public:
 struct Bench {
     std::string strDir;
     std::string strText;
+    std::string strLongLine;   // one line of 5 MB among short ones
+    std::string str65K;        // 65000 lines
+    std::string str50M;        // 50 million lines (KV_BENCH_50M), or empty
+    std::string strLoaded;     // what LoadOnce last loaded
     DirectWidget* pDirect = nullptr;
     DirectWithBar* pWithBar = nullptr;
 };
@@ -115,10 +119,10 @@ void Load(const std::string& strPath, ViewMode lMode)
     lViewMode = lMode;
     SetViewMode(lMode);
     LoadFile(strPath.c_str(), NO_ROW);
-    USHORT usRows = 0, usWidth = 0;
+    ULONG ulRows = 0, ulWidth = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
-        QueryDocExtent(&usRows, &usWidth, &fComplete);
+        QueryDocExtent(&ulRows, &ulWidth, &fComplete);
         usleep(1000);
     }
     WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
@@ -132,11 +136,12 @@ void FeedDirect()
 {
     bench.pDirect->rows.clear();
     std::vector<char> ach(ROW_BUFFER);
-    for (USHORT r = 0; r < vs.usRows; ++r) {
-        USHORT cch = 0;
+    for (ULONG r = 0; r < vs.ulRows; ++r) {
+        ULONG cch = 0;
         if (FetchRow(r, ach.data(), ROW_BUFFER, &cch) != 0)
             cch = 0;
-        ExpandTabs(ach.data(), &cch, usTabWidth);
+        cch = std::min<ULONG>(cch, ROW_BUFFER);
+        ExpandTabs(ach.data(), &cch, ROW_BUFFER, usTabWidth);
         bench.pDirect->rows.push_back(QString::fromLatin1(ach.data(), cch));
     }
     bench.pDirect->iTop = 0;
@@ -149,7 +154,7 @@ void OurFullRepaint(benchmark::State& state, const std::string& strPath, ViewMod
         WinInvalidateRect(hwndClient, nullptr, FALSE);
         WinUpdateWindow(hwndClient);
     }
-    state.counters["rows"] = vs.usVisibleRows;
+    state.counters["rows"] = vs.ulVisibleRows;
 }
 
 void DirectFullRepaint(benchmark::State& state, const std::string& strPath, ViewMode lMode)
@@ -176,7 +181,7 @@ void BM_View_ScrollLine_Text(benchmark::State& state)
                    MPFROM2SHORT(0, fDown ? SB_LINEDOWN : SB_LINEUP));
         fDown = !fDown;
     }
-    if (vs.usTopRow != 100 && vs.usTopRow != 101)
+    if (vs.ulTopRow != 100 && vs.ulTopRow != 101)
         state.SkipWithError("the view did not scroll");
 }
 
@@ -228,6 +233,52 @@ void BM_DirectBar_ScrollLine_Text(benchmark::State& state)
     ScrollDirect(state, w, bench.pWithBar->m_pBar);
 }
 
+// Loads a file (and waits for all of it) unless it is the one loaded last
+// in that mode: a large file is read once for all the repetitions.
+void LoadOnce(const std::string& strPath, ViewMode lMode)
+{
+    const std::string strKey = strPath + "#" + std::to_string(lMode);
+    if (bench.strLoaded != strKey) {
+        Load(strPath, lMode);
+        bench.strLoaded = strKey;
+    }
+}
+
+// A whole repaint of the last page, reached by End: the same for 65000
+// lines and for 50 million.
+void RepaintAtEnd(benchmark::State& state, const std::string& strPath)
+{
+    if (strPath.empty()) {
+        state.SkipWithError("KV_BENCH_50M not set");
+        return;
+    }
+    LoadOnce(strPath, VIEW_TEXT);
+    WinSendMsg(hwndClient, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_CTRL, 1, 0), MPFROM2SHORT(0, VK_END));
+    WinUpdateWindow(hwndClient);
+    for (auto _ : state) {
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+        WinUpdateWindow(hwndClient);
+    }
+    state.counters["rows"] = vs.ulRows;
+    if (vs.ulTopRow + vs.ulVisibleRows != vs.ulRows)
+        state.SkipWithError("End did not reach the last row");
+}
+void BM_View_RepaintEnd_65K(benchmark::State& state) { RepaintAtEnd(state, bench.str65K); }
+void BM_View_RepaintEnd_50M(benchmark::State& state) { RepaintAtEnd(state, bench.str50M); }
+
+// A whole repaint with the window in the middle of a 5 MB line.
+void BM_View_Repaint_LongLineMiddle(benchmark::State& state)
+{
+    LoadOnce(bench.strLongLine, VIEW_TEXT);
+    vs.ulHorzOffset = 2500000 * static_cast<ULONG>(std::max<SHORT>(vs.cxEmInc, 1));
+    for (auto _ : state) {
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+        WinUpdateWindow(hwndClient);
+    }
+    if (vs.ulHorzOffset < 2500000u)
+        state.SkipWithError("the offset was not kept");
+}
+
 } // namespace
 
 BENCHMARK(BM_View_Repaint_Text)->Unit(benchmark::kMillisecond);
@@ -238,6 +289,9 @@ BENCHMARK(BM_View_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewNoBar_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectBar_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_View_Repaint_LongLineMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View_RepaintEnd_65K)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View_RepaintEnd_50M)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -264,6 +318,20 @@ int main(int argc, char** argv)
         str += strLine + "\n";
     }
     bench.strText = WriteData("text.txt", str);
+
+    // One line of 5 MB of the same words between short lines.
+    std::string strLong;
+    while (strLong.size() < 5000000) {
+        strLong += apszWords[std::rand() % 12];
+        strLong += ' ';
+    }
+    bench.strLongLine = WriteData("longline.txt", "short\n" + strLong + "\nshort\n");
+    std::string str65K;
+    for (int i = 1; i <= 65000; ++i)
+        str65K += std::to_string(i) + "\n";
+    bench.str65K = WriteData("lines65k.txt", str65K);
+    if (const char* psz = std::getenv("KV_BENCH_50M"))
+        bench.str50M = psz;
 
     SetReadPace(0, FALSE);
     // The program's own main window, started without a file (the profile

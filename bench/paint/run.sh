@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Runs the paint benchmark offscreen and prints each of the view's figures
-# beside drawing the same strings directly with QPainter::drawText.
+# beside drawing the same strings directly with QPainter::drawText, then a
+# repaint in the middle of a 5 MB line beside an ordinary one, and a repaint
+# at End of 50 million lines beside 65000.
 #   bench/paint/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
 bin="$build/bench/paint/paint_bench"
 [ -x "$bin" ] || bin="$(find "$build" -name paint_bench -type f -perm -u+x | head -1)"
 out="$(mktemp)"
-trap 'rm -f "$out"' EXIT
-QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$bin" --benchmark_repetitions=5 \
+big="$(mktemp)"
+trap 'rm -f "$out" "$big"' EXIT
+# 50 million lines (about 440 MB), as in the document benchmark.
+seq 50000000 > "$big"
+KV_BENCH_50M="$big" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$bin" --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=json >/dev/null
 python3 - "$out" <<'PY'
 import json, sys
@@ -31,4 +36,12 @@ for case in ("Repaint_Text", "Repaint_Hex", "ScrollLine_Text"):
         label = case + "+bar"
         print(f"{label:<22}{ours:>11.3f} {unit:<2}{peer:>11.3f} {unit:<2}{ours / peer:>8.2f}"
               "  (peer also moves a QScrollBar)")
+ordinary, unit = runs["BM_View_Repaint_Text"]
+long_, _ = runs["BM_View_Repaint_LongLineMiddle"]
+print(f"repaint in the middle of a 5 MB line {long_:9.3f} {unit}  beside an ordinary repaint "
+      f"{ordinary:9.3f} {unit}  ratio {long_ / ordinary:6.2f}")
+small, unit = runs["BM_View_RepaintEnd_65K"]
+big, _ = runs["BM_View_RepaintEnd_50M"]
+print(f"repaint at End, 50 million lines {big:9.3f} {unit}  beside 65000 lines {small:9.3f} {unit}  "
+      f"ratio {big / small:6.2f}  (goal ~1)")
 PY

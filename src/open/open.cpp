@@ -43,7 +43,7 @@ void ReadBringToTop() {
 
 void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     if (pszPrevious && *pszPrevious) {
-        HistoryPushShown(pszPrevious, vs.usTopRow, vs.usHorzOffset, lViewMode);
+        HistoryPushShown(pszPrevious, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
         SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
         SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
     }
@@ -55,13 +55,13 @@ void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
-BOOL RestoreFile(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
+BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
     SetPointer(SPTR_WAIT);
-    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, usTopRow, usHorzOffset, lMode);
+    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ulTopRow, ulHorzOffset, lMode);
     SetPointer(SPTR_ARROW);
     if (!fLoaded) {
-        vs.usTopRow = usTopRow;
-        vs.usHorzOffset = usHorzOffset;
+        vs.ulTopRow = ulTopRow;
+        vs.ulHorzOffset = ulHorzOffset;
         SetViewMode(lMode);
     }
     lViewMode = lMode;
@@ -120,10 +120,10 @@ BOOL OpenStartupFile(HWND hwndClient) {
     }
     fFileLoaded = FALSE;
     if (!HistoryIsEmpty()) {
-        USHORT usTopRow = 0, usHorzOffset = 0;
+        ULONG ulTopRow = 0, ulHorzOffset = 0;
         LONG lMode = lViewMode;
-        HistoryPop(szCurrentFile, &usTopRow, &usHorzOffset, &lMode);
-        fFileLoaded = RestoreFile(hwndClient, usTopRow, usHorzOffset, lMode);
+        HistoryPop(szCurrentFile, &ulTopRow, &ulHorzOffset, &lMode);
+        fFileLoaded = RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
     }
     return fFileLoaded;
 }
@@ -195,7 +195,7 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
         if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH) return MRFROMLONG(0);
         if (*szCurrentFile) {
-            HistoryPushShown(szCurrentFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
+            HistoryPushShown(szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
             SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
             SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
         }

@@ -68,6 +68,7 @@
 #define IDS_BADEXEMARK      19
 #define IDS_APPTYPEACCESS   20
 #define IDS_APPTYPEERROR    21
+#define IDS_INDEXFULL       40   // the line index could not grow (%lu: lines indexed)
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP     IDS_PROFILEERROR

@@ -15,5 +15,6 @@ const STRINGRES aresStrings[] = {
     {IDS_BADEXEMARK,    "ERROR 0x%04x: Bad mark on Executable file."},
     {IDS_APPTYPEACCESS, "Cannot access file for Application Type."},
     {IDS_APPTYPEERROR,  "ERROR 0x%04x: DosQueryAppType."},
+    {IDS_INDEXFULL,     "Not enough memory to index every line: the text views show the first %lu lines only. The Hex view shows the whole file."},
 };
 const ULONG cresStrings = RES_COUNT(aresStrings);

@@ -75,11 +75,11 @@ TEST_F(ShellTest, DestroyingTheWindowStopsTheReaderAndFreesTheDocument)
     Start({strPath});
     ASSERT_TRUE(fFileLoaded);
     CHAR achRow[32];
-    USHORT cchRow = 0;
+    ULONG cchRow = 0;
     ASSERT_EQ(FetchRow(0, achRow, sizeof achRow, &cchRow), 0);
     BOOL fComplete = TRUE;
-    USHORT usRows = 0, usWidth = 0;
-    ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+    ULONG ulRows = 0, ulWidth = 0;
+    ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
     ASSERT_FALSE(fComplete);
 
     WinDestroyWindow(hwndFrame);

@@ -43,8 +43,8 @@ void ResetViewerState()
     pfatActive = nullptr;
 
     fHitMarked = FALSE;
-    usHitRow = 0;
-    usHitColumn = 0;
+    ulHitRow = 0;
+    ulHitColumn = 0;
 
     vs = ViewState{};
     fBringToTop = TRUE;
