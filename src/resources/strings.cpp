@@ -15,5 +15,7 @@ const STRINGRES aresStrings[] = {
     {IDS_BADEXEMARK,    "ERROR 0x%04x: Bad mark on Executable file."},
     {IDS_APPTYPEACCESS, "Cannot access file for Application Type."},
     {IDS_APPTYPEERROR,  "ERROR 0x%04x: DosQueryAppType."},
+    {IDS_BADPATTERN,    "The regular expression is not valid: %s (at character %lu)."},
+    {IDS_TOOCOMPLEX,    "The pattern was too complex to test on some rows."},
 };
 const ULONG cresStrings = RES_COUNT(aresStrings);

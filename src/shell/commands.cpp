@@ -7,6 +7,7 @@
 #include "open/open.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/resource.h"
+#include "search/search.h"
 #include "view/view.h"
 
 // The copy of menu 2 shown last; released when the next copy is made or the
@@ -59,9 +60,11 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
 
     // Commands whose dialogs are not built yet take their ids, so that no
     // id of theirs is mistaken for a code page.
-    case IDM_FILEINFO:
     case IDM_SEARCH:
     case IDM_SEARCHNEXT:
+        SearchCommand(hwnd, usCmd);
+        return 0;
+    case IDM_FILEINFO:
     case IDM_FONT:
     case IDM_COLOR:
     case IDM_TABS:
