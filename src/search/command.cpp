@@ -53,6 +53,12 @@ void CenterViewOnHit()
     const ULONG ulPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
     const ULONG ulHalf = ulPage / 2;
     ULONG ulTop = sst.ulHitRow >= ulHalf ? sst.ulHitRow - ulHalf : 0;
+    // The scan may have read past what the loading timer last showed the
+    // view: take the count as it is now, or the hit would be clamped away.
+    USHORT usRows = 0, usWidth = 0;
+    BOOL fComplete = FALSE;
+    if (QueryDocExtent(&usRows, &usWidth, &fComplete) == 0 && usRows > vs.usRows)
+        vs.usRows = usRows;
     const ULONG ulRows = vs.usRows;
     if (ulRows >= ulPage && ulTop > ulRows - ulPage)
         ulTop = ulRows - ulPage;

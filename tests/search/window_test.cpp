@@ -422,6 +422,31 @@ TEST_F(SearchWindow, CancelledLongScanThenANewSearchFindsItsOwnHit)
     EXPECT_EQ(sst.ulHitRow, 60000u);
 }
 
+TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred)
+{
+    // The reader at its normal pace: the view has seen only the first rows
+    // when the scan, which hurries the reader, finds a hit far below them.
+    SetReadPace(READ_PACE, TRUE);
+    std::string s;
+    for (int i = 0; i < 20000; ++i) s += i == 15000 ? "the needle\n" : "line " + std::to_string(i) + "\n";
+    Start({WriteFile(s)});
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
+    WinUpdateWindow(hwndClient);
+    ASSERT_LT(vs.usRows, 15000);
+    AnswerSearch("needle");
+    TestSeamOnDialog([](HWND hwndDlg) {
+        WinProcessDlg(hwndDlg);
+        vs.usRows = 100;   // what the loading timer last gave the view
+    });
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    EXPECT_EQ(Shown().first, "15001");
+    const ULONG ulPage = vs.cyClient / vs.cyRow;
+    EXPECT_EQ(vs.usTopRow, 15000 - ulPage / 2);
+    WinUpdateWindow(hwndClient);   // the repaint keeps it in range
+    EXPECT_EQ(vs.usTopRow, 15000 - ulPage / 2);
+}
+
 TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom)
 {
     StartOn(WriteFile(Lines()));
