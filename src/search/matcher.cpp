@@ -47,6 +47,25 @@ bool HasHighByte(const char* pch, ULONG cb)
     return false;
 }
 
+// The first occurrence of the target's bytes: memchr for the first byte,
+// then the rest compared; rows are short, so this beats a searcher with a
+// set-up per call.
+const char* FindBytes(const char* pch, size_t cb, const std::string& strT)
+{
+    const size_t cbT = strT.size();
+    if (cbT == 0 || cb < cbT) return nullptr;
+    const char ch0 = strT[0];
+    const char* p = pch;
+    const char* pLast = pch + (cb - cbT);
+    while (p <= pLast) {
+        p = static_cast<const char*>(std::memchr(p, ch0, static_cast<size_t>(pLast - p) + 1));
+        if (!p) return nullptr;
+        if (std::memcmp(p + 1, strT.data() + 1, cbT - 1) == 0) return p;
+        ++p;
+    }
+    return nullptr;
+}
+
 constexpr char LowerAscii(char ch)
 {
     return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
@@ -190,9 +209,9 @@ BOOL RowMatcher::Test(const char* pchRow, ULONG cbRow, PULONG pulColumn, bool fG
             pch = m_strUtf8.data();
             cb = m_cbUtf8;
         }
-        const void* pHit = cb >= strT.size() ? memmem(pch, cb, strT.data(), strT.size()) : nullptr;
+        const char* pHit = FindBytes(pch, cb, strT);
         if (!pHit) return FALSE;
-        const ULONG ib = static_cast<ULONG>(static_cast<const char*>(pHit) - pch);
+        const ULONG ib = static_cast<ULONG>(pHit - pch);
         *pulColumn = fFast ? ColumnOfByte(pchRow, cbRow, ib) : ColumnOfUtf8(pch, ib);
         return TRUE;
     }

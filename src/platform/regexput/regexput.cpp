@@ -28,6 +28,7 @@ struct RegexpRecord : REGEXP {
     pcre2_match_context* pMatchContext = nullptr;
     pcre2_jit_stack* pJitStack = nullptr;
     bool fJit = false;
+    uint32_t ulLimitSet = 0;   // the match limit the context holds
     std::mutex mtx;
 
     RegexpRecord() : REGEXP{nullptr, 0} {}
@@ -119,8 +120,11 @@ USHORT RegExecute(PREGEXP pre, PCCH pchText, ULONG cbText, PUSHORT pusReserved1,
 
     std::lock_guard<std::mutex> lock(p->mtx);
     const uint64_t ullLimit = kMatchLimitBase + static_cast<uint64_t>(kMatchLimitPerByte) * cbText;
-    pcre2_set_match_limit(p->pMatchContext,
-                          static_cast<uint32_t>(std::min<uint64_t>(ullLimit, 0xFFFFFFFFu)));
+    const uint32_t ulLimit = static_cast<uint32_t>(std::min<uint64_t>(ullLimit, 0xFFFFFFFFu));
+    if (ulLimit != p->ulLimitSet) {
+        pcre2_set_match_limit(p->pMatchContext, ulLimit);
+        p->ulLimitSet = ulLimit;
+    }
     // The caller hands valid UTF-8 (the search decodes every row it tests).
     const int rc = pcre2_match(p->pCode, reinterpret_cast<PCRE2_SPTR>(pchText), cbText, 0,
                                PCRE2_NO_UTF_CHECK, p->pMatchData, p->pMatchContext);
