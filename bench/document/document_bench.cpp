@@ -5,6 +5,7 @@
 //   KV_BENCH_1M   1 MiB of text
 //   KV_BENCH_1G   1 GiB, sparse after its first MiB
 #include "document/document.h"
+#include "document/doc_internal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,10 +48,10 @@ long ResidentKiB()
 void WaitComplete()
 {
     for (;;) {
-        USHORT usRows;
-        USHORT usWidth;
+        ULONG ulRows;
+        ULONG ulWidth;
         BOOL fComplete = FALSE;
-        QueryDocExtent(&usRows, &usWidth, &fComplete);
+        QueryDocExtent(&ulRows, &ulWidth, &fComplete);
         if (fComplete)
             return;
         DosSleep(1);
@@ -60,8 +61,8 @@ void WaitComplete()
 bool OpenComplete(const std::string& path)
 {
     SetReadPace(0, FALSE);
-    USHORT usReady = 0;
-    if (OpenDocument(path.c_str(), 51, &usReady) != 0)
+    ULONG ulReady = 0;
+    if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
         return false;
     WaitComplete();
     return true;
@@ -75,11 +76,13 @@ void BM_IndexLines(benchmark::State& state)
         state.SkipWithError("KV_BENCH_64M not set or empty");
         return;
     }
-    std::vector<ULONG> index(MAX_LINES);
     doc.pbBuffer = data.data();
-    doc.pulLineStart = index.data();
     const ULONG cb = static_cast<ULONG>(data.size());
     for (auto _ : state) {
+        state.PauseTiming();
+        FreeLineIndex();
+        AllocLineIndex(cb);
+        state.ResumeTiming();
         doc.cLines = 1;
         doc.cchWidest = 0;
         doc.fPendingStart = PENDING_NONE;
@@ -90,7 +93,7 @@ void BM_IndexLines(benchmark::State& state)
     state.counters["lines"] = doc.cLines;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
     doc.pbBuffer = nullptr;
-    doc.pulLineStart = nullptr;
+    FreeLineIndex();
     doc.cLines = 0;
 }
 BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
@@ -104,16 +107,16 @@ void BM_FetchRow(benchmark::State& state)
         return;
     }
     SetViewMode(lMode);
-    USHORT usRows = 0;
-    USHORT usWidth = 0;
+    ULONG ulRows = 0;
+    ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
-    QueryDocExtent(&usRows, &usWidth, &fComplete);
+    QueryDocExtent(&ulRows, &ulWidth, &fComplete);
     const ULONG cRows = lMode == VIEW_HEX ? (doc.cbRead + 15) / 16 : doc.cLines;
     char achRow[ROW_BUFFER];
     for (auto _ : state) {
         for (ULONG ul = 0; ul < cRows; ++ul) {
-            USHORT cb = 0;
-            FetchRow(static_cast<USHORT>(ul), achRow, ROW_BUFFER, &cb);
+            ULONG cb = 0;
+            FetchRow(ul, achRow, ROW_BUFFER, &cb);
             benchmark::DoNotOptimize(achRow);
             benchmark::DoNotOptimize(cb);
         }
@@ -137,8 +140,8 @@ void BM_OpenDocument(benchmark::State& state, const char* pszVar)
     for (auto _ : state) {
         const long lBefore = ResidentKiB();
         const auto t0 = std::chrono::steady_clock::now();
-        USHORT usReady = 0;
-        const USHORT usResult = OpenDocument(path.c_str(), 51, &usReady);
+        ULONG ulReady = 0;
+        const USHORT usResult = OpenDocument(path.c_str(), 51, &ulReady);
         const auto t1 = std::chrono::steady_clock::now();
         lRssAdded = ResidentKiB() - lBefore;
         if (usResult != 0) {
@@ -158,8 +161,8 @@ void BM_HurriedLoad(benchmark::State& state)
     const std::string path = FileFromEnv("KV_BENCH_64M");
     for (auto _ : state) {
         SetReadPace(READ_PACE, TRUE);
-        USHORT usReady = 0;
-        if (OpenDocument(path.c_str(), 51, &usReady) != 0) {
+        ULONG ulReady = 0;
+        if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
             state.SkipWithError("cannot open the file");
             break;
         }

@@ -144,11 +144,11 @@ void Load(const std::string& strPath, ViewMode lMode)
 {
     lViewMode = lMode;
     SetViewMode(lMode);
-    LoadFile(strPath.c_str(), 0xFFFF);
-    USHORT usRows = 0, usWidth = 0;
+    LoadFile(strPath.c_str(), NO_ROW);
+    ULONG ulRows = 0, ulWidth = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
-        QueryDocExtent(&usRows, &usWidth, &fComplete);
+        QueryDocExtent(&ulRows, &ulWidth, &fComplete);
         usleep(1000);
     }
     WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
@@ -162,11 +162,12 @@ void FeedDirect()
 {
     bench.pDirect->rows.clear();
     std::vector<char> ach(ROW_BUFFER);
-    for (USHORT r = 0; r < vs.usRows; ++r) {
-        USHORT cch = 0;
+    for (ULONG r = 0; r < vs.ulRows; ++r) {
+        ULONG cch = 0;
         if (FetchRow(r, ach.data(), ROW_BUFFER, &cch) != 0)
             cch = 0;
-        ExpandTabs(ach.data(), &cch, usTabWidth);
+        cch = std::min<ULONG>(cch, ROW_BUFFER);
+        ExpandTabs(ach.data(), &cch, ROW_BUFFER, usTabWidth);
         bench.pDirect->rows.push_back(QString::fromLatin1(ach.data(), cch));
     }
     bench.pDirect->iTop = 0;
@@ -179,7 +180,7 @@ void OurFullRepaint(benchmark::State& state, const std::string& strPath, ViewMod
         WinInvalidateRect(hwndClient, nullptr, FALSE);
         WinUpdateWindow(hwndClient);
     }
-    state.counters["rows"] = vs.usVisibleRows;
+    state.counters["rows"] = vs.ulVisibleRows;
 }
 
 void DirectFullRepaint(benchmark::State& state, const std::string& strPath, ViewMode lMode)
@@ -206,7 +207,7 @@ void BM_View_ScrollLine_Text(benchmark::State& state)
                    MPFROM2SHORT(0, fDown ? SB_LINEDOWN : SB_LINEUP));
         fDown = !fDown;
     }
-    if (vs.usTopRow != 100 && vs.usTopRow != 101)
+    if (vs.ulTopRow != 100 && vs.ulTopRow != 101)
         state.SkipWithError("the view did not scroll");
 }
 

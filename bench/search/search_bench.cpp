@@ -20,11 +20,11 @@ std::string LogPath()
 bool OpenWhole(const std::string& path)
 {
     SetReadPace(0, FALSE);
-    USHORT usReady = 0;
-    if (OpenDocument(path.c_str(), 51, &usReady) != 0)
+    ULONG ulReady = 0;
+    if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
         return false;
     for (;;) {
-        USHORT r, w;
+        ULONG r, w;
         BOOL f = FALSE;
         QueryDocExtent(&r, &w, &f);
         if (f)
@@ -36,11 +36,8 @@ bool OpenWhole(const std::string& path)
 // Bytes of the file that the rows of the mode cover.
 double FileBytesCovered(ViewMode lMode)
 {
-    if (lMode == VIEW_HEX)
-        return std::min<double>(doc.cbRead, 65536.0 * 16);
-    if (doc.cLines < MAX_LINES)
-        return doc.cbRead;
-    return doc.pulLineStart[doc.cLines - 1];
+    (void)lMode;
+    return doc.cbRead;
 }
 
 struct Kind {
@@ -79,10 +76,10 @@ void BM_Scan(benchmark::State& state)
         fFound = job.fFound;
         benchmark::DoNotOptimize(job.ulRow);
     }
-    USHORT usRows = 0, usWidth = 0;
+    ULONG ulRows = 0, ulWidth = 0;
     BOOL f;
-    QueryDocExtent(&usRows, &usWidth, &f);
-    state.counters["rows"] = usRows;
+    QueryDocExtent(&ulRows, &ulWidth, &f);
+    state.counters["rows"] = ulRows;
     state.counters["found"] = fFound;
     state.counters["file_bytes"] = FileBytesCovered(lMode);
     state.SetBytesProcessed(static_cast<int64_t>(FileBytesCovered(lMode)) * state.iterations());
@@ -124,8 +121,8 @@ void BM_ScanWhileLoading(benchmark::State& state)
         SetViewMode(VIEW_TEXT);
         state.ResumeTiming();
         SetReadPace(READ_PACE, TRUE);
-        USHORT usReady = 0;
-        if (OpenDocument(path.c_str(), 51, &usReady) != 0) {
+        ULONG ulReady = 0;
+        if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
             state.SkipWithError("cannot open the file");
             break;
         }

@@ -18,9 +18,10 @@
 // Constants
 // ---------------------------------------------------------------------------
 #define READ_PAGE      4096      // unit of reading and of buffer rounding
-#define MAX_LINES      0x10000   // line starts the index can hold
+#define LINE_CHUNK_SHIFT 16      // the line index grows in chunks of 65536 entries
+#define LINE_CHUNK     (1UL << LINE_CHUNK_SHIFT)
 #define HEX_ROW_WIDTH  79        // characters of a hex row
-#define ROW_BUFFER     2048      // the painter's row buffer; ExpandTabs' limit
+#define ROW_BUFFER     2048      // first size of a caller's row buffer; rows may be longer
 
 #define LOCK_TIMEOUT   20000     // ms a reader waits for the document's lock
 #define ROW_POLL       1000      // ms between looks at the loading progress
@@ -35,19 +36,23 @@
 // Types
 // ---------------------------------------------------------------------------
 using ViewMode = LONG;
+using PCCH = const CHAR*;
 #define VIEW_TEXT     0   // lines of the file
 #define VIEW_LINENUM  1   // lines, each with its line number in front
 #define VIEW_HEX      2   // 16-byte slices: row r covers offsets 16r to 16r+15
 
-// Offsets of line starts: entry k is where line k starts in the buffer.
-using LineIndex = ULONG*;
+// Offsets of line starts, in chunks of LINE_CHUNK entries that are never
+// moved once allocated: entry k is entry k % LINE_CHUNK of chunk k / LINE_CHUNK.
+// The chunk table is sized at the open for the most lines the file can hold,
+// so growing the index never copies it.
+using LineIndex = ULONG**;
 
 // A caller's row buffer: FetchRow fills at most cbCapacity bytes of pchRow
-// and reports the length; the row is not terminated.
+// and reports the row's whole length; the row is not terminated.
 struct DisplayRow {
-    PCH    pchRow;
-    USHORT cbCapacity;
-    USHORT cbLength;
+    PCH   pchRow;
+    ULONG cbCapacity;
+    ULONG cbLength;
 };
 
 // fPendingStart values
@@ -67,8 +72,10 @@ struct Document {
     ULONG     cchWidest = 0;       // widest line measured so far (an estimate)
     ULONG     cbRead = 0;          // bytes read and indexed so far
     PBYTE     pbBuffer = nullptr;  // whole file, rounded up to pages, zero-filled
-    LineIndex pulLineStart = nullptr;  // MAX_LINES entries
-    ULONG     cLines = 0;          // entries in use: 1 to MAX_LINES with a file
+    LineIndex ppulLineStart = nullptr;  // cLineChunks chunk pointers
+    ULONG     cLineChunks = 0;     // chunks the table has room for
+    ULONG     cLines = 0;          // entries in use: at least 1 with a file
+    BOOL      fIndexFull = FALSE;  // memory ran out: later lines are not indexed
     HMTX      hmtxDoc = NULLHANDLE;
     BOOL      fStopReader = FALSE;
     std::atomic<ViewMode> lViewMode {VIEW_TEXT};  // read without the lock
@@ -94,18 +101,25 @@ struct Document {
 
 extern Document doc;
 
+// Where line ulLine starts. The caller holds hmtxDoc, or ulLine is below a
+// cLines it read under the lock.
+inline ULONG LineStart(ULONG ulLine)
+{
+    return doc.ppulLineStart[ulLine >> LINE_CHUNK_SHIFT][ulLine & (LINE_CHUNK - 1)];
+}
+
 // ---------------------------------------------------------------------------
 // Loader, line index and reader thread
 // ---------------------------------------------------------------------------
 
 // Stops the previous reader, frees the previous document and opens pszName:
-// reads until at least usLineBudget lines are indexed (or the file ends),
-// starts the reader thread for the rest and returns 0 with *pusLinesReady =
-// cLines (kept to 16 bits). Failures: the platform's error code (2, 3, 5,
-// ...), or 8 when the buffer or the index cannot be allocated, for a
+// reads until at least ulLineBudget lines are indexed (or the file ends),
+// starts the reader thread for the rest and returns 0 with *pulLinesReady =
+// cLines. Failures: the platform's error code (2, 3, 5, ...), or 8 when the
+// buffer or the first chunk of the index cannot be allocated, for a
 // zero-length file, and for a file that does not fit 32 bits. A reader
 // thread that cannot be started is replaced by reading the rest at once.
-USHORT OpenDocument(PCSZ pszName, USHORT usLineBudget, PUSHORT pusLinesReady);
+USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady);
 
 // Returns when no file is open any more (the reader has closed it).
 void StopReader();
@@ -127,8 +141,14 @@ BOOL ReadNextPage();
 // nullptr when none starts in the cbLeft bytes from pbPos.
 PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft);
 
-// Appends the line starts of one page (pbPage lies in pbBuffer).
+// Appends the line starts of one page (pbPage lies in pbBuffer). A chunk of
+// the index that cannot be allocated sets fIndexFull: the lines indexed so
+// far stay, later ones are not indexed, and the file is still read whole.
 void IndexLines(PBYTE pbPage, ULONG cbPage);
+
+// TRUE when memory ran out for the line index: the text views show only the
+// *pcLines lines indexed so far (the hex view still reaches every byte).
+BOOL QueryIndexFull(PULONG pcLines);
 
 // The reader thread's body.
 void ReaderThread();
@@ -150,17 +170,20 @@ void HurryReader(BOOL fHurry);
 // Line formatter
 // ---------------------------------------------------------------------------
 
-// Formats row usRow in the current view mode into pchRow, never writing
-// more than cbCapacity bytes. 0 on success, DOC_FAILED when the lock was
-// not obtained within LOCK_TIMEOUT, the row does not exist, or in the hex
-// view the capacity is below HEX_ROW_WIDTH. Waits while the row is not read
-// yet and the file is still loading.
-USHORT FetchRow(USHORT usRow, PCH pchRow, USHORT cbCapacity, PUSHORT pcbLength);
+// Formats row ulRow in the current view mode into pchRow, never writing
+// more than cbCapacity bytes, and sets *pcbLength to the row's whole length,
+// also when that is more than cbCapacity (a caller then grows its buffer and
+// fetches again). 0 on success, DOC_FAILED when the lock was not obtained
+// within LOCK_TIMEOUT or the row does not exist; in the hex view a capacity
+// below HEX_ROW_WIDTH fails too, writing nothing, with *pcbLength =
+// HEX_ROW_WIDTH. Waits while the row is not read yet and the file is still
+// loading.
+USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength);
 
 // Rows and widest row (characters) in the current mode, and whether loading
-// is complete. Counts past 65535 are reported as 65535. 0, or DOC_FAILED
-// when the lock was not obtained within LOCK_TIMEOUT (outputs unchanged).
-USHORT QueryDocExtent(PUSHORT pusRows, PUSHORT pusWidth, PBOOL pfComplete);
+// is complete. 0, or DOC_FAILED when the lock was not obtained within
+// LOCK_TIMEOUT (outputs unchanged).
+USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete);
 
 // The mode rows are formatted in from now on.
 void SetViewMode(ViewMode lMode);
@@ -168,10 +191,23 @@ void SetViewMode(ViewMode lMode);
 // Converts a top row of the text modes to the hex row holding the line's
 // first byte (fToHex TRUE), or a hex row to the first line starting at or
 // after its offset (FALSE; 0 when none does).
-void ConvertTopRow(PUSHORT pusRow, BOOL fToHex);
+void ConvertTopRow(PULONG pulRow, BOOL fToHex);
+
+// The part of a row formatted in lMode (cbLength bytes at pchRow, tabs
+// expanded or not) that is the file's own bytes: *pcchFile characters from
+// *pichStart. Everything else is text the formatter generated, always
+// ASCII: the line-number prefix; in a hex row the offset, the hex pairs,
+// blanks, "-" and the two "*", so that the file's part is the character
+// column (its "." stand in for control bytes). A row cut inside its prefix
+// has no file part (*pichStart = cbLength, *pcchFile = 0).
+void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart,
+                   PULONG pcchFile);
 
 // Expands the tabs of a fetched row in place, each into exactly usTabWidth
-// blanks (0: tabs stay; 1: one blank each). pchRow holds at least ROW_BUFFER
-// bytes; a tab that would take the row to ROW_BUFFER or more stays, as do
-// all after it. The tab width is the caller's setting.
-void ExpandTabs(PCH pchRow, PUSHORT pcbLength, USHORT usTabWidth);
+// blanks (0: tabs stay; 1: one blank each). *pcbLength is the row's length
+// before and after; the row may grow up to cbCapacity bytes: the first tab
+// that would take it further stays, as do all after it. Returns the length
+// the row has with every tab expanded (more than *pcbLength when some
+// stayed, so that the caller can grow its buffer and call again), at most
+// 0xFFFFFFFF. The tab width is the caller's setting.
+ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWidth);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string.h>
 
 namespace {
 
@@ -64,18 +65,20 @@ ULONG CchDecimal(ULONG ul)
     return cch;
 }
 
-USHORT FetchTextRow(USHORT usRow, PCH pchRow, USHORT cbCapacity, PUSHORT pcbLength, bool fLineNum)
+USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength, bool fLineNum)
 {
-    if (!LockWhenRead([usRow] { return usRow >= doc.cLines; }))
+    if (!LockWhenRead([ulRow] { return ulRow >= doc.cLines; }))
         return DOC_FAILED;
-    const bool fHave = usRow < doc.cLines;
+    const bool fHave = ulRow < doc.cLines;
+    const bool fLast = ulRow + 1 >= doc.cLines;
+    const bool fIndexFull = doc.fIndexFull;
     ULONG ulStart = 0;
     ULONG ulEnd = 0;
     if (fHave) {
-        ulStart = doc.pulLineStart[usRow];
+        ulStart = LineStart(ulRow);
         // The last indexed line ends where reading has got to, never in
         // the zero-filled pages not read yet.
-        ulEnd = usRow + 1u < doc.cLines ? doc.pulLineStart[usRow + 1] : doc.cbRead;
+        ulEnd = fLast ? doc.cbRead : LineStart(ulRow + 1);
         if (ulEnd > doc.cbRead)
             ulEnd = doc.cbRead;
         if (ulStart > ulEnd)
@@ -86,6 +89,19 @@ USHORT FetchTextRow(USHORT usRow, PCH pchRow, USHORT cbCapacity, PUSHORT pcbLeng
     if (!fHave)
         return DOC_FAILED;
 
+    // The text ends at the line's terminator. Inside the index a line's
+    // terminator is all that lies between its text and the next line's
+    // start, and the last line can only end in one; only a full index
+    // leaves further lines in its last one, which is searched.
+    const BYTE* pbLine = pbBuffer + ulStart;
+    const BYTE* pbEol;
+    if (fLast && fIndexFull)
+        pbEol = FindLineEnd(pbLine, pbBuffer + ulEnd);
+    else
+        pbEol = FindLineEnd(pbBuffer + std::max(ulStart, ulEnd >= 2 ? ulEnd - 2 : 0), pbBuffer + ulEnd);
+    const ULONG cbText = static_cast<ULONG>(pbEol - pbLine);
+
+    ULONG cbPrefix = 0;
     ULONG cb = 0;
     if (fLineNum) {
         // "%u: " of the line number, built by hand: snprintf would cost
@@ -94,31 +110,34 @@ USHORT FetchTextRow(USHORT usRow, PCH pchRow, USHORT cbCapacity, PUSHORT pcbLeng
         char* pch = achPrefix + sizeof achPrefix;
         *--pch = ' ';
         *--pch = ':';
-        for (ULONG ul = usRow + 1u; ; ul /= 10) {
-            *--pch = static_cast<char>('0' + ul % 10);
-            if (ul < 10)
+        for (unsigned long long ull = static_cast<unsigned long long>(ulRow) + 1; ; ull /= 10) {
+            *--pch = static_cast<char>('0' + ull % 10);
+            if (ull < 10)
                 break;
         }
-        const ULONG cch = static_cast<ULONG>(achPrefix + sizeof achPrefix - pch);
+        cbPrefix = static_cast<ULONG>(achPrefix + sizeof achPrefix - pch);
         // A capacity shorter than the prefix gets as much of it as fits.
-        cb = std::min<ULONG>(cch, cbCapacity);
+        cb = std::min<ULONG>(cbPrefix, cbCapacity);
         std::memcpy(pchRow, pch, cb);
     }
-    const BYTE* pbLine = pbBuffer + ulStart;
-    const ULONG cbRoom = cbCapacity - cb;
-    const BYTE* pbStop = pbLine + std::min<ULONG>(ulEnd - ulStart, cbRoom);
-    const BYTE* pbEol = FindLineEnd(pbLine, pbStop);
-    const ULONG cbText = static_cast<ULONG>(pbEol - pbLine);
-    std::memcpy(pchRow + cb, pbLine, cbText);
-    *pcbLength = static_cast<USHORT>(cb + cbText);
+    const ULONG cbCopy = std::min<ULONG>(cbText, cbCapacity - cb);
+    if (cbCopy)
+        std::memcpy(pchRow + cb, pbLine, cbCopy);
+    const unsigned long long cbWhole = static_cast<unsigned long long>(cbPrefix) + cbText;
+    *pcbLength = static_cast<ULONG>(std::min<unsigned long long>(cbWhole, 0xFFFFFFFFull));
     return 0;
 }
 
-USHORT FetchHexRow(USHORT usRow, PCH pchRow, USHORT cbCapacity, PUSHORT pcbLength)
+USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
 {
-    if (cbCapacity < HEX_ROW_WIDTH)
+    if (cbCapacity < HEX_ROW_WIDTH) {
+        *pcbLength = HEX_ROW_WIDTH;
         return DOC_FAILED;
-    const ULONG ulOffset = static_cast<ULONG>(usRow) * 16;
+    }
+    // Rows past the last byte of a 4 GiB file do not exist.
+    if (ulRow > 0xFFFFFFFFul / 16)
+        return DOC_FAILED;
+    const ULONG ulOffset = ulRow * 16;
     if (!LockWhenRead([ulOffset] { return ulOffset >= doc.cbRead; }))
         return DOC_FAILED;
     // cbRead, not the size at open: bytes a shrunken file never delivered
@@ -152,27 +171,27 @@ USHORT FetchHexRow(USHORT usRow, PCH pchRow, USHORT cbCapacity, PUSHORT pcbLengt
 
 } // namespace
 
-USHORT FetchRow(USHORT usRow, PCH pchRow, USHORT cbCapacity, PUSHORT pcbLength)
+USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
 {
     if (!pcbLength || (!pchRow && cbCapacity))
         return DOC_FAILED;
     switch (doc.lViewMode.load(std::memory_order_relaxed)) {
     case VIEW_HEX:
-        return FetchHexRow(usRow, pchRow, cbCapacity, pcbLength);
+        return FetchHexRow(ulRow, pchRow, cbCapacity, pcbLength);
     case VIEW_LINENUM:
-        return FetchTextRow(usRow, pchRow, cbCapacity, pcbLength, true);
+        return FetchTextRow(ulRow, pchRow, cbCapacity, pcbLength, true);
     default:
-        return FetchTextRow(usRow, pchRow, cbCapacity, pcbLength, false);
+        return FetchTextRow(ulRow, pchRow, cbCapacity, pcbLength, false);
     }
 }
 
-USHORT QueryDocExtent(PUSHORT pusRows, PUSHORT pusWidth, PBOOL pfComplete)
+USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete)
 {
     if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
         return DOC_FAILED;
     const bool fComplete = doc.hFile == HFILE_NONE;
     ULONG cRows;
-    ULONG cchWidth;
+    unsigned long long cchWidth;
     const ViewMode lMode = doc.lViewMode.load(std::memory_order_relaxed);
     if (lMode == VIEW_HEX) {
         // Once loading has ended, a file that delivered less than its size
@@ -187,11 +206,10 @@ USHORT QueryDocExtent(PUSHORT pusRows, PUSHORT pusWidth, PBOOL pfComplete)
             cchWidth += CchDecimal(doc.cLines) + 2;
     }
     DosReleaseMutexSem(doc.hmtxDoc);
-    // 16-bit counts: too many is reported as the most there can be.
-    if (pusRows)
-        *pusRows = static_cast<USHORT>(std::min<ULONG>(cRows, 0xFFFF));
-    if (pusWidth)
-        *pusWidth = static_cast<USHORT>(std::min<ULONG>(cchWidth, 0xFFFF));
+    if (pulRows)
+        *pulRows = cRows;
+    if (pulWidth)
+        *pulWidth = static_cast<ULONG>(std::min<unsigned long long>(cchWidth, 0xFFFFFFFFull));
     if (pfComplete)
         *pfComplete = fComplete ? TRUE : FALSE;
     return 0;
@@ -202,47 +220,118 @@ void SetViewMode(ViewMode lMode)
     doc.lViewMode.store(lMode);
 }
 
-void ConvertTopRow(PUSHORT pusRow, BOOL fToHex)
+void ConvertTopRow(PULONG pulRow, BOOL fToHex)
 {
-    if (!pusRow || !DocSemaphoresReady())
+    if (!pulRow || !DocSemaphoresReady())
         return;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-    const ULONG* pul = doc.pulLineStart;
-    const ULONG cLines = pul ? doc.cLines : 0;
-    USHORT usRow = 0;
+    const ULONG cLines = doc.ppulLineStart ? doc.cLines : 0;
+    ULONG ulRow = 0;
     if (fToHex) {
-        // A line past the first MiB maps to the hex view's last row, not to
-        // a row wrapped round to the top.
-        if (*pusRow < cLines)
-            usRow = static_cast<USHORT>(std::min<ULONG>(pul[*pusRow] / 16, 0xFFFF));
-    } else {
-        const ULONG ulTarget = static_cast<ULONG>(*pusRow) * 16;
-        const ULONG* pulAt = std::lower_bound(pul, pul + cLines, ulTarget);
-        if (pulAt != pul + cLines)
-            usRow = static_cast<USHORT>(pulAt - pul);
+        if (*pulRow < cLines)
+            ulRow = LineStart(*pulRow) / 16;
+    } else if (*pulRow <= 0xFFFFFFFFul / 16) {
+        // The first line starting at or after the row's offset: a binary
+        // search over the chunks, which are in order.
+        const ULONG ulTarget = *pulRow * 16;
+        ULONG ulLow = 0;
+        ULONG ulHigh = cLines;
+        while (ulLow < ulHigh) {
+            const ULONG ulMid = ulLow + (ulHigh - ulLow) / 2;
+            if (LineStart(ulMid) < ulTarget)
+                ulLow = ulMid + 1;
+            else
+                ulHigh = ulMid;
+        }
+        if (ulLow < cLines)
+            ulRow = ulLow;
     }
     DosReleaseMutexSem(doc.hmtxDoc);
-    *pusRow = usRow;
+    *pulRow = ulRow;
 }
 
-void ExpandTabs(PCH pchRow, PUSHORT pcbLength, USHORT usTabWidth)
+void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart,
+                   PULONG pcchFile)
 {
-    if (!pchRow || !pcbLength || *pcbLength == 0 || usTabWidth == 0)
-        return;
-    ULONG cb = *pcbLength;
+    ULONG ichStart = 0;
+    ULONG cchFile = cbLength;
+    if (!pchRow) {
+        ichStart = cbLength;
+        cchFile = 0;
+    } else if (lMode == VIEW_LINENUM) {
+        // The prefix is digits, a colon and a blank.
+        ULONG ich = 0;
+        while (ich < cbLength && pchRow[ich] >= '0' && pchRow[ich] <= '9')
+            ++ich;
+        if (ich + 2 <= cbLength && ich > 0 && pchRow[ich] == ':' && pchRow[ich + 1] == ' ') {
+            ichStart = ich + 2;
+            cchFile = cbLength - ichStart;
+        } else {
+            ichStart = cbLength;
+            cchFile = 0;
+        }
+    } else if (lMode == VIEW_HEX) {
+        // The character column holds as many characters as the row has
+        // bytes, and a byte's pair is never blank.
+        ichStart = std::min<ULONG>(62, cbLength);
+        cchFile = 0;
+        while (cchFile < 16 && 13 + 3 * cchFile < cbLength && 62 + cchFile < cbLength &&
+               pchRow[12 + 3 * cchFile] != ' ')
+            ++cchFile;
+    }
+    if (pichStart)
+        *pichStart = ichStart;
+    if (pcchFile)
+        *pcchFile = cchFile;
+}
+
+ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWidth)
+{
+    if (!pchRow || !pcbLength)
+        return 0;
+    const ULONG cb = *pcbLength;
+    if (cb == 0 || usTabWidth == 0)
+        return cb;
     if (usTabWidth == 1) {
         std::replace(pchRow, pchRow + cb, '\t', ' ');
-        return;
+        return cb;
     }
-    for (ULONG i = 0; i < cb; ++i) {
-        if (pchRow[i] != '\t')
-            continue;
-        if (cb + usTabWidth >= ROW_BUFFER)
-            break;
-        std::memmove(pchRow + i + usTabWidth, pchRow + i + 1, cb - i - 1);
-        std::memset(pchRow + i, ' ', usTabWidth);
-        cb += usTabWidth - 1u;
-        i += usTabWidth - 1u;
+    // One pass counts the tabs that fit and the length with all of them,
+    // a second moves the text back to front, so that the row is expanded
+    // in time linear in its length whatever its number of tabs.
+    const ULONG cchGrow = usTabWidth - 1u;
+    unsigned long long cbAll = cb;
+    ULONG cbFit = cb;
+    ULONG ichStop = cb;     // the first tab that stays, or cb
+    for (const char* pch = static_cast<const char*>(std::memchr(pchRow, '\t', cb)); pch;
+         pch = static_cast<const char*>(std::memchr(pch + 1, '\t', cb - (pch + 1 - pchRow)))) {
+        cbAll += cchGrow;
+        if (ichStop == cb) {
+            if (cbFit <= cbCapacity && cbCapacity - cbFit >= cchGrow)
+                cbFit += cchGrow;
+            else
+                ichStop = static_cast<ULONG>(pch - pchRow);
+        }
     }
-    *pcbLength = static_cast<USHORT>(cb);
+    if (cbFit != cb) {
+        // Text from the first tab that stays moves as it is.
+        const ULONG cbTail = cb - ichStop;
+        std::memmove(pchRow + cbFit - cbTail, pchRow + ichStop, cbTail);
+        ULONG ichTo = cbFit - cbTail;
+        ULONG ichEnd = ichStop;
+        while (ichEnd > 0) {
+            const char* pchTab = static_cast<const char*>(::memrchr(pchRow, '\t', ichEnd));
+            const ULONG ichSeg = pchTab ? static_cast<ULONG>(pchTab - pchRow) + 1 : 0;
+            const ULONG cbSeg = ichEnd - ichSeg;
+            ichTo -= cbSeg;
+            std::memmove(pchRow + ichTo, pchRow + ichSeg, cbSeg);
+            if (!pchTab)
+                break;
+            ichTo -= usTabWidth;
+            std::memset(pchRow + ichTo, ' ', usTabWidth);
+            ichEnd = ichSeg - 1;
+        }
+        *pcbLength = cbFit;
+    }
+    return static_cast<ULONG>(std::min<unsigned long long>(cbAll, 0xFFFFFFFFull));
 }

@@ -112,34 +112,88 @@ PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft)
     return pb;
 }
 
+BOOL AllocLineIndex(ULONG cbFile)
+{
+    // Every line holds at least one byte: no more lines than bytes.
+    const ULONG cChunks = cbFile / LINE_CHUNK + 1;
+    PVOID pv = nullptr;
+    if (DosAllocMem(&pv, cChunks * sizeof(PULONG), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+        return FALSE;
+    doc.ppulLineStart = static_cast<LineIndex>(pv);
+    doc.cLineChunks = cChunks;
+    doc.ppulLineStart[0] = AllocLineChunk();
+    if (!doc.ppulLineStart[0]) {
+        FreeLineIndex();
+        return FALSE;
+    }
+    doc.fIndexFull = FALSE;
+    return TRUE;
+}
+
+void FreeLineIndex()
+{
+    if (doc.ppulLineStart) {
+        for (ULONG ul = 0; ul < doc.cLineChunks && doc.ppulLineStart[ul]; ++ul)
+            DosFreeMem(doc.ppulLineStart[ul]);
+        DosFreeMem(doc.ppulLineStart);
+    }
+    doc.ppulLineStart = nullptr;
+    doc.cLineChunks = 0;
+    doc.fIndexFull = FALSE;
+}
+
 void IndexLines(PBYTE pbPage, ULONG cbPage)
 {
-    if (doc.cLines >= MAX_LINES)
+    if (doc.fIndexFull || !doc.ppulLineStart)
         return;
     PBYTE pbEnd = pbPage + cbPage;
     PBYTE pb = pbPage;
-    ULONG* pul = doc.pulLineStart;
     ULONG cLines = doc.cLines;
     ULONG cchWidest = doc.cchWidest;
+    ULONG ulPrev = LineStart(cLines - 1);
+    PULONG pulChunk = doc.ppulLineStart[cLines >> LINE_CHUNK_SHIFT];
     while (pb < pbEnd) {
         PBYTE pbStart = NextLineStart(pb, static_cast<ULONG>(pbEnd - pb));
         if (!pbStart)
             break;
+        const ULONG ulChunk = cLines >> LINE_CHUNK_SHIFT;
+        if ((cLines & (LINE_CHUNK - 1)) == 0) {
+            // A new chunk: the entries before it stay where they are, so
+            // readers on other threads never see a line start move.
+            pulChunk = ulChunk < doc.cLineChunks ? AllocLineChunk() : nullptr;
+            if (!pulChunk) {
+                doc.fIndexFull = TRUE;
+                break;
+            }
+            doc.ppulLineStart[ulChunk] = pulChunk;
+        }
         const ULONG ulStart = static_cast<ULONG>(pbStart - doc.pbBuffer);
-        pul[cLines] = ulStart;
+        pulChunk[cLines & (LINE_CHUNK - 1)] = ulStart;
         // The width estimate discounts two terminator bytes; the painter
         // widens the view to what it actually draws.
-        ULONG d = ulStart - pul[cLines - 1];
+        ULONG d = ulStart - ulPrev;
         if (d > 1)
             d -= 2;
         if (d > cchWidest)
             cchWidest = d;
-        if (++cLines == MAX_LINES)
-            break;
+        ulPrev = ulStart;
+        ++cLines;
         pb = pbStart;
     }
     doc.cLines = cLines;
     doc.cchWidest = cchWidest;
+}
+
+BOOL QueryIndexFull(PULONG pcLines)
+{
+    if (!DocSemaphoresReady())
+        return FALSE;
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    const BOOL fFull = doc.fIndexFull;
+    if (pcLines)
+        *pcLines = doc.cLines;
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return fFull;
 }
 
 // ---------------------------------------------------------------------------
@@ -262,9 +316,8 @@ void FreeDocument()
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     CloseDocFile();
     DosFreeMem(doc.pbBuffer);
-    DosFreeMem(doc.pulLineStart);
+    FreeLineIndex();
     doc.pbBuffer = nullptr;
-    doc.pulLineStart = nullptr;
     doc.ulFileSize = 0;
     doc.cFullPages = 0;
     doc.cbLastPage = 0;
@@ -277,7 +330,7 @@ void FreeDocument()
         DosReleaseMutexSem(doc.hmtxDoc);
 }
 
-USHORT OpenDocument(PCSZ pszName, USHORT usLineBudget, PUSHORT pusLinesReady)
+USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady)
 {
     if (!DocSemaphoresReady())
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -314,31 +367,29 @@ USHORT OpenDocument(PCSZ pszName, USHORT usLineBudget, PUSHORT pusLinesReady)
     const unsigned long long cbBuffer =
         (static_cast<unsigned long long>(doc.cFullPages) + (doc.cbLastPage ? 1 : 0)) * READ_PAGE;
     PVOID pvBuffer = nullptr;
-    PVOID pvIndex = nullptr;
-    if (cbBuffer == 0 || cbBuffer > 0xFFFFFFFFull ||
-        DosAllocMem(&pvBuffer, static_cast<ULONG>(cbBuffer), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR ||
-        DosAllocMem(&pvIndex, MAX_LINES * sizeof(ULONG), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR) {
-        doc.pbBuffer = static_cast<PBYTE>(pvBuffer);
+    const bool fBuffer = cbBuffer != 0 && cbBuffer <= 0xFFFFFFFFull &&
+        DosAllocMem(&pvBuffer, static_cast<ULONG>(cbBuffer), PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR;
+    doc.pbBuffer = static_cast<PBYTE>(pvBuffer);
+    if (!fBuffer || !AllocLineIndex(doc.ulFileSize)) {
         DosReleaseMutexSem(doc.hmtxDoc);
         FreeDocument();
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    doc.pbBuffer = static_cast<PBYTE>(pvBuffer);
-    doc.pulLineStart = static_cast<LineIndex>(pvIndex);
     doc.cLines = 1;
     doc.cchWidest = 0;
     doc.cbRead = 0;
     doc.fPendingStart = PENDING_NONE;
 
-    if (usLineBudget > 1 && doc.hFile != HFILE_NONE) {
-        while (doc.cLines < usLineBudget && ReadNextPage()) {
+    // The line budget cannot be met once the index is full: the rest is
+    // left to the reader.
+    if (ulLineBudget > 1 && doc.hFile != HFILE_NONE) {
+        while (doc.cLines < ulLineBudget && !doc.fIndexFull && ReadNextPage()) {
         }
     }
     doc.fStopReader = FALSE;
     DosResetEventSem(doc.hevWake, nullptr);
-    // A full index holds 65536 lines, one more than 16 bits count.
-    if (pusLinesReady)
-        *pusLinesReady = static_cast<USHORT>(doc.cLines < 0xFFFF ? doc.cLines : 0xFFFF);
+    if (pulLinesReady)
+        *pulLinesReady = doc.cLines;
     if (AllPagesRead())
         CloseDocFile();
 

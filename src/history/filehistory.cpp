@@ -19,7 +19,7 @@ void FreeEntry(HistoryEntry* pEntry) {
 
 }  // namespace
 
-BOOL HistoryPush(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewMode) {
+BOOL HistoryPush(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMode) {
     if (!pszPath || !*pszPath) return FALSE;
     // A path that would not fit the buffers it comes back into is refused
     // rather than cut to some other file's name.
@@ -33,35 +33,35 @@ BOOL HistoryPush(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewM
         return FALSE;
     }
     std::memcpy(pEntry->pszPath, pszPath, cch + 1);
-    pEntry->usTopRow = usTopRow;
-    pEntry->usHorzOffset = usHorzOffset;
+    pEntry->ulTopRow = ulTopRow;
+    pEntry->ulHorzOffset = ulHorzOffset;
     pEntry->lViewMode = lViewMode;
     pEntry->pNext = pFileHistory;
     pFileHistory = pEntry;
     return TRUE;
 }
 
-BOOL HistoryPushShown(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewMode) {
+BOOL HistoryPushShown(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMode) {
     if (!pszPath || !*pszPath || pszPath[0] == '/')
-        return HistoryPush(pszPath, usTopRow, usHorzOffset, lViewMode);
+        return HistoryPush(pszPath, ulTopRow, ulHorzOffset, lViewMode);
     char szDir[CCHMAXPATH];
     if (!::getcwd(szDir, sizeof szDir))
-        return HistoryPush(pszPath, usTopRow, usHorzOffset, lViewMode);
+        return HistoryPush(pszPath, ulTopRow, ulHorzOffset, lViewMode);
     std::string strFull = szDir;
     if (strFull.back() != '/') strFull += '/';
     strFull += pszPath;
-    return HistoryPush(strFull.c_str(), usTopRow, usHorzOffset, lViewMode);
+    return HistoryPush(strFull.c_str(), ulTopRow, ulHorzOffset, lViewMode);
 }
 
-void HistoryPop(PSZ pszPath, PUSHORT pusTopRow, PUSHORT pusHorzOffset, PLONG plViewMode) {
+void HistoryPop(PSZ pszPath, PULONG pulTopRow, PULONG pulHorzOffset, PLONG plViewMode) {
     HistoryEntry* pEntry = pFileHistory;
     if (!pEntry) {
         pszPath[0] = '\0';
         return;
     }
     std::memcpy(pszPath, pEntry->pszPath, std::strlen(pEntry->pszPath) + 1);
-    *pusTopRow = pEntry->usTopRow;
-    *pusHorzOffset = pEntry->usHorzOffset;
+    *pulTopRow = pEntry->ulTopRow;
+    *pulHorzOffset = pEntry->ulHorzOffset;
     *plViewMode = pEntry->lViewMode;
     pFileHistory = pEntry->pNext;
     FreeEntry(pEntry);

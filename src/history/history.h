@@ -12,8 +12,8 @@
 // ---------------------------------------------------------------------------
 struct HistoryEntry {
     PSZ           pszPath;       // own heap copy, at most CCHMAXPATH - 1 characters
-    USHORT        usTopRow;      // top row of the view when the file was left
-    USHORT        usHorzOffset;  // horizontal offset in pels
+    ULONG         ulTopRow;      // top row of the view when the file was left
+    ULONG         ulHorzOffset;  // horizontal offset in pels
     LONG          lViewMode;     // ViewMode when the file was left
     HistoryEntry* pNext;         // the next older entry, or null
 };
@@ -23,15 +23,15 @@ extern HistoryEntry* pFileHistory;
 
 // Puts a copy of pszPath at the front. FALSE (and the list unchanged) when
 // the path is empty or does not fit a path buffer, or memory runs out.
-BOOL HistoryPush(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewMode);
+BOOL HistoryPush(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMode);
 // HistoryPush for the file being left: a name relative to the working
 // directory (as typed on the command line) goes in with that directory in
 // front, so that the list still names the same file when the program is
 // next started somewhere else.
-BOOL HistoryPushShown(PCSZ pszPath, USHORT usTopRow, USHORT usHorzOffset, LONG lViewMode);
+BOOL HistoryPushShown(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMode);
 // Takes the front entry into pszPath (CCHMAXPATH bytes) and the three values.
 // With an empty list pszPath becomes "" and the values stay as they were.
-void HistoryPop(PSZ pszPath, PUSHORT pusTopRow, PUSHORT pusHorzOffset, PLONG plViewMode);
+void HistoryPop(PSZ pszPath, PULONG pulTopRow, PULONG pulHorzOffset, PLONG plViewMode);
 BOOL HistoryIsEmpty();
 HistoryEntry* HistoryFront();
 void HistoryDeleteFront();
@@ -149,4 +149,4 @@ MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Loads szCurrentFile as a file taken back from the list and puts the view
 // at its saved place and mode, whether or not it loaded. The load's result.
-BOOL RestoreFile(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode);
+BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode);

@@ -26,9 +26,9 @@ void SetPointer(LONG lPointer) {
 
 // Shared end of Pick and Previous: szCurrentFile holds the file taken back,
 // szBackupFile the one being left.
-void SwitchBack(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
-    if (*szBackupFile) HistoryPushShown(szBackupFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
-    fFileLoaded = RestoreFile(hwndClient, usTopRow, usHorzOffset, lMode);
+void SwitchBack(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
+    if (*szBackupFile) HistoryPushShown(szBackupFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
+    fFileLoaded = RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
     ApplyTitleRule();
     // A file taken back that loads can be described like any other.
     if (fFileLoaded)
@@ -41,14 +41,14 @@ void SwitchBack(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMod
 // empty list leaves everything as it is.
 static void TakeBackFront(HWND hwndClient) {
     std::strcpy(szBackupFile, szCurrentFile);
-    USHORT usTopRow = 0, usHorzOffset = 0;
+    ULONG ulTopRow = 0, ulHorzOffset = 0;
     LONG lSavedMode = lViewMode;
-    HistoryPop(szCurrentFile, &usTopRow, &usHorzOffset, &lSavedMode);
+    HistoryPop(szCurrentFile, &ulTopRow, &ulHorzOffset, &lSavedMode);
     if (!*szCurrentFile) {
         std::strcpy(szCurrentFile, szBackupFile);
         return;
     }
-    SwitchBack(hwndClient, usTopRow, usHorzOffset, lSavedMode);
+    SwitchBack(hwndClient, ulTopRow, ulHorzOffset, lSavedMode);
 }
 
 void PickCommand(HWND hwndClient) {
@@ -75,13 +75,13 @@ SHORT Selection(HWND hwndDlg) {
 
 }  // namespace
 
-BOOL RestoreFile(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
+BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
     SetPointer(SPTR_WAIT);
-    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, usTopRow, usHorzOffset, lMode);
+    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ulTopRow, ulHorzOffset, lMode);
     SetPointer(SPTR_ARROW);
     if (!fLoaded) {
-        vs.usTopRow = usTopRow;
-        vs.usHorzOffset = usHorzOffset;
+        vs.ulTopRow = ulTopRow;
+        vs.ulHorzOffset = ulHorzOffset;
         SetViewMode(lMode);
     }
     lViewMode = lMode;

@@ -102,8 +102,8 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer) {
         ULONG cbEntry = EntrySize(cch);
         FileListEntry head{};
         head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
-        head.ulTopRow = p->usTopRow;
-        head.ulHorzOffset = p->usHorzOffset;
+        head.ulTopRow = p->ulTopRow;
+        head.ulHorzOffset = p->ulHorzOffset;
         head.lViewMode = p->lViewMode;
         std::memcpy(pbBuffer + ulOffset, &head, kEntryHeader);
         std::memcpy(pbBuffer + ulOffset + kEntryHeader, p->pszPath, cch);
@@ -130,8 +130,7 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
         FILESTATUS3 fs{};
         if (cch > 0 && cch < CCHMAXPATH &&
             DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0) {
-            if (HistoryPush(pszPath, static_cast<USHORT>(head.ulTopRow),
-                            static_cast<USHORT>(head.ulHorzOffset), SoundViewMode(head.lViewMode)))
+            if (HistoryPush(pszPath, head.ulTopRow, head.ulHorzOffset, SoundViewMode(head.lViewMode)))
                 ++cPushed;
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData) break;

@@ -63,7 +63,7 @@ MRESULT SaveApplication(HWND hwndClient) {
     // program runs (IDM_SAVE) does not leave the shown file on the list.
     BOOL fPushed = FALSE;
     if (*szCurrentFile)
-        fPushed = HistoryPushShown(szCurrentFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
+        fPushed = HistoryPushShown(szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
     ULONG cbFileList = WriteFileList();
     if (fPushed) HistoryDeleteFront();
     if (!WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,

@@ -22,8 +22,6 @@ CHAR szBackupFile[CCHMAXPATH];
 
 namespace {
 
-#define NO_ROW          0xFFFF
-
 void SetPointer(LONG lPointer) {
     WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, lPointer, FALSE));
 }
@@ -77,7 +75,7 @@ BOOL AppendDirPattern(PSZ pszPath) {
 
 void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     if (pszPrevious && *pszPrevious) {
-        HistoryPushShown(pszPrevious, vs.usTopRow, vs.usHorzOffset, lViewMode);
+        HistoryPushShown(pszPrevious, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
         EnableMenuItem(IDM_PICK);
         EnableMenuItem(IDM_PREVIOUS);
     }
@@ -141,10 +139,10 @@ BOOL OpenStartupFile(HWND hwndClient) {
     }
     fFileLoaded = FALSE;
     if (!HistoryIsEmpty()) {
-        USHORT usTopRow = 0, usHorzOffset = 0;
+        ULONG ulTopRow = 0, ulHorzOffset = 0;
         LONG lMode = lViewMode;
-        HistoryPop(szCurrentFile, &usTopRow, &usHorzOffset, &lMode);
-        fFileLoaded = RestoreFile(hwndClient, usTopRow, usHorzOffset, lMode);
+        HistoryPop(szCurrentFile, &ulTopRow, &ulHorzOffset, &lMode);
+        fFileLoaded = RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
     }
     return fFileLoaded;
 }
@@ -216,7 +214,7 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
         if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH) return MRFROMLONG(0);
         if (*szCurrentFile) {
-            HistoryPushShown(szCurrentFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
+            HistoryPushShown(szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
             EnableMenuItem(IDM_PICK);
             EnableMenuItem(IDM_PREVIOUS);
         }

@@ -70,6 +70,7 @@
 #define IDS_APPTYPEERROR    21
 #define IDS_BADPATTERN      22
 #define IDS_TOOCOMPLEX      23
+#define IDS_INDEXFULL       40   // the line index could not grow (%lu: lines indexed)
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP     IDS_PROFILEERROR

@@ -13,11 +13,10 @@
 
 void PublishHit(BOOL fMarked)
 {
-    // The shared hit as the painter and the menus read it today (16-bit
-    // rows); the search keeps its own full-width copy in sst.
+    // The shared hit, as the painter and the menus read it.
     fHitMarked = fMarked;
-    usHitRow = static_cast<USHORT>(std::min<ULONG>(sst.ulHitRow, 0xFFFF));
-    usHitColumn = static_cast<USHORT>(std::min<ULONG>(sst.ulHitColumn, 0xFFFF));
+    ulHitRow = sst.ulHitRow;
+    ulHitColumn = sst.ulHitColumn;
 }
 
 std::shared_ptr<ScanJob> MakeScanJob()
@@ -40,14 +39,13 @@ std::shared_ptr<ScanJob> MakeScanJob()
             spJob->ulStartRow = sst.ulHitRow + 1;
         }
     } else {
-        spJob->ulStartRow = vs.usTopRow;
+        spJob->ulStartRow = vs.ulTopRow;
     }
     return spJob;
 }
 
 void CenterViewOnHit()
 {
-    // The view's fields are 16-bit today; the arithmetic is done wide.
     const LONG cyRow = std::max<LONG>(vs.cyRow, 1);
     const LONG cxAve = std::max<LONG>(vs.cxAveChar, 1);
     const ULONG ulPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
@@ -55,21 +53,21 @@ void CenterViewOnHit()
     ULONG ulTop = sst.ulHitRow >= ulHalf ? sst.ulHitRow - ulHalf : 0;
     // The scan may have read past what the loading timer last showed the
     // view: take the count as it is now, or the hit would be clamped away.
-    USHORT usRows = 0, usWidth = 0;
+    ULONG ulRowsNow = 0, ulWidth = 0;
     BOOL fComplete = FALSE;
-    if (QueryDocExtent(&usRows, &usWidth, &fComplete) == 0 && usRows > vs.usRows)
-        vs.usRows = usRows;
-    const ULONG ulRows = vs.usRows;
+    if (QueryDocExtent(&ulRowsNow, &ulWidth, &fComplete) == 0 && ulRowsNow > vs.ulRows)
+        vs.ulRows = ulRowsNow;
+    const ULONG ulRows = vs.ulRows;
     if (ulRows >= ulPage && ulTop > ulRows - ulPage)
         ulTop = ulRows - ulPage;
-    vs.usTopRow = static_cast<USHORT>(std::min<ULONG>(ulTop, 0xFFFF));
+    vs.ulTopRow = ulTop;
     const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
     const ULONG ulColumns = static_cast<ULONG>(cxClient / cxAve);
     if (sst.ulHitColumn < ulColumns) {
-        vs.usHorzOffset = 0;
+        vs.ulHorzOffset = 0;
     } else {
         const long long llOffset = static_cast<long long>(sst.ulHitColumn) * cxAve - cxClient / 2;
-        vs.usHorzOffset = static_cast<USHORT>(std::clamp<long long>(llOffset, 0, 0xFFFF));
+        vs.ulHorzOffset = static_cast<ULONG>(std::clamp<long long>(llOffset, 0, 0xFFFFFFFFll));
     }
 }
 

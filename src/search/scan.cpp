@@ -14,38 +14,6 @@ namespace {
 
 std::atomic<ULONG> cScansRunning {0};
 
-// ---------------------------------------------------------------------------
-// LOCAL STAND-IN for the document's QueryFileSpan (same meaning): the part
-// of a formatted row that is the file's own bytes; before and after it is
-// the text the formatter generated. To be replaced by the document's call.
-void QueryFileSpanStandIn(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG pichStart,
-                          PULONG pcchFile)
-{
-    *pichStart = 0;
-    *pcchFile = cbLength;
-    if (lMode == VIEW_LINENUM) {
-        // "<number>: " in front of the line.
-        ULONG i = 0;
-        while (i < cbLength && pchRow[i] >= '0' && pchRow[i] <= '9') ++i;
-        if (i > 0 && i + 2 <= cbLength && pchRow[i] == ':' && pchRow[i + 1] == ' ') {
-            *pichStart = i + 2;
-            *pcchFile = cbLength - (i + 2);
-        }
-    } else if (lMode == VIEW_HEX) {
-        // Offset, sixteen pairs, the two stars around the character column;
-        // a short last row has as many characters as pairs.
-        if (cbLength < HEX_ROW_WIDTH) {
-            *pcchFile = 0;
-            return;
-        }
-        ULONG cb = 0;
-        while (cb < 16 && pchRow[12 + 3 * cb] != ' ') ++cb;
-        *pichStart = 62;
-        *pcchFile = cb;
-    }
-}
-// ---------------------------------------------------------------------------
-
 // The reader reads without its rests while a scan runs: the user waits
 // behind the progress dialog for the rows still to come.
 struct Hurry {
@@ -58,23 +26,25 @@ struct Hurry {
 void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG pichStart,
                     PULONG pcchFile)
 {
-    QueryFileSpanStandIn(lMode, pchRow, cbLength, pichStart, pcchFile);
+    QueryFileSpan(lMode, pchRow, cbLength, pichStart, pcchFile);
 }
 
 USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength)
 {
-    // The one place the search reads the document. Today's FetchRow takes
-    // 16-bit rows and capacities, so rows beyond 65535 do not exist for it
-    // and a text row is cut at 65535 bytes. With 32-bit rows: fetch, and
-    // when *pcbLength exceeds the buffer, grow it and fetch again.
-    if (ulRow > 0xFFFF)
-        return DOC_FAILED;
-    if (buf.size() < 0xFFFF)
-        buf.resize(0xFFFF);
-    USHORT cb = 0;
-    const USHORT us = FetchRow(static_cast<USHORT>(ulRow), buf.data(), 0xFFFF, &cb);
-    *pcbLength = cb;
-    return us;
+    // The one place the search reads the document. FetchRow reports a
+    // row's whole length: a row longer than the buffer grows it and is
+    // fetched again, so the buffer settles at the longest row.
+    if (buf.size() < ROW_BUFFER)
+        buf.resize(ROW_BUFFER);
+    for (;;) {
+        ULONG cb = 0;
+        const USHORT us = FetchRow(ulRow, buf.data(), static_cast<ULONG>(buf.size()), &cb);
+        if (us != 0 || cb <= buf.size()) {
+            *pcbLength = cb;
+            return us;
+        }
+        buf.resize(cb);
+    }
 }
 
 void RunScan(ScanJob& job)

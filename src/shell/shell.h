@@ -52,8 +52,8 @@ extern FATTRS* pfatActive;   // &fatLoaded, &fatChosen, or null for the default 
 
 // --------------------------------------------------------------- search hit
 extern BOOL   fHitMarked;
-extern USHORT usHitRow;
-extern USHORT usHitColumn;
+extern ULONG  ulHitRow;     // 32-bit, like every row
+extern ULONG  ulHitColumn;
 
 // ------------------------------------------------------------- operations
 // The client window procedure: the dispatcher of the main window.

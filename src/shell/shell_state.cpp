@@ -38,5 +38,5 @@ USHORT  usFontSize = 10;
 FATTRS* pfatActive = nullptr;
 
 BOOL   fHitMarked  = FALSE;
-USHORT usHitRow    = 0;
-USHORT usHitColumn = 0;
+ULONG  ulHitRow    = 0;
+ULONG  ulHitColumn = 0;

@@ -6,6 +6,8 @@
 #include "view/view_internal.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmgpi/pmgpi.h"
@@ -14,9 +16,35 @@
 
 namespace {
 
-// The painter's own row buffer. Kept apart from the title text so that a
-// paint never overwrites what the frame was last given as its title.
-CHAR achRow[ROW_BUFFER];
+// The painter's own row buffer, kept apart from the title text so that a
+// paint never overwrites what the frame was last given as its title. It
+// starts at ROW_BUFFER bytes and grows when a longer row comes; it stays
+// grown, so that painting allocates nothing in the common case.
+CHAR achFirstRow[ROW_BUFFER];
+PCH pchRow = achFirstRow;
+ULONG cbRowBuffer = ROW_BUFFER;
+
+// Grows the buffer to hold cbNeeded bytes, keeping its first cbKeep; FALSE
+// (the buffer unchanged) when memory runs out.
+BOOL GrowRowBuffer(ULONG cbNeeded, ULONG cbKeep)
+{
+    if (cbNeeded <= cbRowBuffer)
+        return TRUE;
+    // Half as much again, so that a row growing while it loads does not
+    // reallocate on every paint.
+    unsigned long long cbNew = std::max<unsigned long long>(
+        cbNeeded, static_cast<unsigned long long>(cbRowBuffer) + cbRowBuffer / 2);
+    cbNew = std::min<unsigned long long>(cbNew, 0xFFFFFFFFull);
+    PCH pchNew = new (std::nothrow) CHAR[cbNew];
+    if (!pchNew)
+        return FALSE;
+    std::memcpy(pchNew, pchRow, std::min(cbKeep, cbRowBuffer));
+    if (pchRow != achFirstRow)
+        delete[] pchRow;
+    pchRow = pchNew;
+    cbRowBuffer = static_cast<ULONG>(cbNew);
+    return TRUE;
+}
 
 // While the file is still arriving, hold the paint until the rows that fill
 // the window exist or loading ends.
@@ -25,14 +53,15 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch)
     BOOL fPointer = !SelectViewFontWaitPointer();
     if (fPointer)
         SetPointer(SPTR_WAIT);
-    LONG lLast = static_cast<LONG>(vs.usTopRow) + cyClient / cyPitch - 1;
-    // Rows are 16-bit: no more than 65535 can ever exist.
-    lLast = std::min<LONG>(lLast, 65534);
+    const unsigned long long ullLast =
+        static_cast<unsigned long long>(vs.ulTopRow) + std::max<SHORT>(cyClient, 0) / cyPitch;
+    // No more rows than 32 bits count can ever exist.
+    const ULONG ulEnough = static_cast<ULONG>(std::min<unsigned long long>(ullLast, 0xFFFFFFFFull));
     BOOL fHurried = FALSE;
     for (;;) {
         BOOL fComplete = FALSE;
-        if (QueryDocExtent(&vs.usRows, &vs.usWidth, &fComplete) == 0 &&
-            (static_cast<LONG>(vs.usRows) > lLast || fComplete))
+        if (QueryDocExtent(&vs.ulRows, &vs.ulWidth, &fComplete) == 0 &&
+            (vs.ulRows >= ulEnough || fComplete))
             break;
         if (!fHurried) {
             HurryReader(TRUE);
@@ -46,25 +75,99 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch)
         SetPointer(SPTR_ARROW);
 }
 
-// Draws one row's characters at (x, y) in pieces of at most 512, each
-// piece continuing where the previous one ended.
-void DrawRow(HPS hps, LONG x, LONG y, const CHAR* pch, USHORT cch)
+// The length of the piece of at most GPI_MAXCHARSTRING characters from ich:
+// under UTF-8 it ends before a character, never inside one, so that each
+// piece measures on its own what it draws in the row.
+LONG PieceLength(const CHAR* pch, ULONG ich, ULONG cch)
 {
-    POINTL ptl = {x, y};
-    LONG cchDone = std::min<LONG>(cch, GPI_MAXCHARSTRING);
-    if (GpiCharStringAt(hps, &ptl, cchDone, pch) == GPI_ERROR)
-        return;
-    while (cchDone < cch) {
-        LONG cchPiece = std::min<LONG>(cch - cchDone, GPI_MAXCHARSTRING);
-        if (GpiCharString(hps, cchPiece, pch + cchDone) == GPI_ERROR)
-            return;
-        cchDone += cchPiece;
+    ULONG cchPiece = std::min<ULONG>(cch - ich, GPI_MAXCHARSTRING);
+    if (usCodePage == 1208 && ich + cchPiece < cch) {
+        ULONG cchCut = cchPiece;
+        while (cchCut > GPI_MAXCHARSTRING - 4 && (static_cast<BYTE>(pch[ich + cchCut]) & 0xC0) == 0x80)
+            --cchCut;
+        if ((static_cast<BYTE>(pch[ich + cchCut]) & 0xC0) != 0x80)
+            cchPiece = cchCut;
     }
+    return static_cast<LONG>(cchPiece);
+}
+
+// Draws one row's characters with its left edge ulOffset pels left of the
+// window, in pieces of at most GPI_MAXCHARSTRING, each continuing where
+// the previous one ended. The pieces that end left of the window are only
+// measured (a cell to spare for a glyph that overhangs), those right of it
+// not even that: a long row costs the measuring up to the window and the
+// window's own characters.
+void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
+             LONG cxMargin)
+{
+    ULONG ich = 0;
+    long long llX = -static_cast<long long>(ulOffset);
+    if (ulOffset > 0) {
+        GpiSetMix(hps, FM_LEAVEALONE);
+        while (ich < cch) {
+            const LONG cchPiece = PieceLength(pch, ich, cch);
+            POINTL ptl = {0, y};
+            if (GpiCharStringAt(hps, &ptl, cchPiece, pch + ich) == GPI_ERROR ||
+                !GpiQueryCurrentPosition(hps, &ptl))
+                break;
+            if (llX + ptl.x + cxMargin > 0)
+                break;
+            llX += ptl.x;
+            ich += static_cast<ULONG>(cchPiece);
+        }
+        GpiSetMix(hps, FM_OVERPAINT);
+    }
+    if (ich >= cch)
+        return;
+    POINTL ptl = {static_cast<LONG>(llX), y};
+    LONG cchPiece = PieceLength(pch, ich, cch);
+    if (GpiCharStringAt(hps, &ptl, cchPiece, pch + ich) == GPI_ERROR)
+        return;
+    ich += static_cast<ULONG>(cchPiece);
+    while (ich < cch) {
+        if (GpiQueryCurrentPosition(hps, &ptl) && ptl.x > cxClient + cxMargin)
+            return;
+        cchPiece = PieceLength(pch, ich, cch);
+        if (GpiCharString(hps, cchPiece, pch + ich) == GPI_ERROR)
+            return;
+        ich += static_cast<ULONG>(cchPiece);
+    }
+}
+
+// Fetches row ulRow whole into the row buffer with its tabs expanded,
+// growing the buffer as the row needs; the row's length, and in
+// *pcchWhole its length with every tab expanded (more than the buffer
+// holds only when memory ran out: the row is then cut).
+ULONG FetchExpandedRow(ULONG ulRow, PULONG pcchWhole)
+{
+    ULONG cb = 0;
+    if (FetchRow(ulRow, pchRow, cbRowBuffer, &cb) != 0) {
+        *pcchWhole = 0;
+        return 0;
+    }
+    if (cb > cbRowBuffer && GrowRowBuffer(cb, 0) && FetchRow(ulRow, pchRow, cbRowBuffer, &cb) != 0)
+        cb = 0;
+    cb = std::min(cb, cbRowBuffer);
+    ULONG cchWhole = ExpandTabs(pchRow, &cb, cbRowBuffer, usTabWidth);
+    if (cchWhole > cb && GrowRowBuffer(cchWhole, cb))
+        cchWhole = ExpandTabs(pchRow, &cb, cbRowBuffer, usTabWidth);
+    *pcchWhole = cchWhole;
+    return cb;
 }
 
 } // namespace
 
-BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, USHORT usRow,
+void ReleaseLongRowBuffer()
+{
+    // A buffer grown for a very long row is not kept for the next file.
+    if (pchRow != achFirstRow && cbRowBuffer > 0x100000) {
+        delete[] pchRow;
+        pchRow = achFirstRow;
+        cbRowBuffer = ROW_BUFFER;
+    }
+}
+
+BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow,
                BOOL fExtraRow)
 {
     SHORT cxEmInc = vs.cxEmInc, cxAveChar = vs.cxAveChar;
@@ -75,37 +178,34 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, USHORT usRow,
     if (!vs.fLoadComplete)
         WaitForRows(cyClient, static_cast<SHORT>(h));
 
-    // Row numbers in 32 bits: the sums below pass 65535 near the end of a
-    // long document.
-    LONG lTop = vs.usTopRow;
-    LONG lFirst, lEnd;
+    // Row numbers in 64 bits: the sums below pass 32 bits near the end of
+    // the longest documents.
+    const long long llTop = vs.ulTopRow;
+    long long llFirst, llEnd;
     if (prclUpdate) {
-        lFirst = std::max<LONG>(0, lTop + (cyClient - prclUpdate->yTop) / h);
-        lEnd = lTop + (cyClient - prclUpdate->yBottom) / h + 1;
+        llFirst = std::max<long long>(0, llTop + (cyClient - prclUpdate->yTop) / h);
+        llEnd = llTop + (cyClient - prclUpdate->yBottom) / h + 1;
     } else {
-        lFirst = usRow;
-        lEnd = lFirst + 1;
+        llFirst = ulRow;
+        llEnd = llFirst + 1;
     }
-    lEnd = std::min<LONG>(lEnd, vs.usRows);
+    llEnd = std::min<long long>(llEnd, vs.ulRows);
 
-    LONG x = -static_cast<LONG>(vs.usHorzOffset);
-    LONG y = cyClient - (lFirst - lTop) * h;
-    if (fExtraRow && lFirst > 0) {
-        lFirst -= 1;
+    LONG y = static_cast<LONG>(cyClient - (llFirst - llTop) * h);
+    if (fExtraRow && llFirst > 0) {
+        llFirst -= 1;
         y += h;
     }
 
-    for (LONG r = lFirst; r < lEnd; ++r) {
+    for (long long r = llFirst; r < llEnd; ++r) {
         // The baseline lies on the lower edge of the row's cell.
         y -= h;
-        USHORT cch = 0;
-        if (FetchRow(static_cast<USHORT>(r), achRow, ROW_BUFFER, &cch) != 0)
-            cch = 0;
-        ExpandTabs(achRow, &cch, usTabWidth);
-        if (cch > vs.usWidth)
-            vs.usWidth = cch;
+        ULONG cchWhole = 0;
+        const ULONG cch = FetchExpandedRow(static_cast<ULONG>(r), &cchWhole);
+        if (cchWhole > vs.ulWidth)
+            vs.ulWidth = cchWhole;
         if (cch > 0)
-            DrawRow(hps, x, y, achRow, cch);
+            DrawRow(hps, y, pchRow, cch, vs.ulHorzOffset, vs.cxClient, std::max<LONG>(cxMaxChar, 1));
     }
 
     RestoreViewFont(hps);
@@ -130,16 +230,16 @@ MRESULT ViewPaint(HWND hwnd)
     if (fFileLoaded)
         PaintRows(hps, vs.cyClient, &rclUpdate, 0, TRUE);
 
-    vs.usVisibleRows = static_cast<USHORT>(std::max<SHORT>(vs.cyClient, 0) / ViewRowPitch());
+    vs.ulVisibleRows = static_cast<ULONG>(std::max<SHORT>(vs.cyClient, 0) / ViewRowPitch());
 
     // The hit is marked only in a whole row: one in the partly visible row
     // at the bottom stays unmarked.
-    if (fFileLoaded && fHitMarked && usHitRow >= vs.usTopRow &&
-        static_cast<LONG>(usHitRow) < static_cast<LONG>(vs.usTopRow) + vs.usVisibleRows) {
+    if (fFileLoaded && fHitMarked && ulHitRow >= vs.ulTopRow &&
+        ulHitRow - vs.ulTopRow < vs.ulVisibleRows) {
         GpiSetColor(hps, lBackColor);
         GpiSetBackColor(hps, lForeColor);
         GpiSetBackMix(hps, BM_OVERPAINT);
-        PaintRows(hps, vs.cyClient, nullptr, usHitRow, FALSE);
+        PaintRows(hps, vs.cyClient, nullptr, ulHitRow, FALSE);
     }
 
     WinEndPaint(hps);

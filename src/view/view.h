@@ -10,24 +10,34 @@
 // Lines beyond the wanted top row that an open reads before it returns.
 #define LINE_BUDGET 50
 
+// LoadFile's top row for a file shown from its beginning.
+#define NO_ROW 0xFFFFFFFFul
+
+// The largest position and range the platform's scroll bars take; longer
+// ranges are mapped onto it (ScrollBarPos, ScrollPosFromBar).
+#define SCROLL_BAR_MAX 0xFFFFu
+
 // The main window's view; one instance (vs), used on the window's thread.
 // The view mode itself is the shell's lViewMode, the scroll bars are the
-// shell's hwndVScroll and hwndHScroll.
+// shell's hwndVScroll and hwndHScroll. Rows, counts and offsets take 32
+// bits, so that every row and column of a file the loader accepts is
+// reached.
 struct ViewState {
     BOOL   fLoadComplete;   // loading finished, as QueryDocExtent last said
-    USHORT usTopRow;        // row drawn at the top of the client area
-    USHORT usHorzOffset;    // rows shifted left by this many pels
-    USHORT usRows;          // rows of the document in the current mode
-    USHORT usWidth;         // widest row in characters (raised by painting)
-    USHORT usVisibleRows;   // cyClient / cyRow, whole rows only
+    ULONG  ulTopRow;        // row drawn at the top of the client area
+    ULONG  ulHorzOffset;    // rows shifted left by this many pels
+    ULONG  ulRows;          // rows of the document in the current mode
+    ULONG  ulWidth;         // widest row in characters (raised by painting)
+    ULONG  ulVisibleRows;   // cyClient / cyRow, whole rows only
     SHORT  cxClient;        // client size from the last WM_SIZE
     SHORT  cyClient;
-    USHORT usVertMax;       // largest usTopRow, as set on the vertical bar
-    USHORT usHorzMax;       // largest usHorzOffset, as set on the horizontal bar
+    ULONG  ulVertMax;       // largest ulTopRow, as set on the vertical bar
+    ULONG  ulHorzMax;       // largest ulHorzOffset, as set on the horizontal bar
     SHORT  cxEmInc;         // the character cell, in pels
     SHORT  cxAveChar;
     SHORT  cxMaxChar;
     SHORT  cyRow;
+    BOOL   fIndexFullShown; // the user was told that this file's index is full
 };
 
 extern ViewState vs;
@@ -44,20 +54,26 @@ void RestoreViewFont(HPS hps);
 
 // Painting. prclUpdate gives the rows the rectangle touches; when it is
 // null, only row usRow is drawn.
-BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, USHORT usRow,
+BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow,
                BOOL fExtraRow);
 
-// Scroll bars.
-void SetScrollBar(HWND hwndBar, USHORT usTotal, USHORT usUnit,
-                  USHORT usVisible, PUSHORT pusPosition, PUSHORT pusLimit);
+// Scroll bars. The limit is (total - visible) x unit, at least 0; a limit
+// past SCROLL_BAR_MAX is mapped onto the bar's range, its ends exactly.
+void SetScrollBar(HWND hwndBar, ULONG ulTotal, ULONG ulUnit,
+                  ULONG ulVisible, PULONG pulPosition, PULONG pulLimit);
+// The bar's position for a view position within 0 to ulLimit, and back: the
+// smallest position that shows at that bar position, so that a position
+// taken from the bar goes back to the same bar position.
+USHORT ScrollBarPos(ULONG ulPosition, ULONG ulLimit);
+ULONG  ScrollPosFromBar(USHORT usBarPos, ULONG ulLimit);
 
-// Opens pszName for the view (usTopRow 0xFFFF: from the beginning). TRUE on
+// Opens pszName for the view (ulTopRow NO_ROW: from the beginning). TRUE on
 // success. Clears the search hit; the caller restores a remembered place.
-BOOL LoadFile(PCSZ pszName, USHORT usTopRow);
-// The same, then restores a remembered place and mode on success (usTopRow
-// 0xFFFF: the beginning) and gives the mode to the formatter.
-BOOL LoadFile(HWND hwndClient, PCSZ pszName, USHORT usTopRow,
-              USHORT usHorzOffset, ViewMode lMode);
+BOOL LoadFile(PCSZ pszName, ULONG ulTopRow);
+// The same, then restores a remembered place and mode on success (ulTopRow
+// NO_ROW: the beginning) and gives the mode to the formatter.
+BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow,
+              ULONG ulHorzOffset, ViewMode lMode);
 
 // Client window messages of the view (the shell's ClientWndProc calls them).
 MRESULT ViewPaint(HWND hwnd);

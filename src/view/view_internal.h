@@ -16,3 +16,6 @@ SHORT ViewRowPitch();
 // with the view's fixed arguments).
 void SetUpVertBar();
 void SetUpHorzBar();
+
+// Lets go of a row buffer grown for a very long row (a new file is shown).
+void ReleaseLongRowBuffer();

@@ -45,10 +45,10 @@ protected:
     static bool WaitComplete()
     {
         for (int i = 0; i < 20000; ++i) {
-            USHORT usRows;
-            USHORT usWidth;
+            ULONG ulRows;
+            ULONG ulWidth;
             BOOL fComplete = FALSE;
-            if (QueryDocExtent(&usRows, &usWidth, &fComplete) == 0 && fComplete)
+            if (QueryDocExtent(&ulRows, &ulWidth, &fComplete) == 0 && fComplete)
                 return true;
             DosSleep(1);
         }
@@ -56,25 +56,28 @@ protected:
     }
 
     // Opens the whole file (budget as given) and waits for the reader.
-    static void OpenWhole(const std::string& path, USHORT usBudget = 51)
+    static void OpenWhole(const std::string& path, ULONG ulBudget = 51)
     {
-        USHORT usReady = 0;
-        ASSERT_EQ(OpenDocument(path.c_str(), usBudget, &usReady), 0);
+        ULONG ulReady = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), ulBudget, &ulReady), 0);
         ASSERT_TRUE(WaitComplete());
     }
 
-    static std::string Row(USHORT usRow, USHORT cbCapacity = ROW_BUFFER)
+    static std::string Row(ULONG ulRow, ULONG cbCapacity = ROW_BUFFER)
     {
         std::vector<char> buf(cbCapacity ? cbCapacity : 1);
-        USHORT cb = 0;
-        if (FetchRow(usRow, buf.data(), cbCapacity, &cb) != 0)
+        ULONG cb = 0;
+        if (FetchRow(ulRow, buf.data(), cbCapacity, &cb) != 0)
             return "<none>";
         return std::string(buf.data(), cb);
     }
 
     static std::vector<ULONG> Index()
     {
-        return std::vector<ULONG>(doc.pulLineStart, doc.pulLineStart + doc.cLines);
+        std::vector<ULONG> v(doc.cLines);
+        for (ULONG ul = 0; ul < doc.cLines; ++ul)
+            v[ul] = LineStart(ul);
+        return v;
     }
 
     std::string m_dir;

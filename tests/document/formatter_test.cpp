@@ -44,7 +44,8 @@ TEST_F(DocTest, LineNumberPrefixHasNoPadding)
 }
 
 // The row never goes past the caller's capacity: a long line is cut, and a
-// prefix longer than the capacity is cut too.
+// prefix longer than the capacity is cut too; the length reported is the
+// whole row's, so that the caller can grow its buffer.
 TEST_F(DocTest, RowsAreCutAtTheCapacity)
 {
     std::string s(5000, 'x');
@@ -53,28 +54,31 @@ TEST_F(DocTest, RowsAreCutAtTheCapacity)
     OpenWhole(Write(s + "\nshort\n"));
     struct Case {
         ViewMode lMode;
-        USHORT usRow;
-        USHORT cbCapacity;
+        ULONG ulRow;
+        ULONG cbCapacity;
         std::string expected;
+        ULONG cbWhole;
     };
     const Case cases[] = {
-        {VIEW_TEXT, 0, 2048, s.substr(0, 2048)},
-        {VIEW_TEXT, 1, 3, "sho"},
-        {VIEW_TEXT, 1, 0, ""},
-        {VIEW_LINENUM, 1, 5, "2: sh"},
-        {VIEW_LINENUM, 1, 3, "2: "},
-        {VIEW_LINENUM, 1, 2, "2:"},
-        {VIEW_LINENUM, 1, 1, "2"},
-        {VIEW_LINENUM, 0, 2048, "1: " + s.substr(0, 2045)},
+        {VIEW_TEXT, 0, 2048, s.substr(0, 2048), 5000},
+        {VIEW_TEXT, 0, 5000, s, 5000},
+        {VIEW_TEXT, 1, 3, "sho", 5},
+        {VIEW_TEXT, 1, 0, "", 5},
+        {VIEW_LINENUM, 1, 5, "2: sh", 8},
+        {VIEW_LINENUM, 1, 3, "2: ", 8},
+        {VIEW_LINENUM, 1, 2, "2:", 8},
+        {VIEW_LINENUM, 1, 1, "2", 8},
+        {VIEW_LINENUM, 0, 2048, "1: " + s.substr(0, 2045), 5003},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.lMode << " capacity " << c.cbCapacity);
         SetViewMode(c.lMode);
         // Guard bytes after the capacity must stay untouched.
         std::vector<char> buf(c.cbCapacity + 16, '#');
-        USHORT cb = 999;
-        ASSERT_EQ(FetchRow(c.usRow, buf.data(), c.cbCapacity, &cb), 0);
-        EXPECT_EQ(std::string(buf.data(), cb), c.expected);
+        ULONG cb = 999;
+        ASSERT_EQ(FetchRow(c.ulRow, buf.data(), c.cbCapacity, &cb), 0);
+        EXPECT_EQ(cb, c.cbWhole);
+        EXPECT_EQ(std::string(buf.data(), std::min(cb, c.cbCapacity)), c.expected);
         EXPECT_EQ(std::string(buf.data() + c.cbCapacity, 16), std::string(16, '#'));
     }
 }
@@ -123,7 +127,7 @@ TEST_F(DocTest, HexCharacterColumnAndDigitsForEveryByte)
     OpenWhole(Write(s));
     SetViewMode(VIEW_HEX);
     for (int r = 0; r < 16; ++r) {
-        const std::string row = Row(static_cast<USHORT>(r));
+        const std::string row = Row(static_cast<ULONG>(r));
         ASSERT_EQ(row.size(), size_t(HEX_ROW_WIDTH));
         std::string digits;
         for (int i = 0; i < 16; ++i) {
@@ -152,7 +156,7 @@ TEST_F(DocTest, HexNeedsRoomForAWholeRow)
     OpenWhole(Write("abc"));
     SetViewMode(VIEW_HEX);
     std::vector<char> buf(HEX_ROW_WIDTH - 1, '#');
-    USHORT cb = 5;
+    ULONG cb = 5;
     EXPECT_EQ(FetchRow(0, buf.data(), HEX_ROW_WIDTH - 1, &cb), DOC_FAILED);
     EXPECT_EQ(std::string(buf.begin(), buf.end()), std::string(HEX_ROW_WIDTH - 1, '#'));
     EXPECT_EQ(Row(0, HEX_ROW_WIDTH).size(), size_t(HEX_ROW_WIDTH));
@@ -166,16 +170,16 @@ TEST_F(DocTest, ExtentInEachMode)
     struct Case {
         std::size_t cbFile;
         ViewMode lMode;
-        USHORT usRows;
-        USHORT usWidth;
+        ULONG ulRows;
+        ULONG ulWidth;
     };
     // Lines of 10 characters and LF: the estimate discounts two bytes.
     const Case cases[] = {
         {32, VIEW_HEX, 2, HEX_ROW_WIDTH},
         {33, VIEW_HEX, 3, HEX_ROW_WIDTH},
         {1, VIEW_HEX, 1, HEX_ROW_WIDTH},
-        {0x100000, VIEW_HEX, 0xFFFF, HEX_ROW_WIDTH},     // 65536 rows: reported as 65535
-        {0x200000, VIEW_HEX, 0xFFFF, HEX_ROW_WIDTH},
+        {0x100000, VIEW_HEX, 0x10000, HEX_ROW_WIDTH},
+        {0x200001, VIEW_HEX, 0x20001, HEX_ROW_WIDTH},
         {11 * 12, VIEW_TEXT, 12, 9},
         {11 * 12, VIEW_LINENUM, 12, 9 + 4},             // "12: "
         {11 * 9, VIEW_LINENUM, 9, 9 + 3},               // "9: "
@@ -188,12 +192,12 @@ TEST_F(DocTest, ExtentInEachMode)
         s.resize(c.cbFile);
         OpenWhole(Write(s));
         SetViewMode(c.lMode);
-        USHORT usRows = 0;
-        USHORT usWidth = 0;
+        ULONG ulRows = 0;
+        ULONG ulWidth = 0;
         BOOL fComplete = FALSE;
-        ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
-        EXPECT_EQ(usRows, c.usRows);
-        EXPECT_EQ(usWidth, c.usWidth);
+        ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+        EXPECT_EQ(ulRows, c.ulRows);
+        EXPECT_EQ(ulWidth, c.ulWidth);
         EXPECT_TRUE(fComplete);
     }
 }
@@ -207,9 +211,9 @@ TEST_F(DocTest, ConvertTopRowBothWays)
     const std::string s = std::string(99, 'a') + "\n" + std::string(149, 'b') + "\n\nlast";
     OpenWhole(Write(s));
     struct Case {
-        USHORT usIn;
+        ULONG ulIn;
         BOOL fToHex;
-        USHORT usOut;
+        ULONG ulOut;
     };
     const Case cases[] = {
         {0, TRUE, 0},   {1, TRUE, 6},  {2, TRUE, 15}, {3, TRUE, 15},
@@ -219,24 +223,25 @@ TEST_F(DocTest, ConvertTopRowBothWays)
         {15, FALSE, 2}, {16, FALSE, 0},      // offset 256: inside the last line
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.usIn << (c.fToHex ? " to hex" : " from hex"));
-        USHORT usRow = c.usIn;
-        ConvertTopRow(&usRow, c.fToHex);
-        EXPECT_EQ(usRow, c.usOut);
+        SCOPED_TRACE(::testing::Message() << c.ulIn << (c.fToHex ? " to hex" : " from hex"));
+        ULONG ulRow = c.ulIn;
+        ConvertTopRow(&ulRow, c.fToHex);
+        EXPECT_EQ(ulRow, c.ulOut);
     }
 }
 
-// The hex view ends after 65536 rows: a line beyond its first MiB maps to
-// the last hex row rather than wrapping round to a row near the top.
-TEST_F(DocTest, ConvertTopRowPastTheHexViewKeepsToItsLastRow)
+// Past the first MiB a line maps to the hex row of its own bytes, and back.
+TEST_F(DocTest, ConvertTopRowPastTheFirstMiB)
 {
     std::string s(0x100000 + 0x20, 'q');
     s[0x100000 + 0x0f] = '\n';
     OpenWhole(Write(s));
     ASSERT_EQ(doc.cLines, 2u);
-    USHORT usRow = 1;
-    ConvertTopRow(&usRow, TRUE);
-    EXPECT_EQ(usRow, 0xFFFF);
+    ULONG ulRow = 1;
+    ConvertTopRow(&ulRow, TRUE);
+    EXPECT_EQ(ulRow, 0x10001u);
+    ConvertTopRow(&ulRow, FALSE);
+    EXPECT_EQ(ulRow, 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -246,7 +251,7 @@ TEST(ExpandTabs, EachTabBecomesTheWidthInBlanks)
 {
     struct Case {
         std::string in;
-        USHORT usWidth;
+        ULONG ulWidth;
         std::string out;
     };
     const Case cases[] = {
@@ -259,45 +264,53 @@ TEST(ExpandTabs, EachTabBecomesTheWidthInBlanks)
         {"no tabs", 4, "no tabs"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.in) + " width " + std::to_string(c.usWidth));
+        SCOPED_TRACE(::testing::PrintToString(c.in) + " width " + std::to_string(c.ulWidth));
         std::vector<char> buf(ROW_BUFFER, '#');
         std::memcpy(buf.data(), c.in.data(), c.in.size());
-        USHORT cb = static_cast<USHORT>(c.in.size());
-        ExpandTabs(buf.data(), &cb, c.usWidth);
+        ULONG cb = static_cast<ULONG>(c.in.size());
+        ExpandTabs(buf.data(), &cb, ROW_BUFFER, static_cast<USHORT>(c.ulWidth));
         EXPECT_EQ(std::string(buf.data(), cb), c.out);
     }
 }
 
-// Near ROW_BUFFER the first tab that would reach it stays, with all after it.
-TEST(ExpandTabs, StopsBeforeTheRowBufferIsFull)
+// Near the capacity the first tab that would pass it stays, with all after
+// it; the length with every tab expanded is reported all the same.
+TEST(ExpandTabs, StopsAtTheCapacity)
 {
     struct Case {
-        USHORT cbBefore;   // length of the row with its two tabs
-        USHORT cbAfter;
+        ULONG cbBefore;   // length of the row with its two tabs
+        ULONG cbAfter;
         int cExpanded;
     };
     const Case cases[] = {
-        {2039, 2046, 1},   // 2039 + 8 < 2048: the first tab is expanded
-        {2040, 2040, 0},   // 2040 + 8 reaches 2048: none is
-        {2047, 2047, 0},
-        {2030, 2044, 2},
+        {2041, 2048, 1},   // 2041 + 7 fills the capacity: the first tab is expanded
+        {2042, 2042, 0},   // 2042 + 7 would pass it: none is
+        {2048, 2048, 0},
+        {2034, 2048, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cbBefore);
-        std::vector<char> buf(ROW_BUFFER, '#');
+        std::vector<char> buf(ROW_BUFFER + 64, '#');
         std::memset(buf.data(), 'x', c.cbBefore);
         buf[10] = '\t';
         buf[c.cbBefore - 1] = '\t';
         const std::vector<char> before = buf;
-        USHORT cb = c.cbBefore;
-        ExpandTabs(buf.data(), &cb, 8);
+        ULONG cb = c.cbBefore;
+        EXPECT_EQ(ExpandTabs(buf.data(), &cb, ROW_BUFFER, 8), c.cbBefore + 14);
         EXPECT_EQ(cb, c.cbAfter);
         if (c.cExpanded == 0)
             EXPECT_EQ(buf, before);
         else
             EXPECT_EQ(std::string(buf.data() + 10, 8), std::string(8, ' '));
         EXPECT_EQ(buf[cb - 1], c.cExpanded == 2 ? ' ' : '\t');
-        for (std::size_t i = cb; i < ROW_BUFFER; ++i)
+        for (std::size_t i = cb; i < buf.size(); ++i)
             ASSERT_EQ(buf[i], before[i]) << "wrote past the row at " << i;
+        if (c.cExpanded == 1) {
+            // Called again with room for the rest, the row is completed.
+            ULONG cbMore = cb;
+            EXPECT_EQ(ExpandTabs(buf.data(), &cbMore, ROW_BUFFER + 64, 8), c.cbBefore + 14);
+            EXPECT_EQ(cbMore, c.cbBefore + 14);
+            EXPECT_EQ(std::string(buf.data() + cbMore - 8, 8), std::string(8, ' '));
+        }
     }
 }

@@ -17,7 +17,7 @@ Reference ReferenceIndex(const std::string& s)
 {
     Reference ref;
     const std::size_t n = s.size();
-    for (std::size_t i = 0; i < n && ref.starts.size() < MAX_LINES; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (s[i] != '\r' && s[i] != '\n')
             continue;
         if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
@@ -61,8 +61,8 @@ TEST_F(DocTest, TerminatorsMakeTheSameLinesInEveryConvention)
         OpenWhole(Write(c.bytes));
         ASSERT_EQ(doc.cLines, c.lines.size());
         for (std::size_t i = 0; i < c.lines.size(); ++i)
-            EXPECT_EQ(Row(static_cast<USHORT>(i)), c.lines[i]) << "line " << i;
-        EXPECT_EQ(Row(static_cast<USHORT>(c.lines.size())), "<none>");
+            EXPECT_EQ(Row(static_cast<ULONG>(i)), c.lines[i]) << "line " << i;
+        EXPECT_EQ(Row(static_cast<ULONG>(c.lines.size())), "<none>");
     }
 }
 
@@ -102,7 +102,7 @@ TEST_F(DocTest, IndexMatchesReferenceOnRandomFiles)
         for (char& ch : s)
             ch = alphabet[rng() % sizeof alphabet];
         SCOPED_TRACE(iFile);
-        OpenWhole(Write(s), static_cast<USHORT>(rng() % 3 == 0 ? 1 : rng() % 400));
+        OpenWhole(Write(s), static_cast<ULONG>(rng() % 3 == 0 ? 1 : rng() % 400));
         const Reference ref = ReferenceIndex(s);
         ASSERT_EQ(Index(), ref.starts);
         EXPECT_EQ(doc.cchWidest, ref.cchWidest);
@@ -127,34 +127,38 @@ TEST_F(DocTest, ExplicitBoundaryCases)
         SCOPED_TRACE(c.at);
         OpenWhole(Write(std::string(c.at, 'x') + c.term + "tail"));
         ASSERT_EQ(doc.cLines, 2u);
-        EXPECT_EQ(doc.pulLineStart[1], c.ulNext);
+        EXPECT_EQ(LineStart(1), c.ulNext);
         EXPECT_EQ(Row(1), "tail");
         EXPECT_EQ(Row(0, 8192), std::string(c.at, 'x'));
     }
 }
 
-// The index stops at 65536 lines; the file is still read to its end.
-TEST_F(DocTest, FullIndexStillReadsToTheEnd)
+// The index grows past 65536 lines, chunk by chunk, as far as the file goes.
+TEST_F(DocTest, IndexHoldsEveryLine)
 {
     std::string s;
-    for (int i = 0; i < 70000; ++i)
+    for (int i = 0; i < 140000; ++i)
         s += std::to_string(i) + "\n";
     OpenWhole(Write(s));
-    EXPECT_EQ(doc.cLines, ULONG(MAX_LINES));
+    EXPECT_EQ(doc.cLines, 140000u);
     EXPECT_EQ(doc.cbRead, s.size());
     EXPECT_EQ(Row(65535), "65535");
+    EXPECT_EQ(Row(139999), "139999");
+    EXPECT_EQ(Row(140000), "<none>");
 
-    USHORT usRows = 0;
-    USHORT usWidth = 0;
+    ULONG ulRows = 0;
+    ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
-    ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
-    EXPECT_EQ(usRows, 65535) << "never wrapped to 0";
+    ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+    EXPECT_EQ(ulRows, 140000u);
     EXPECT_TRUE(fComplete);
 
-    // The budget can be met only by a full index; the count is kept to 16 bits.
-    USHORT usReady = 0;
-    ASSERT_EQ(OpenDocument(Path("f").c_str(), 65535, &usReady), 0);
-    EXPECT_EQ(usReady, 65535);
+    // A budget past 65536 lines is met during the open.
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Path("f").c_str(), 100050, &ulReady), 0);
+    EXPECT_GE(ulReady, 100050u);
+    SetReadPace(0, FALSE);
 }
 
 TEST_F(DocTest, FilesThatCannotBeShownLeaveNoDocument)
@@ -163,7 +167,7 @@ TEST_F(DocTest, FilesThatCannotBeShownLeaveNoDocument)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string path;
-        USHORT usResult;
+        ULONG ulResult;
     };
     const Case cases[] = {
         {Write("", "empty"), ERROR_NOT_ENOUGH_MEMORY},
@@ -177,18 +181,18 @@ TEST_F(DocTest, FilesThatCannotBeShownLeaveNoDocument)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.path);
             OpenWhole(Write("an earlier file\nline 2\n", "earlier"));
-            USHORT usReady = 77;
-            EXPECT_EQ(OpenDocument(c.path.c_str(), 51, &usReady), c.usResult);
+            ULONG ulReady = 77;
+            EXPECT_EQ(OpenDocument(c.path.c_str(), 51, &ulReady), c.ulResult);
             // The earlier file is gone, whatever happened.
             EXPECT_EQ(Row(0, 100), "<none>");
-            USHORT usRows = 9;
-            USHORT usWidth = 0;
+            ULONG ulRows = 9;
+            ULONG ulWidth = 0;
             BOOL fComplete = FALSE;
-            ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
-            EXPECT_EQ(usRows, 0);
+            ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+            EXPECT_EQ(ulRows, 0);
             EXPECT_TRUE(fComplete);
             EXPECT_EQ(doc.pbBuffer, nullptr);
-            EXPECT_EQ(doc.pulLineStart, nullptr);
+            EXPECT_EQ(doc.ppulLineStart, nullptr);
         }
     }
 }
@@ -196,9 +200,9 @@ TEST_F(DocTest, FilesThatCannotBeShownLeaveNoDocument)
 TEST_F(DocTest, FileShorterThanTheBudgetIsReadDuringTheOpen)
 {
     const std::string s = "one\ntwo\nthree\n" + std::string(5000, 'z');
-    USHORT usReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &usReady), 0);
-    EXPECT_EQ(usReady, 4);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
+    EXPECT_EQ(ulReady, 4);
     EXPECT_EQ(doc.hFile, HFILE_NONE) << "complete at once, no reader";
     EXPECT_EQ(doc.cbRead, s.size());
     EXPECT_EQ(doc.cPagesRead, 2u);
@@ -210,10 +214,10 @@ TEST_F(DocTest, SizeThatCannotBeRoundedToPagesIsRefused)
 {
     const std::string path = Write("", "huge");
     ASSERT_EQ(::truncate(path.c_str(), 0xFFFFF001ll), 0);
-    USHORT usReady = 0;
-    EXPECT_EQ(OpenDocument(path.c_str(), 51, &usReady), ERROR_NOT_ENOUGH_MEMORY);
+    ULONG ulReady = 0;
+    EXPECT_EQ(OpenDocument(path.c_str(), 51, &ulReady), ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(doc.pbBuffer, nullptr);
 
     ASSERT_EQ(::truncate(path.c_str(), 0x100000000ll), 0);
-    EXPECT_EQ(OpenDocument(path.c_str(), 51, &usReady), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(OpenDocument(path.c_str(), 51, &ulReady), ERROR_NOT_ENOUGH_MEMORY);
 }

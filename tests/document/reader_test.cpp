@@ -34,10 +34,10 @@ std::string ExpectedLine(int i, char chPad = '.')
 
 BOOL Complete()
 {
-    USHORT usRows;
-    USHORT usWidth;
+    ULONG ulRows;
+    ULONG ulWidth;
     BOOL fComplete = FALSE;
-    EXPECT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+    EXPECT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
     return fComplete;
 }
 
@@ -47,10 +47,10 @@ TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground)
 {
     const std::string s = NumberedLines(200);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    USHORT usReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &usReady), 0);
-    EXPECT_GE(usReady, 51);
-    EXPECT_LT(usReady, 200);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
+    EXPECT_GE(ulReady, 51);
+    EXPECT_LT(ulReady, 200);
     EXPECT_FALSE(Complete());
     EXPECT_EQ(Row(50), ExpectedLine(50));
 
@@ -59,15 +59,15 @@ TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground)
     EXPECT_EQ(doc.cLines, 200u);
     EXPECT_EQ(doc.cbRead, s.size());
     for (int i = 0; i < 200; i += 37)
-        EXPECT_EQ(Row(static_cast<USHORT>(i)), ExpectedLine(i));
+        EXPECT_EQ(Row(static_cast<ULONG>(i)), ExpectedLine(i));
 }
 
 // The default pace at the lowest priority still gets the file in.
 TEST_F(DocTest, DefaultPaceLoadsTheFile)
 {
     SetReadPace(READ_PACE, TRUE);
-    USHORT usReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(60)).c_str(), 2, &usReady), 0);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(60)).c_str(), 2, &ulReady), 0);
     EXPECT_EQ(doc.cbRead, ULONG(READ_PAGE)) << "the open read one page";
     EXPECT_EQ(Row(59), ExpectedLine(59)) << "waits for the reader's second page";
     EXPECT_TRUE(Complete());
@@ -76,8 +76,8 @@ TEST_F(DocTest, DefaultPaceLoadsTheFile)
 TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead)
 {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    USHORT usReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(200)).c_str(), 51, &usReady), 0);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(200)).c_str(), 51, &ulReady), 0);
     const ULONG cbRead = doc.cbRead;
     StopReader();
     EXPECT_TRUE(Complete());
@@ -95,8 +95,8 @@ TEST_F(DocTest, ReaderEndsWithTheLastPage)
 {
     SetReadPace(20, FALSE);
     for (int i = 0; i < 3; ++i) {
-        USHORT usReady = 0;
-        ASSERT_EQ(OpenDocument(Write(NumberedLines(120)).c_str(), 2, &usReady), 0);
+        ULONG ulReady = 0;
+        ASSERT_EQ(OpenDocument(Write(NumberedLines(120)).c_str(), 2, &ulReady), 0);
         EXPECT_LE(doc.cReaders.load(), 1);
         ASSERT_TRUE(WaitComplete());
         StopReader();
@@ -109,10 +109,10 @@ TEST_F(DocTest, ReaderEndsWithTheLastPage)
 TEST_F(DocTest, SecondOpenWhileTheFirstStillLoads)
 {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    USHORT usReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(300, 'a'), "first").c_str(), 51, &usReady), 0);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(300, 'a'), "first").c_str(), 51, &ulReady), 0);
     ASSERT_FALSE(Complete());
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(250, 'b'), "second").c_str(), 51, &usReady), 0);
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(250, 'b'), "second").c_str(), 51, &ulReady), 0);
     EXPECT_EQ(Row(0), ExpectedLine(0, 'b'));
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
@@ -130,14 +130,14 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater)
         SCOPED_TRACE(lMode);
         SetViewMode(VIEW_TEXT);
         SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-        USHORT usReady = 0;
-        ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &usReady), 0);
+        ULONG ulReady = 0;
+        ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
         SetViewMode(lMode);
-        const USHORT usRow = lMode == VIEW_HEX ? 19990 / 16 : 199;
+        const ULONG ulRow = lMode == VIEW_HEX ? 19990 / 16 : 199;
         std::atomic<bool> fDone {false};
         std::string strRow;
         std::thread waiter([&] {
-            strRow = Row(usRow);
+            strRow = Row(ulRow);
             fDone = true;
         });
         ::usleep(50000);
@@ -155,8 +155,8 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater)
 TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped)
 {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    USHORT usReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(200)).c_str(), 2, &usReady), 0);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(200)).c_str(), 2, &ulReady), 0);
     std::string strRow;
     std::thread waiter([&] { strRow = Row(199); });
     ::usleep(20000);
@@ -171,8 +171,8 @@ TEST_F(DocTest, TextRowEndsWhereReadingHasGot)
 {
     const std::string s = std::string(4000, 'a') + "\n" + std::string(500, 'y') + "\nz";
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    USHORT usReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &usReady), 0);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
     ASSERT_EQ(doc.cbRead, ULONG(READ_PAGE));
     EXPECT_EQ(Row(1), std::string(READ_PAGE - 4001, 'y'));
     SetReadPace(0, FALSE);
@@ -187,10 +187,10 @@ TEST_F(DocTest, ReaderThatCannotStartIsReplacedByReadingAtOnce)
 {
     const std::string s = NumberedLines(500);
     DosTestFailThreadCreation(TRUE);
-    USHORT usReady = 0;
-    const USHORT usResult = OpenDocument(Write(s).c_str(), 2, &usReady);
+    ULONG ulReady = 0;
+    const ULONG ulResult = OpenDocument(Write(s).c_str(), 2, &ulReady);
     DosTestFailThreadCreation(FALSE);
-    ASSERT_EQ(usResult, 0);
+    ASSERT_EQ(ulResult, 0);
     EXPECT_TRUE(Complete());
     EXPECT_EQ(doc.cbRead, s.size());
     EXPECT_EQ(Row(499), ExpectedLine(499));
@@ -202,7 +202,7 @@ TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds)
 {
     struct Case {
         off_t cbShrunk;
-        USHORT usHexRows;
+        ULONG ulHexRows;
     };
     const Case cases[] = {{5050, 316}, {2 * READ_PAGE, 512}};
     for (const Case& c : cases) {
@@ -211,24 +211,24 @@ TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds)
         const std::string s = NumberedLines(200);
         const std::string path = Write(s);
         SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-        USHORT usReady = 0;
-        ASSERT_EQ(OpenDocument(path.c_str(), 2, &usReady), 0);
+        ULONG ulReady = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 2, &ulReady), 0);
         ASSERT_EQ(::truncate(path.c_str(), c.cbShrunk), 0);
         SetReadPace(0, FALSE);
         ASSERT_TRUE(WaitComplete());
         EXPECT_EQ(doc.cbRead, ULONG(c.cbShrunk));
-        const USHORT usLast = static_cast<USHORT>(doc.cLines - 1);
-        EXPECT_EQ(doc.pulLineStart[usLast], ULONG(c.cbShrunk / 100 * 100));
-        EXPECT_EQ(Row(usLast), s.substr(doc.pulLineStart[usLast], c.cbShrunk % 100));
+        const ULONG ulLast = static_cast<ULONG>(doc.cLines - 1);
+        EXPECT_EQ(LineStart(ulLast), ULONG(c.cbShrunk / 100 * 100));
+        EXPECT_EQ(Row(ulLast), s.substr(LineStart(ulLast), c.cbShrunk % 100));
 
         SetViewMode(VIEW_HEX);
-        USHORT usRows = 0;
-        USHORT usWidth = 0;
+        ULONG ulRows = 0;
+        ULONG ulWidth = 0;
         BOOL fComplete = FALSE;
-        ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
-        EXPECT_EQ(usRows, c.usHexRows);
-        EXPECT_NE(Row(static_cast<USHORT>(usRows - 1)), "<none>");
-        EXPECT_EQ(Row(usRows), "<none>");
+        ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+        EXPECT_EQ(ulRows, c.ulHexRows);
+        EXPECT_NE(Row(static_cast<ULONG>(ulRows - 1)), "<none>");
+        EXPECT_EQ(Row(ulRows), "<none>");
     }
 }
 
@@ -237,8 +237,8 @@ TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen)
     const std::string s = NumberedLines(200);
     const std::string path = Write(s);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    USHORT usReady = 0;
-    ASSERT_EQ(OpenDocument(path.c_str(), 2, &usReady), 0);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(path.c_str(), 2, &ulReady), 0);
     std::ofstream(path, std::ios::binary | std::ios::app) << std::string(10000, 'G') << "\n";
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
@@ -254,12 +254,12 @@ TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives)
 {
     const int cLines = 3000;
     const std::string s = NumberedLines(cLines);
-    USHORT usReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 1, &usReady), 0);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 1, &ulReady), 0);
     std::atomic<int> cBad {0};
     auto fetchAll = [&](int iStart, int iStep) {
         for (int i = iStart; i >= 0 && i < cLines; i += iStep) {
-            const std::string strRow = Row(static_cast<USHORT>(i));
+            const std::string strRow = Row(static_cast<ULONG>(i));
             if (ExpectedLine(i).compare(0, strRow.size(), strRow) != 0)
                 ++cBad;
         }
@@ -268,12 +268,12 @@ TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives)
     std::thread b(fetchAll, cLines - 1, -7);
     std::thread c([] {
         for (int i = 0; i < 200; ++i) {
-            USHORT usRows;
-            USHORT usWidth;
+            ULONG ulRows;
+            ULONG ulWidth;
             BOOL fComplete;
-            QueryDocExtent(&usRows, &usWidth, &fComplete);
-            USHORT usRow = 5;
-            ConvertTopRow(&usRow, TRUE);
+            QueryDocExtent(&ulRows, &ulWidth, &fComplete);
+            ULONG ulRow = 5;
+            ConvertTopRow(&ulRow, TRUE);
         }
     });
     a.join();
@@ -283,7 +283,7 @@ TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives)
     ASSERT_TRUE(WaitComplete());
     EXPECT_EQ(doc.cLines, ULONG(cLines));
     for (int i = 0; i < cLines; i += 101)
-        EXPECT_EQ(Row(static_cast<USHORT>(i)), ExpectedLine(i));
+        EXPECT_EQ(Row(static_cast<ULONG>(i)), ExpectedLine(i));
 }
 
 // Opens following each other while the readers are at every stage: each
@@ -297,8 +297,8 @@ TEST_F(DocTest, OpensInQuickSuccessionHandOverCleanly)
         const bool fHeld = i % 3 == 0;
         SetReadPace(fHeld ? SEM_INDEFINITE_WAIT : 0, FALSE);
         const bool fA = i % 2 == 0;
-        USHORT usReady = 0;
-        ASSERT_EQ(OpenDocument((fA ? a : b).c_str(), static_cast<USHORT>(2 + i % 5), &usReady), 0);
+        ULONG ulReady = 0;
+        ASSERT_EQ(OpenDocument((fA ? a : b).c_str(), static_cast<ULONG>(2 + i % 5), &ulReady), 0);
         EXPECT_EQ(Row(0), ExpectedLine(0, fA ? 'a' : 'b'));
         if (!fHeld && i % 4 == 1) {   // a held reader would keep this waiting
             EXPECT_EQ(Row(fA ? 399 : 299), ExpectedLine(fA ? 399 : 299, fA ? 'a' : 'b'));

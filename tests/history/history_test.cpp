@@ -32,22 +32,22 @@ TEST_F(HistoryTest, PopHandsBackTheFrontAndItsPlace) {
     ASSERT_TRUE(HistoryPush("/old", 1, 2, 0));
     ASSERT_TRUE(HistoryPush("/new", 500, 48, 2));
     char sz[CCHMAXPATH];
-    USHORT usTop = 0, usHorz = 0;
+    ULONG ulTop = 0, ulHorz = 0;
     LONG lMode = 0;
-    HistoryPop(sz, &usTop, &usHorz, &lMode);
+    HistoryPop(sz, &ulTop, &ulHorz, &lMode);
     EXPECT_STREQ(sz, "/new");
-    EXPECT_EQ(usTop, 500);
-    EXPECT_EQ(usHorz, 48);
+    EXPECT_EQ(ulTop, 500);
+    EXPECT_EQ(ulHorz, 48);
     EXPECT_EQ(lMode, 2);
     EXPECT_EQ(Paths(), std::vector<std::string>{"/old"});
 
-    HistoryPop(sz, &usTop, &usHorz, &lMode);
+    HistoryPop(sz, &ulTop, &ulHorz, &lMode);
     // An empty list gives an empty path and leaves the values alone.
-    usTop = 7, usHorz = 8, lMode = 9;
-    HistoryPop(sz, &usTop, &usHorz, &lMode);
+    ulTop = 7, ulHorz = 8, lMode = 9;
+    HistoryPop(sz, &ulTop, &ulHorz, &lMode);
     EXPECT_STREQ(sz, "");
-    EXPECT_EQ(usTop, 7);
-    EXPECT_EQ(usHorz, 8);
+    EXPECT_EQ(ulTop, 7);
+    EXPECT_EQ(ulHorz, 8);
     EXPECT_EQ(lMode, 9);
 }
 
@@ -89,7 +89,7 @@ TEST_F(HistoryTest, RefusesPathsThatDoNotFitAPathBuffer) {
     EXPECT_FALSE(HistoryPush(nullptr, 0, 0, 0));
     ASSERT_EQ(Paths().size(), 1u);
     char sz[CCHMAXPATH];
-    USHORT a = 0, b = 0;
+    ULONG a = 0, b = 0;
     LONG l = 0;
     HistoryPop(sz, &a, &b, &l);
     EXPECT_EQ(std::string(sz), longest);

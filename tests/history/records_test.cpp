@@ -46,7 +46,7 @@ void Store(PCSZ app, PCSZ key, const Bytes& b) {
 
 struct Entry {
     std::string path;
-    USHORT usTop, usHorz;
+    ULONG ulTop, ulHorz;
     LONG lMode;
     bool operator==(const Entry&) const = default;
 };
@@ -54,7 +54,7 @@ struct Entry {
 std::vector<Entry> Entries() {
     std::vector<Entry> v;
     for (HistoryEntry* p = HistoryFront(); p; p = p->pNext)
-        v.push_back({p->pszPath, p->usTopRow, p->usHorzOffset, p->lViewMode});
+        v.push_back({p->pszPath, p->ulTopRow, p->ulHorzOffset, p->lViewMode});
     return v;
 }
 

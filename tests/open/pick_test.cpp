@@ -19,27 +19,27 @@ namespace {
 
 struct Place {
     std::string path;
-    USHORT usTop, usHorz;
+    ULONG ulTop, ulHorz;
     LONG lMode;
     bool operator==(const Place&) const = default;
 };
 
-Place Shown() { return {szCurrentFile, vs.usTopRow, vs.usHorzOffset, lViewMode}; }
+Place Shown() { return {szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode}; }
 
 std::ostream& operator<<(std::ostream& os, const Place& p) {
-    return os << p.path << " @" << p.usTop << "," << p.usHorz << " mode " << p.lMode;
+    return os << p.path << " @" << p.ulTop << "," << p.ulHorz << " mode " << p.lMode;
 }
 
 TEST_F(ViewerTest, PreviousTwiceComesBackToTheSameFileAndPlace) {
     std::string a = MakeFile("a.txt"), b = MakeFile("b.txt");
     Start({a});
     Command(IDM_VIEW_LINENUM);
-    vs.usTopRow = 30;
-    vs.usHorzOffset = 16;
+    vs.ulTopRow = 30;
+    vs.ulHorzOffset = 16;
     Place placeA = Shown();
     OpenByDrop(b);
     Command(IDM_VIEW_HEX);
-    vs.usTopRow = 3;
+    vs.ulTopRow = 3;
     Place placeB = Shown();
 
     Command(IDM_PREVIOUS);
@@ -55,7 +55,7 @@ TEST_F(ViewerTest, PreviousTwiceComesBackToTheSameFileAndPlace) {
 TEST_F(ViewerTest, PreviousWithAnEmptyListChangesNothing) {
     std::string a = MakeFile("a.txt");
     Start({"-n", a});
-    vs.usTopRow = 9;
+    vs.ulTopRow = 9;
     Command(IDM_PREVIOUS);
     EXPECT_EQ(Shown(), (Place{a, 9, 0, VIEW_TEXT}));
     EXPECT_TRUE(HistoryIsEmpty());
@@ -66,7 +66,7 @@ TEST_F(ViewerTest, PickOkOnTheThirdItemShowsItAtItsPlace) {
                 d = MakeFile("d.txt");
     StoreProfile({{c, 0, 0, 0}, {b, 0, 0, 0}, {a, 44, 8, VIEW_LINENUM}});
     Start({d});
-    vs.usTopRow = 12;
+    vs.ulTopRow = 12;
     TestSeamOnDialog([](HWND hwndDlg) {
         TestSeamClickItem(WinWindowFromID(hwndDlg, LB_FILES), 2);
         TestSeamPress(hwndDlg, DID_OK);
@@ -86,7 +86,7 @@ TEST_F(ViewerTest, PickOkOnTheThirdItemShowsItAtItsPlace) {
     EXPECT_EQ(Title(), "KIVPM : " + a);
     // The file left is the first item next time; the others keep their order.
     EXPECT_EQ(HistoryPaths(), (std::vector<std::string>{d, c, b}));
-    EXPECT_EQ(HistoryFront()->usTopRow, 12);
+    EXPECT_EQ(HistoryFront()->ulTopRow, 12);
 }
 
 TEST_F(ViewerTest, DeletingTheLastEntryEndsThePickAndDisablesPickAndPrevious) {

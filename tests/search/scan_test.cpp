@@ -38,11 +38,11 @@ protected:
     }
     static void Open(const std::string& path, bool fWait = true)
     {
-        USHORT us = 0;
-        ASSERT_EQ(OpenDocument(path.c_str(), 51, &us), 0);
+        ULONG ul = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
         for (int i = 0; fWait && i < 20000; ++i) {
             BOOL f = FALSE;
-            USHORT r, w;
+            ULONG r, w;
             if (QueryDocExtent(&r, &w, &f) == 0 && f) break;
             DosSleep(1);
         }
@@ -139,18 +139,21 @@ TEST_F(ScanTest, RowsInTheNumberedAndHexViews)
     EXPECT_EQ(jobHex.ulRow, 1u);   // bytes 16-31 hold row 2's "hit"
 }
 
-TEST_F(ScanTest, LastAddressableRow)
+TEST_F(ScanTest, RowsBeyond65536)
 {
-    // The last row the 16-bit line index holds is found.
     std::string s;
-    for (int i = 0; i < 65535; ++i) s += "a\n";
+    for (int i = 0; i < 70000; ++i) s += "a\n";
     s += "target\n";
     Open(Write(s));
     auto p_job = Job("target", 0);
     ScanJob& job = *p_job;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
-    EXPECT_EQ(job.ulRow, 65535u);
+    EXPECT_EQ(job.ulRow, 70000u);
+    // And back from beyond it.
+    auto p_back = Job("a", 69999, TRUE);
+    RunScan(*p_back);
+    EXPECT_EQ(p_back->ulRow, 69999u);
 }
 
 TEST_F(ScanTest, CatastrophicPatternEndsAndIsReported)
@@ -174,18 +177,16 @@ TEST_F(ScanTest, ScanOfAFileStillLoadingHurriesTheReader)
     const std::string strLine(63, 'l');
     while (s.size() < (8u << 20)) s += strLine + "\n";
     s += "the end\n";
-    // Rows past 65535 do not exist yet: put the target on a line the index holds.
-    s.replace(64 * 60000, 7, "the end");
     Open(Write(s), false);
     BOOL fComplete = TRUE;
-    USHORT r, w;
+    ULONG r, w;
     QueryDocExtent(&r, &w, &fComplete);
     EXPECT_FALSE(fComplete);
     auto p_job = Job("the end", 0);
     ScanJob& job = *p_job;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
-    EXPECT_EQ(job.ulRow, 60000u);
+    EXPECT_EQ(job.ulRow, (8u << 20) / 64);
     // The pace comes back once the scan is over.
     EXPECT_EQ(doc.cHurry.load(), 0u);
 }

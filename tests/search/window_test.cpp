@@ -45,7 +45,7 @@ protected:
     {
         for (int i = 0; i < 20000; ++i) {
             BOOL f = FALSE;
-            USHORT r, w;
+            ULONG r, w;
             if (QueryDocExtent(&r, &w, &f) == 0 && f) break;
             DosSleep(1);
         }
@@ -201,11 +201,11 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne)
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown(), std::make_pair(std::string("11"), std::string("9")));   // a tab is one column
     EXPECT_TRUE(fHitMarked);
-    EXPECT_EQ(usHitRow, 10);
-    EXPECT_EQ(usHitColumn, 8);
+    EXPECT_EQ(ulHitRow, 10);
+    EXPECT_EQ(ulHitColumn, 8);
     const ULONG ulPage = vs.cyClient / vs.cyRow;
-    EXPECT_EQ(vs.usTopRow, 10 >= ulPage / 2 ? 10 - ulPage / 2 : 0);
-    EXPECT_EQ(vs.usHorzOffset, 0);
+    EXPECT_EQ(vs.ulTopRow, 10 >= ulPage / 2 ? 10 - ulPage / 2 : 0);
+    EXPECT_EQ(vs.ulHorzOffset, 0);
     EXPECT_TRUE(NextEnabled());
 
     // Again skips the rest of the hit row; with case ignored "Word" counts.
@@ -216,8 +216,8 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne)
     F8();
     EXPECT_EQ(sst.ulHitRow, 150u);   // F8 found 120, Again 150
     EXPECT_EQ(Shown().first, "151");
-    const ULONG ulRows = vs.usRows;
-    EXPECT_EQ(vs.usTopRow, std::min<ULONG>(150 - ulPage / 2, ulRows - ulPage));
+    const ULONG ulRows = vs.ulRows;
+    EXPECT_EQ(vs.ulTopRow, std::min<ULONG>(150 - ulPage / 2, ulRows - ulPage));
 
     // Past the last hit: not found, the mark goes and Next is disabled.
     AnswerProgress();
@@ -230,7 +230,7 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne)
 TEST_F(SearchWindow, StartRowIsTheTopRowWithoutFromTop)
 {
     StartOn(WriteFile(Lines()));
-    vs.usTopRow = 100;
+    vs.ulTopRow = 100;
     AnswerSearch("word");
     AnswerProgress();
     AnswerResult(DID_CANCEL);
@@ -312,7 +312,7 @@ TEST_F(SearchWindow, NextIsDisabledUntilAHitAndAfterOpeningAFile)
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
     EXPECT_TRUE(NextEnabled());
-    LoadFile(hwndClient, WriteFile("other\n", "g.txt").c_str(), 0xFFFF, 0, VIEW_TEXT);
+    LoadFile(hwndClient, WriteFile("other\n", "g.txt").c_str(), NO_ROW, 0, VIEW_TEXT);
     EXPECT_FALSE(NextEnabled());
 }
 
@@ -389,7 +389,7 @@ TEST_F(SearchWindow, EbcdicAndUtf8FilesAreFoundByTypedText)
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown(), std::make_pair(std::string("2"), std::string("1")));
 
-    LoadFile(hwndClient, WriteFile("caf\xC3\xA9\nCAF\xC3\x89 ok\n", "u.txt").c_str(), 0xFFFF, 0, VIEW_TEXT);
+    LoadFile(hwndClient, WriteFile("caf\xC3\xA9\nCAF\xC3\x89 ok\n", "u.txt").c_str(), NO_ROW, 0, VIEW_TEXT);
     Settle();
     Command(IDM_CP_1208);
     AnswerSearch("É ok", {.fFromTop = true, .fCase = true});
@@ -432,19 +432,19 @@ TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred)
     Start({WriteFile(s)});
     WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
     WinUpdateWindow(hwndClient);
-    ASSERT_LT(vs.usRows, 15000);
+    ASSERT_LT(vs.ulRows, 15000);
     AnswerSearch("needle");
     TestSeamOnDialog([](HWND hwndDlg) {
         WinProcessDlg(hwndDlg);
-        vs.usRows = 100;   // what the loading timer last gave the view
+        vs.ulRows = 100;   // what the loading timer last gave the view
     });
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "15001");
     const ULONG ulPage = vs.cyClient / vs.cyRow;
-    EXPECT_EQ(vs.usTopRow, 15000 - ulPage / 2);
+    EXPECT_EQ(vs.ulTopRow, 15000 - ulPage / 2);
     WinUpdateWindow(hwndClient);   // the repaint keeps it in range
-    EXPECT_EQ(vs.usTopRow, 15000 - ulPage / 2);
+    EXPECT_EQ(vs.ulTopRow, 15000 - ulPage / 2);
 }
 
 TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom)

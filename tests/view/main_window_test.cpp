@@ -57,10 +57,10 @@ protected:
 
     void WaitLoaded()
     {
-        USHORT usRows = 0, usWidth = 0;
+        ULONG ulRows = 0, ulWidth = 0;
         BOOL fComplete = FALSE;
         while (!fComplete) {
-            ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+            ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
             usleep(1000);
         }
         WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
@@ -97,29 +97,29 @@ TEST_F(MainWindow, StartUpFileIsShownAndScrolls)
     QImage img = Grab();
     ASSERT_GT(vs.cyRow, 0);
     EXPECT_GT(FindInk(img, 0, vs.cyRow, GpiInternalColor(lBackColor).rgb()).cPixels, 0);
-    EXPECT_EQ(vs.usRows, 300);
-    EXPECT_EQ(vs.usVisibleRows, vs.cyClient / vs.cyRow);
+    EXPECT_EQ(vs.ulRows, 300);
+    EXPECT_EQ(vs.ulVisibleRows, vs.cyClient / vs.cyRow);
 
     Key(VK_PAGEDOWN);
-    EXPECT_EQ(vs.usTopRow, vs.usVisibleRows);
+    EXPECT_EQ(vs.ulTopRow, vs.ulVisibleRows);
     Key(VK_END);
-    EXPECT_EQ(vs.usTopRow, 300 - vs.usVisibleRows);
+    EXPECT_EQ(vs.ulTopRow, 300 - vs.ulVisibleRows);
     Key(VK_HOME);
-    EXPECT_EQ(vs.usTopRow, 0);
+    EXPECT_EQ(vs.ulTopRow, 0);
 }
 
 TEST_F(MainWindow, ViewModeCommandsKeepThePlace)
 {
     Grab();
     Send(WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(50, SB_SLIDERTRACK));
-    ASSERT_EQ(vs.usTopRow, 50);
+    ASSERT_EQ(vs.ulTopRow, 50);
     Command(IDM_VIEW_HEX);
     EXPECT_EQ(lViewMode, VIEW_HEX);
-    EXPECT_EQ(vs.usTopRow, 312);
+    EXPECT_EQ(vs.ulTopRow, 312);
     Command(IDM_VIEW_LINENUM);
-    EXPECT_EQ(vs.usTopRow, 50);
+    EXPECT_EQ(vs.ulTopRow, 50);
     Command(IDM_VIEW_TEXT);
-    EXPECT_EQ(vs.usTopRow, 50);
+    EXPECT_EQ(vs.ulTopRow, 50);
 }
 
 TEST_F(MainWindow, UnlistedCommandsReachTheCodePageCommand)

@@ -149,11 +149,11 @@ std::string ViewWindow::WriteFile(const std::string& strName, const std::string&
 
 void ViewWindow::LoadWhole(const std::string& strPath)
 {
-    ASSERT_TRUE(LoadFile(strPath.c_str(), 0xFFFF));
-    USHORT usRows = 0, usWidth = 0;
+    ASSERT_TRUE(LoadFile(strPath.c_str(), NO_ROW));
+    ULONG ulRows = 0, ulWidth = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
-        ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+        ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
         if (!fComplete)
             usleep(1000);
     }

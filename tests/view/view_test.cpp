@@ -53,8 +53,9 @@ USHORT BarLimit(HWND hwndBar)
 // ------------------------------------------------------------ scroll bars
 
 struct ScrollBarCase {
-    USHORT usTotal, usUnit, usVisible, usPos;
-    USHORT usLimit, usPosAfter;
+    ULONG ulTotal, ulUnit, ulVisible, ulPos;
+    ULONG ulLimit, ulPosAfter;
+    USHORT usBarLimit, usBarPos;   // what the bar itself was given
 };
 
 class SetScrollBarTable : public ViewWindow,
@@ -63,30 +64,51 @@ class SetScrollBarTable : public ViewWindow,
 TEST_P(SetScrollBarTable, LimitPositionAndEnabling)
 {
     const ScrollBarCase& c = GetParam();
-    USHORT usPos = c.usPos, usLimit = 1234;
-    SetScrollBar(hwndHScroll, c.usTotal, c.usUnit, c.usVisible, &usPos, &usLimit);
-    EXPECT_EQ(usLimit, c.usLimit);
-    EXPECT_EQ(usPos, c.usPosAfter);
-    EXPECT_EQ(BarLimit(hwndHScroll), c.usLimit);
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndHScroll, SBM_QUERYPOS, MPVOID, MPVOID)), c.usPosAfter);
-    EXPECT_EQ(BarEnabled(hwndHScroll), c.usLimit != 0);
+    ULONG ulPos = c.ulPos, ulLimit = 1234;
+    SetScrollBar(hwndHScroll, c.ulTotal, c.ulUnit, c.ulVisible, &ulPos, &ulLimit);
+    EXPECT_EQ(ulLimit, c.ulLimit);
+    EXPECT_EQ(ulPos, c.ulPosAfter);
+    EXPECT_EQ(BarLimit(hwndHScroll), c.usBarLimit);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndHScroll, SBM_QUERYPOS, MPVOID, MPVOID)), c.usBarPos);
+    EXPECT_EQ(BarEnabled(hwndHScroll), c.ulLimit != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     View, SetScrollBarTable,
     ::testing::Values(
         // 100 rows, 25 visible.
-        ScrollBarCase{100, 1, 25, 90, 75, 75},
+        ScrollBarCase{100, 1, 25, 90, 75, 75, 75, 75},
         // 10 rows in a window of 25: nothing to scroll.
-        ScrollBarCase{10, 1, 25, 3, 0, 0},
+        ScrollBarCase{10, 1, 25, 3, 0, 0, 0, 0},
         // Widest row 200 characters of 8 pels in 640 pels.
-        ScrollBarCase{200, 8, 80, 100, 960, 100},
+        ScrollBarCase{200, 8, 80, 100, 960, 100, 960, 100},
         // The whole unsigned 16-bit range, no sign trouble past 32767.
-        ScrollBarCase{65535, 1, 10, 65535, 65525, 65525},
-        ScrollBarCase{40000, 1, 25, 39000, 39975, 39000},
-        // Wider than 65535 pels: clamped.
-        ScrollBarCase{2048, 40, 16, 65535, 65535, 65535},
-        ScrollBarCase{0, 0, 0, 5, 0, 0}));
+        ScrollBarCase{65535, 1, 10, 65535, 65525, 65525, 65525, 65525},
+        ScrollBarCase{40000, 1, 25, 39000, 39975, 39000, 39975, 39000},
+        // Wider than 65535 pels: the bar takes the range scaled.
+        ScrollBarCase{2048, 40, 16, 65535, 81280, 65535, 65535, 52840},
+        // 50 million rows: the ends of the bar are the ends of the document.
+        ScrollBarCase{50000000, 1, 25, 60000000, 49999975, 49999975, 65535, 65535},
+        ScrollBarCase{50000000, 1, 25, 25000000, 49999975, 25000000, 65535, 32767},
+        ScrollBarCase{0, 0, 0, 5, 0, 0, 0, 0}));
+
+// Every bar position maps to a view position that maps back to it, and the
+// two ends map to the ends.
+TEST(ScrollMapping, BarPositionsRoundTrip)
+{
+    for (ULONG ulLimit : {0ul, 1ul, 75ul, 65535ul, 65536ul, 70000ul, 49999975ul, 0xFFFFFFFFul}) {
+        SCOPED_TRACE(ulLimit);
+        const ULONG ulBarMax = std::min<ULONG>(ulLimit, 65535);
+        EXPECT_EQ(ScrollPosFromBar(0, ulLimit), 0u);
+        EXPECT_EQ(ScrollPosFromBar(static_cast<USHORT>(ulBarMax), ulLimit), ulLimit);
+        EXPECT_EQ(ScrollBarPos(ulLimit, ulLimit), ulBarMax);
+        for (ULONG ulBar = 0; ulBar <= ulBarMax; ulBar += 1 + ulBarMax / 4000) {
+            const ULONG ulPos = ScrollPosFromBar(static_cast<USHORT>(ulBar), ulLimit);
+            ASSERT_LE(ulPos, ulLimit);
+            ASSERT_EQ(ScrollBarPos(ulPos, ulLimit), ulBar);
+        }
+    }
+}
 
 // ------------------------------------------------------- vertical scrolling
 
@@ -98,8 +120,8 @@ protected:
         LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
         Paint();
         SizeClient(640, 25 * vs.cyRow);
-        ASSERT_EQ(vs.usVisibleRows, 25);
-        ASSERT_EQ(vs.usVertMax, 75);
+        ASSERT_EQ(vs.ulVisibleRows, 25);
+        ASSERT_EQ(vs.ulVertMax, 75);
     }
 };
 
@@ -117,9 +139,9 @@ TEST_P(VerticalScrollTable, StepsAreClampedToTheRange)
 {
     const VScrollCase& c = GetParam();
     VScroll(SB_SLIDERTRACK, c.usFrom);
-    ASSERT_EQ(vs.usTopRow, c.usFrom);
+    ASSERT_EQ(vs.ulTopRow, c.usFrom);
     VScroll(c.usCmd, c.usSlider);
-    EXPECT_EQ(vs.usTopRow, c.usTo);
+    EXPECT_EQ(vs.ulTopRow, c.usTo);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndVScroll, SBM_QUERYPOS, MPVOID, MPVOID)), c.usTo);
 }
 
@@ -139,12 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VerticalScroll, KeysReachTheViewThroughTheScrollBar)
 {
     Key(VK_PAGEDOWN);
-    EXPECT_EQ(vs.usTopRow, 25);
+    EXPECT_EQ(vs.ulTopRow, 25);
     Key(VK_DOWN);
-    EXPECT_EQ(vs.usTopRow, 26);
+    EXPECT_EQ(vs.ulTopRow, 26);
     Key(VK_UP);
     Key(VK_PAGEUP);
-    EXPECT_EQ(vs.usTopRow, 0);
+    EXPECT_EQ(vs.ulTopRow, 0);
 }
 
 TEST_F(VerticalScroll, ScrolledRowsShowTheirText)
@@ -157,7 +179,7 @@ TEST_F(VerticalScroll, ScrolledRowsShowTheirText)
     VScroll(SB_SLIDERTRACK, 39);
     Paint();
     VScroll(SB_LINEDOWN);
-    EXPECT_EQ(vs.usTopRow, 40);
+    EXPECT_EQ(vs.ulTopRow, 40);
     EXPECT_TRUE(Grab() == imgFresh);
 }
 
@@ -166,18 +188,18 @@ TEST_F(ViewWindow, ShortDocumentDisablesTheBarAndEndStaysAtTheTop)
     LoadWhole(WriteFile("short.txt", NumberedLines(10)));
     Paint();
     SizeClient(640, 25 * vs.cyRow);
-    EXPECT_EQ(vs.usVertMax, 0);
+    EXPECT_EQ(vs.ulVertMax, 0);
     EXPECT_FALSE(BarEnabled(hwndVScroll));
     Key(VK_END);
-    EXPECT_EQ(vs.usTopRow, 0);
+    EXPECT_EQ(vs.ulTopRow, 0);
     VScroll(SB_PAGEDOWN);
-    EXPECT_EQ(vs.usTopRow, 0);
+    EXPECT_EQ(vs.ulTopRow, 0);
 }
 
-TEST_F(ViewWindow, DocumentOfMoreThan32767RowsScrollsToItsEnd)
+TEST_F(ViewWindow, DocumentOfMoreThan65535RowsScrollsToItsEnd)
 {
-    // 70000 lines: more than the index holds; the view counts 65535 rows and
-    // reaches the last of them with the slider, the keys and Page Down.
+    // 70000 lines: more rows than the bar has positions. The bar maps onto
+    // them; its end is the last page, and the keys and Page Down reach it.
     std::string str;
     char sz[16];
     for (int i = 0; i < 70000; ++i) {
@@ -186,27 +208,32 @@ TEST_F(ViewWindow, DocumentOfMoreThan32767RowsScrollsToItsEnd)
     }
     LoadWhole(WriteFile("many.txt", str));
     Paint();
-    ASSERT_EQ(vs.usRows, 65535);
-    const USHORT usEnd = static_cast<USHORT>(65535 - vs.usVisibleRows);
-    EXPECT_EQ(vs.usVertMax, usEnd);
+    ASSERT_EQ(vs.ulRows, 70000u);
+    const ULONG ulEnd = 70000 - vs.ulVisibleRows;
+    EXPECT_EQ(vs.ulVertMax, ulEnd);
+    EXPECT_EQ(BarLimit(hwndVScroll), 65535);
 
     VScroll(SB_SLIDERTRACK, 40000);
-    EXPECT_EQ(vs.usTopRow, 40000);
+    EXPECT_EQ(vs.ulTopRow, ScrollPosFromBar(40000, ulEnd));
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndVScroll, SBM_QUERYPOS, MPVOID, MPVOID)), 40000);
+    const ULONG ulAt = vs.ulTopRow;
     VScroll(SB_PAGEDOWN);
-    EXPECT_EQ(vs.usTopRow, 40000 + vs.usVisibleRows);
+    EXPECT_EQ(vs.ulTopRow, ulAt + vs.ulVisibleRows);
     VScroll(SB_SLIDERTRACK, 65535);
-    EXPECT_EQ(vs.usTopRow, usEnd);
+    EXPECT_EQ(vs.ulTopRow, ulEnd);
     VScroll(SB_LINEDOWN);
     VScroll(SB_PAGEDOWN);
-    EXPECT_EQ(vs.usTopRow, usEnd);
+    EXPECT_EQ(vs.ulTopRow, ulEnd);
     VScroll(SB_PAGEUP);
-    EXPECT_EQ(vs.usTopRow, usEnd - vs.usVisibleRows);
+    EXPECT_EQ(vs.ulTopRow, ulEnd - vs.ulVisibleRows);
+    VScroll(SB_LINEDOWN);
+    EXPECT_EQ(vs.ulTopRow, ulEnd - vs.ulVisibleRows + 1);
     Key(VK_END);
-    EXPECT_EQ(vs.usTopRow, usEnd);
+    EXPECT_EQ(vs.ulTopRow, ulEnd);
 
     // The last whole row of the window is drawn.
     QImage img = Grab();
-    int yLast = (vs.usVisibleRows - 1) * vs.cyRow;
+    int yLast = (vs.ulVisibleRows - 1) * vs.cyRow;
     EXPECT_GT(FindInk(img, yLast, yLast + vs.cyRow, Rgb(lBackColor)).cPixels, 0);
 }
 
@@ -217,27 +244,27 @@ TEST_F(ViewWindow, HorizontalRangeAndSteps)
     LoadWhole(WriteFile("wide.txt", std::string(200, 'w') + "\nshort\n"));
     Paint();
     ASSERT_GT(vs.cxMaxChar, 0);
-    ASSERT_EQ(vs.usWidth, 200);
+    ASSERT_EQ(vs.ulWidth, 200);
     LONG cVisible = vs.cxClient / vs.cxMaxChar;
-    ASSERT_EQ(vs.usHorzMax, (200 - cVisible) * vs.cxMaxChar);
+    ASSERT_EQ(vs.ulHorzMax, (200 - cVisible) * vs.cxMaxChar);
     EXPECT_TRUE(BarEnabled(hwndHScroll));
 
     HScroll(SB_LINERIGHT);
-    EXPECT_EQ(vs.usHorzOffset, vs.cxEmInc);
+    EXPECT_EQ(vs.ulHorzOffset, vs.cxEmInc);
     HScroll(SB_PAGERIGHT);
-    EXPECT_EQ(vs.usHorzOffset, vs.cxEmInc + 8 * vs.cxMaxChar);
+    EXPECT_EQ(vs.ulHorzOffset, vs.cxEmInc + 8 * vs.cxMaxChar);
     HScroll(SB_PAGELEFT);
     HScroll(SB_PAGELEFT);
-    EXPECT_EQ(vs.usHorzOffset, 0);
+    EXPECT_EQ(vs.ulHorzOffset, 0);
     // The arrow keys go through the horizontal bar.
     Key(VK_RIGHT);
-    EXPECT_EQ(vs.usHorzOffset, vs.cxEmInc);
+    EXPECT_EQ(vs.ulHorzOffset, vs.cxEmInc);
     Key(VK_LEFT);
-    EXPECT_EQ(vs.usHorzOffset, 0);
+    EXPECT_EQ(vs.ulHorzOffset, 0);
     HScroll(SB_SLIDERTRACK, 65000);
-    EXPECT_EQ(vs.usHorzOffset, vs.usHorzMax);
+    EXPECT_EQ(vs.ulHorzOffset, vs.ulHorzMax);
     HScroll(SB_LINERIGHT);
-    EXPECT_EQ(vs.usHorzOffset, vs.usHorzMax);
+    EXPECT_EQ(vs.ulHorzOffset, vs.ulHorzMax);
 }
 
 // --------------------------------------------------------------- view modes
@@ -265,14 +292,14 @@ TEST_F(ViewModes, TextToHexAndBackKeepsTheBytesAtTheTop)
     fHitMarked = TRUE;
     Command(IDM_VIEW_HEX);
     EXPECT_EQ(lViewMode, VIEW_HEX);
-    EXPECT_EQ(vs.usTopRow, 312);           // 5000 / 16
-    EXPECT_EQ(vs.usRows, 1313);            // the extent is the hex view's now
-    EXPECT_EQ(vs.usHorzOffset, 0);
+    EXPECT_EQ(vs.ulTopRow, 312);           // 5000 / 16
+    EXPECT_EQ(vs.ulRows, 1313);            // the extent is the hex view's now
+    EXPECT_EQ(vs.ulHorzOffset, 0);
     EXPECT_FALSE(fHitMarked);
 
     Command(IDM_VIEW_TEXT);                // row 312 is offset 4992
-    EXPECT_EQ(vs.usTopRow, 50);
-    EXPECT_EQ(vs.usRows, 201);
+    EXPECT_EQ(vs.ulTopRow, 50);
+    EXPECT_EQ(vs.ulRows, 201);
 }
 
 struct HexBackCase {
@@ -287,9 +314,9 @@ TEST_P(HexBackTable, FirstLineStartingAtOrAfterTheHexRow)
     Command(IDM_VIEW_HEX);
     Paint();
     VScroll(SB_SLIDERTRACK, GetParam().usHexRow);
-    ASSERT_EQ(vs.usTopRow, GetParam().usHexRow);
+    ASSERT_EQ(vs.ulTopRow, GetParam().usHexRow);
     Command(IDM_VIEW_LINENUM);
-    EXPECT_EQ(vs.usTopRow, GetParam().usLine);
+    EXPECT_EQ(vs.ulTopRow, GetParam().usLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(View, HexBackTable,
@@ -303,17 +330,17 @@ TEST_F(ViewModes, TextToNumberedTextKeepsPlaceAndHit)
 {
     VScroll(SB_SLIDERTRACK, 50);
     HScroll(SB_LINERIGHT);
-    USHORT usOffset = vs.usHorzOffset;
+    ULONG ulOffset = vs.ulHorzOffset;
     fHitMarked = TRUE;
-    usHitRow = 52;
+    ulHitRow = 52;
     Command(IDM_VIEW_LINENUM);
     EXPECT_EQ(lViewMode, VIEW_LINENUM);
-    EXPECT_EQ(vs.usTopRow, 50);
-    EXPECT_EQ(vs.usHorzOffset, usOffset);
+    EXPECT_EQ(vs.ulTopRow, 50);
+    EXPECT_EQ(vs.ulHorzOffset, ulOffset);
     EXPECT_TRUE(fHitMarked);
     // The same mode again changes nothing.
     Command(IDM_VIEW_LINENUM);
-    EXPECT_EQ(vs.usTopRow, 50);
+    EXPECT_EQ(vs.ulTopRow, 50);
     EXPECT_TRUE(fHitMarked);
 }
 
@@ -329,8 +356,8 @@ protected:
         Paint();
         VScroll(SB_SLIDERTRACK, 30);
         HScroll(SB_SLIDERTRACK, 100);
-        ASSERT_EQ(vs.usTopRow, 30);
-        ASSERT_EQ(vs.usHorzOffset, 100);
+        ASSERT_EQ(vs.ulTopRow, 30);
+        ASSERT_EQ(vs.ulHorzOffset, 100);
         TestSeamResetMenus();
     }
 };
@@ -341,26 +368,26 @@ TEST_F(Keys, HomeGoesToTheStartWithOrWithoutCtrl)
         VScroll(SB_SLIDERTRACK, 30);
         HScroll(SB_SLIDERTRACK, 100);
         Key(VK_HOME, fs);
-        EXPECT_EQ(vs.usTopRow, 0);
-        EXPECT_EQ(vs.usHorzOffset, 0);
+        EXPECT_EQ(vs.ulTopRow, 0);
+        EXPECT_EQ(vs.ulHorzOffset, 0);
     }
 }
 
 TEST_F(Keys, EndShowsTheLastPageFromTheLeft)
 {
     Key(VK_END);
-    EXPECT_EQ(vs.usTopRow, 101 - 25);
-    EXPECT_EQ(vs.usHorzOffset, 0);
+    EXPECT_EQ(vs.ulTopRow, 101 - 25);
+    EXPECT_EQ(vs.ulHorzOffset, 0);
 }
 
 TEST_F(Keys, CtrlLeftGoesToTheLeftEdgeThenSoundsTheNote)
 {
     Key(VK_LEFT, KC_CTRL);
-    EXPECT_EQ(vs.usHorzOffset, 0);
-    EXPECT_EQ(vs.usTopRow, 30);
+    EXPECT_EQ(vs.ulHorzOffset, 0);
+    EXPECT_EQ(vs.ulTopRow, 30);
     EXPECT_TRUE(TestSeamAlarms().empty());
     Key(VK_LEFT, KC_CTRL);
-    EXPECT_EQ(vs.usHorzOffset, 0);
+    EXPECT_EQ(vs.ulHorzOffset, 0);
     ASSERT_EQ(TestSeamAlarms().size(), 1u);
     EXPECT_EQ(TestSeamAlarms()[0], ULONG{WA_NOTE});
 }
@@ -370,8 +397,8 @@ class KeyUpTable : public Keys, public ::testing::WithParamInterface<std::pair<U
 TEST_P(KeyUpTable, ReleasesChangeNothing)
 {
     Key(GetParam().first, GetParam().second | KC_KEYUP);
-    EXPECT_EQ(vs.usTopRow, 30);
-    EXPECT_EQ(vs.usHorzOffset, 100);
+    EXPECT_EQ(vs.ulTopRow, 30);
+    EXPECT_EQ(vs.ulHorzOffset, 100);
     EXPECT_TRUE(TestSeamAlarms().empty());
 }
 
@@ -397,8 +424,8 @@ TEST_F(ViewWindow, WithoutAFileTheKeysDoNothing)
     // Right still goes to the horizontal bar, which has nowhere to go.
     Key(VK_RIGHT);
     EXPECT_TRUE(TestSeamAlarms().empty());
-    EXPECT_EQ(vs.usTopRow, 0);
-    EXPECT_EQ(vs.usHorzOffset, 0);
+    EXPECT_EQ(vs.ulTopRow, 0);
+    EXPECT_EQ(vs.ulHorzOffset, 0);
     EXPECT_FALSE(BarEnabled(hwndVScroll));
     EXPECT_FALSE(BarEnabled(hwndHScroll));
 }
@@ -407,12 +434,12 @@ TEST_F(ViewWindow, WithoutAFileTheKeysDoNothing)
 
 TEST_F(ViewWindow, EndWaitsForTheWholeFile)
 {
-    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(3000)).c_str(), NO_ROW));
     Paint();
     Key(VK_END);
     EXPECT_TRUE(vs.fLoadComplete);
-    EXPECT_EQ(vs.usRows, 3000);
-    EXPECT_EQ(vs.usTopRow, 3000 - vs.cyClient / vs.cyRow);
+    EXPECT_EQ(vs.ulRows, 3000);
+    EXPECT_EQ(vs.ulTopRow, 3000 - vs.cyClient / vs.cyRow);
 }
 
 TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests)
@@ -421,25 +448,25 @@ TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests)
     // whole file, because the reader does not rest while End waits. A paint
     // that needs unread rows gets them the same way.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), 0xFFFF));
-    ASSERT_LT(vs.usRows, 3000);
+    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), NO_ROW));
+    ASSERT_LT(vs.ulRows, 3000);
     Paint();
     TestSeamResetMenus();
     Key(VK_END);
     EXPECT_TRUE(vs.fLoadComplete);
-    EXPECT_EQ(vs.usRows, 3000);
-    EXPECT_EQ(vs.usTopRow, 3000 - vs.cyClient / vs.cyRow);
+    EXPECT_EQ(vs.ulRows, 3000);
+    EXPECT_EQ(vs.ulTopRow, 3000 - vs.cyClient / vs.cyRow);
     // The wait pointer while End waits, the arrow once the file is in.
     EXPECT_EQ(TestSeamPointers(), (std::vector<LONG>{SPTR_WAIT, SPTR_ARROW}));
 
     // Afterwards the reader keeps its pace again.
-    ASSERT_TRUE(LoadFile(WriteFile("slow2.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    ASSERT_TRUE(LoadFile(WriteFile("slow2.txt", NumberedLines(3000)).c_str(), NO_ROW));
     DosSleep(100);
-    USHORT usRows = 0, usWidth = 0;
+    ULONG ulRows = 0, ulWidth = 0;
     BOOL fComplete = TRUE;
-    ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+    ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
     EXPECT_FALSE(fComplete);
-    EXPECT_LT(usRows, 3000);
+    EXPECT_LT(ulRows, 3000);
 }
 
 TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar)
@@ -447,10 +474,10 @@ TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar)
     // The reader rests between pages for longer than the test runs; the
     // test hands it pages itself.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), 0xFFFF));
-    USHORT usFirst = vs.usRows;
-    ASSERT_GE(usFirst, LINE_BUDGET);
-    ASSERT_LT(usFirst, 3000);
+    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), NO_ROW));
+    ULONG ulFirst = vs.ulRows;
+    ASSERT_GE(ulFirst, LINE_BUDGET);
+    ASSERT_LT(ulFirst, 3000);
     Paint();
 
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
@@ -458,12 +485,12 @@ TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar)
     DosReleaseMutexSem(doc.hmtxDoc);
 
     Key(VK_PAGEDOWN);
-    EXPECT_GT(vs.usRows, usFirst);
-    USHORT usLast = static_cast<USHORT>(vs.usRows - vs.usVisibleRows);
+    EXPECT_GT(vs.ulRows, ulFirst);
+    ULONG ulLast = static_cast<USHORT>(vs.ulRows - vs.ulVisibleRows);
     VScroll(SB_SLIDERTRACK, 65535);
-    EXPECT_EQ(vs.usTopRow, usLast);
+    EXPECT_EQ(vs.ulTopRow, ulLast);
     VScroll(SB_PAGEDOWN);
-    EXPECT_EQ(vs.usTopRow, usLast);
+    EXPECT_EQ(vs.ulTopRow, ulLast);
     EXPECT_FALSE(vs.fLoadComplete);
 }
 
@@ -474,35 +501,35 @@ TEST_F(ViewWindow, HorizontalScrollWhileLoadingTakesInTheWidestRowReadSoFar)
     std::string str = NumberedLines(60);
     str.resize(READ_PAGE, '\n');
     str += std::string(3000, 'w') + "\n" + NumberedLines(2000);
-    ASSERT_TRUE(LoadFile(WriteFile("widening.txt", str).c_str(), 0xFFFF));
+    ASSERT_TRUE(LoadFile(WriteFile("widening.txt", str).c_str(), NO_ROW));
     Paint();
-    const USHORT usMaxBefore = vs.usHorzMax;
+    const USHORT usMaxBefore = vs.ulHorzMax;
 
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     ASSERT_TRUE(ReadNextPage());
     DosReleaseMutexSem(doc.hmtxDoc);
 
     HScroll(SB_SLIDERTRACK, 65535);
-    EXPECT_GT(vs.usHorzMax, usMaxBefore);
-    EXPECT_EQ(vs.usHorzOffset, vs.usHorzMax);
+    EXPECT_GT(vs.ulHorzMax, usMaxBefore);
+    EXPECT_EQ(vs.ulHorzOffset, vs.ulHorzMax);
     EXPECT_FALSE(vs.fLoadComplete);
 }
 
 TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops)
 {
-    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(3000)).c_str(), 0xFFFF));
-    USHORT usRows = 0, usWidth = 0;
+    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(3000)).c_str(), NO_ROW));
+    ULONG ulRows = 0, ulWidth = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
-        QueryDocExtent(&usRows, &usWidth, &fComplete);
+        QueryDocExtent(&ulRows, &ulWidth, &fComplete);
         DosSleep(1);
     }
-    EXPECT_LT(vs.usRows, 3000);
+    EXPECT_LT(vs.ulRows, 3000);
     WinStartTimer(hab, hwndClient, TID_LOADING, 1000);
     WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
     EXPECT_TRUE(vs.fLoadComplete);
-    EXPECT_EQ(vs.usRows, 3000);
-    EXPECT_EQ(vs.usVertMax, 3000 - vs.cyClient / vs.cyRow);
+    EXPECT_EQ(vs.ulRows, 3000);
+    EXPECT_EQ(vs.ulVertMax, 3000 - vs.cyClient / vs.cyRow);
     // The next tick stops the timer.
     EXPECT_TRUE(WinStopTimer(hab, hwndClient, TID_LOADING));
     WinStartTimer(hab, hwndClient, TID_LOADING, 1000);
@@ -528,8 +555,8 @@ TEST_F(ViewWindow, PaintWhileLoadingWaitsForTheRowsOfTheWindow)
     std::string str;
     for (int i = 0; i < 300; ++i)
         str += std::string(998, 'M') + "\r\n";
-    ASSERT_TRUE(LoadFile(WriteFile("tall.txt", str).c_str(), 0xFFFF));
-    USHORT usOpened = vs.usRows;
+    ASSERT_TRUE(LoadFile(WriteFile("tall.txt", str).c_str(), NO_ROW));
+    USHORT usOpened = vs.ulRows;
     TestSeamResetMenus();
     QImage img = Grab();
     // The wait pointer while the paint waits, the arrow when it is done.
@@ -537,7 +564,7 @@ TEST_F(ViewWindow, PaintWhileLoadingWaitsForTheRowsOfTheWindow)
     ASSERT_GT(vs.cyRow, 0);
     int cRows = vs.cyClient / vs.cyRow;
     ASSERT_GT(cRows, usOpened);
-    EXPECT_GE(vs.usRows, cRows);
+    EXPECT_GE(vs.ulRows, cRows);
     int yLast = (cRows - 1) * vs.cyRow;
     EXPECT_GT(FindInk(img, yLast, yLast + vs.cyRow, Rgb(lBackColor)).cPixels, 0);
 }
@@ -554,9 +581,9 @@ TEST_P(LoadBudgetTable, OpenReadsTheLinesUpToTheTopRowAndFiftyMore)
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ASSERT_TRUE(LoadFile(WriteFile("budget.txt", NumberedLines(2000)).c_str(),
                          GetParam().usTopRow));
-    EXPECT_GE(vs.usRows, GetParam().cLinesAtLeast);
-    EXPECT_EQ(vs.usTopRow, 0);
-    EXPECT_EQ(vs.usHorzOffset, 0);
+    EXPECT_GE(vs.ulRows, GetParam().cLinesAtLeast);
+    EXPECT_EQ(vs.ulTopRow, 0);
+    EXPECT_EQ(vs.ulHorzOffset, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(View, LoadBudgetTable,
@@ -572,26 +599,26 @@ TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace)
     Paint();
     VScroll(SB_SLIDERTRACK, 20);
     fHitMarked = TRUE;
-    usHitRow = 22;
-    usHitColumn = 3;
-    ASSERT_TRUE(LoadFile(WriteFile("other.txt", NumberedLines(80)).c_str(), 0xFFFF));
+    ulHitRow = 22;
+    ulHitColumn = 3;
+    ASSERT_TRUE(LoadFile(WriteFile("other.txt", NumberedLines(80)).c_str(), NO_ROW));
     EXPECT_TRUE(fFileLoaded);
     EXPECT_FALSE(fHitMarked);
-    EXPECT_EQ(usHitRow, 0);
-    EXPECT_EQ(usHitColumn, 0);
-    EXPECT_EQ(vs.usTopRow, 0);
+    EXPECT_EQ(ulHitRow, 0);
+    EXPECT_EQ(ulHitColumn, 0);
+    EXPECT_EQ(vs.ulTopRow, 0);
     EXPECT_FALSE(vs.fLoadComplete);
 
     LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
     Paint();
     VScroll(SB_SLIDERTRACK, 20);
     HScroll(SB_LINERIGHT);
-    USHORT usOffset = vs.usHorzOffset;
-    EXPECT_FALSE(LoadFile((m_strDir + "/missing.txt").c_str(), 0xFFFF));
-    EXPECT_FALSE(LoadFile(WriteFile("empty.txt", "").c_str(), 0xFFFF));
-    EXPECT_EQ(vs.usRows, 100);
-    EXPECT_EQ(vs.usTopRow, 20);
-    EXPECT_EQ(vs.usHorzOffset, usOffset);
+    ULONG ulOffset = vs.ulHorzOffset;
+    EXPECT_FALSE(LoadFile((m_strDir + "/missing.txt").c_str(), NO_ROW));
+    EXPECT_FALSE(LoadFile(WriteFile("empty.txt", "").c_str(), NO_ROW));
+    EXPECT_EQ(vs.ulRows, 100);
+    EXPECT_EQ(vs.ulTopRow, 20);
+    EXPECT_EQ(vs.ulHorzOffset, ulOffset);
     EXPECT_FALSE(fFileLoaded);
     // Nothing is drawn without a document.
     QImage img = Grab();
@@ -602,11 +629,11 @@ TEST_F(ViewWindow, LoadFileRestoresARememberedPlaceAndMode)
 {
     std::string strPath = WriteFile("rows.txt", NumberedLines(400));
     ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), 200, 16, VIEW_LINENUM));
-    EXPECT_EQ(vs.usTopRow, 200);
-    EXPECT_EQ(vs.usHorzOffset, 16);
+    EXPECT_EQ(vs.ulTopRow, 200);
+    EXPECT_EQ(vs.ulHorzOffset, 16);
     EXPECT_EQ(lViewMode, VIEW_LINENUM);
     EXPECT_EQ(doc.lViewMode.load(), VIEW_LINENUM);
-    EXPECT_GE(vs.usRows, 250);
+    EXPECT_GE(vs.ulRows, 250);
 }
 
 // ----------------------------------------------------------------- painting
@@ -642,15 +669,15 @@ TEST_P(PaintRangeTable, RowsTheUpdateTouchesPlusOneAbove)
     // Opened at row 10 as a remembered place: nothing is painted before the
     // one paint looked at.
     ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), 10, 0, VIEW_TEXT));
-    USHORT usRows = 0, usEstimate = 0;
+    ULONG ulRows = 0, ulEstimate = 0;
     BOOL fComplete = FALSE;
     while (!fComplete)
-        ASSERT_EQ(QueryDocExtent(&usRows, &usEstimate, &fComplete), 0);
-    ASSERT_LT(usEstimate, 320);
+        ASSERT_EQ(QueryDocExtent(&ulRows, &ulEstimate, &fComplete), 0);
+    ASSERT_LT(ulEstimate, 320);
     Paint();
     ASSERT_EQ(vs.cyRow, 16);
-    ASSERT_EQ(vs.usTopRow, 10);
-    EXPECT_EQ(vs.usWidth, GetParam().fDrawn ? 320 : usEstimate) << "row " << iRow;
+    ASSERT_EQ(vs.ulTopRow, 10);
+    EXPECT_EQ(vs.ulWidth, GetParam().fDrawn ? 320 : ulEstimate) << "row " << iRow;
 }
 
 INSTANTIATE_TEST_SUITE_P(View, PaintRangeTable,
@@ -660,13 +687,12 @@ INSTANTIATE_TEST_SUITE_P(View, PaintRangeTable,
                                            PaintRangeCase{25, TRUE},   // row 35
                                            PaintRangeCase{26, FALSE})); // row 36
 
-TEST_F(ViewWindow, LongRowIsDrawnInPiecesUpTo2048Characters)
+TEST_F(ViewWindow, LongRowIsDrawnWhole)
 {
     // A row of 3000 characters scrolled so that its 2048th character is in
-    // the middle of the window: from there on nothing is drawn (the row
-    // buffer holds 2048), and what is drawn, all of it from the fourth
-    // piece of 512, looks exactly like those characters drawn as a row of
-    // their own from the left edge.
+    // the middle of the window: the row goes on to the window's right edge,
+    // and what is drawn looks exactly like those characters drawn as a row
+    // of their own from the left edge.
     auto Pattern = [](int iFrom, int iTo) {
         std::string str;
         for (int i = iFrom; i < iTo; ++i)
@@ -679,15 +705,14 @@ TEST_F(ViewWindow, LongRowIsDrawnInPiecesUpTo2048Characters)
     LONG cVisible = vs.cxClient / vs.cxMaxChar;
     LONG iFirst = 2048 - cVisible / 2;
     HScroll(SB_SLIDERTRACK, static_cast<USHORT>(iFirst * vs.cxEmInc));
-    ASSERT_EQ(vs.usHorzOffset, iFirst * vs.cxEmInc);
+    ASSERT_EQ(vs.ulHorzOffset, ULONG(iFirst * vs.cxEmInc));
     QImage imgLong = Grab().copy(0, 0, vs.cxClient, vs.cyRow);
 
-    LoadWhole(WriteFile("tail.txt", Pattern(iFirst, 2048)));
+    LoadWhole(WriteFile("tail.txt", Pattern(iFirst, 3000)));
     QImage imgTail = Grab().copy(0, 0, vs.cxClient, vs.cyRow);
 
     InkSpan ink = FindInk(imgLong, 0, vs.cyRow, Rgb(lBackColor));
-    EXPECT_GT(ink.xLast, (2047 - iFirst) * vs.cxEmInc - 2);
-    EXPECT_LT(ink.xLast, (2048 - iFirst) * vs.cxEmInc + 2);
+    EXPECT_GT(ink.xLast, vs.cxClient - vs.cxEmInc - 2);
     // The character left of the window may reach into its first column.
     QRect rcCompare(vs.cxEmInc, 0, vs.cxClient - vs.cxEmInc, vs.cyRow);
     EXPECT_TRUE(imgLong.copy(rcCompare) == imgTail.copy(rcCompare));
@@ -695,7 +720,7 @@ TEST_F(ViewWindow, LongRowIsDrawnInPiecesUpTo2048Characters)
 
 struct HitCase {
     USHORT usTopRow;
-    USHORT usHitRow;
+    USHORT ulHitRow;
     BOOL fMarked;
 };
 
@@ -712,9 +737,9 @@ TEST_P(HitRowTable, MarkedInExchangedColoursOnlyWhenWhollyVisible)
     SizeClient(640, 10 * h + h / 2);   // ten whole rows and half a row
     VScroll(SB_SLIDERTRACK, GetParam().usTopRow);
     fHitMarked = TRUE;
-    usHitRow = GetParam().usHitRow;
+    ulHitRow = GetParam().ulHitRow;
     QImage img = Grab();
-    ASSERT_EQ(vs.usVisibleRows, 10);
+    ASSERT_EQ(vs.ulVisibleRows, 10);
 
     // A row's baseline is the lower edge of its cell, so the marked cells
     // reach a descender's depth below it: look at the middle of each cell.
@@ -728,7 +753,7 @@ TEST_P(HitRowTable, MarkedInExchangedColoursOnlyWhenWhollyVisible)
                 cBack += (img.pixel(x, y) & 0xFFFFFF) == rgbBack;
         return cAll ? double(cBack) / cAll : 1.0;
     };
-    const int iHit = usHitRow - vs.usTopRow;
+    const int iHit = ulHitRow - vs.ulTopRow;
     for (int r = 0; r <= 10; ++r) {
         if (r == iHit && GetParam().fMarked) {
             // The text in exchanged colours, as far as the text reaches.
@@ -766,7 +791,7 @@ TEST_F(ViewWindow, TabWidthZeroShowsTheGlyphOfByte9)
     Command(IDM_CP_850);
     LoadWhole(strTab);
     EXPECT_FALSE(Grab() == imgTab);
-    EXPECT_EQ(vs.usWidth, 10);
+    EXPECT_EQ(vs.ulWidth, 10);
 }
 
 namespace {
@@ -808,7 +833,7 @@ TEST_F(ViewWindow, EbcdicFileUnder037LooksLikeItsAsciiTwinUnder850)
     Command(IDM_CP_850);
     LoadWhole(strAscii);
     QImage imgAscii = Grab();
-    USHORT usRowsAscii = vs.usRows;
+    ULONG ulRowsAscii = vs.ulRows;
 
     LoadWhole(strEbcdic);
     QImage imgEbcdic850 = Grab();
@@ -816,7 +841,7 @@ TEST_F(ViewWindow, EbcdicFileUnder037LooksLikeItsAsciiTwinUnder850)
     ASSERT_EQ(usCodePage, 37);
     QImage imgEbcdic037 = Grab();
 
-    EXPECT_EQ(vs.usRows, usRowsAscii);
+    EXPECT_EQ(vs.ulRows, ulRowsAscii);
     EXPECT_FALSE(imgEbcdic850 == imgAscii);
     EXPECT_TRUE(imgEbcdic037 == imgAscii);
 }
@@ -863,14 +888,14 @@ TEST_F(ViewWindow, CodePageChangeKeepsRowsAndPlace)
     LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
     Paint();
     VScroll(SB_SLIDERTRACK, 33);
-    USHORT usRows = vs.usRows, usMax = vs.usVertMax;
+    ULONG ulRows = vs.ulRows, ulMax = vs.ulVertMax;
     Command(IDM_CP_850);
     QImage img850 = Grab();
     Command(IDM_CP_037);
     QImage img037 = Grab();
-    EXPECT_EQ(vs.usTopRow, 33);
-    EXPECT_EQ(vs.usRows, usRows);
-    EXPECT_EQ(vs.usVertMax, usMax);
+    EXPECT_EQ(vs.ulTopRow, 33);
+    EXPECT_EQ(vs.ulRows, ulRows);
+    EXPECT_EQ(vs.ulVertMax, ulMax);
     EXPECT_FALSE(img850 == img037);
 }
 

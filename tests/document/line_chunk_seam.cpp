@@ -1,0 +1,31 @@
+// The line-index chunk allocation with a limit a test can set. Linked into
+// the test binary, it stands in for the library's own definition.
+#include "line_chunk_seam.h"
+
+#include <atomic>
+
+#include "document/doc_internal.h"
+
+namespace {
+std::atomic<LONG> cAllowed {-1};
+}
+
+void LineChunkSeamAllow(LONG cChunks)
+{
+    cAllowed.store(cChunks);
+}
+
+PULONG AllocLineChunk()
+{
+    LONG c = cAllowed.load();
+    while (c >= 0) {
+        if (c == 0)
+            return nullptr;
+        if (cAllowed.compare_exchange_weak(c, c - 1))
+            break;
+    }
+    PVOID pv = nullptr;
+    if (DosAllocMem(&pv, LINE_CHUNK * sizeof(ULONG), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+        return nullptr;
+    return static_cast<PULONG>(pv);
+}
