@@ -58,12 +58,13 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
     case IDM_HELP_INDEX:
         return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
 
-    // Commands whose dialogs are not built yet take their ids, so that no
-    // id of theirs is mistaken for a code page.
     case IDM_SEARCH:
     case IDM_SEARCHNEXT:
         SearchCommand(hwnd, usCmd);
         return 0;
+
+    // Commands whose dialogs are not built yet take their ids, so that no
+    // id of theirs is mistaken for a code page.
     case IDM_FILEINFO:
     case IDM_FONT:
     case IDM_COLOR:

@@ -89,8 +89,8 @@ TEST_F(ScanTest, StartRowAndDirection)
         {50, FALSE, FALSE, 0},
     };
     for (const Case& c : aCases) {
-        auto p_job = Job("hit", c.ulStart, c.fReverse);
-    ScanJob& job = *p_job;
+        auto pOwned = Job("hit", c.ulStart, c.fReverse);
+        ScanJob& job = *pOwned;
         RunScan(job);
         EXPECT_EQ(job.fFound, c.fFound) << c.ulStart << (c.fReverse ? " reverse" : "");
         if (c.fFound) {
@@ -98,8 +98,8 @@ TEST_F(ScanTest, StartRowAndDirection)
             EXPECT_EQ(job.ulColumn, 6u);   // the first hit in its row
         }
     }
-    auto p_jobNone = Job("hit", 0);
-    ScanJob& jobNone = *p_jobNone;
+    auto pOwnedJobNone = Job("hit", 0);
+    ScanJob& jobNone = *pOwnedJobNone;
     jobNone.fNothingLeft = TRUE;
     RunScan(jobNone);
     EXPECT_FALSE(jobNone.fFound);
@@ -110,8 +110,8 @@ TEST_F(ScanTest, LongRowsAreSearchedWhole)
     // A target beyond column 1024 of a long line, after a NUL.
     std::string s = "first\n" + std::string(3000, 'x') + std::string(1, '\0') + std::string(2000, 'y') + "needle\nlast\n";
     Open(Write(s));
-    auto p_job = Job("needle", 0);
-    ScanJob& job = *p_job;
+    auto pOwnedJob = Job("needle", 0);
+    ScanJob& job = *pOwnedJob;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
     EXPECT_EQ(job.ulRow, 1u);
@@ -122,8 +122,8 @@ TEST_F(ScanTest, RowsInTheNumberedAndHexViews)
 {
     Open(Write(TenRows()));
     SetViewMode(VIEW_LINENUM);
-    auto p_job = Job("8: ", 0);
-    ScanJob& job = *p_job;
+    auto pOwnedJob = Job("8: ", 0);
+    ScanJob& job = *pOwnedJob;
     job.lMode = VIEW_LINENUM;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
@@ -131,8 +131,8 @@ TEST_F(ScanTest, RowsInTheNumberedAndHexViews)
     EXPECT_EQ(job.ulColumn, 0u);
 
     SetViewMode(VIEW_HEX);
-    auto p_jobHex = Job("68 69 74", 0);
-    ScanJob& jobHex = *p_jobHex;   // "hit" as hex pairs
+    auto pOwnedJobHex = Job("68 69 74", 0);
+    ScanJob& jobHex = *pOwnedJobHex;   // "hit" as hex pairs
     jobHex.lMode = VIEW_HEX;
     RunScan(jobHex);
     ASSERT_TRUE(jobHex.fFound);
@@ -145,15 +145,15 @@ TEST_F(ScanTest, RowsBeyond65536)
     for (int i = 0; i < 70000; ++i) s += "a\n";
     s += "target\n";
     Open(Write(s));
-    auto p_job = Job("target", 0);
-    ScanJob& job = *p_job;
+    auto pOwnedJob = Job("target", 0);
+    ScanJob& job = *pOwnedJob;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
     EXPECT_EQ(job.ulRow, 70000u);
     // And back from beyond it.
-    auto p_back = Job("a", 69999, TRUE);
-    RunScan(*p_back);
-    EXPECT_EQ(p_back->ulRow, 69999u);
+    auto pOwnedBack = Job("a", 69999, TRUE);
+    RunScan(*pOwnedBack);
+    EXPECT_EQ(pOwnedBack->ulRow, 69999u);
 }
 
 TEST_F(ScanTest, CatastrophicPatternEndsAndIsReported)
@@ -161,8 +161,8 @@ TEST_F(ScanTest, CatastrophicPatternEndsAndIsReported)
     std::string s;
     for (int i = 0; i < 200; ++i) s += std::string(30, 'a') + "!\n";
     Open(Write(s));
-    auto p_job = Job("^(a+)+$", 0, FALSE, TRUE);
-    ScanJob& job = *p_job;
+    auto pOwnedJob = Job("^(a+)+$", 0, FALSE, TRUE);
+    ScanJob& job = *pOwnedJob;
     RunScan(job);
     EXPECT_FALSE(job.fFound);
     EXPECT_TRUE(job.fLimitHit);
@@ -182,8 +182,8 @@ TEST_F(ScanTest, ScanOfAFileStillLoadingHurriesTheReader)
     ULONG r, w;
     QueryDocExtent(&r, &w, &fComplete);
     EXPECT_FALSE(fComplete);
-    auto p_job = Job("the end", 0);
-    ScanJob& job = *p_job;
+    auto pOwnedJob = Job("the end", 0);
+    ScanJob& job = *pOwnedJob;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
     EXPECT_EQ(job.ulRow, (8u << 20) / 64);
