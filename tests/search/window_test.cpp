@@ -25,6 +25,14 @@ protected:
     {
         ShellTest::SetUp();
         SetReadPace(0, FALSE);
+        // The search's records live for the program run: start each test
+        // as a fresh run would, also when the binary runs whole.
+        ReleaseCompiled();
+        srq = {};
+        sst = {};
+        fHitMarked = FALSE;
+        ulHitRow = 0;
+        ulHitColumn = 0;
     }
 
     std::string WriteFile(const std::string& strBytes, const std::string& strName = "f.txt")
