@@ -55,7 +55,8 @@ fi
 time_peer() {   # time_peer OUT.json COMMAND...
   local out="$1"; shift
   if command -v hyperfine >/dev/null; then
-    hyperfine -N --warmup 2 --runs 10 --export-json "$out" "$*" >/dev/null 2>&1
+    # Quoted for hyperfine's own word splitting: the patterns hold backslashes.
+    hyperfine -N -i --warmup 2 --runs 10 --export-json "$out" "$(printf '%q ' "$@")" >/dev/null 2>&1
   else
     local best=0 t0 t1 i
     for i in 1 2 3 4 5 6 7; do
