@@ -200,6 +200,26 @@ TEST_F(SearchWindow, EmptyTargetIsRefusedBlanksAreNot)
     EXPECT_EQ(Count(IDD_SEARCHING), 1u);
 }
 
+TEST_F(SearchWindow, EnterOnACheckBoxStartsEscCancels)
+{
+    StartOn(WriteFile(Lines()));
+    TestSeamOnDialog([](HWND hwndDlg) {
+        TestSeamType(WinWindowFromID(hwndDlg, EF_SEARCHTEXT), "word");
+        TestSeamKey(WinWindowFromID(hwndDlg, CB_CASESENSITIVE), VK_NEWLINE);
+    });
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    EXPECT_EQ(Count(IDD_SEARCHING), 1u);
+    EXPECT_EQ(TestSeamDialogsShown().front().ulResult, 1u);
+
+    TestSeamOnDialog([](HWND hwndDlg) { TestSeamKey(hwndDlg, VK_ESC); });
+    Command(IDM_SEARCH);
+    EXPECT_EQ(TestSeamDialogsShown().back().idDlg, IDD_SEARCH);
+    EXPECT_EQ(TestSeamDialogsShown().back().ulResult, 0u);
+    EXPECT_EQ(Count(IDD_SEARCHING), 1u);   // no scan after the cancel
+}
+
 TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne)
 {
     StartOn(WriteFile(Lines()));
