@@ -68,6 +68,8 @@
 #define IDS_BADEXEMARK      19
 #define IDS_APPTYPEACCESS   20
 #define IDS_APPTYPEERROR    21
+#define IDS_BADPATTERN      22
+#define IDS_TOOCOMPLEX      23
 #define IDS_INDEXFULL       40   // the line index could not grow (%lu: lines indexed)
 
 // The highest start-up string (1 to 6 are loaded at creation).
@@ -107,6 +109,21 @@
 #define CB_DOS              4016
 #define CB_DUALMODE         4017
 #define GB_EXEFLAGS         4018
+// Text Search dialog.
+#define IDD_SEARCH          5000
+#define EF_SEARCHTEXT       5001
+#define CB_FROMTOP          5002
+#define CB_CASESENSITIVE    5003
+#define CB_REGEXP           5004
+#define RB_FORWARD          5005
+#define RB_REVERSE          5006
+
+// Searching ... (progress) and Search Result dialogs.
+#define IDD_SEARCHING       5050
+#define ST_TARGET           5051
+#define IDD_FOUND           5060
+#define ST_ROW              5061
+#define ST_COLUMN           5062
 
 // Product information box.
 #define IDD_ABOUT           4500

@@ -15,6 +15,8 @@ const STRINGRES aresStrings[] = {
     {IDS_BADEXEMARK,    "ERROR 0x%04x: Bad mark on Executable file."},
     {IDS_APPTYPEACCESS, "Cannot access file for Application Type."},
     {IDS_APPTYPEERROR,  "ERROR 0x%04x: DosQueryAppType."},
+    {IDS_BADPATTERN,    "The regular expression is not valid: %s (at character %lu)."},
+    {IDS_TOOCOMPLEX,    "The pattern was too complex to test on some rows."},
     {IDS_INDEXFULL,     "Not enough memory to index every line: the text views show the first %lu lines only. The Hex view shows the whole file."},
 };
 const ULONG cresStrings = RES_COUNT(aresStrings);

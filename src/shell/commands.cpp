@@ -8,6 +8,7 @@
 #include "open/open.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/resource.h"
+#include "search/search.h"
 #include "view/view.h"
 
 // The copy of menu 2 shown last; released when the next copy is made or the
@@ -52,11 +53,11 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
     case IDM_HELP_INDEX:
         return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
 
-    // Commands whose dialogs are not built yet take their ids, so that no
-    // id of theirs is mistaken for a code page.
     case IDM_SEARCH:
     case IDM_SEARCHNEXT:
-        return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
+        SearchCommand(hwnd, usCmd);
+        return 0;
+
     case IDM_FONT:
     case IDM_COLOR:
     case IDM_TABS:

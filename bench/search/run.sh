@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The search beside GNU grep, in one run, on a log made here:
+#   - the scan over all rows of a loaded 64 MiB log of about a million lines
+#     (every target only on the last line, so every row is tested) for a
+#     literal, a case-ignoring literal and two regular expressions, each
+#     beside `grep -c` with the matching options on the same bytes
+#   - the literal and a regular expression in the numbered and hex views
+#   - the time per row of a catastrophic pattern (^(a+)+$ on 30 a and !)
+#   - the scan over the same file while it is still loading
+#   bench/search/run.sh BUILD_DIR
+set -euo pipefail
+build="${1:?usage: run.sh BUILD_DIR}"
+bin="$build/bench/search/search_bench"
+[ -x "$bin" ] || bin="$(find "$build" -name search_bench -type f -perm -u+x | head -1)"
+[ -x "$bin" ] || { echo "no search_bench under $build" >&2; exit 1; }
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+python3 - "$tmp/log" <<'PY'
+import random, sys
+random.seed(11)
+levels = ["INFO ", "WARN ", "DEBUG", "TRACE"]
+words = ["served", "queued", "cached", "retried", "opened", "closed", "parsed"]
+out = []
+size = 0
+target = 64 << 20
+last = "2026-12-23 23:59:59.999 host ERROR  555-1234 XYZZY end of log\n"
+while size < target - len(last):
+    l = "2026-12-%02d %02d:%02d:%02d.%03d %s worker%d request %d %s in %d ms\n" % (
+        random.randint(1, 28), random.randint(0, 23), random.randint(0, 59), random.randint(0, 59),
+        random.randint(0, 999), random.choice(levels), random.randint(1, 64), random.randint(1, 99999),
+        random.choice(words), random.randint(1, 999))
+    out.append(l)
+    size += len(l)
+out.append(last)
+open(sys.argv[1], "w").write("".join(out))
+PY
+export KV_BENCH_LOG="$tmp/log" LC_ALL=C.UTF-8
+"$bin" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$tmp/ours.json" --benchmark_out_format=json >/dev/null
+
+# The rows our document holds: the peers search the same bytes.
+covered=$(python3 -c "
+import json,sys
+for b in json.load(open('$tmp/ours.json'))['benchmarks']:
+    if b['run_name']=='BM_Scan/0/0' and b.get('aggregate_name')=='median':
+        print(int(b['file_bytes'])); break")
+if [ "$covered" -lt "$(stat -c %s "$tmp/log")" ]; then
+  head -c "$covered" "$tmp/log" > "$tmp/same"
+  tail -n 1 "$tmp/log" >> "$tmp/same"
+else
+  cp "$tmp/log" "$tmp/same"
+fi
+
+time_peer() {   # time_peer OUT.json COMMAND...
+  local out="$1"; shift
+  if command -v hyperfine >/dev/null; then
+    # Quoted for hyperfine's own word splitting: the patterns hold backslashes.
+    hyperfine -N -i --warmup 2 --runs 10 --export-json "$out" "$(printf '%q ' "$@")" >/dev/null 2>&1
+  else
+    local best=0 t0 t1 i
+    for i in 1 2 3 4 5 6 7; do
+      t0=$(date +%s%N); "$@" >/dev/null || true; t1=$(date +%s%N)
+      if [ "$i" -gt 1 ] && { [ "$best" -eq 0 ] || [ $((t1 - t0)) -lt "$best" ]; }; then best=$((t1 - t0)); fi
+    done
+    echo "{\"results\":[{\"median\":$(awk "BEGIN{print $best/1e9}")}]}" > "$out"
+  fi
+}
+time_peer "$tmp/g0.json" grep -c -F XYZZY "$tmp/same"
+time_peer "$tmp/g1.json" grep -c -F -i xyzzy "$tmp/same"
+time_peer "$tmp/g2e.json" grep -c -E '[0-9]{3}-[0-9]{4}' "$tmp/same"
+time_peer "$tmp/g2p.json" grep -c -P '\d{3}-\d{4}' "$tmp/same"
+time_peer "$tmp/g3e.json" grep -c -E '[[:alnum:]_]+[[:space:]]+ERROR[[:space:]]+[[:alnum:]_]+' "$tmp/same"
+time_peer "$tmp/g3p.json" grep -c -P '\w+\s+ERROR\s+\w+' "$tmp/same"
+# And on the whole log, where grep's start-up no longer counts.
+time_peer "$tmp/w0.json" grep -c -F XYZZY "$tmp/log"
+time_peer "$tmp/w1.json" grep -c -F -i xyzzy "$tmp/log"
+time_peer "$tmp/w2.json" grep -c -P '\d{3}-\d{4}' "$tmp/log"
+time_peer "$tmp/w3.json" grep -c -P '\w+\s+ERROR\s+\w+' "$tmp/log"
+
+python3 - "$tmp" "$(stat -c %s "$tmp/log")" "$(wc -l < "$tmp/log")" "$(stat -c %s "$tmp/same")" <<'PY'
+import json, sys, os
+tmp, size, lines, same = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+runs = {}
+for b in json.load(open(os.path.join(tmp, "ours.json")))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        runs[b["run_name"]] = b
+def peer(n):
+    return json.load(open(os.path.join(tmp, n)))["results"][0]["median"]
+MB = 1e6
+b0 = runs["BM_Scan/0/0"]
+print(f"log: {size / MB:.1f} MB, {lines} lines; the document holds {int(b0['rows'])} rows "
+      f"({b0['file_bytes'] / MB:.1f} MB); grep reads the same {same / MB:.1f} MB")
+print("median of 3 runs (kivpm) / best or median of the peers; MB/s of file bytes")
+rows = [
+    ("literal XYZZY", 0, [("grep -c -F", "g0.json")], 1.5),
+    ("case ignored xyzzy", 1, [("grep -c -F -i", "g1.json")], 1.0),
+    ("\\d{3}-\\d{4}", 2, [("grep -c -E", "g2e.json"), ("grep -c -P", "g2p.json")], 1.5),
+    ("\\w+\\s+ERROR\\s+\\w+", 3, [("grep -c -E", "g3e.json"), ("grep -c -P", "g3p.json")], 1.0),
+]
+for name, k, peers, goal in rows:
+    b = runs[f"BM_Scan/{k}/0"]
+    ours = b["bytes_per_second"] / MB
+    line = f"{name:<22} kivpm {ours:7.0f} MB/s"
+    for pn, pf in peers:
+        g = same / peer(pf) / MB
+        line += f"   {pn} {g:7.0f} MB/s ratio {ours / g:5.2f}"
+    print(line + f"  (goal >= {goal})")
+    wg = size / peer(f"w{k}.json") / MB
+    print(f"{'':<22}   grep on the whole {size / MB:.0f} MB log: {wg:7.0f} MB/s, ratio {ours / wg:5.2f}")
+for k, name in ((0, "literal"), (2, "\\d{3}-\\d{4}")):
+    for m, mn in ((1, "numbered"), (2, "hex")):
+        b = runs[f"BM_Scan/{k}/{m}"]
+        print(f"{name:<14} {mn:<9} view: {b['bytes_per_second'] / MB:7.0f} MB of file/s "
+              f"({int(b['rows'])} rows, {b['file_bytes'] / MB:.1f} MB)")
+c = runs["BM_CatastrophicRow"]
+print(f"^(a+)+$ on 30 a and !: {c['real_time']:.1f} {c['time_unit']} per row "
+      f"(limit reached: {'yes' if c['limit_hit'] else 'no'})")
+w = runs["BM_ScanWhileLoading/iterations:3"]
+loaded = b0['file_bytes']
+print(f"scan of the log while it loads (the reader hurried): {w['real_time']:.0f} {w['time_unit']} "
+      f"for the {loaded / MB:.1f} MB the document holds "
+      f"({loaded / (w['real_time'] / 1000) / MB:.0f} MB/s; at the resting pace "
+      f"{loaded / 4096 * 0.5 / 60:.0f} min)")
+PY

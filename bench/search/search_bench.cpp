@@ -1,0 +1,141 @@
+// The scan's own work over a loaded log, in each view mode, for each kind of
+// target; a catastrophic pattern per row; and a scan over a file still
+// loading. The file is made by run.sh and named by KV_BENCH_LOG; its last
+// line holds every target, the other lines none.
+#include "search/search_internal.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string LogPath()
+{
+    const char* psz = std::getenv("KV_BENCH_LOG");
+    return psz ? psz : "";
+}
+
+bool OpenWhole(const std::string& path)
+{
+    SetReadPace(0, FALSE);
+    ULONG ulReady = 0;
+    if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
+        return false;
+    for (;;) {
+        ULONG r, w;
+        BOOL f = FALSE;
+        QueryDocExtent(&r, &w, &f);
+        if (f)
+            return true;
+        DosSleep(1);
+    }
+}
+
+// Bytes of the file that the rows of the mode cover.
+double FileBytesCovered(ViewMode lMode)
+{
+    (void)lMode;
+    return doc.cbRead;
+}
+
+struct Kind {
+    const char* pszTarget;
+    BOOL fRegExp;
+    BOOL fCase;
+};
+const Kind kKinds[] = {
+    {"XYZZY", FALSE, TRUE},                     // 0 literal
+    {"xyzzy", FALSE, FALSE},                    // 1 case ignored
+    {"\\d{3}-\\d{4}", TRUE, TRUE},              // 2
+    {"\\w+\\s+ERROR\\s+\\w+", TRUE, TRUE},      // 3
+};
+
+// state.range(0): the kind; range(1): the view mode.
+void BM_Scan(benchmark::State& state)
+{
+    static bool fOpen = false;
+    if (!fOpen && !(fOpen = OpenWhole(LogPath()))) {
+        state.SkipWithError("KV_BENCH_LOG not set or not readable");
+        return;
+    }
+    const Kind& k = kKinds[state.range(0)];
+    const ViewMode lMode = static_cast<ViewMode>(state.range(1));
+    SetViewMode(lMode);
+    std::shared_ptr<REGEXP> sp;
+    if (k.fRegExp)
+        sp = std::shared_ptr<REGEXP>(RegCompile(k.pszTarget), RegRelease);
+    BOOL fFound = FALSE;
+    for (auto _ : state) {
+        ScanJob job;
+        PrepareTarget(job.target, k.pszTarget, k.fRegExp, k.fCase, sp);
+        job.ulCodePage = 1208;
+        job.lMode = lMode;
+        RunScan(job);
+        fFound = job.fFound;
+        benchmark::DoNotOptimize(job.ulRow);
+    }
+    ULONG ulRows = 0, ulWidth = 0;
+    BOOL f;
+    QueryDocExtent(&ulRows, &ulWidth, &f);
+    state.counters["rows"] = ulRows;
+    state.counters["found"] = fFound;
+    state.counters["file_bytes"] = FileBytesCovered(lMode);
+    state.SetBytesProcessed(static_cast<int64_t>(FileBytesCovered(lMode)) * state.iterations());
+    SetViewMode(VIEW_TEXT);
+}
+BENCHMARK(BM_Scan)
+    ->ArgsProduct({{0, 1, 2, 3}, {VIEW_TEXT}})
+    ->Args({0, VIEW_LINENUM})
+    ->Args({0, VIEW_HEX})
+    ->Args({2, VIEW_LINENUM})
+    ->Args({2, VIEW_HEX})
+    ->Unit(benchmark::kMillisecond);
+
+// One row of the catastrophic kind, tested as the scan tests it.
+void BM_CatastrophicRow(benchmark::State& state)
+{
+    SearchTarget tgt;
+    std::shared_ptr<REGEXP> sp(RegCompile("^(a+)+$"), RegRelease);
+    PrepareTarget(tgt, "^(a+)+$", TRUE, TRUE, sp);
+    RowMatcher m(tgt, 1208, VIEW_TEXT);
+    const std::string str = std::string(30, 'a') + "!";
+    for (auto _ : state) {
+        ULONG ul = 0;
+        benchmark::DoNotOptimize(m.Test(str.data(), static_cast<ULONG>(str.size()), &ul));
+    }
+    state.counters["limit_hit"] = m.fLimitHit;
+}
+BENCHMARK(BM_CatastrophicRow)->Unit(benchmark::kMicrosecond);
+
+// Opening the file at the reader's resting pace and scanning at once: the
+// scan hurries the reader, so this takes about the read time.
+void BM_ScanWhileLoading(benchmark::State& state)
+{
+    const std::string path = LogPath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        StopReader();
+        FreeDocument();
+        SetViewMode(VIEW_TEXT);
+        state.ResumeTiming();
+        SetReadPace(READ_PACE, TRUE);
+        ULONG ulReady = 0;
+        if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
+            state.SkipWithError("cannot open the file");
+            break;
+        }
+        ScanJob job;
+        PrepareTarget(job.target, "XYZZY", FALSE, TRUE, nullptr);
+        job.ulCodePage = 1208;
+        RunScan(job);
+        benchmark::DoNotOptimize(job.fFound);
+    }
+    SetReadPace(0, FALSE);
+}
+BENCHMARK(BM_ScanWhileLoading)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

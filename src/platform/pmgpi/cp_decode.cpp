@@ -1,0 +1,154 @@
+// The characters of a code page as text, for the search: the bytes of a row
+// decoded the way text output maps them, so what is typed finds what is
+// shown. Unlike the screen tables, control bytes stay the control
+// characters they stand for (a tab is a tab, NUL is U+0000), so that
+// patterns such as \s and \t still mean what they say.
+#include "platform/pmgpi/codepages.h"
+#include "platform/pmgpi/pmgpi.h"
+
+#include <QChar>
+
+#include <array>
+#include <map>
+#include <mutex>
+
+namespace {
+
+using kv::gpi::RawCodePage;
+
+// One byte's character and its UTF-8 form.
+struct CharOf {
+    char32_t ch;
+    unsigned char cb;
+    char ach[3];
+};
+using ByteTable = std::array<CharOf, 256>;
+
+CharOf Encode(char32_t ch)
+{
+    CharOf c{ch, 0, {}};
+    if (ch < 0x80) {
+        c.cb = 1;
+        c.ach[0] = static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        c.cb = 2;
+        c.ach[0] = static_cast<char>(0xC0 | (ch >> 6));
+        c.ach[1] = static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        c.cb = 3;
+        c.ach[0] = static_cast<char>(0xE0 | (ch >> 12));
+        c.ach[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        c.ach[2] = static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    return c;
+}
+
+ByteTable Build(const RawCodePage& raw)
+{
+    ByteTable t{};
+    for (int b = 0; b < 256; ++b) {
+        // The PC pages are ASCII below 0x80: IBM's table reorders a few
+        // control codes there, which an ASCII file does not mean.
+        const char32_t ch = (raw.fPc && b < 0x80) ? static_cast<char32_t>(b) : raw.pTable[b];
+        t[b] = Encode(ch);
+    }
+    return t;
+}
+
+// The table of a single-byte page; 1208 takes 850's for the bytes that are
+// not valid UTF-8, as the screen shows them. An unknown page reads as 850.
+const ByteTable& TableOf(ULONG ulCodePage)
+{
+    static std::once_flag once;
+    static std::map<ULONG, ByteTable> tables;   // filled once, then only read
+    std::call_once(once, [] {
+        for (int i = 0; i < kv::gpi::kRawCodePageCount; ++i)
+            tables[kv::gpi::kRawCodePages[i].uCodePage] = Build(kv::gpi::kRawCodePages[i]);
+    });
+    auto it = tables.find(ulCodePage == kv::gpi::CP_UTF8 ? 850 : ulCodePage);
+    if (it == tables.end()) it = tables.find(850);
+    return it->second;
+}
+
+// Length of the valid UTF-8 sequence at pb (at most cb bytes), 0 when none
+// starts there; overlong forms, surrogates and values past U+10FFFF are
+// invalid.
+ULONG Utf8Sequence(const UCHAR* pb, ULONG cb, char32_t& cp)
+{
+    const UCHAR b0 = pb[0];
+    ULONG n;
+    char32_t min;
+    if (b0 < 0x80) { cp = b0; return 1; }
+    if (b0 >= 0xC2 && b0 <= 0xDF) { n = 2; cp = b0 & 0x1F; min = 0x80; }
+    else if (b0 >= 0xE0 && b0 <= 0xEF) { n = 3; cp = b0 & 0x0F; min = 0x800; }
+    else if (b0 >= 0xF0 && b0 <= 0xF4) { n = 4; cp = b0 & 0x07; min = 0x10000; }
+    else return 0;
+    if (cb < n) return 0;
+    for (ULONG i = 1; i < n; ++i) {
+        if ((pb[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (pb[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// Calls fnOut(character, UTF-8 bytes, their count) for every character.
+template <class Out>
+void Decode(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, Out fnOut)
+{
+    const ByteTable& t = TableOf(ulCodePage);
+    if (ulCodePage != kv::gpi::CP_UTF8 || (fl & CPD_SINGLEBYTE)) {
+        for (ULONG i = 0; i < cb; ++i) {
+            const CharOf& c = t[pb[i]];
+            fnOut(c.ch, c.ach, c.cb);
+        }
+        return;
+    }
+    ULONG i = 0;
+    while (i < cb) {
+        char32_t cp = 0;
+        const ULONG n = pb[i] < 0x80 ? 1 : Utf8Sequence(pb + i, cb - i, cp);
+        if (n <= 1) {
+            const CharOf& c = t[pb[i]];
+            fnOut(c.ch, c.ach, c.cb);
+            ++i;
+            continue;
+        }
+        fnOut(cp, reinterpret_cast<const char*>(pb + i), n);
+        i += n;
+    }
+}
+
+}  // namespace
+
+ULONG GpiDecodeCpToUtf8(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, PCH pchOut)
+{
+    if (!pb || !pchOut) return 0;
+    ULONG cbOut = 0;
+    Decode(ulCodePage, pb, cb, fl, [&](char32_t, const char* pch, ULONG n) {
+        for (ULONG k = 0; k < n; ++k) pchOut[cbOut++] = pch[k];
+    });
+    return cbOut;
+}
+
+ULONG GpiDecodeCpToUtf32(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, PULONG pulOut)
+{
+    if (!pb || !pulOut) return 0;
+    ULONG cch = 0;
+    Decode(ulCodePage, pb, cb, fl, [&](char32_t ch, const char*, ULONG) { pulOut[cch++] = ch; });
+    return cch;
+}
+
+BOOL GpiCpKeepsAscii(ULONG ulCodePage)
+{
+    if (ulCodePage == kv::gpi::CP_UTF8) return TRUE;
+    const RawCodePage* p = kv::gpi::FindRawCodePage(ulCodePage);
+    return p && p->fPc ? TRUE : FALSE;
+}
+
+ULONG GpiFoldCase(ULONG ulChar)
+{
+    if (ulChar < 0x80) return (ulChar >= 'A' && ulChar <= 'Z') ? ulChar + 32 : ulChar;
+    if (ulChar > 0x10FFFF) return ulChar;
+    return QChar::toCaseFolded(static_cast<char32_t>(ulChar));
+}

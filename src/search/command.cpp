@@ -1,0 +1,142 @@
+// The Search and Next commands: the dialogs in turn, the centring of the
+// view on the hit and its mark.
+#include "search/search.h"
+#include "search/search_internal.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/pmwin/pmwin.h"
+#include "resources/resource.h"
+#include "state/state.h"
+#include "view/view.h"
+
+void PublishHit(BOOL fMarked)
+{
+    // The shared hit, as the painter and the menus read it.
+    fHitMarked = fMarked;
+    ulHitRow = sst.ulHitRow;
+    ulHitColumn = sst.ulHitColumn;
+}
+
+std::shared_ptr<ScanJob> MakeScanJob()
+{
+    auto spJob = std::make_shared<ScanJob>();
+    PrepareTarget(spJob->target, srq.szText, srq.fRegExp, srq.fCaseSensitive, CompiledRef());
+    spJob->ulCodePage = usCodePage;
+    spJob->lMode = lViewMode;
+    spJob->fReverse = srq.fReverse;
+    if (srq.fFromTop) {
+        spJob->ulStartRow = 0;
+    } else if (sst.fContinue) {
+        // The row beyond the hit: further hits in the hit's row are skipped.
+        if (srq.fReverse) {
+            if (sst.ulHitRow == 0)
+                spJob->fNothingLeft = TRUE;
+            else
+                spJob->ulStartRow = sst.ulHitRow - 1;
+        } else {
+            spJob->ulStartRow = sst.ulHitRow + 1;
+        }
+    } else {
+        spJob->ulStartRow = vs.ulTopRow;
+    }
+    return spJob;
+}
+
+void CenterViewOnHit()
+{
+    const LONG cyRow = std::max<LONG>(vs.cyRow, 1);
+    const LONG cxAve = std::max<LONG>(vs.cxAveChar, 1);
+    const ULONG ulPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
+    const ULONG ulHalf = ulPage / 2;
+    ULONG ulTop = sst.ulHitRow >= ulHalf ? sst.ulHitRow - ulHalf : 0;
+    // The scan may have read past what the loading timer last showed the
+    // view: take the count as it is now, or the hit would be clamped away.
+    ULONG ulRowsNow = 0, ulWidth = 0;
+    BOOL fComplete = FALSE;
+    if (QueryDocExtent(&ulRowsNow, &ulWidth, &fComplete) == 0 && ulRowsNow > vs.ulRows)
+        vs.ulRows = ulRowsNow;
+    const ULONG ulRows = vs.ulRows;
+    if (ulRows >= ulPage && ulTop > ulRows - ulPage)
+        ulTop = ulRows - ulPage;
+    vs.ulTopRow = ulTop;
+    const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
+    const ULONG ulColumns = static_cast<ULONG>(cxClient / cxAve);
+    if (sst.ulHitColumn < ulColumns) {
+        vs.ulHorzOffset = 0;
+    } else {
+        const long long llOffset = static_cast<long long>(sst.ulHitColumn) * cxAve - cxClient / 2;
+        vs.ulHorzOffset = static_cast<ULONG>(std::clamp<long long>(llOffset, 0, 0xFFFFFFFFll));
+    }
+}
+
+namespace {
+
+void ShowNotFound(HWND hwnd, const ScanJob* pJob)
+{
+    std::string strText = pszNotFound ? pszNotFound : "";
+    if (pJob && pJob->fLimitHit) {
+        CHAR sz[256] = "";
+        LoadResString(IDS_TOOCOMPLEX, sz, sizeof sz);
+        strText += "\n";
+        strText += sz;
+    }
+    WinMessageBox(HWND_DESKTOP, hwnd, strText.c_str(), pszSearchResult, 0, MB_OK | MB_INFORMATION);
+}
+
+// One scan with its progress dialog, and the result: TRUE for Again.
+BOOL ScanAndShow(HWND hwnd)
+{
+    PublishHit(FALSE);   // no repaint for this alone
+    std::shared_ptr<ScanJob> spJob = MakeScanJob();
+    spCurrentScan = spJob;
+    const ULONG ulResult = WinDlgBox(HWND_DESKTOP, hwnd, SrchingDlgProc, NULLHANDLE, IDD_SEARCHING, nullptr);
+    // However the dialog ended, its scan is over for the window.
+    spJob->fCancel.store(true);
+    spCurrentScan.reset();
+    if (ulResult != 1) {
+        if (!sst.fCancelled)
+            ShowNotFound(hwnd, spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
+        return FALSE;
+    }
+    CenterViewOnHit();
+    PublishHit(TRUE);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    SHORT cyRow = vs.cyRow;
+    return WinDlgBox(HWND_DESKTOP, hwnd, FoundDlgProc, NULLHANDLE, IDD_FOUND, &cyRow) == 1;
+}
+
+}  // namespace
+
+void RunSearch(HWND hwnd, USHORT usCmd)
+{
+    if (usCmd == IDM_SEARCH) {
+        if (WinDlgBox(HWND_DESKTOP, hwnd, SrchDlgProc, NULLHANDLE, IDD_SEARCH, nullptr) != 1)
+            return;
+        while (ScanAndShow(hwnd))
+            srq.fFromTop = FALSE;   // Again set fContinue
+        return;
+    }
+    srq.fFromTop = FALSE;
+    do {
+        sst.fContinue = TRUE;
+    } while (ScanAndShow(hwnd));
+}
+
+BOOL SearchCommand(HWND hwnd, USHORT usCmd)
+{
+    switch (usCmd) {
+    case IDM_SEARCH:
+        RunSearch(hwnd, usCmd);
+        return TRUE;
+    case IDM_SEARCHNEXT:
+        // F8 reaches here whatever the menu shows: like the menu item, it
+        // does nothing while no hit is marked.
+        if (fHitMarked)
+            RunSearch(hwnd, usCmd);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

@@ -1,0 +1,126 @@
+// The scan thread: walks the rows from the start row in the scan's
+// direction, testing each one, and hands its one result to the progress
+// dialog. Each scan has its own job record: a scan that was cancelled stops
+// before its next row and never touches the state of a later scan.
+#include "search/search_internal.h"
+
+#include <memory>
+
+#include "platform/doscalls/doscalls.h"
+#include "platform/pmwin/pmwin.h"
+#include "resources/resource.h"
+
+namespace {
+
+std::atomic<ULONG> cScansRunning {0};
+
+// The reader reads without its rests while a scan runs: the user waits
+// behind the progress dialog for the rows still to come.
+struct Hurry {
+    Hurry() { HurryReader(TRUE); }
+    ~Hurry() { HurryReader(FALSE); }
+};
+
+}  // namespace
+
+void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG pichStart,
+                    PULONG pcchFile)
+{
+    QueryFileSpan(lMode, pchRow, cbLength, pichStart, pcchFile);
+}
+
+USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength)
+{
+    // The one place the search reads the document. FetchRow reports a
+    // row's whole length: a row longer than the buffer grows it and is
+    // fetched again, so the buffer settles at the longest row.
+    if (buf.size() < ROW_BUFFER)
+        buf.resize(ROW_BUFFER);
+    for (;;) {
+        ULONG cb = 0;
+        const USHORT us = FetchRow(ulRow, buf.data(), static_cast<ULONG>(buf.size()), &cb);
+        if (us != 0 || cb <= buf.size()) {
+            *pcbLength = cb;
+            return us;
+        }
+        buf.resize(cb);
+    }
+}
+
+void RunScan(ScanJob& job)
+{
+    job.fFound = FALSE;
+    if (job.fNothingLeft)
+        return;
+    Hurry hurry;
+    RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
+    std::vector<char> buf;
+    ULONG r = job.ulStartRow;
+    for (;;) {
+        if (job.fCancel.load(std::memory_order_relaxed))
+            break;
+        ULONG cb = 0;
+        // A row that cannot be fetched is the end: past the last row once
+        // loading has ended (the forward end follows the growing file), no
+        // document, or the lock not obtained.
+        if (SearchFetchRow(r, buf, &cb) != 0)
+            break;
+        ULONG ulColumn = 0;
+        if (matcher.Test(buf.data(), cb, &ulColumn)) {
+            job.fFound = TRUE;
+            job.ulRow = r;
+            job.ulColumn = ulColumn;
+            break;
+        }
+        if (job.fReverse) {
+            if (r == 0)
+                break;
+            --r;
+        } else {
+            if (r == 0xFFFFFFFFu)
+                break;
+            ++r;
+        }
+    }
+    job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
+}
+
+void ScanThread(PVOID pArg)
+{
+    std::unique_ptr<std::shared_ptr<ScanJob>> pHolder(static_cast<std::shared_ptr<ScanJob>*>(pArg));
+    ScanJob& job = **pHolder;
+    RunScan(job);
+    // The result is complete before fDone is set (release) and before the
+    // post; the dialog reads it only after both (acquire on fDone). The
+    // thread then simply returns: nothing of it runs after its post that
+    // the main thread relies on.
+    const bool fCancelled = job.fCancel.load();
+    job.fDone.store(true, std::memory_order_release);
+    if (!fCancelled)
+        WinPostMsg(job.hwndDlg, UM_SEARCHDONE, MPFROMSHORT(job.fFound ? 1 : 0),
+                   job.fFound ? MPFROM2SHORT(static_cast<USHORT>(job.ulRow), static_cast<USHORT>(job.ulColumn))
+                              : MPVOID);
+    pHolder.reset();
+    cScansRunning.fetch_sub(1);
+}
+
+ULONG ScanThreadsRunning()
+{
+    return cScansRunning.load();
+}
+
+// Starts the scan of job for the dialog hwndDlg; FALSE when no thread could
+// be started.
+BOOL StartScan(const std::shared_ptr<ScanJob>& spJob, HWND hwndDlg)
+{
+    spJob->hwndDlg = hwndDlg;
+    auto* pHolder = new std::shared_ptr<ScanJob>(spJob);
+    cScansRunning.fetch_add(1);
+    TID tid = 0;
+    if (DosCreateThread(&tid, ScanThread, pHolder, CREATE_READY, SCAN_STACK) != NO_ERROR) {
+        delete pHolder;
+        cScansRunning.fetch_sub(1);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,150 @@
+// The search's own records and steps, shared by its files and its tests.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "platform/pmdef.h"
+#include "platform/regexput/regexput.h"
+
+#define CCHSEARCHTEXT 1024
+
+// What to look for; one instance for the program run, never stored.
+struct SearchRequest {
+    CHAR    szText[CCHSEARCHTEXT];   // as typed, NUL-terminated
+    BOOL    fReverse;
+    BOOL    fFromTop;
+    BOOL    fCaseSensitive;
+    BOOL    fRegExp;
+    PREGEXP pCompiled;               // the record of szText, or null
+};
+extern SearchRequest srq;
+
+// The search's side of the shared hit and its two flags. The hit row and
+// column are the search's own full-width copies; the marked flag and the
+// copy the painter reads are the shared hit (see PublishHit).
+struct SearchState {
+    ULONG ulHitRow;
+    ULONG ulHitColumn;
+    BOOL  fContinue;
+    BOOL  fCancelled;
+};
+extern SearchState sst;
+
+// Releases the compiled record (a scan still using it keeps it until it ends).
+void ReleaseCompiled();
+// Compiles szText into pCompiled; FALSE when it does not compile.
+BOOL CompileTarget();
+// The compiled record with the reference a scan holds.
+std::shared_ptr<REGEXP> CompiledRef();
+
+// ------------------------------------------------------------- matching
+
+// The target of one scan, prepared once.
+struct SearchTarget {
+    std::string strText;                 // UTF-8 as typed
+    BOOL fRegExp = FALSE;
+    BOOL fCaseSensitive = FALSE;
+    std::shared_ptr<REGEXP> spCompiled;  // regular-expression mode only
+    bool fAscii = false;                 // every character of the target is ASCII
+    bool fFoldHazard = false;            // holds k or s: a UTF-8 sign folds to them
+    std::string strLowerAscii;           // fAscii: the target in small letters
+    std::vector<ULONG> vulFolded;        // the target's characters, case-folded
+};
+void PrepareTarget(SearchTarget& tgt, PCSZ pszText, BOOL fRegExp, BOOL fCaseSensitive,
+                   std::shared_ptr<REGEXP> spCompiled);
+
+// The position of the first occurrence of the case-folded target among the
+// cchRow case-folded characters of the row, or -1. NUL is a character.
+LONG FindNoCase(const ULONG* pulRow, ULONG cchRow, const ULONG* pulTarget, ULONG cchTarget);
+// The same over bytes, both ASCII-folded (the fast path).
+LONG FindNoCaseAscii(const char* pchRow, ULONG cbRow, const char* pchLower, ULONG cbTarget);
+
+// Tests formatted rows against a target as the characters the view shows
+// for them; its buffers grow with the longest row and are reused.
+class RowMatcher {
+public:
+    RowMatcher(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode);
+    // TRUE on a match, with its column: characters of the shown row before
+    // it, a tab counting as one. fGeneral: never take the byte fast path.
+    BOOL Test(const char* pchRow, ULONG cbRow, PULONG pulColumn, bool fGeneral = false);
+    // A test of this matcher gave up at the pattern's limits.
+    bool fLimitHit = false;
+
+private:
+    void DecodeUtf8(const char* pchRow, ULONG cbRow);
+    void DecodeFolded(const char* pchRow, ULONG cbRow);
+    ULONG ColumnOfByte(const char* pchRow, ULONG cbRow, ULONG ibMatch);
+    static ULONG ColumnOfUtf8(const char* pch, ULONG ib);
+
+    const SearchTarget& m_tgt;
+    ULONG m_ulCodePage;
+    ViewMode m_lMode;
+    bool m_fFast;        // the code page keeps ASCII and the target is ASCII
+    std::string m_strUtf8;            // the row decoded, m_cbUtf8 bytes
+    ULONG m_cbUtf8 = 0;
+    std::vector<ULONG> m_vulChars;    // the row decoded and folded, m_cchChars
+    ULONG m_cchChars = 0;
+};
+
+// The part of a formatted row that is the file's own bytes.
+void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG pichStart,
+                    PULONG pcchFile);
+
+// ------------------------------------------------------------- the scan
+
+// One scan: what it looks for and where, its cancel flag and its result.
+// The main thread creates it and reads the result only after fDone; the
+// scan thread writes only here, never in SearchState.
+struct ScanJob {
+    SearchTarget target;
+    ULONG ulCodePage = 850;
+    ViewMode lMode = VIEW_TEXT;
+    ULONG ulStartRow = 0;
+    BOOL  fReverse = FALSE;
+    BOOL  fNothingLeft = FALSE;          // a reverse continuation after row 0
+    HWND  hwndDlg = NULLHANDLE;
+    std::atomic<bool> fCancel {false};
+    std::atomic<bool> fDone {false};     // set (release) after the result
+    BOOL  fFound = FALSE;
+    ULONG ulRow = 0;
+    ULONG ulColumn = 0;
+    BOOL  fLimitHit = FALSE;
+};
+
+// Runs the scan of job on the calling thread; pArg is a heap-held
+// std::shared_ptr<ScanJob> that the call releases.
+void ScanThread(PVOID pArg);
+// The scan's body, without the post (tests and the benchmark call it).
+void RunScan(ScanJob& job);
+// Starts the thread of a scan for the progress dialog hwndDlg; FALSE when
+// it could not be started.
+BOOL StartScan(const std::shared_ptr<ScanJob>& spJob, HWND hwndDlg);
+// Scan threads started and not ended yet.
+ULONG ScanThreadsRunning();
+// The stack a scan thread asks for: decoding buffers live on the heap, but
+// the window layer, PCRE2's interpreter and its JIT's setup need room.
+#define SCAN_STACK (256 * 1024)
+
+// The row access of the search: row ulRow of the current mode, whole,
+// into buf (grown as needed); 0 or DOC_FAILED.
+USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength);
+
+// ------------------------------------------------------------- dialogs
+MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// The scan the progress dialog runs; set by RunSearch before the dialog.
+extern std::shared_ptr<ScanJob> spCurrentScan;
+// Makes the job of the next scan from the request, the view and the state.
+std::shared_ptr<ScanJob> MakeScanJob();
+
+void RunSearch(HWND hwnd, USHORT usCmd);
+void CenterViewOnHit();
+
+// The shared hit: marks the search's hit for the painter and the menus.
+void PublishHit(BOOL fMarked);
