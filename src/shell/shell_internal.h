@@ -19,3 +19,9 @@ void FreePopupMenu();
 // Copies pszSource into pszTarget (cbTarget bytes with the terminator),
 // cut at a character boundary of UTF-8 when it does not fit.
 void CopyTextCut(PSZ pszTarget, ULONG cbTarget, PCSZ pszSource);
+
+// Help (help.cpp): the instance of start-up step 3, the four help commands,
+// HM_QUERY_KEYS_HELP and HM_ERROR.
+HWND    CreateHelp(HAB habApp);
+MRESULT HelpCommand(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT HelpMessage(HWND hwnd, ULONG msg, MPARAM mp1);
