@@ -461,6 +461,9 @@ void HelpWindow::ShowPanel(const hlp::Panel& panel, bool fRecord) {
         m_iHistory = m_vusHistory.size() - 1;
     }
     UpdateButtons();
+    // The window's role names the panel, so that it can be told from
+    // outside (X11 only; elsewhere it is ignored).
+    setWindowRole(QStringLiteral("panel-%1").arg(panel.usId));
     Note(ShownKind::Panel, panel.usId, panel.strTitle);
 }
 
