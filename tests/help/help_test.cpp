@@ -123,6 +123,28 @@ TEST_F(HelpTest, HelpWindowFollowsLinksClosesWithEscAndKeepsItsPlace)
     EXPECT_EQ(pw->geometry(), rc);
 }
 
+TEST_F(HelpTest, IndexIsAlphabeticalAndFiltered)
+{
+    Start();
+    Command(IDM_HELP_INDEX);
+    const std::vector<std::string> all = TestSeamHelpIndex("");
+    ASSERT_GT(all.size(), 50u);
+    // An entry is the keyword, then its panel's title after a dash when
+    // they differ; the keywords decide the order.
+    auto keyword = [](const std::string& s) {
+        return QString::fromStdString(s).section(QStringLiteral(" \u2014 "), 0, 0);
+    };
+    for (size_t i = 1; i < all.size(); ++i)
+        EXPECT_LE(QString::compare(keyword(all[i - 1]), keyword(all[i]), Qt::CaseInsensitive), 0)
+            << all[i - 1] << " before " << all[i];
+    const std::vector<std::string> tabs = TestSeamHelpIndex("TAB");
+    ASSERT_FALSE(tabs.empty());
+    EXPECT_LT(tabs.size(), all.size());
+    for (const std::string& s : tabs)
+        EXPECT_NE(QString::fromStdString(s).indexOf(QStringLiteral("tab"), 0, Qt::CaseInsensitive), -1) << s;
+    EXPECT_TRUE(TestSeamHelpIndex("no such word at all").empty());
+}
+
 TEST_F(HelpTest, F1InTheMainWindowShowsGeneralHelp)
 {
     Start();

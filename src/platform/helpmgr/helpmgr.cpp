@@ -381,6 +381,8 @@ HelpWindow::HelpWindow(HelpInstance* pInst, const QString& strTitle) : QWidget(n
     m_pFilter->setPlaceholderText(QStringLiteral("Type to filter the index"));
     m_pFilter->setClearButtonEnabled(true);
     m_pIndex = new QListWidget(m_pIndexPage);
+    m_pFilter->setObjectName(QStringLiteral("kivpmHelpFilter"));
+    m_pIndex->setObjectName(QStringLiteral("kivpmHelpIndex"));
     pIndexLayout->addWidget(m_pFilter);
     pIndexLayout->addWidget(m_pIndex);
     m_pStack->addWidget(m_pIndexPage);

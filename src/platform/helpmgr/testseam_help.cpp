@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextBrowser>
@@ -124,4 +126,18 @@ BOOL TestSeamHelpFollowLink(USHORT usPanel) {
         return FALSE;
     emit pText->anchorClicked(QUrl(QStringLiteral("panel:%1").arg(usPanel)));
     return TRUE;
+}
+
+std::vector<std::string> TestSeamHelpIndex(const char* pszFilter) {
+    std::vector<std::string> v;
+    QWidget* pw = HelpWindow();
+    auto* pFilter = pw ? pw->findChild<QLineEdit*>(QStringLiteral("kivpmHelpFilter")) : nullptr;
+    auto* pIndex = pw ? pw->findChild<QListWidget*>(QStringLiteral("kivpmHelpIndex")) : nullptr;
+    if (!pFilter || !pIndex)
+        return v;
+    pFilter->setText(QString::fromUtf8(pszFilter ? pszFilter : ""));
+    for (int i = 0; i < pIndex->count(); ++i)
+        if (!pIndex->item(i)->isHidden())
+            v.push_back(pIndex->item(i)->text().toStdString());
+    return v;
 }

@@ -40,3 +40,6 @@ BOOL TestSeamHelpKey(int iQtKey);
 BOOL TestSeamHelpWindowVisible();
 // Follows the link to usPanel in the panel shown; FALSE without such a link.
 BOOL TestSeamHelpFollowLink(USHORT usPanel);
+// Types pszFilter into the index's filter field; the index entries then
+// shown, in order.
+std::vector<std::string> TestSeamHelpIndex(const char* pszFilter);

@@ -91,6 +91,12 @@ BOOL RequestInMenu(QWidget* pMenuWidget) {
     WINHELPREQUEST req{FrameOfMenu(hwndMenu), idItem, TRUE};
     if (!req.hwndWindow)
         return FALSE;
+    // The menu closes first: a popup holds the keyboard and the mouse,
+    // which the help window or an error box needs.
+    while (QWidget* pPopup = QApplication::activePopupWidget())
+        pPopup->close();
+    if (pBar)
+        pBar->setActiveAction(nullptr);
     return pfnHelpHook(&req);
 }
 
