@@ -440,7 +440,10 @@ std::string PanelHtml(const Library& lib, const Panel& panel) {
             close();
             continue;
         }
-        if (kind != open || kind == LineKind::Item) {
+        if (kind == LineKind::Paragraph && open == LineKind::Item) {
+            // A plain line right after an item goes on with the item.
+            html += ' ';
+        } else if (kind != open || kind == LineKind::Item) {
             if (kind == LineKind::Item && open == LineKind::Item) {
                 html += "</li>\n<li>";
             } else {

@@ -16,6 +16,7 @@ const char* const kGood =
     "\n"
     "- an item\n"
     "- another\n"
+    "goes on <<20|here>>\n"
     "| F1 | help <<10>>\n"
     "  \\d{2}<<x>> an example\n"
     ":panel 20 Second & last\n"
@@ -30,7 +31,7 @@ TEST(HelpFormat, ParsesPanelsKeywordsTextAndLinks) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->strTitle, "First panel");
     EXPECT_EQ(p->vstrKeywords, (std::vector<std::string>{"alpha", "beta gamma"}));
-    EXPECT_EQ(p->vusLinks, (std::vector<std::uint16_t>{20, 20, 10}));
+    EXPECT_EQ(p->vusLinks, (std::vector<std::uint16_t>{20, 20, 20, 10}));
     EXPECT_EQ(lib.Find(20)->strTitle, "Second & last");
     EXPECT_EQ(lib.Find(30), nullptr);
 }
@@ -43,6 +44,8 @@ TEST(HelpFormat, HtmlEscapesTextAndLinksByNumber) {
     EXPECT_NE(html.find("<a href=\"panel:20\">Second &amp; last</a>"), std::string::npos) << html;
     EXPECT_NE(html.find("<a href=\"panel:20\">other words</a>"), std::string::npos);
     EXPECT_NE(html.find("<li>an item</li>"), std::string::npos);
+    // A plain line right after an item goes on with it.
+    EXPECT_NE(html.find("<li>another goes on <a href=\"panel:20\">here</a></li></ul>"), std::string::npos) << html;
     // An example line is shown as typed: its markup is not a link.
     EXPECT_NE(html.find("<pre>\\d{2}&lt;&lt;x&gt;&gt; an example\n</pre>"), std::string::npos) << html;
     EXPECT_EQ(html.find("<script"), std::string::npos);
