@@ -82,7 +82,12 @@ std::vector<std::string> LibraryDirs() {
             v.push_back(strDir + "/kivpm");
         i = j + 1;
     }
-    return v;
+    // Each folder once, at its first place.
+    std::vector<std::string> vUnique;
+    for (const std::string& s : v)
+        if (std::find(vUnique.begin(), vUnique.end(), s) == vUnique.end())
+            vUnique.push_back(s);
+    return vUnique;
 }
 
 // Reads a regular file of at most cbMax bytes whole; FALSE with a reason
