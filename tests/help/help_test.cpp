@@ -99,13 +99,19 @@ TEST_F(HelpTest, TheFourHelpCommands)
     EXPECT_TRUE(TestSeamMessageBoxesShown().empty());
 }
 
-TEST_F(HelpTest, HelpWindowFollowsLinksClosesWithEscAndKeepsItsPlace)
+TEST_F(HelpTest, HelpWindowFollowsLinksStepsBackAndForthClosesWithEscAndKeepsItsPlace)
 {
     Start();
     Command(IDM_HELP_KEYS);
     ASSERT_TRUE(TestSeamHelpFollowLink(9003));
     EXPECT_EQ(LastPanel(), 9003);
     EXPECT_FALSE(TestSeamHelpFollowLink(5060));   // no such link on that panel
+    ASSERT_TRUE(TestSeamHelpKey(Qt::Key_Left, Qt::AltModifier));
+    EXPECT_EQ(LastPanel(), 30003);
+    ASSERT_TRUE(TestSeamHelpKey(Qt::Key_Right, Qt::AltModifier));
+    EXPECT_EQ(LastPanel(), 9003);
+    ASSERT_TRUE(TestSeamHelpKey(Qt::Key_Right, Qt::AltModifier));   // nothing further on
+    EXPECT_EQ(PanelsShown(), (std::vector<USHORT>{30003, 9003, 30003, 9003}));
 
     auto* pw = QApplication::topLevelWidgets().isEmpty() ? nullptr : [] {
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -102,14 +102,15 @@ BOOL TestSeamHelpKeyInMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem) {
     return TRUE;
 }
 
-BOOL TestSeamHelpKey(int iQtKey) {
+BOOL TestSeamHelpKey(int iQtKey, int iQtModifiers) {
+    const auto mods = Qt::KeyboardModifiers(iQtModifiers);
     QWidget* pw = HelpWindow();
     if (!pw || !pw->isVisible())
         return FALSE;
     QWidget* pTarget = pw->focusWidget() ? pw->focusWidget() : pw;
-    QKeyEvent press(QEvent::KeyPress, iQtKey, Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, iQtKey, mods);
     QApplication::sendEvent(pTarget, &press);
-    QKeyEvent release(QEvent::KeyRelease, iQtKey, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, iQtKey, mods);
     QApplication::sendEvent(pTarget, &release);
     return TRUE;
 }

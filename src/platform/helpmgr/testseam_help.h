@@ -34,8 +34,9 @@ void TestSeamHelpReset();
 // idItem (0: none) and presses F1, as the user would. FALSE when there is
 // no such menu or item.
 BOOL TestSeamHelpKeyInMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem);
-// Presses a key in the help window (Qt key code); FALSE when it is not shown.
-BOOL TestSeamHelpKey(int iQtKey);
+// Presses a key in the help window (Qt key code and modifiers, e.g.
+// Qt::AltModifier); FALSE when it is not shown.
+BOOL TestSeamHelpKey(int iQtKey, int iQtModifiers = 0);
 // The help window is shown now.
 BOOL TestSeamHelpWindowVisible();
 // Follows the link to usPanel in the panel shown; FALSE without such a link.
