@@ -13,7 +13,7 @@ if(TARGET kivpm)
   install(TARGETS kivpm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 # The help library, once the build makes it.
-install(FILES ${CMAKE_BINARY_DIR}/kivpm.hlp DESTINATION ${CMAKE_INSTALL_DATADIR}/kivpm OPTIONAL)
+install(FILES ${CMAKE_BINARY_DIR}/kivpm.hlp DESTINATION ${CMAKE_INSTALL_DATADIR}/kivpm)
 install(FILES ${KV_DATA}/kivpm.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 32 48 128 256)
   install(FILES ${KV_DATA}/icons/hicolor/${size}x${size}/apps/kivpm.png

@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "history/history.h"
 #include "open/open.h"
+#include "platform/helpmgr/helpmgr.h"
 #include "platform/pmdrag/pmdrag.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/resource.h"
@@ -48,6 +49,10 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return SaveApplication(hwnd);
     case UM_FONTCHANGED:
         return FontChanged(hwnd);
+
+    case HM_ERROR:
+    case HM_QUERY_KEYS_HELP:
+        return HelpMessage(hwnd, msg, mp1);
 
     case DM_DRAGLEAVE:
     case DM_DRAGOVER:

@@ -45,13 +45,11 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
         WinDlgBox(HWND_DESKTOP, hwnd, AboutDlgProc, NULLHANDLE, IDD_ABOUT, nullptr);
         return 0;
 
-    // The help instance does not exist yet: the help commands' messages
-    // would go to no window, so only the default handling remains.
     case IDM_HELP_USING:
     case IDM_HELP_GENERAL:
     case IDM_HELP_KEYS:
     case IDM_HELP_INDEX:
-        return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
+        return HelpCommand(hwnd, mp1, mp2);
 
     case IDM_SEARCH:
     case IDM_SEARCHNEXT:

@@ -3,6 +3,7 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
+#include "platform/helpmgr/helpmgr.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/pmres.h"
 #include "resources/resource.h"
@@ -33,6 +34,7 @@ BOOL CreateMainWindow(int argc, char** argv)
     hmq = WinCreateMsgQueue(hab, 0);
     if (!hmq)
         return FALSE;
+    hwndHelp = CreateHelp(hab);
 
     if (!WinRegisterClass(hab, CLIENT_CLASS, ClientWndProc,
                           CS_CLIPCHILDREN | CS_SYNCPAINT | CS_SIZEREDRAW, 0))
@@ -47,6 +49,7 @@ BOOL CreateMainWindow(int argc, char** argv)
     hwndClient = hwndClientNew;
     // The help table knows the main window by this id.
     WinSetWindowUShort(hwndFrame, QWS_ID, 1);
+    WinAssociateHelpInstance(hwndHelp, hwndFrame);
     return TRUE;
 }
 
@@ -62,6 +65,9 @@ int EndApplication()
     if (hwndFrame)
         WinDestroyWindow(hwndFrame);
     hwndFrame = hwndClient = hwndMenu = hwndVScroll = hwndHScroll = NULLHANDLE;
+    if (hwndHelp)
+        WinDestroyHelpInstance(hwndHelp);
+    hwndHelp = NULLHANDLE;
     if (hmq)
         WinDestroyMsgQueue(hmq);
     if (hab)

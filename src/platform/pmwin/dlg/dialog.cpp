@@ -4,6 +4,7 @@
 #include "platform/pmwin/dlg/pmdlg.h"
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_help.h"
 #include "platform/pmwin/win_standins.h"
 #include "platform/pmgpi/gpi_internal.h"
 #include "platform/pmgpi/pmgpi.h"
@@ -372,6 +373,10 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMSHORT(FALSE);
     }
     case WM_CONTROL:
+        return 0;
+    case WM_HELP:
+        // A Help button: help for the dialog, through the help manager.
+        WinInternalHelpRequest(hwndDlg);
         return 0;
     default:
         return WinDefWindowProc(hwndDlg, msg, mp1, mp2);
