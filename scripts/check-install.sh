@@ -22,6 +22,7 @@ files=(
   usr/share/man/man1/kivpm.1
   usr/share/doc/kivpm/README.md
   usr/share/doc/kivpm/LICENSE
+  usr/share/kivpm/kivpm.hlp
   usr/share/icons/hicolor/scalable/apps/kivpm.svg
 )
 for s in 16 32 48 128 256; do files+=("usr/share/icons/hicolor/${s}x${s}/apps/kivpm.png"); done
