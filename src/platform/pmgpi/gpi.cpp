@@ -254,7 +254,20 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
                     }
                 } else {
                     flush(i);
-                    p.drawText(QPointF(xCell, yBase), str.mid(i, n));
+                    // A glyph wider than its cells (one from a fallback
+                    // font) is narrowed to fit them, so that it neither
+                    // covers its neighbour nor shifts the columns.
+                    const qreal room = cells * cell;
+                    const qreal adv = fi.Advance(cp);
+                    if (adv > room + 1.0 / 64) {
+                        p.save();
+                        p.translate(xCell, yBase);
+                        p.scale(room / adv, 1.0);
+                        p.drawText(QPointF(0, 0), str.mid(i, n));
+                        p.restore();
+                    } else {
+                        p.drawText(QPointF(xCell, yBase), str.mid(i, n));
+                    }
                 }
                 xCell += cells * cell;
                 i += n;
