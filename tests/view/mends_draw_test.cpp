@@ -170,6 +170,37 @@ TEST_F(MendsDraw, HexViewOfUtf8TextUnder1208DrawsLikeUnder850)
     EXPECT_FALSE(Grab() == imgText1208);
 }
 
+TEST_F(MendsDraw, HexCharacterColumnOfEveryByteKeepsItsCells)
+{
+    // Every byte value, each row of sixteen followed by its closing "*" in
+    // column 78 in every page: no glyph there closes up or widens its cell
+    // (the soft hyphen of 850, the PC glyphs of 037's controls, the bytes
+    // of UTF-8 sequences).
+    std::string str;
+    for (int i = 0; i < 256; ++i)
+        str += static_cast<char>(i);
+    const std::string strPath = WriteFile("bytes.bin", str);
+    Mode(IDM_VIEW_HEX);
+    LoadWhole(strPath);
+    Paint();
+    const LONG cx = vs.cxEmInc;
+    ASSERT_GT(cx, 0);
+    SizeClient(80 * cx, 20 * vs.cyRow);
+    for (USHORT usCmd : {USHORT{IDM_CP_850}, USHORT{IDM_CP_437}, USHORT{IDM_CP_037},
+                         USHORT{IDM_CP_1208}}) {
+        SCOPED_TRACE(usCmd);
+        Command(usCmd);
+        const QImage img = Grab();
+        const QImage imgStar = Columns(img, 78, 79);
+        const QImage imgRight = img.copy(79 * cx, 0, img.width() - 79 * cx, img.height());
+        for (int r = 0; r < 16; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_GT(FindInk(imgStar, r * vs.cyRow, (r + 1) * vs.cyRow, Rgb(lBackColor)).cPixels, 0);
+            EXPECT_EQ(FindInk(imgRight, r * vs.cyRow, (r + 1) * vs.cyRow, Rgb(lBackColor)).cPixels, 0);
+        }
+    }
+}
+
 // ---------------------------------------------------- the fixed font's cell
 
 TEST_F(MendsDraw, FixedFontsIncrementIsItsCellInEveryPage)

@@ -93,3 +93,21 @@ TEST_F(Cells, EastAsianWideCharactersKeepTwoCells) {
     // a, U+4E2D (wide), b, U+263A (narrow, from a fallback font), c
     EXPECT_EQ(Draw(0, "a\xE4\xB8\xAD" "b\xE2\x98\xBA" "c"), 6 * cx);
 }
+
+TEST_F(Cells, SoftHyphenAndFormatCharactersKeepTheirCells) {
+    // Byte 0xF0 of 850 is the soft hyphen, which text layout would hide
+    // (and close up): it shows as a hyphen in its cell. Under 1208 the
+    // characters that lay out as nothing (a byte-order mark, a zero-width
+    // space) keep their cell too, so the characters after them stay put.
+    const LONG cx = fm.lEmInc;
+    EXPECT_EQ(Draw(0, "\xF0\xF0\xF0X"), 4 * cx);
+    EXPECT_GT(InkColumns(0, 3 * cx), 0);
+    EXPECT_GT(InkColumns(3 * cx, 4 * cx), 0) << "the letter in the fourth cell";
+    EXPECT_EQ(InkColumns(4 * cx + 1, W), 0);
+
+    img.fill(Qt::black);
+    ASSERT_TRUE(GpiSetCp(hps, 1208));
+    EXPECT_EQ(Draw(0, "\xEF\xBB\xBF" "a\xE2\x80\x8B" "b\xC2\xAD" "X"), 6 * cx);
+    EXPECT_GT(InkColumns(5 * cx, 6 * cx), 0) << "the letter in the sixth cell";
+    EXPECT_EQ(InkColumns(6 * cx + 1, W), 0);
+}
