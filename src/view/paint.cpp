@@ -46,12 +46,16 @@ BOOL GrowRowBuffer(ULONG cbNeeded, ULONG cbKeep)
     return TRUE;
 }
 
+// How often a paint that waits for the reader looks at its progress: short,
+// since the hurried reader fills a window's rows in moments.
+constexpr ULONG ROW_WAIT_POLL = 10;
+
 // While the file is still arriving, hold the paint until the rows that fill
 // the window can be fetched or loading ends. In the hex view the row count
 // comes from the file's size, so the rows' bytes, not their count, decide,
 // down to the partly shown row at the bottom. The reader is hurried while
-// the window waits; the wait itself is the fetch of the last row needed,
-// which returns as soon as the reader has got there.
+// the window waits, and the wait looks at its progress often, so that it
+// lasts as long as the reading and no longer.
 void WaitForRows(SHORT cyClient, SHORT cyPitch)
 {
     BOOL fPointer = !SelectViewFontWaitPointer();
@@ -66,10 +70,10 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch)
     for (;;) {
         BOOL fComplete = FALSE;
         ULONG ulRead = 0;
-        if (QueryDocExtent(&vs.ulRows, &vs.ulWidth, &fComplete) != 0 || QueryRowsRead(&ulRead) != 0) {
-            DosSleep(ROW_POLL);
-            continue;
-        }
+        // A document that cannot be asked (its lock timed out) is not waited
+        // for: its rows then draw as empty.
+        if (QueryDocExtent(&vs.ulRows, &vs.ulWidth, &fComplete) != 0 || QueryRowsRead(&ulRead) != 0)
+            break;
         const ULONG ulNeed = fHex ? std::min(ulEnough, vs.ulRows) : ulEnough;
         if (fComplete || ulRead >= ulNeed)
             break;
@@ -77,8 +81,7 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch)
             HurryReader(TRUE);
             fHurried = TRUE;
         }
-        ULONG cb = 0;
-        (void)FetchRow(ulNeed - 1, pchRow, cbRowBuffer, &cb);
+        DosSleep(ROW_WAIT_POLL);
     }
     if (fHurried)
         HurryReader(FALSE);
