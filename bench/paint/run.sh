@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the paint benchmark offscreen and prints each of the view's figures
-# beside drawing the same strings directly with QPainter::drawText.
+# beside drawing the same strings directly with QPainter::drawText, then a
+# repaint in the middle of a 5 MB line beside an ordinary one, and a repaint
+# at End of 50 million lines beside 65000.
 #   bench/paint/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 // Lines "%09u" and LF: line k starts at offset 10 k.
@@ -314,4 +316,39 @@ TEST(ExpandTabs, WholeRowOfAnyLength)
     cb = static_cast<ULONG>(str.size());
     ExpandTabs(row.data(), &cb, 4000, 4);
     EXPECT_EQ(std::string(row.data(), cb), std::string(3000, 'a') + "    b");
+}
+
+// A file cut short while it loads, past the index's first chunk: the lines
+// end with its data, mid-line, and a reader waiting for a row beyond them
+// gets none; one that grows shows what it had at the open.
+TEST_F(DocTest, FileThatChangesWhileLoadingPastTheFirstChunk)
+{
+    const std::string s = NumberedLines(3 * LINE_CHUNK);
+    const std::string strPath = Write(s);
+    const off_t cbShrunk = static_cast<off_t>(LINE_CHUNK + 1234) * 10 + 5;
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(strPath.c_str(), 51, &ulReady), 0);
+    ASSERT_EQ(::truncate(strPath.c_str(), cbShrunk), 0);
+    std::string strFar;
+    std::thread tWaiter([&] { strFar = Row(2 * LINE_CHUNK); });
+    SetReadPace(0, FALSE);
+    tWaiter.join();
+    ASSERT_TRUE(WaitComplete());
+    EXPECT_EQ(strFar, "<none>");
+    EXPECT_EQ(doc.cbRead, ULONG(cbShrunk));
+    EXPECT_EQ(doc.cLines, LINE_CHUNK + 1235);
+    EXPECT_EQ(Row(LINE_CHUNK + 1234), Number(LINE_CHUNK + 1234).substr(0, 5));
+    EXPECT_EQ(Row(LINE_CHUNK), Number(LINE_CHUNK));
+
+    // Grown after the open: the size at the open is what is read.
+    std::string strGrown = NumberedLines(LINE_CHUNK + 10);
+    const std::string strPath2 = Write(strGrown, "g");
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ASSERT_EQ(OpenDocument(strPath2.c_str(), 51, &ulReady), 0);
+    std::ofstream(strPath2, std::ios::binary | std::ios::app) << NumberedLines(1000);
+    SetReadPace(0, FALSE);
+    ASSERT_TRUE(WaitComplete());
+    EXPECT_EQ(doc.cLines, LINE_CHUNK + 10);
+    EXPECT_EQ(Row(LINE_CHUNK + 9), Number(LINE_CHUNK + 9));
 }
