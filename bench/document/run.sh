@@ -9,6 +9,8 @@
 #   - the rest of the 64 MiB file loaded while the window waits (End)
 #   - open and End on 65000 lines beside 50 million, and the index's memory
 #     per line
+#   - in the hex view, the slider to the last row of the 64 MiB file while it
+#     is still loading, to the end of the paint, beside End's hurried load
 #   bench/document/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
@@ -36,6 +38,11 @@ export KV_BENCH_64M="$tmp/f64m" KV_BENCH_1M="$tmp/f1m" KV_BENCH_1G="$tmp/f1g"
 export KV_BENCH_65K="$tmp/f65k" KV_BENCH_50M="$tmp/f50m"
 "$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$tmp/ours.json" --benchmark_out_format=json >/dev/null
+jump="$build/bench/document/hexjump_bench"
+[ -x "$jump" ] || jump="$(find "$build" -name hexjump_bench -type f -perm -u+x | head -1)"
+[ -x "$jump" ] || { echo "no hexjump_bench under $build" >&2; exit 1; }
+"$jump" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$tmp/jump.json" --benchmark_out_format=json >/dev/null
 
 # The peers, with the file in the page cache.
 time_peer() {   # time_peer OUT.json COMMAND...
@@ -58,9 +65,10 @@ python3 - "$tmp" <<'PY'
 import json, sys, os
 tmp = sys.argv[1]
 runs = {}
-for b in json.load(open(os.path.join(tmp, "ours.json")))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        runs[b["run_name"]] = b
+for name in ("ours.json", "jump.json"):
+    for b in json.load(open(os.path.join(tmp, name)))["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            runs[b["run_name"]] = b
 def peer(name):
     return json.load(open(os.path.join(tmp, name)))["results"][0]["median"]
 MB = 1e6
@@ -82,6 +90,10 @@ for arg, name in ((0, "text"), (1, "text+line #s"), (2, "hex")):
 h = runs["BM_HurriedLoad"]
 print(f"End on 64 MiB while loading (reader hurried): {h['real_time']:8.1f} {h['time_unit']}, "
       f"{size64 / (h['real_time'] / 1000) / MB:6.0f} MB/s  (at the resting pace: {size64 / 4096 * 0.5 / 3600:4.1f} h)")
+j = runs["BM_HexJumpToEndWhileLoading/manual_time"]
+print(f"Hex view, slider to the last row of 64 MiB while loading, to the full paint: "
+      f"{j['real_time']:8.1f} {j['time_unit']}   End's hurried load {h['real_time']:8.1f} {h['time_unit']}   "
+      f"ratio {j['real_time'] / h['real_time']:5.2f}  (goal ~1: the read, no rests)")
 o1 = runs["BM_OpenDocument/1M/manual_time"]
 og = runs["BM_OpenDocument/1G/manual_time"]
 print(f"OpenDocument 1 MiB: {o1['real_time']:8.1f} {o1['time_unit']}, "

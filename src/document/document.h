@@ -185,6 +185,12 @@ USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength);
 // LOCK_TIMEOUT (outputs unchanged).
 USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete);
 
+// The rows of the current mode that FetchRow gives without waiting for the
+// reader: the lines indexed so far, or the hex rows that hold a byte read
+// so far (every row once loading is complete). 0, or DOC_FAILED when the
+// lock was not obtained within LOCK_TIMEOUT (*pulRows unchanged).
+USHORT QueryRowsRead(PULONG pulRows);
+
 // The mode rows are formatted in from now on.
 void SetViewMode(ViewMode lMode);
 

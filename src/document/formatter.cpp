@@ -215,6 +215,20 @@ USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete)
     return 0;
 }
 
+USHORT QueryRowsRead(PULONG pulRows)
+{
+    if (!pulRows || !DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
+        return DOC_FAILED;
+    ULONG cRows;
+    if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX)
+        cRows = doc.cbRead / 16 + (doc.cbRead % 16 ? 1 : 0);
+    else
+        cRows = doc.cLines;
+    DosReleaseMutexSem(doc.hmtxDoc);
+    *pulRows = cRows;
+    return 0;
+}
+
 void SetViewMode(ViewMode lMode)
 {
     doc.lViewMode.store(lMode);

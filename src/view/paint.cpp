@@ -46,28 +46,42 @@ BOOL GrowRowBuffer(ULONG cbNeeded, ULONG cbKeep)
     return TRUE;
 }
 
+// How often a paint that waits for the reader looks at its progress: short,
+// since the hurried reader fills a window's rows in moments.
+constexpr ULONG ROW_WAIT_POLL = 10;
+
 // While the file is still arriving, hold the paint until the rows that fill
-// the window exist or loading ends.
+// the window can be fetched or loading ends. In the hex view the row count
+// comes from the file's size, so the rows' bytes, not their count, decide,
+// down to the partly shown row at the bottom. The reader is hurried while
+// the window waits, and the wait looks at its progress often, so that it
+// lasts as long as the reading and no longer.
 void WaitForRows(SHORT cyClient, SHORT cyPitch)
 {
     BOOL fPointer = !SelectViewFontWaitPointer();
     if (fPointer)
         SetPointer(SPTR_WAIT);
-    const unsigned long long ullLast =
-        static_cast<unsigned long long>(vs.ulTopRow) + std::max<SHORT>(cyClient, 0) / cyPitch;
+    const BOOL fHex = lViewMode == VIEW_HEX;
+    const unsigned long long ullEnough = static_cast<unsigned long long>(vs.ulTopRow) +
+                                         std::max<SHORT>(cyClient, 0) / cyPitch + (fHex ? 1 : 0);
     // No more rows than 32 bits count can ever exist.
-    const ULONG ulEnough = static_cast<ULONG>(std::min<unsigned long long>(ullLast, 0xFFFFFFFFull));
+    const ULONG ulEnough = static_cast<ULONG>(std::min<unsigned long long>(ullEnough, 0xFFFFFFFFull));
     BOOL fHurried = FALSE;
     for (;;) {
         BOOL fComplete = FALSE;
-        if (QueryDocExtent(&vs.ulRows, &vs.ulWidth, &fComplete) == 0 &&
-            (vs.ulRows >= ulEnough || fComplete))
+        ULONG ulRead = 0;
+        // A document that cannot be asked (its lock timed out) is not waited
+        // for: its rows then draw as empty.
+        if (QueryDocExtent(&vs.ulRows, &vs.ulWidth, &fComplete) != 0 || QueryRowsRead(&ulRead) != 0)
+            break;
+        const ULONG ulNeed = fHex ? std::min(ulEnough, vs.ulRows) : ulEnough;
+        if (fComplete || ulRead >= ulNeed)
             break;
         if (!fHurried) {
             HurryReader(TRUE);
             fHurried = TRUE;
         }
-        DosSleep(1000);
+        DosSleep(ROW_WAIT_POLL);
     }
     if (fHurried)
         HurryReader(FALSE);
@@ -75,13 +89,75 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch)
         SetPointer(SPTR_ARROW);
 }
 
-// The length of the piece of at most GPI_MAXCHARSTRING characters from ich:
-// under UTF-8 it ends before a character, never inside one, so that each
-// piece measures on its own what it draws in the row.
-LONG PieceLength(const CHAR* pch, ULONG ich, ULONG cch)
+// The code page the formatter's own text (line-number prefix; hex offset,
+// pairs, separators and stars) is drawn in, whatever the file's: that text
+// is printable ASCII, which code page 850 shows as itself.
+constexpr USHORT CP_GENERATED = 850;
+
+// TRUE for the pages that show printable ASCII as itself (the PC pages and
+// UTF-8): a row in them is drawn whole in one page.
+BOOL ShowsAsciiAsItself(USHORT usCp)
 {
-    ULONG cchPiece = std::min<ULONG>(cch - ich, GPI_MAXCHARSTRING);
-    if (usCodePage == 1208 && ich + cchPiece < cch) {
+    switch (usCp) {
+    case 437: case 850: case 860: case 863: case 865: case 1208:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// A stretch of a row drawn in one code page: up to ichEnd.
+struct TextRun {
+    ULONG ichEnd;
+    USHORT usCp;
+};
+// The prefix or the hex row's generated text around its 16 bytes, each of
+// which may be a run of its own.
+constexpr int MAX_RUNS = 2 * 16 + 3;
+
+// Splits a row into the runs of its code pages: the file's own bytes in the
+// chosen page, the rest in ASCII. In the hex view every byte of the
+// character column keeps to its cell, so under UTF-8 it shows as in 850
+// (as invalid UTF-8 does); a "." there stands in for a control byte and is
+// drawn as the ASCII "." (in an EBCDIC page the byte 0x2E is a control
+// code too).
+int RowRuns(const CHAR* pch, ULONG cch, TextRun* aRuns)
+{
+    const BOOL fHex = lViewMode == VIEW_HEX;
+    const USHORT usFileCp = (fHex && usCodePage == 1208) ? CP_GENERATED : usCodePage;
+    if (ShowsAsciiAsItself(usFileCp)) {
+        aRuns[0] = {cch, usFileCp};
+        return 1;
+    }
+    ULONG ichStart = 0, cchFile = 0;
+    QueryFileSpan(static_cast<ViewMode>(lViewMode), pch, cch, &ichStart, &cchFile);
+    int cRuns = 0;
+    auto add = [&](ULONG ichEnd, USHORT usCp) {
+        if (cRuns > 0 && aRuns[cRuns - 1].usCp == usCp)
+            aRuns[cRuns - 1].ichEnd = ichEnd;
+        else if (cRuns < MAX_RUNS)
+            aRuns[cRuns++] = {ichEnd, usCp};
+    };
+    if (ichStart > 0)
+        add(ichStart, CP_GENERATED);
+    if (fHex) {
+        for (ULONG i = 0; i < cchFile; ++i)
+            add(ichStart + i + 1, pch[ichStart + i] == '.' ? CP_GENERATED : usFileCp);
+    } else if (cchFile > 0) {
+        add(ichStart + cchFile, usFileCp);
+    }
+    if (ichStart + cchFile < cch)
+        add(cch, CP_GENERATED);
+    return cRuns;
+}
+
+// The length of the piece of at most GPI_MAXCHARSTRING characters from ich
+// up to ichEnd: under UTF-8 it ends before a character, never inside one,
+// so that each piece measures on its own what it draws in the row.
+LONG PieceLength(const CHAR* pch, ULONG ich, ULONG ichEnd, USHORT usCp)
+{
+    ULONG cchPiece = std::min<ULONG>(ichEnd - ich, GPI_MAXCHARSTRING);
+    if (usCp == 1208 && ich + cchPiece < ichEnd) {
         ULONG cchCut = cchPiece;
         while (cchCut > GPI_MAXCHARSTRING - 4 && (static_cast<BYTE>(pch[ich + cchCut]) & 0xC0) == 0x80)
             --cchCut;
@@ -92,46 +168,62 @@ LONG PieceLength(const CHAR* pch, ULONG ich, ULONG cch)
 }
 
 // Draws one row's characters with its left edge ulOffset pels left of the
-// window, in pieces of at most GPI_MAXCHARSTRING, each continuing where
-// the previous one ended. The pieces that end left of the window are only
-// measured (a cell to spare for a glyph that overhangs), those right of it
-// not even that: a long row costs the measuring up to the window and the
-// window's own characters.
+// window, run by run in their code pages and in pieces of at most
+// GPI_MAXCHARSTRING, each continuing where the previous one ended. The
+// pieces that end left of the window are only measured (a cell to spare for
+// a glyph that overhangs), those right of it not even that: a long row
+// costs the measuring up to the window and the window's own characters.
 void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
              LONG cxMargin)
 {
-    ULONG ich = 0;
+    TextRun aRuns[MAX_RUNS];
+    const int cRuns = RowRuns(pch, cch, aRuns);
     long long llX = -static_cast<long long>(ulOffset);
-    if (ulOffset > 0) {
+    BOOL fMeasuring = ulOffset > 0;   // still left of the window
+    BOOL fPlaced = FALSE;             // the first piece drawn has set the position
+    if (fMeasuring)
         GpiSetMix(hps, FM_LEAVEALONE);
-        while (ich < cch) {
-            const LONG cchPiece = PieceLength(pch, ich, cch);
-            POINTL ptl = {0, y};
-            if (GpiCharStringAt(hps, &ptl, cchPiece, pch + ich) == GPI_ERROR ||
-                !GpiQueryCurrentPosition(hps, &ptl))
-                break;
-            if (llX + ptl.x + cxMargin > 0)
-                break;
-            llX += ptl.x;
+    ULONG ich = 0;
+    for (int iRun = 0; iRun < cRuns; ++iRun) {
+        const ULONG ichEnd = aRuns[iRun].ichEnd;
+        const USHORT usCp = aRuns[iRun].usCp;
+        if (static_cast<USHORT>(GpiQueryCp(hps)) != usCp)
+            GpiSetCp(hps, usCp);
+        while (ich < ichEnd) {
+            const LONG cchPiece = PieceLength(pch, ich, ichEnd, usCp);
+            if (fMeasuring) {
+                POINTL ptl = {0, y};
+                if (GpiCharStringAt(hps, &ptl, cchPiece, pch + ich) == GPI_ERROR ||
+                    !GpiQueryCurrentPosition(hps, &ptl)) {
+                    GpiSetMix(hps, FM_OVERPAINT);
+                    return;
+                }
+                if (llX + ptl.x + cxMargin <= 0) {
+                    llX += ptl.x;
+                    ich += static_cast<ULONG>(cchPiece);
+                    continue;
+                }
+                // This piece reaches into the window: draw it.
+                fMeasuring = FALSE;
+                GpiSetMix(hps, FM_OVERPAINT);
+            }
+            if (!fPlaced) {
+                POINTL ptl = {static_cast<LONG>(llX), y};
+                if (GpiCharStringAt(hps, &ptl, cchPiece, pch + ich) == GPI_ERROR)
+                    return;
+                fPlaced = TRUE;
+            } else {
+                POINTL ptl = {0, y};
+                if (GpiQueryCurrentPosition(hps, &ptl) && ptl.x > cxClient + cxMargin)
+                    return;
+                if (GpiCharString(hps, cchPiece, pch + ich) == GPI_ERROR)
+                    return;
+            }
             ich += static_cast<ULONG>(cchPiece);
         }
+    }
+    if (fMeasuring)
         GpiSetMix(hps, FM_OVERPAINT);
-    }
-    if (ich >= cch)
-        return;
-    POINTL ptl = {static_cast<LONG>(llX), y};
-    LONG cchPiece = PieceLength(pch, ich, cch);
-    if (GpiCharStringAt(hps, &ptl, cchPiece, pch + ich) == GPI_ERROR)
-        return;
-    ich += static_cast<ULONG>(cchPiece);
-    while (ich < cch) {
-        if (GpiQueryCurrentPosition(hps, &ptl) && ptl.x > cxClient + cxMargin)
-            return;
-        cchPiece = PieceLength(pch, ich, cch);
-        if (GpiCharString(hps, cchPiece, pch + ich) == GPI_ERROR)
-            return;
-        ich += static_cast<ULONG>(cchPiece);
-    }
 }
 
 // Fetches row ulRow whole into the row buffer with its tabs expanded,

@@ -19,10 +19,16 @@ constexpr char16_t kPcDelGlyph = 0x2302;
 // What a screen shows for a Unicode control character: its PC glyph when it
 // is one of the C0 codes or DEL; byte 0 and the C1 codes (which have no PC
 // glyph) as a blank. Everything else is shown as itself.
+// The soft hyphen shows as a hyphen: text layout would hide it and close
+// up its cell.
+constexpr char16_t kSoftHyphen = 0x00AD;
+constexpr char16_t kShownSoftHyphen = 0x2010;
+
 char16_t ShowControl(char16_t ch) {
     if (ch < 0x20) return kPcControlGlyph[ch];
     if (ch == 0x7F) return kPcDelGlyph;
     if (ch >= 0x80 && ch < 0xA0) return 0x0020;
+    if (ch == kSoftHyphen) return kShownSoftHyphen;
     return ch;
 }
 
@@ -37,6 +43,7 @@ DisplayArray BuildDisplay(const RawCodePage& raw) {
             // of its control codes differently from ASCII at 0x1A/0x1C/0x7F).
             if (b < 0x20) ch = kPcControlGlyph[b];
             else if (b == 0x7F) ch = kPcDelGlyph;
+            else if (ch == kSoftHyphen) ch = kShownSoftHyphen;
         } else {
             // EBCDIC control bytes show as the PC glyph of the control code
             // they stand for, so an EBCDIC file looks like its ASCII twin.

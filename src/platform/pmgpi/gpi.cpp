@@ -162,6 +162,13 @@ QColor BackColor(LONG l) {
     return GpiInternalColor(l == CLR_DEFAULT ? CLR_BACKGROUND : l);
 }
 
+// TRUE for the characters that text layout gives no width (format
+// characters such as a byte-order mark or a zero-width space): within a run
+// they would close up their cell, so they are laid out on their own.
+bool LaidOutAsNothing(char32_t cp) {
+    return cp >= 0xAD && QChar::category(cp) == QChar::Other_Format;
+}
+
 // Draws cb bytes with the baseline at (x, y) and moves the position to
 // where they end.
 void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::size_t cb) {
@@ -186,7 +193,7 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
                 fOneUnitEach = false;
             }
             int cells = fi.CellsOf(cp);
-            if (cells != 1 || !fi.FitsCell(cp)) fUniform = false;
+            if (cells != 1 || !fi.FitsCell(cp) || LaidOutAsNothing(cp)) fUniform = false;
             width += cells * cell;
         }
     } else {
@@ -247,14 +254,27 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
                     n = 2;
                 }
                 int cells = fi.CellsOf(cp);
-                if (cells == 1 && fi.FitsCell(cp)) {
+                if (cells == 1 && fi.FitsCell(cp) && !LaidOutAsNothing(cp)) {
                     if (iRun < 0) {
                         iRun = i;
                         xRun = xCell;
                     }
                 } else {
                     flush(i);
-                    p.drawText(QPointF(xCell, yBase), str.mid(i, n));
+                    // A glyph wider than its cells (one from a fallback
+                    // font) is narrowed to fit them, so that it neither
+                    // covers its neighbour nor shifts the columns.
+                    const qreal room = cells * cell;
+                    const qreal adv = fi.Advance(cp);
+                    if (adv > room + 1.0 / 64) {
+                        p.save();
+                        p.translate(xCell, yBase);
+                        p.scale(room / adv, 1.0);
+                        p.drawText(QPointF(0, 0), str.mid(i, n));
+                        p.restore();
+                    } else {
+                        p.drawText(QPointF(xCell, yBase), str.mid(i, n));
+                    }
                 }
                 xCell += cells * cell;
                 i += n;

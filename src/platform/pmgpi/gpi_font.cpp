@@ -236,8 +236,34 @@ qreal FontInfo::Advance(char32_t cp) const {
     return a;
 }
 
+namespace {
+
+// The characters a fixed-pitch screen gives two cells: the East Asian wide
+// and full-width ones. Everything else takes one cell, whatever advance the
+// font that has its glyph gives it (a glyph from a fallback font, such as
+// the PC glyphs of the control bytes, can be far wider than the cell).
+bool IsWideCharacter(char32_t cp) {
+    static constexpr char32_t kWide[][2] = {
+        {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},
+        {0x23F0, 0x23F0},   {0x23F3, 0x23F3},   {0x2E80, 0x303E},   {0x3041, 0x33FF},
+        {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},
+        {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},
+        {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x16FE0, 0x16FE4}, {0x17000, 0x18CFF},
+        {0x1B000, 0x1B2FF}, {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF}, {0x1F18E, 0x1F18E},
+        {0x1F191, 0x1F19A}, {0x1F200, 0x1F251}, {0x1F300, 0x1F64F}, {0x1F680, 0x1F6FF},
+        {0x1F7E0, 0x1F7EB}, {0x1F90C, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD},
+        {0x30000, 0x3FFFD},
+    };
+    if (cp < 0x1100) return false;
+    for (const auto& r : kWide)
+        if (cp >= r[0] && cp <= r[1]) return true;
+    return false;
+}
+
+}  // namespace
+
 int FontInfo::CellsOf(char32_t cp) const {
-    return Advance(cp) > 1.5 * m_cell ? 2 : 1;
+    return IsWideCharacter(cp) ? 2 : 1;
 }
 
 bool FontInfo::FitsCell(char32_t cp) const {
@@ -247,14 +273,13 @@ bool FontInfo::FitsCell(char32_t cp) const {
 LONG FontInfo::MaxCharInc(unsigned uCodePage) const {
     auto it = m_maxCharInc.find(uCodePage);
     if (it != m_maxCharInc.end()) return it->second;
+    // A fixed-pitch font draws every byte of a page in one cell (a wider
+    // glyph is fitted into it): its increment is the cell. A proportional
+    // font moves by each glyph's own advance.
     const char16_t* pTable = DisplayTable(uCodePage);
     qreal widest = m_cell;
-    if (pTable) {
-        for (int b = 0; b < 256; ++b) {
-            char32_t cp = pTable[b];
-            qreal a = m_fFixed ? CellsOf(cp) * m_cell : Advance(cp);
-            widest = std::max(widest, a);
-        }
+    if (pTable && !m_fFixed) {
+        for (int b = 0; b < 256; ++b) widest = std::max(widest, Advance(pTable[b]));
     }
     LONG l = static_cast<LONG>(std::ceil(widest - 1.0 / 64));
     m_maxCharInc.emplace(uCodePage, l);

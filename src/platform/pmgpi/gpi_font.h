@@ -47,7 +47,8 @@ public:
     qreal CellWidth() const { return m_cell; }
 
     qreal Advance(char32_t cp) const;
-    // Cells a character takes with a fixed-pitch font: 1, or 2 for a wide one.
+    // Cells a character takes with a fixed-pitch font: 2 for an East Asian
+    // wide one, otherwise 1 (a glyph of another advance is fitted into them).
     int CellsOf(char32_t cp) const;
     // TRUE when the font's own advance of the character is one cell, so it
     // can be drawn in a run without shifting what follows.

@@ -103,7 +103,7 @@ struct FONTMETRICS {
     LONG   lInternalLeading;
     LONG   lExternalLeading;
     LONG   lAveCharWidth;
-    LONG   lMaxCharInc;        // widest advance among the 256 bytes of the code page
+    LONG   lMaxCharInc;        // fixed pitch: the cell; else the widest advance of the page's 256 bytes
     LONG   lEmInc;
     LONG   lMaxBaselineExt;    // ascender + descender: the row pitch
     SHORT  sCharSlope;

@@ -1,0 +1,139 @@
+// The hex view's jump to the last row of a 64 MiB file that is still
+// loading: from the slider's move to the end of the paint that shows the
+// last rows, through the main window's view (offscreen). The reader starts
+// at its normal resting pace; the paint's wait must hurry it, so the jump
+// should take about as long as reading the file, not its rests.
+//   KV_BENCH_64M  the file (run.sh makes it)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "appearance/appearance.h"
+#include "document/document.h"
+#include "platform/pmgpi/pmgpi.h"
+#include "platform/pmwin/pmres.h"
+#include "platform/pmwin/pmwin.h"
+#include "resources/resource.h"
+#include "shell/shell.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr LONG CX_CLIENT = 1280;
+constexpr LONG CY_CLIENT = 800;
+
+const RESOURCETABLE resBench = {nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+
+MRESULT EXPENTRY BenchClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_CREATE: {
+        HWND hwndFr = WinQueryWindow(hwnd, QW_PARENT);
+        MeasureCell(hwnd);
+        SetViewMode(lViewMode);
+        hwndVScroll = WinWindowFromID(hwndFr, FID_VERTSCROLL);
+        hwndHScroll = WinWindowFromID(hwndFr, FID_HORZSCROLL);
+        return 0;
+    }
+    case WM_PAINT:   return ViewPaint(hwnd);
+    case WM_SIZE:    return ViewSize(hwnd, mp1, mp2);
+    case WM_VSCROLL: return ViewVScroll(hwnd, mp1, mp2);
+    case WM_HSCROLL: return ViewHScroll(hwnd, mp1, mp2);
+    case WM_CHAR:    return ViewChar(hwnd, mp1, mp2);
+    case WM_TIMER:   return ViewTimer(hwnd, mp1, mp2);
+    case WM_COMMAND:
+        if (!ViewCommand(hwnd, SHORT1FROMMP(mp1)))
+            CodePageCommand(hwnd, SHORT1FROMMP(mp1));
+        return 0;
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+std::string strFile;
+
+void BM_HexJumpToEndWhileLoading(benchmark::State& state)
+{
+    if (strFile.empty()) {
+        state.SkipWithError("KV_BENCH_64M not set");
+        return;
+    }
+    double dMs = 0;
+    for (auto _ : state) {
+        SetReadPace(READ_PACE, TRUE);
+        lViewMode = VIEW_TEXT;
+        SetViewMode(VIEW_TEXT);
+        if (!LoadFile(hwndClient, strFile.c_str(), NO_ROW, 0, VIEW_TEXT)) {
+            state.SkipWithError("cannot open the file");
+            break;
+        }
+        WinUpdateWindow(hwndClient);
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_VIEW_HEX), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        WinUpdateWindow(hwndClient);
+
+        const auto t0 = std::chrono::steady_clock::now();
+        // The slider to its end: the view moves and paints at once.
+        WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
+                   MPFROM2SHORT(SCROLL_BAR_MAX, SB_SLIDERTRACK));
+        WinUpdateWindow(hwndClient);
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        dMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+
+        ULONG ulRead = 0;
+        QueryRowsRead(&ulRead);
+        if (vs.ulTopRow == 0 || vs.ulTopRow != vs.ulVertMax || ulRead < vs.ulRows)
+            state.SkipWithError("the jump did not reach the last row");
+        state.counters["rows"] = vs.ulRows;
+        StopReader();
+        FreeDocument();
+    }
+    state.counters["jump_ms"] = dMs;
+}
+BENCHMARK(BM_HexJumpToEndWhileLoading)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    if (const char* psz = std::getenv("KV_BENCH_64M"))
+        strFile = psz;
+
+    char szTemplate[] = "/tmp/kv-hexjump-XXXXXX";
+    if (!mkdtemp(szTemplate))
+        return 1;
+    setenv("XDG_CONFIG_HOME", szTemplate, 1);
+
+    WinSetResources(&resBench);
+    hab = WinInitialize(0);
+    hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "kvHexJumpBench", BenchClientProc, CS_SIZEREDRAW | CS_SYNCPAINT, 0);
+    ULONG flCreate = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_VERTSCROLL | FCF_HORZSCROLL;
+    hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, "kvHexJumpBench", "", 0, NULLHANDLE, 0,
+                                   &hwndClient);
+    WinShowWindow(hwndFrame, TRUE);
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, CX_CLIENT, CY_CLIENT, SWP_SIZE);
+    QApplication::processEvents();
+    RECTL rcl{};
+    WinQueryWindowRect(hwndClient, &rcl);
+    WinSendMsg(hwndClient, WM_SIZE, MPVOID,
+               MPFROM2SHORT(rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom));
+
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+
+    WinDestroyWindow(hwndFrame);
+    StopReader();
+    FreeDocument();
+    const std::string strCmd = std::string("rm -rf '") + szTemplate + "'";
+    (void)std::system(strCmd.c_str());
+    return 0;
+}
