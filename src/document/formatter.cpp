@@ -35,26 +35,6 @@ void PutHex16(char* pch, ULONG ul)
     pch[3] = lo[1];
 }
 
-// Takes the lock (at most LOCK_TIMEOUT) and, while fMissing() holds and the
-// file is still loading, lets the reader go on until it has got further.
-// Returns with the lock held, or FALSE without it.
-template <class Missing>
-bool LockWhenRead(Missing fMissing)
-{
-    if (!DocSemaphoresReady())
-        return false;
-    if (DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
-        return false;
-    while (fMissing() && doc.hFile != HFILE_NONE) {
-        // Reset under the lock: a page read after this wakes the wait below.
-        DosResetEventSem(doc.hevProgress, nullptr);
-        DosReleaseMutexSem(doc.hmtxDoc);
-        DosWaitEventSem(doc.hevProgress, ROW_POLL);
-        DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-    }
-    return true;
-}
-
 ULONG CchDecimal(ULONG ul)
 {
     ULONG cch = 1;
