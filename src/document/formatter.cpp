@@ -65,9 +65,14 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
             ulStart = ulEnd;
     }
     const BYTE* pbBuffer = doc.pbBuffer;
-    DosReleaseMutexSem(doc.hmtxDoc);
-    if (!fHave)
+    if (!fHave) {
+        DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
+    }
+    // The copy runs without the lock: the pin keeps the buffer until it
+    // is done, also when the window's thread opens another file meanwhile.
+    PinDocument();
+    DosReleaseMutexSem(doc.hmtxDoc);
 
     // The text ends at the line's terminator. Inside the index a line's
     // terminator is all that lies between its text and the next line's
@@ -103,6 +108,7 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
     const ULONG cbCopy = std::min<ULONG>(cbText, cbCapacity - cb);
     if (cbCopy)
         std::memcpy(pchRow + cb, pbLine, cbCopy);
+    UnpinDocument();
     const unsigned long long cbWhole = static_cast<unsigned long long>(cbPrefix) + cbText;
     *pcbLength = static_cast<ULONG>(std::min<unsigned long long>(cbWhole, 0xFFFFFFFFull));
     return 0;
@@ -124,9 +130,12 @@ USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
     // are not shown.
     const ULONG cbRead = doc.cbRead;
     const BYTE* pbBuffer = doc.pbBuffer;
-    DosReleaseMutexSem(doc.hmtxDoc);
-    if (ulOffset >= cbRead)
+    if (ulOffset >= cbRead) {
+        DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
+    }
+    PinDocument();
+    DosReleaseMutexSem(doc.hmtxDoc);
 
     const ULONG cb = std::min<ULONG>(16, cbRead - ulOffset);
     const BYTE* pb = pbBuffer + ulOffset;
@@ -143,6 +152,7 @@ USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
     }
     if (cb >= 8)
         pch[35] = '-';
+    UnpinDocument();
     pch[61] = '*';
     pch[78] = '*';
     *pcbLength = HEX_ROW_WIDTH;

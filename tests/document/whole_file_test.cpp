@@ -4,6 +4,7 @@
 #include "doc_fixture.h"
 #include "line_chunk_seam.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -351,4 +352,39 @@ TEST_F(DocTest, FileThatChangesWhileLoadingPastTheFirstChunk)
     ASSERT_TRUE(WaitComplete());
     EXPECT_EQ(doc.cLines, LINE_CHUNK + 10);
     EXPECT_EQ(Row(LINE_CHUNK + 9), Number(LINE_CHUNK + 9));
+}
+
+// Another file opened while a thread is copying a row of the current one:
+// the copy finishes before the buffer goes, so every row the thread gets is
+// wholly one file's, never bytes of freed or reused memory.
+TEST_F(DocTest, OpeningAnotherFileWaitsForRowsBeingCopied)
+{
+    const ULONG cb = 4 << 20;
+    const std::string pathA = Write(std::string(cb, 'a'), "a");
+    const std::string pathB = Write(std::string(cb, 'b'), "b");
+    OpenWhole(pathA);
+    std::atomic<bool> fStop {false};
+    std::atomic<int> cBad {0}, cCopies {0};
+    std::thread t([&] {
+        std::vector<char> buf(cb);
+        while (!fStop.load()) {
+            ULONG cbRow = 0;
+            if (FetchRow(0, buf.data(), cb, &cbRow) != 0)
+                continue;
+            ++cCopies;
+            const char ch = buf[0];
+            if (cbRow != cb || (ch != 'a' && ch != 'b') ||
+                std::count(buf.begin(), buf.end(), ch) != static_cast<std::ptrdiff_t>(cb))
+                ++cBad;
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        ULONG ulReady = 0;
+        ASSERT_EQ(OpenDocument((i % 2 ? pathA : pathB).c_str(), 51, &ulReady), 0);
+        DosSleep(1);
+    }
+    fStop = true;
+    t.join();
+    EXPECT_EQ(cBad.load(), 0);
+    EXPECT_GT(cCopies.load(), 0);
 }
