@@ -184,6 +184,13 @@ void HurryReader(BOOL fHurry);
 // loading.
 USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength);
 
+// Waits, while the file is loading, until row ulRow of the current mode is
+// read to its end: FetchRow gives the last line indexed so far as far as it
+// has been read, which suits the painter but would let a search test half
+// a row. Returns at once when the row is whole, when loading has ended,
+// and for the last line of a full index (it grows until the end).
+void WaitForWholeRow(ULONG ulRow);
+
 // Rows and widest row (characters) in the current mode, and whether loading
 // is complete. 0, or DOC_FAILED when the lock was not obtained within
 // LOCK_TIMEOUT (outputs unchanged).

@@ -175,6 +175,22 @@ USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
     }
 }
 
+void WaitForWholeRow(ULONG ulRow)
+{
+    bool fLocked;
+    if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX) {
+        // Pages are whole hex rows; only the end of the file cuts one.
+        const unsigned long long ullEnd = (static_cast<unsigned long long>(ulRow) + 1) * 16;
+        fLocked = LockWhenRead([ullEnd] {
+            return std::min<unsigned long long>(ullEnd, doc.ulFileSize) > doc.cbRead;
+        });
+    } else {
+        fLocked = LockWhenRead([ulRow] { return !doc.fIndexFull && ulRow + 1 >= doc.cLines; });
+    }
+    if (fLocked)
+        DosReleaseMutexSem(doc.hmtxDoc);
+}
+
 USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete)
 {
     if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)

@@ -36,6 +36,9 @@ USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength)
     // fetched again, so the buffer settles at the longest row.
     if (buf.size() < ROW_BUFFER)
         buf.resize(ROW_BUFFER);
+    // A row still being read is tested once it is whole: its part read so
+    // far could end inside the target.
+    WaitForWholeRow(ulRow);
     for (;;) {
         ULONG cb = 0;
         const USHORT us = FetchRow(ulRow, buf.data(), static_cast<ULONG>(buf.size()), &cb);

@@ -359,6 +359,17 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole)
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
     EXPECT_EQ(Scan("XYZZY", FALSE, TRUE, 0, FALSE), (Answer {TRUE, 100, READ_PAGE - 602}));
+    // Row by row, in the numbered view, the row is tested whole too.
+    SetViewMode(VIEW_LINENUM);
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
+    ScanJob jobNum;
+    MakeJob(jobNum, "XYZZY", FALSE, TRUE, 0, FALSE);
+    jobNum.lMode = VIEW_LINENUM;
+    RunScan(jobNum);
+    EXPECT_TRUE(jobNum.fFound);
+    EXPECT_EQ(jobNum.ulRow, 100u);
+    EXPECT_EQ(jobNum.ulColumn, READ_PAGE - 602 + 5);   // after "101: "
 }
 
 }  // namespace
