@@ -29,7 +29,7 @@ void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG p
     QueryFileSpan(lMode, pchRow, cbLength, pichStart, pcchFile);
 }
 
-USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength)
+USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole)
 {
     // The one place the search reads the document. FetchRow reports a
     // row's whole length: a row longer than the buffer grows it and is
@@ -38,7 +38,8 @@ USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength)
         buf.resize(ROW_BUFFER);
     // A row still being read is tested once it is whole: its part read so
     // far could end inside the target.
-    WaitForWholeRow(ulRow);
+    if (fWhole)
+        WaitForWholeRow(ulRow);
     for (;;) {
         ULONG cb = 0;
         const USHORT us = FetchRow(ulRow, buf.data(), static_cast<ULONG>(buf.size()), &cb);
@@ -69,13 +70,30 @@ bool StepRow(ULONG& r, ULONG ulRow, BOOL fReverse)
 
 enum class RowResult { NONE, FOUND, END };
 
-RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULONG r)
+// Whether rows may still be cut by the reader: looked at again now and then,
+// so that a scan of a loaded file does not take the lock twice a row.
+struct LoadWatch {
+    bool fLoading = true;
+    ULONG cUntilLook = 0;
+    bool MayBeCut()
+    {
+        if (fLoading && cUntilLook-- == 0) {
+            ULONG r, w;
+            BOOL fComplete = FALSE;
+            fLoading = QueryDocExtent(&r, &w, &fComplete) != 0 || !fComplete;
+            cUntilLook = 1024;
+        }
+        return fLoading;
+    }
+};
+
+RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULONG r, LoadWatch& lw)
 {
     ULONG cb = 0;
     // A row that cannot be fetched is the end: past the last row once
     // loading has ended (the forward end follows the growing file), no
     // document, or the lock not obtained.
-    if (SearchFetchRow(r, buf, &cb) != 0)
+    if (SearchFetchRow(r, buf, &cb, lw.MayBeCut()) != 0)
         return RowResult::END;
     ULONG ulColumn = 0;
     if (!matcher.Test(buf.data(), cb, &ulColumn))
@@ -97,12 +115,13 @@ void RunScan(ScanJob& job)
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
     std::vector<char> buf;
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
+    LoadWatch lw;
     ULONG r = job.ulStartRow;
     for (;;) {
         if (job.fCancel.load(std::memory_order_relaxed))
             break;
         if (plan.kind == BulkPlan::NONE) {
-            if (TestRow(job, matcher, buf, r) != RowResult::NONE || !StepRow(r, r, job.fReverse))
+            if (TestRow(job, matcher, buf, r, lw) != RowResult::NONE || !StepRow(r, r, job.fReverse))
                 break;
             continue;
         }
@@ -112,7 +131,7 @@ void RunScan(ScanJob& job)
         if (SearchRows(r, job.fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0)
             break;
         if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
-            if (TestRow(job, matcher, buf, rs.ulHitRow) != RowResult::NONE ||
+            if (TestRow(job, matcher, buf, rs.ulHitRow, lw) != RowResult::NONE ||
                 !StepRow(r, rs.ulHitRow, job.fReverse))
                 break;
             continue;
@@ -122,7 +141,7 @@ void RunScan(ScanJob& job)
             for (ULONG ul = job.fReverse ? rs.ulLast : rs.ulFirst;;) {
                 if (job.fCancel.load(std::memory_order_relaxed))
                     break;
-                res = TestRow(job, matcher, buf, ul);
+                res = TestRow(job, matcher, buf, ul, lw);
                 if (res != RowResult::NONE || ul == (job.fReverse ? rs.ulFirst : rs.ulLast))
                     break;
                 ul = job.fReverse ? ul - 1 : ul + 1;

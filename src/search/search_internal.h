@@ -157,8 +157,9 @@ ULONG ScanThreadsRunning();
 #define SCAN_STACK (256 * 1024)
 
 // The row access of the search: row ulRow of the current mode, whole,
-// into buf (grown as needed); 0 or DOC_FAILED.
-USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength);
+// into buf (grown as needed); 0 or DOC_FAILED. fWhole: a row the reader
+// has read only part of is waited for until it is whole.
+USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole = true);
 
 // ------------------------------------------------------------- dialogs
 MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
