@@ -97,6 +97,10 @@ struct Document {
     // Reader threads that have not ended yet, counted under hmtxDoc: at
     // most one, and none once StopReader has returned.
     std::atomic<LONG> cReaders {0};
+    // Callers using the buffer or the index after releasing hmtxDoc (a
+    // row being copied, a run of rows being searched): FreeDocument waits
+    // until there are none.
+    std::atomic<ULONG> cPins {0};
 };
 
 extern Document doc;
@@ -180,6 +184,13 @@ void HurryReader(BOOL fHurry);
 // loading.
 USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength);
 
+// Waits, while the file is loading, until row ulRow of the current mode is
+// read to its end: FetchRow gives the last line indexed so far as far as it
+// has been read, which suits the painter but would let a search test half
+// a row. Returns at once when the row is whole, when loading has ended,
+// and for the last line of a full index (it grows until the end).
+void WaitForWholeRow(ULONG ulRow);
+
 // Rows and widest row (characters) in the current mode, and whether loading
 // is complete. 0, or DOC_FAILED when the lock was not obtained within
 // LOCK_TIMEOUT (outputs unchanged).
@@ -217,3 +228,36 @@ void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart
 // stayed, so that the caller can grow its buffer and call again), at most
 // 0xFFFFFFFF. The tab width is the caller's setting.
 ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWidth);
+
+// ---------------------------------------------------------------------------
+// Rows searched as one run of bytes
+// ---------------------------------------------------------------------------
+
+// Results of a span finder and of SearchRows.
+#define SPAN_NONE    0   // nothing in the rows searched
+#define SPAN_HIT     1   // a candidate: its row is to be tested on its own
+#define SPAN_GIVEUP  2   // the finder cannot answer for these rows: test each
+#define SPAN_PERROW  3   // the start row cannot be searched so: test it alone
+
+// Looks among the cb bytes at pb, which are whole lines of the text view
+// with their terminators, for the first candidate (fReverse: the last one)
+// and sets *pibHit to where it starts.
+using PFNSPANFIND = ULONG (*)(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit);
+
+struct RowSpan {
+    ULONG ulResult;   // SPAN_*
+    ULONG ulFirst;    // the rows the bytes covered, ulFirst to ulLast
+    ULONG ulLast;
+    ULONG ulHitRow;   // SPAN_HIT: the row the candidate starts in
+};
+
+// Hands pfnFind the bytes of whole text rows from ulRow onward (fReverse:
+// from ulRow back), about cbSpan of them but at least row ulRow, and maps
+// a candidate to its row through the line index. Only complete rows are
+// searched: while the file is loading it waits, hurried like FetchRow, for
+// the row after ulRow to be indexed. The last row of a full index, which
+// may hold further lines, is left to FetchRow (SPAN_PERROW). DOC_FAILED as
+// FetchRow fails for ulRow: no such row once loading has ended, no
+// document, or the lock not obtained in time.
+USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
+                  RowSpan* prs);

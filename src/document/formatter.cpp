@@ -35,26 +35,6 @@ void PutHex16(char* pch, ULONG ul)
     pch[3] = lo[1];
 }
 
-// Takes the lock (at most LOCK_TIMEOUT) and, while fMissing() holds and the
-// file is still loading, lets the reader go on until it has got further.
-// Returns with the lock held, or FALSE without it.
-template <class Missing>
-bool LockWhenRead(Missing fMissing)
-{
-    if (!DocSemaphoresReady())
-        return false;
-    if (DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
-        return false;
-    while (fMissing() && doc.hFile != HFILE_NONE) {
-        // Reset under the lock: a page read after this wakes the wait below.
-        DosResetEventSem(doc.hevProgress, nullptr);
-        DosReleaseMutexSem(doc.hmtxDoc);
-        DosWaitEventSem(doc.hevProgress, ROW_POLL);
-        DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-    }
-    return true;
-}
-
 ULONG CchDecimal(ULONG ul)
 {
     ULONG cch = 1;
@@ -85,9 +65,14 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
             ulStart = ulEnd;
     }
     const BYTE* pbBuffer = doc.pbBuffer;
-    DosReleaseMutexSem(doc.hmtxDoc);
-    if (!fHave)
+    if (!fHave) {
+        DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
+    }
+    // The copy runs without the lock: the pin keeps the buffer until it
+    // is done, also when the window's thread opens another file meanwhile.
+    PinDocument();
+    DosReleaseMutexSem(doc.hmtxDoc);
 
     // The text ends at the line's terminator. Inside the index a line's
     // terminator is all that lies between its text and the next line's
@@ -123,6 +108,7 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
     const ULONG cbCopy = std::min<ULONG>(cbText, cbCapacity - cb);
     if (cbCopy)
         std::memcpy(pchRow + cb, pbLine, cbCopy);
+    UnpinDocument();
     const unsigned long long cbWhole = static_cast<unsigned long long>(cbPrefix) + cbText;
     *pcbLength = static_cast<ULONG>(std::min<unsigned long long>(cbWhole, 0xFFFFFFFFull));
     return 0;
@@ -144,9 +130,12 @@ USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
     // are not shown.
     const ULONG cbRead = doc.cbRead;
     const BYTE* pbBuffer = doc.pbBuffer;
-    DosReleaseMutexSem(doc.hmtxDoc);
-    if (ulOffset >= cbRead)
+    if (ulOffset >= cbRead) {
+        DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
+    }
+    PinDocument();
+    DosReleaseMutexSem(doc.hmtxDoc);
 
     const ULONG cb = std::min<ULONG>(16, cbRead - ulOffset);
     const BYTE* pb = pbBuffer + ulOffset;
@@ -163,6 +152,7 @@ USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
     }
     if (cb >= 8)
         pch[35] = '-';
+    UnpinDocument();
     pch[61] = '*';
     pch[78] = '*';
     *pcbLength = HEX_ROW_WIDTH;
@@ -183,6 +173,22 @@ USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
     default:
         return FetchTextRow(ulRow, pchRow, cbCapacity, pcbLength, false);
     }
+}
+
+void WaitForWholeRow(ULONG ulRow)
+{
+    bool fLocked;
+    if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX) {
+        // Pages are whole hex rows; only the end of the file cuts one.
+        const unsigned long long ullEnd = (static_cast<unsigned long long>(ulRow) + 1) * 16;
+        fLocked = LockWhenRead([ullEnd] {
+            return std::min<unsigned long long>(ullEnd, doc.ulFileSize) > doc.cbRead;
+        });
+    } else {
+        fLocked = LockWhenRead([ulRow] { return !doc.fIndexFull && ulRow + 1 >= doc.cLines; });
+    }
+    if (fLocked)
+        DosReleaseMutexSem(doc.hmtxDoc);
 }
 
 USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete)

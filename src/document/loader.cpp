@@ -314,6 +314,9 @@ void FreeDocument()
 {
     if (DocSemaphoresReady())
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    // Callers still reading the buffer or the index without the lock
+    // finish first; none can start while the lock is held.
+    WaitUnpinned();
     CloseDocFile();
     DosFreeMem(doc.pbBuffer);
     FreeLineIndex();

@@ -29,13 +29,17 @@ void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG p
     QueryFileSpan(lMode, pchRow, cbLength, pichStart, pcchFile);
 }
 
-USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength)
+USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole)
 {
     // The one place the search reads the document. FetchRow reports a
     // row's whole length: a row longer than the buffer grows it and is
     // fetched again, so the buffer settles at the longest row.
     if (buf.size() < ROW_BUFFER)
         buf.resize(ROW_BUFFER);
+    // A row still being read is tested once it is whole: its part read so
+    // far could end inside the target.
+    if (fWhole)
+        WaitForWholeRow(ulRow);
     for (;;) {
         ULONG cb = 0;
         const USHORT us = FetchRow(ulRow, buf.data(), static_cast<ULONG>(buf.size()), &cb);
@@ -47,6 +51,61 @@ USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength)
     }
 }
 
+namespace {
+
+// Where a scan goes after the rows down to or up to ulRow; FALSE at the end.
+bool StepRow(ULONG& r, ULONG ulRow, BOOL fReverse)
+{
+    if (fReverse) {
+        if (ulRow == 0)
+            return false;
+        r = ulRow - 1;
+    } else {
+        if (ulRow == 0xFFFFFFFFu)
+            return false;
+        r = ulRow + 1;
+    }
+    return true;
+}
+
+enum class RowResult { NONE, FOUND, END };
+
+// Whether rows may still be cut by the reader: looked at again now and then,
+// so that a scan of a loaded file does not take the lock twice a row.
+struct LoadWatch {
+    bool fLoading = true;
+    ULONG cUntilLook = 0;
+    bool MayBeCut()
+    {
+        if (fLoading && cUntilLook-- == 0) {
+            ULONG r, w;
+            BOOL fComplete = FALSE;
+            fLoading = QueryDocExtent(&r, &w, &fComplete) != 0 || !fComplete;
+            cUntilLook = 1024;
+        }
+        return fLoading;
+    }
+};
+
+RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULONG r, LoadWatch& lw)
+{
+    ULONG cb = 0;
+    // A row that cannot be fetched is the end: past the last row once
+    // loading has ended (the forward end follows the growing file), no
+    // document, or the lock not obtained.
+    if (SearchFetchRow(r, buf, &cb, lw.MayBeCut()) != 0)
+        return RowResult::END;
+    ULONG ulColumn = 0;
+    if (!matcher.Test(buf.data(), cb, &ulColumn))
+        return RowResult::NONE;
+    job.fFound = TRUE;
+    job.ulRow = r;
+    job.ulColumn = ulColumn;
+    return RowResult::FOUND;
+}
+
+}  // namespace
+
 void RunScan(ScanJob& job)
 {
     job.fFound = FALSE;
@@ -55,32 +114,43 @@ void RunScan(ScanJob& job)
     Hurry hurry;
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
     std::vector<char> buf;
+    BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
+    LoadWatch lw;
     ULONG r = job.ulStartRow;
     for (;;) {
         if (job.fCancel.load(std::memory_order_relaxed))
             break;
-        ULONG cb = 0;
-        // A row that cannot be fetched is the end: past the last row once
-        // loading has ended (the forward end follows the growing file), no
-        // document, or the lock not obtained.
-        if (SearchFetchRow(r, buf, &cb) != 0)
-            break;
-        ULONG ulColumn = 0;
-        if (matcher.Test(buf.data(), cb, &ulColumn)) {
-            job.fFound = TRUE;
-            job.ulRow = r;
-            job.ulColumn = ulColumn;
-            break;
-        }
-        if (job.fReverse) {
-            if (r == 0)
+        if (plan.kind == BulkPlan::NONE) {
+            if (TestRow(job, matcher, buf, r, lw) != RowResult::NONE || !StepRow(r, r, job.fReverse))
                 break;
-            --r;
-        } else {
-            if (r == 0xFFFFFFFFu)
-                break;
-            ++r;
+            continue;
         }
+        // Runs of rows; only a row holding a candidate is tested, and its
+        // own test gives the answer and the column.
+        RowSpan rs {};
+        if (SearchRows(r, job.fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0)
+            break;
+        if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
+            if (TestRow(job, matcher, buf, rs.ulHitRow, lw) != RowResult::NONE ||
+                !StepRow(r, rs.ulHitRow, job.fReverse))
+                break;
+            continue;
+        }
+        if (rs.ulResult == SPAN_GIVEUP) {
+            RowResult res = RowResult::NONE;
+            for (ULONG ul = job.fReverse ? rs.ulLast : rs.ulFirst;;) {
+                if (job.fCancel.load(std::memory_order_relaxed))
+                    break;
+                res = TestRow(job, matcher, buf, ul, lw);
+                if (res != RowResult::NONE || ul == (job.fReverse ? rs.ulFirst : rs.ulLast))
+                    break;
+                ul = job.fReverse ? ul - 1 : ul + 1;
+            }
+            if (res != RowResult::NONE)
+                break;
+        }
+        if (!StepRow(r, job.fReverse ? rs.ulFirst : rs.ulLast, job.fReverse))
+            break;
     }
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }

@@ -94,6 +94,33 @@ private:
 void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG pichStart,
                     PULONG pcchFile);
 
+// ------------------------------------------------------------- many rows at once
+
+// How a scan may search runs of rows (SearchRows) and test only the rows
+// holding a candidate, where that gives the row-by-row answer.
+struct BulkPlan {
+    enum Kind { NONE, LITERAL, PATTERN };
+    Kind kind = NONE;
+    std::string strNeedle;     // LITERAL: the bytes (fNoCase: in small letters)
+    bool fNoCase = false;
+    std::shared_ptr<REGEXP> spCompiled;   // PATTERN
+};
+// The plan for a scan of tgt in lMode under ulCodePage, fReverse or not.
+BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse);
+// Read conservatively: the longest run of plain ASCII characters that every
+// match of the pattern holds ("" when none is sure), and whether a run over
+// many rows finds a candidate in or before every row the pattern matches.
+void AnalysePattern(const std::string& strPattern, std::string& strLiteral, bool& fSpanSafe);
+// The first (fReverse: the last) place in cb bytes where the cbN bytes of
+// the needle occur; fNoCase: the needle is in small letters and ASCII
+// capitals in the bytes match them.
+const BYTE* FindLiteral(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, bool fNoCase,
+                        bool fReverse);
+// The span finder of SearchRows for a BulkPlan (pv).
+ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit);
+// Bytes a scan hands the finder at a time: a cancel is seen between them.
+#define SCAN_SPAN (256 * 1024)
+
 // ------------------------------------------------------------- the scan
 
 // One scan: what it looks for and where, its cancel flag and its result.
@@ -130,8 +157,9 @@ ULONG ScanThreadsRunning();
 #define SCAN_STACK (256 * 1024)
 
 // The row access of the search: row ulRow of the current mode, whole,
-// into buf (grown as needed); 0 or DOC_FAILED.
-USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength);
+// into buf (grown as needed); 0 or DOC_FAILED. fWhole: a row the reader
+// has read only part of is waited for until it is whole.
+USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole = true);
 
 // ------------------------------------------------------------- dialogs
 MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);

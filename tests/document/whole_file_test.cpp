@@ -4,9 +4,11 @@
 #include "doc_fixture.h"
 #include "line_chunk_seam.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -78,12 +80,26 @@ TEST_F(DocTest, IndexGrowsWhileOtherThreadsRead)
     ASSERT_LT(ulReady, cLines);
 
     std::atomic<int> cBad {0};
+    std::mutex mtxCut;
+    std::vector<ULONG> vulCut;   // rows fetched while the reader had read only part of them
     auto Reader = [&](ULONG ulFirst, ULONG ulStep) {
         std::vector<char> buf(64);
         for (ULONG ul = ulFirst; ul < cLines; ul += ulStep) {
             ULONG cb = 0;
-            if (FetchRow(ul, buf.data(), 64, &cb) != 0 || std::string(buf.data(), cb) != Number(ul))
+            if (FetchRow(ul, buf.data(), 64, &cb) != 0) {
                 ++cBad;
+                continue;
+            }
+            const std::string str(buf.data(), cb);
+            const std::string strWant = Number(ul);
+            // The last line indexed comes as far as it has been read, when
+            // a page ends inside it: a part of it, then whole later.
+            if (str.size() < strWant.size() && strWant.compare(0, str.size(), str) == 0) {
+                std::lock_guard<std::mutex> lock(mtxCut);
+                vulCut.push_back(ul);
+            } else if (str != strWant) {
+                ++cBad;
+            }
         }
     };
     auto Converter = [&] {
@@ -110,6 +126,8 @@ TEST_F(DocTest, IndexGrowsWhileOtherThreadsRead)
     EXPECT_EQ(cBad.load(), 0);
     ASSERT_TRUE(WaitComplete());
     EXPECT_EQ(doc.cLines, cLines);
+    for (ULONG ul : vulCut)
+        EXPECT_EQ(Row(ul), Number(ul)) << ul;
 }
 
 // Both ways past 65536 rows, in lines of 20 bytes: line k at offset 20 k.
@@ -351,4 +369,69 @@ TEST_F(DocTest, FileThatChangesWhileLoadingPastTheFirstChunk)
     ASSERT_TRUE(WaitComplete());
     EXPECT_EQ(doc.cLines, LINE_CHUNK + 10);
     EXPECT_EQ(Row(LINE_CHUNK + 9), Number(LINE_CHUNK + 9));
+}
+
+// Another file opened while a thread is copying a row of the current one:
+// the copy finishes before the buffer goes, so every row the thread gets is
+// wholly one file's, never bytes of freed or reused memory.
+TEST_F(DocTest, OpeningAnotherFileWaitsForRowsBeingCopied)
+{
+    const ULONG cb = 4 << 20;
+    const std::string pathA = Write(std::string(cb, 'a'), "a");
+    const std::string pathB = Write(std::string(cb, 'b'), "b");
+    OpenWhole(pathA);
+    std::atomic<bool> fStop {false};
+    std::atomic<int> cBad {0}, cCopies {0};
+    std::thread t([&] {
+        std::vector<char> buf(cb);
+        while (!fStop.load()) {
+            ULONG cbRow = 0;
+            if (FetchRow(0, buf.data(), cb, &cbRow) != 0)
+                continue;
+            ++cCopies;
+            const char ch = buf[0];
+            if (cbRow != cb || (ch != 'a' && ch != 'b') ||
+                std::count(buf.begin(), buf.end(), ch) != static_cast<std::ptrdiff_t>(cb))
+                ++cBad;
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        ULONG ulReady = 0;
+        ASSERT_EQ(OpenDocument((i % 2 ? pathA : pathB).c_str(), 51, &ulReady), 0);
+        DosSleep(1);
+    }
+    fStop = true;
+    t.join();
+    EXPECT_EQ(cBad.load(), 0);
+    EXPECT_GT(cCopies.load(), 0);
+}
+
+// The painter gets the last line indexed as far as it has been read; a
+// wait for the whole row lasts until the reader has read its end.
+TEST_F(DocTest, AWaitForAWholeRowLastsUntilItsEndIsRead)
+{
+    std::string s;
+    for (int i = 0; i < 100; ++i)
+        s += "short\n";
+    const std::string strLong = std::string(2 * READ_PAGE, 'L') + "end";
+    s += strLong + "\nafter\n";
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ULONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
+    ASSERT_EQ(ulReady, 101u);
+    EXPECT_EQ(Row(100, 3 * READ_PAGE), std::string(READ_PAGE - 600, 'L'));   // cut by the page
+    WaitForWholeRow(99);   // whole already: no wait
+
+    std::atomic<bool> fDone {false};
+    std::thread t([&] {
+        WaitForWholeRow(100);
+        fDone = true;
+    });
+    DosSleep(300);
+    EXPECT_FALSE(fDone.load());
+    SetReadPace(0, FALSE);
+    t.join();
+    EXPECT_EQ(Row(100, 3 * READ_PAGE), strLong);
+    ASSERT_TRUE(WaitComplete());
+    WaitForWholeRow(1000);   // past the end of a loaded file: at once
 }

@@ -69,6 +69,11 @@ bool IsLimit(int rc)
 
 PREGEXP RegCompile(PCSZ pszPattern)
 {
+    return RegCompileEx(pszPattern, 0);
+}
+
+PREGEXP RegCompileEx(PCSZ pszPattern, ULONG flOptions)
+{
     tlsError = LastError{};
     if (!pszPattern) {
         tlsError.fFailed = true;
@@ -83,7 +88,8 @@ PREGEXP RegCompile(PCSZ pszPattern)
     int iError = 0;
     PCRE2_SIZE offError = 0;
     p->pCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pszPattern), PCRE2_ZERO_TERMINATED,
-                             PCRE2_UTF | PCRE2_UCP, &iError, &offError, nullptr);
+                             PCRE2_UTF | ((flOptions & REG_ASCII_TEXT) ? 0 : PCRE2_UCP), &iError,
+                             &offError, nullptr);
     if (!p->pCode) {
         SetError(iError, offError);
         delete p;

@@ -24,6 +24,12 @@ using PREGEXP = REGEXP*;
 // when it does not compile; RegQueryError then tells why.
 PREGEXP RegCompile(PCSZ pszPattern);
 
+// RegCompile for texts that are all ASCII (REG_ASCII_TEXT): on those it
+// finds what RegCompile's record finds, without the cost of Unicode
+// properties; on other texts the two may differ.
+#define REG_ASCII_TEXT 1
+PREGEXP RegCompileEx(PCSZ pszPattern, ULONG flOptions);
+
 // Nonzero when the cbText bytes at pchText (valid UTF-8) hold a match; the
 // record's pchMatch is then its start. pusReserved1/2 may be null and are
 // set to 0. A test that reaches the match, depth or heap limit counts as no

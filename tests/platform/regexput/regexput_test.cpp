@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,3 +124,27 @@ TEST(Regexput, OneRecordUsedFromTwoThreads)
 }
 
 }  // namespace
+
+// The record for ASCII texts finds what the general one finds there.
+TEST(Regexput, TheAsciiRecordAgreesOnAsciiTexts)
+{
+    const char* const apszPattern[] = {"\\d{3}-\\d{4}", "\\w+\\s+ERROR\\s+\\w+", "[[:alpha:]]+9",
+                                       "\\bab\\b", "\\p{L}{3}", "x*"};
+    const std::string astrText[] = {"tel 555-1234 ok", "a  ERROR  b", "zz ab9 ab", "cab ab!", "12 abc",
+                                    std::string("no\0match\tat all", 15)};
+    for (const char* psz : apszPattern) {
+        std::unique_ptr<REGEXP, void (*)(PREGEXP)> pAll(RegCompile(psz), RegRelease);
+        std::unique_ptr<REGEXP, void (*)(PREGEXP)> pAscii(RegCompileEx(psz, REG_ASCII_TEXT), RegRelease);
+        ASSERT_TRUE(pAll && pAscii) << psz;
+        for (const std::string& str : astrText) {
+            const USHORT usAll = RegExecute(pAll.get(), str.data(), static_cast<ULONG>(str.size()), nullptr, nullptr);
+            const USHORT usAscii =
+                RegExecute(pAscii.get(), str.data(), static_cast<ULONG>(str.size()), nullptr, nullptr);
+            EXPECT_EQ(usAll, usAscii) << psz << " on " << str;
+            if (usAll && usAscii) {
+                EXPECT_EQ(pAll->pchMatch, pAscii->pchMatch) << psz << " on " << str;
+                EXPECT_EQ(pAll->cbMatch, pAscii->cbMatch) << psz << " on " << str;
+            }
+        }
+    }
+}
