@@ -216,7 +216,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
 
     auto* pw = new DialogWidget(FlagsFor(*pt));
     pw->setFont(pState->font);
-    pw->setWindowTitle(QString::fromUtf8(pt->pszTitle ? pt->pszTitle : ""));
+    WinInternalSetTitle(pw, pt->pszTitle ? pt->pszTitle : "");
 
     WinCreateParams cp;
     cp.pWidget = pw;
@@ -229,7 +229,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     cp.strText = pt->pszTitle ? pt->pszTitle : "";
     const HWND hwnd = WinInternalCreate(cp);
     if (!hwnd) return NULLHANDLE;
-    WinInternalSetTextHooks(hwnd, [pw](const std::string& s) { pw->setWindowTitle(QString::fromUtf8(s)); }, nullptr);
+    WinInternalSetTextHooks(hwnd, [pw](const std::string& s) { WinInternalSetTitle(pw, s); }, nullptr);
     RegisterDialog(hwnd, pState);
     SetTransientFor(hwnd, hwndOwner);
 
@@ -298,10 +298,13 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     DialogState* st = FindDialog(hwndDlg);
     if (!st) return DID_ERROR;
     if (st->fDismissed) return st->ulResult;
+    if (WinInternalEnding()) return 0;
     MakeModal(hwndDlg);
     WinShowWindow(hwndDlg, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, hwndDlg);
     const ULONG ulLoop = WinInternalRunModal(hwndDlg);
+    // Ended by a signal: nothing the dialog was about to accept counts.
+    if (WinInternalEnding()) return 0;
     st = FindDialog(hwndDlg);
     return st ? st->ulResult : ulLoop;
 }
@@ -322,11 +325,17 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     auto& fnStandIn = pmwin::TheStandIns().fnDialog;
     const pmwin::DialogRun fnRun = fnStandIn ? fnStandIn() : pmwin::DialogRun();
 
+    // The run is ending: no dialog is shown any more, and none is accepted.
+    if (WinInternalEnding()) return 0;
     const HWND hwnd = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     if (!hwnd) return DID_ERROR;
-    const ULONG ulResult = fnRun ? fnRun(hwnd) : WinProcessDlg(hwnd);
+    ULONG ulResult;
+    {
+        WinInternalModalPointer pointer;
+        ulResult = fnRun ? fnRun(hwnd) : WinProcessDlg(hwnd);
+    }
     if (WinInternalIsAlive(hwnd)) WinDestroyWindow(hwnd);
-    return ulResult;
+    return WinInternalEnding() ? 0 : ulResult;
 }
 
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
