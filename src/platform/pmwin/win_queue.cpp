@@ -1,7 +1,7 @@
 // The message queue and loop: sending, posting from any thread, the loop
-// over Qt's event loop, nested modal loops, timers, and the one
-// WM_SAVEAPPLICATION at the end of the run (after WM_QUIT, on SIGTERM or
-// SIGINT, or when the desktop session ends).
+// over Qt's event loop, nested modal loops, timers, and WM_SAVEAPPLICATION:
+// once at the end of the run (after WM_QUIT, on SIGTERM or SIGINT), and
+// whenever the session manager asks before a logout that may be cancelled.
 #include "platform/pmwin/win_core.h"
 #include "platform/pmwin/win_drag.h"
 

@@ -320,13 +320,13 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
 }
 
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
+    // The run is ending: no dialog is shown any more, and none is accepted.
+    if (WinInternalEnding()) return 0;
     // Asked before the dialog exists, so a dialog opened while this one
     // initialises is asked after it.
     auto& fnStandIn = pmwin::TheStandIns().fnDialog;
     const pmwin::DialogRun fnRun = fnStandIn ? fnStandIn() : pmwin::DialogRun();
 
-    // The run is ending: no dialog is shown any more, and none is accepted.
-    if (WinInternalEnding()) return 0;
     const HWND hwnd = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     if (!hwnd) return DID_ERROR;
     ULONG ulResult;
