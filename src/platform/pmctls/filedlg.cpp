@@ -277,7 +277,9 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     TakeChosen(hwnd, ulResult);
     st = FindFileDlg(hwnd);
 
-    if (st && ulResult == DID_OK && !WinInternalEnding() && !st->strChosen.empty() && st->strChosen.size() < sizeof pfild->szFullFile) {
+    // A choice made as a signal ended the run is not taken.
+    if (st && ulResult == DID_OK && !WinInternalEnding() && !st->strChosen.empty() &&
+        st->strChosen.size() < sizeof pfild->szFullFile) {
         std::memcpy(pfild->szFullFile, st->strChosen.c_str(), st->strChosen.size() + 1);
         pfild->lReturn = DID_OK;
     } else {
