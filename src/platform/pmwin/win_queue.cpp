@@ -51,6 +51,7 @@ struct QueueState {
     bool fEnding = false;    // a signal has ended the run
     bool fOwnApp = false;
     bool fInitialized = false;
+    bool fTerminated = false;   // WinTerminate ran; WinInitialize begins anew
     int  fdSignal[2] = {-1, -1};
     QSocketNotifier* pNotifier = nullptr;
     QObject* pAccelFilter = nullptr;
@@ -265,7 +266,17 @@ using namespace pmwin;
 // ---------------------------------------------------------------------------
 
 HAB WinInitialize(ULONG) {
-    return EnsureApplication() ? kHab : NULLHANDLE;
+    if (!EnsureApplication())
+        return NULLHANDLE;
+    // Begun again after WinTerminate: the ends of this session are caught
+    // and saved once, as in the first.
+    auto& qs = Q();
+    if (qs.fTerminated) {
+        qs.fTerminated = false;
+        qs.fSaveSent = false;
+        InstallSignals();
+    }
+    return kHab;
 }
 
 BOOL WinTerminate(HAB) {
@@ -280,6 +291,7 @@ BOOL WinTerminate(HAB) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RemoveSignals();
     qs.fEnding = false;
+    qs.fTerminated = true;
     {
         std::lock_guard lock(qs.mtx);
         qs.q.clear();

@@ -20,6 +20,15 @@
 #include <deque>
 #include <optional>
 
+// The file dialog is stood in for only where the binary holds it: a test
+// of the window layer alone links no pmctls, so these stay unresolved
+// (null) there instead of pulling the standard dialogs in.
+namespace kv::ctls {
+[[gnu::weak]] std::function<FileDlgRun()>& FileDlgStandIn();
+[[gnu::weak]] BOOL FileDlgChoose(HWND hwndFileDlg, const char* pszPath);
+[[gnu::weak]] std::string FileDlgChosen(HWND hwndFileDlg);
+}  // namespace kv::ctls
+
 namespace {
 
 struct Seam {
@@ -312,7 +321,7 @@ bool OnPopupMenu(const pmwin::PopupMenuCall& call) {
     si.fnPopupMenu = OnPopupMenu;
     si.fnAlarm = [](ULONG rgfType) { KeepRecord(S().alarms, rgfType); };
     si.fnPointer = [](LONG lSysPointer) { KeepRecord(S().pointers, lSysPointer); };
-    kv::ctls::FileDlgStandIn() = OnFileDialog;
+    if (&kv::ctls::FileDlgStandIn) kv::ctls::FileDlgStandIn() = OnFileDialog;
     return true;
 }();
 
@@ -320,6 +329,8 @@ bool OnPopupMenu(const pmwin::PopupMenuCall& call) {
 
 
 void TestSeamEnable() { Activate(); }
+
+void TestSeamDisable() { S().fActive = false; }
 
 void TestSeamReset() {
     const bool fActive = S().fActive;
@@ -486,7 +497,9 @@ const std::vector<TestSeamFileDialog>& TestSeamFileDialogsShown() {
     return S().files;
 }
 
-BOOL TestSeamChooseFile(HWND hwndFileDlg, const char* pszPath) { return kv::ctls::FileDlgChoose(hwndFileDlg, pszPath); }
+BOOL TestSeamChooseFile(HWND hwndFileDlg, const char* pszPath) {
+    return &kv::ctls::FileDlgChoose ? kv::ctls::FileDlgChoose(hwndFileDlg, pszPath) : FALSE;
+}
 
 // ---------------------------------------------------------------------------
 // Pop-up menus, alarms and pointers

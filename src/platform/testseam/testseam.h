@@ -30,6 +30,9 @@
 #include <vector>
 
 void TestSeamEnable();
+// Turns the seam off again, as it is when a process starts: modal calls
+// wait for the user. Queued answers and records are kept.
+void TestSeamDisable();
 // Forgets every queued answer and record (menus included).
 void TestSeamReset();
 

@@ -43,6 +43,10 @@ MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 class FileDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every test starts with the seam as a new process has it, also
+        // when the binary runs whole.
+        TestSeamReset();
+        TestSeamDisable();
         hab = WinInitialize(0);
         ASSERT_TRUE(hab);
         WinRegisterClass(hab, "FileDlgOwner", OwnerProc, 0, 0);

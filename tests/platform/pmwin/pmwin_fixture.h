@@ -117,6 +117,8 @@ protected:
         // The records of pop-up menus, alarms and pointers start empty in
         // every test, also when the binary runs whole.
         TestSeamReset();
+        TestSeamDisable();
+        Log().clear();
         WinSetResources(&testres::table);
         hab = WinInitialize(0);
         ASSERT_NE(hab, NULLHANDLE);

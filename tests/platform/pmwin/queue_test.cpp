@@ -168,6 +168,30 @@ TEST_F(QueueTest, SigtermSavesOnceAndEndsTheLoop) {
     EXPECT_TRUE(WinIsWindow(hab, hwndFrame));
 }
 
+// A session begun again after WinTerminate catches the end of the process
+// and saves once, as the first did.
+TEST_F(QueueTest, ASessionBegunAgainAfterTerminateStillSavesOnSigterm) {
+    CreateMain();
+    WinSendMsg(hwndClient, WM_CLOSE, MPVOID, MPVOID);
+    QMSG qmsg;
+    EXPECT_FALSE(WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0));
+    ASSERT_EQ(Messages(WM_SAVEAPPLICATION).size(), 1u);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+
+    hab = WinInitialize(0);
+    ASSERT_NE(hab, NULLHANDLE);
+    hmq = WinCreateMsgQueue(hab, 0);
+    CreateMain();
+    Log().clear();
+    raise(SIGTERM);
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &qmsg);
+    EXPECT_EQ(qmsg.msg, (ULONG)WM_QUIT);
+    ASSERT_EQ(Messages(WM_SAVEAPPLICATION).size(), 1u);
+    EXPECT_EQ(Messages(WM_SAVEAPPLICATION)[0].hwnd, hwndClient);
+}
+
 TEST_F(QueueTest, SigtermEndsARunningModalLoop) {
     CreateMain();
     HWND hwndDlg = CreateObjectWindow();

@@ -115,6 +115,10 @@ inline MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) 
 class DlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every test starts with the seam as a new process has it, also
+        // when the binary runs whole.
+        TestSeamReset();
+        TestSeamDisable();
         WinSetResources(&resTest);
         hab = WinInitialize(0);
         ASSERT_TRUE(hab);

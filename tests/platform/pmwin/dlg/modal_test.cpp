@@ -136,6 +136,9 @@ TEST_P(SignalInDialog, EndsItAcceptingNothing) {
     // The loop sees the end.
     QMSG qmsg;
     EXPECT_FALSE(WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0));
+    // The run is over; the next test of this process begins one anew.
+    WinTerminate(hab);
+    hab = WinInitialize(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalInDialog,
