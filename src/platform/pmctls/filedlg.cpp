@@ -196,6 +196,11 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     }
     pfild->lSRC = FDS_SUCCESSFUL;
     pfild->lReturn = 0;
+    // The run is ending: no dialog is shown any more, and none is accepted.
+    if (WinInternalEnding()) {
+        pfild->lReturn = DID_CANCEL;
+        return NULLHANDLE;
+    }
     if (!WinInitialize(0)) {
         pfild->lReturn = DID_ERROR;
         return NULLHANDLE;
@@ -211,8 +216,8 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     auto* pDlg = new FileDialog();
     pDlg->setAcceptMode(fSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     pDlg->setFileMode(fSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    pDlg->setWindowTitle(pfild->pszTitle ? QString::fromUtf8(pfild->pszTitle)
-                                         : fSave ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    const std::string strTitle = pfild->pszTitle ? pfild->pszTitle : fSave ? "Save As" : "Open";
+    WinInternalSetTitle(pDlg, strTitle);
     if (pfild->pszOKButton) pDlg->setLabelText(QFileDialog::Accept, QString::fromUtf8(pfild->pszOKButton));
     pDlg->setDirectory(start.strDirectory);
     pDlg->setNameFilter(start.strPattern);
@@ -225,13 +230,13 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     cp.hwndParent = hwndParent;
     cp.hwndOwner = hwndOwner;
     cp.id = pfild->usDlgId ? pfild->usDlgId : DID_FILE_DIALOG;
-    cp.strText = pDlg->windowTitle().toStdString();
+    cp.strText = strTitle;
     const HWND hwnd = WinInternalCreate(cp);
     if (!hwnd) {
         pfild->lReturn = DID_ERROR;
         return NULLHANDLE;
     }
-    WinInternalSetTextHooks(hwnd, [pDlg](const std::string& s) { pDlg->setWindowTitle(QString::fromUtf8(s)); },
+    WinInternalSetTextHooks(hwnd, [pDlg](const std::string& s) { WinInternalSetTitle(pDlg, s); },
                             nullptr);
     auto pState = std::make_shared<FileDlgState>();
     pState->pfild = pfild;
@@ -261,6 +266,7 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     WinSendMsg(hwnd, WM_INITDLG, MPVOID, MPFROMP(pfild));
 
     ULONG ulResult;
+    WinInternalModalPointer pointer;
     if (fnRun) {
         const kv::ctls::FileDlgStart facts{start.strDirectory.toStdString(), start.strPattern.toStdString(),
                                            start.strFileName.toStdString(), fHelp};
@@ -271,7 +277,9 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     TakeChosen(hwnd, ulResult);
     st = FindFileDlg(hwnd);
 
-    if (st && ulResult == DID_OK && !st->strChosen.empty() && st->strChosen.size() < sizeof pfild->szFullFile) {
+    // A choice made as a signal ended the run is not taken.
+    if (st && ulResult == DID_OK && !WinInternalEnding() && !st->strChosen.empty() &&
+        st->strChosen.size() < sizeof pfild->szFullFile) {
         std::memcpy(pfild->szFullFile, st->strChosen.c_str(), st->strChosen.size() + 1);
         pfild->lReturn = DID_OK;
     } else {

@@ -54,6 +54,9 @@ struct FrameData {
     bool   fRestoreSet = false;
     LONG   xRestore = 0, yRestore = 0, cxRestore = 0, cyRestore = 0;
     USHORT xMinimize = 0, yMinimize = 0;
+    // WM_CREATE of the client is running: a save now would store a window
+    // not yet placed, so the end's save waits for the loop.
+    bool   fCreating = false;
 };
 
 struct PaintState {
@@ -127,7 +130,11 @@ bool   FrameSetWord(WindowRecord* prec, LONG index, USHORT us);
 WindowRecord* FrameOf(HWND hwnd);
 
 // Messages (win_queue.cpp)
+// The save at the end of the run: once, however many ways the end is asked.
 void   SendSaveApplicationOnce();
+// The save the session manager asks for when the desktop session may end:
+// the user can still cancel the logout, so it does not count as the end's.
+void   SendSaveApplicationForSession();
 // Forgets a result given to a window that never ran its modal loop.
 void   ModalForget(HWND hwnd);
 

@@ -279,7 +279,7 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
     if (fl & FCF_MAXBUTTON)
         wf |= Qt::WindowMaximizeButtonHint;
     pw->setWindowFlags(wf);
-    pw->setWindowTitle(QString::fromUtf8(pszTitle ? pszTitle : ""));
+    WinInternalSetTitle(pw, pszTitle ? pszTitle : "");
 
     WinCreateParams params;
     params.pWidget = pw;
@@ -360,7 +360,11 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
         QWidget* wc = WinInternalWidget(hwndClient);
         CREATESTRUCT cs{nullptr, nullptr, FID_CLIENT, NULLHANDLE, hwndFrame, wc->height(), wc->width(), 0, 0,
                         flClientStyle, nullptr, pszClientClass, hwndFrame};
-        if (WinSendMsg(hwndClient, WM_CREATE, MPVOID, MPFROMP(&cs))) {
+        rec->pFrame->fCreating = true;
+        const MRESULT mrCreate = WinSendMsg(hwndClient, WM_CREATE, MPVOID, MPFROMP(&cs));
+        if (WindowRecord* r = Find(hwndFrame))
+            r->pFrame->fCreating = false;
+        if (mrCreate) {
             WinDestroyWindow(hwndFrame);
             return NULLHANDLE;
         }

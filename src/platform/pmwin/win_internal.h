@@ -20,6 +20,7 @@ class QFont;
 class QKeyEvent;
 class QPoint;
 class QRect;
+class QString;
 class QWidget;
 
 struct WinCreateParams {
@@ -111,3 +112,30 @@ QFont WinInternalFontFromName(PCSZ pszNameSize);
 // The frame that owns the main window's state: the first standard frame
 // still alive (NULLHANDLE when none).
 HWND  WinInternalMainFrame();
+
+// The text of a title bar as the window system is to show it: the text
+// exactly (Qt's "[*]" placeholder is not one here) and each byte that is
+// not part of valid UTF-8 as \xHH, so that a name in another encoding
+// stays legible and tells which file it is.
+QString WinInternalTitleText(const std::string& strText);
+void    WinInternalSetTitle(QWidget* pWidget, const std::string& strText);
+
+// While a modal window runs, the user sees the normal pointer, whatever
+// pointer the program set before it; a pointer set while it runs is shown,
+// and the one set before comes back when it ends. Nests.
+class WinInternalModalPointer {
+public:
+    WinInternalModalPointer();
+    ~WinInternalModalPointer();
+    WinInternalModalPointer(const WinInternalModalPointer&) = delete;
+    WinInternalModalPointer& operator=(const WinInternalModalPointer&) = delete;
+};
+// The system pointer (SPTR_*) the user sees now.
+LONG WinInternalPointerShown();
+
+// TRUE once a signal has ended the run: the modal loops open then have
+// ended, and a dialog or message box asked for now returns at once with a
+// result that accepts nothing (WinDlgBox 0, WinMessageBox MBID_ERROR, a
+// file dialog DID_CANCEL), so nothing a dialog would start runs after the
+// state was saved. The state's own save may still show its boxes.
+BOOL WinInternalEnding();

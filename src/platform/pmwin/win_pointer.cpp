@@ -1,16 +1,22 @@
 // System pointers: one application-wide override cursor stands for the
-// pointer the viewer set.
+// pointer the viewer set, except while a modal window runs.
 #include "platform/pmwin/win_core.h"
 #include "platform/pmwin/win_standins.h"
 
 #include <QApplication>
 #include <QCursor>
 
+#include <vector>
+
 namespace {
 
 constexpr HPOINTER kPointerBase = 0x7000;
 
+// The pointer set at each level: [0] outside every modal window, one more
+// for each modal window that runs. A level shows the pointer set in it, or
+// the normal one when none was.
 struct PointerState {
+    std::vector<LONG> levels{SPTR_ARROW};
     bool fOverride = false;
 };
 
@@ -42,24 +48,48 @@ HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL) {
     return kPointerBase + iptr;
 }
 
-BOOL WinSetPointer(HWND, HPOINTER hptr) {
-    if (hptr < kPointerBase + SPTR_ARROW || hptr > kPointerBase + SPTR_ILLEGAL || !pmwin::EnsureApplication())
-        return FALSE;
+// Shows the top level's pointer: one application-wide override at most,
+// none for the normal pointer.
+static void ShowPointer() {
     auto& ps = Pointer();
-    LONG iptr = (LONG)(hptr - kPointerBase);
-    if (pmwin::TheStandIns().fnPointer) pmwin::TheStandIns().fnPointer(iptr);
+    const LONG iptr = ps.levels.back();
     if (iptr == SPTR_ARROW) {
         if (ps.fOverride)
             QApplication::restoreOverrideCursor();
         ps.fOverride = false;
-        return TRUE;
+        return;
     }
-    // One override at most, whatever the callers' nesting.
     if (ps.fOverride)
         QApplication::changeOverrideCursor(QCursor(ShapeOf(iptr)));
     else
         QApplication::setOverrideCursor(QCursor(ShapeOf(iptr)));
     ps.fOverride = true;
+}
+
+BOOL WinSetPointer(HWND, HPOINTER hptr) {
+    if (hptr < kPointerBase + SPTR_ARROW || hptr > kPointerBase + SPTR_ILLEGAL || !pmwin::EnsureApplication())
+        return FALSE;
+    LONG iptr = (LONG)(hptr - kPointerBase);
+    if (pmwin::TheStandIns().fnPointer) pmwin::TheStandIns().fnPointer(iptr);
+    Pointer().levels.back() = iptr;
+    ShowPointer();
     return TRUE;
 }
 
+WinInternalModalPointer::WinInternalModalPointer() {
+    Pointer().levels.push_back(SPTR_ARROW);
+    if (QCoreApplication::instance())
+        ShowPointer();
+}
+
+WinInternalModalPointer::~WinInternalModalPointer() {
+    auto& ps = Pointer();
+    if (ps.levels.size() > 1)
+        ps.levels.pop_back();
+    if (QCoreApplication::instance())
+        ShowPointer();
+}
+
+LONG WinInternalPointerShown() {
+    return Pointer().levels.back();
+}

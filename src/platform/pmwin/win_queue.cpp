@@ -1,7 +1,7 @@
 // The message queue and loop: sending, posting from any thread, the loop
-// over Qt's event loop, nested modal loops, timers, and the one
-// WM_SAVEAPPLICATION at the end of the run (after WM_QUIT, on SIGTERM or
-// SIGINT, or when the desktop session ends).
+// over Qt's event loop, nested modal loops, timers, and WM_SAVEAPPLICATION:
+// once at the end of the run (after WM_QUIT, on SIGTERM or SIGINT), and
+// whenever the session manager asks before a logout that may be cancelled.
 #include "platform/pmwin/win_core.h"
 #include "platform/pmwin/win_drag.h"
 
@@ -47,6 +47,8 @@ struct QueueState {
     std::set<std::pair<HWND, ULONG>> timersPending;   // WM_TIMER queued, not yet dispatched
     std::map<std::pair<HWND, ULONG>, QTimer*> timers;
     bool fSaveSent = false;
+    bool fSaving = false;    // a WM_SAVEAPPLICATION is being handled
+    bool fEnding = false;    // a signal has ended the run
     bool fOwnApp = false;
     bool fInitialized = false;
     bool fTerminated = false;   // WinTerminate ran; WinInitialize begins anew
@@ -122,9 +124,11 @@ void InstallSignals() {
         while (read(Q().fdSignal[0], ab, sizeof ab) > 0) {
         }
         SendSaveApplicationOnce();
-        // Modal loops end as if cancelled, so that the main loop sees WM_QUIT.
+        // Modal loops end with a result that accepts nothing, so that the
+        // main loop sees WM_QUIT and no dialog's work runs after the save.
+        Q().fEnding = true;
         for (HWND h : std::vector<HWND>(Q().modalStack))
-            WinInternalEndModal(h, DID_CANCEL);
+            WinInternalEndModal(h, 0);
         WinPostMsg(NULLHANDLE, WM_QUIT, MPVOID, MPVOID);
     });
     struct sigaction sa {};
@@ -199,24 +203,60 @@ bool EnsureApplication() {
     qs.pAccelFilter = new AccelFilter;
     qApp->installEventFilter(qs.pAccelFilter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qs.pPump,
-                     [](QSessionManager&) { SendSaveApplicationOnce(); });
+                     [](QSessionManager&) { SendSaveApplicationForSession(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qs.pPump, [] { SendSaveApplicationOnce(); });
     InstallSignals();
     drg::InstallDragFilter();
     return true;
 }
 
+namespace {
+
+// Sends WM_SAVEAPPLICATION to the main window; false when there is none
+// yet (or it is still being created).
+bool SendSave() {
+    auto& qs = Q();
+    HWND hwndFrame = WinInternalMainFrame();
+    WindowRecord* rec = Find(hwndFrame);
+    if (!rec || rec->pFrame->fCreating)
+        return false;
+    HWND hwndClient = rec->pFrame->hwndClient;
+    // The save's own boxes (a profile that cannot be written) are shown
+    // even when a signal ends the run.
+    const bool fEnding = qs.fEnding;
+    qs.fEnding = false;
+    qs.fSaving = true;
+    WinSendMsg(Find(hwndClient) ? hwndClient : hwndFrame, WM_SAVEAPPLICATION, MPVOID, MPVOID);
+    qs.fSaving = false;
+    qs.fEnding = qs.fEnding || fEnding;
+    return true;
+}
+
+}  // namespace
+
 void SendSaveApplicationOnce() {
     auto& qs = Q();
     if (qs.fSaveSent)
         return;
-    HWND hwndFrame = WinInternalMainFrame();
-    WindowRecord* rec = Find(hwndFrame);
-    if (!rec)
+    if (qs.fSaving) {
+        // The save running now (the session's) stores the state already.
+        qs.fSaveSent = true;
         return;
+    }
     qs.fSaveSent = true;
-    HWND hwndClient = rec->pFrame->hwndClient;
-    WinSendMsg(Find(hwndClient) ? hwndClient : hwndFrame, WM_SAVEAPPLICATION, MPVOID, MPVOID);
+    // Without a main window (or while it is created) the loop's WM_QUIT
+    // saves later.
+    if (!SendSave())
+        qs.fSaveSent = false;
+}
+
+void SendSaveApplicationForSession() {
+    auto& qs = Q();
+    // After the end's save there is nothing left to store; a save already
+    // running stores the same.
+    if (qs.fSaveSent || qs.fSaving)
+        return;
+    SendSave();
 }
 
 }  // namespace pmwin
@@ -250,6 +290,7 @@ BOOL WinTerminate(HAB) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RemoveSignals();
+    qs.fEnding = false;
     qs.fTerminated = true;
     {
         std::lock_guard lock(qs.mtx);
@@ -401,6 +442,7 @@ ULONG WinInternalRunModal(HWND hwnd) {
     }
     QEventLoop loop;
     ms.pLoop = &loop;
+    WinInternalModalPointer pointer;
     ++qs.cModal;
     qs.modalStack.push_back(hwnd);
     // Messages posted before the loop started are served inside it.
@@ -437,6 +479,10 @@ void ModalForget(HWND hwnd) {
 }
 
 }  // namespace pmwin
+
+BOOL WinInternalEnding() {
+    return Q().fEnding ? TRUE : FALSE;
+}
 
 BOOL WinInternalInModal(HWND hwnd) {
     auto& qs = Q();

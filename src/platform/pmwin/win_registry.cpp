@@ -525,7 +525,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
     if (rec->fnSetText)
         rec->fnSetText(rec->strText);
     else if (rec->pFrame && rec->pWidget)
-        rec->pWidget->setWindowTitle(QString::fromUtf8(rec->strText.c_str()));
+        WinInternalSetTitle(rec->pWidget, rec->strText);
     return TRUE;
 }
 

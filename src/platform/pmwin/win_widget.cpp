@@ -142,6 +142,11 @@ protected:
         if (focusPolicy() & Qt::ClickFocus)
             setFocus(Qt::MouseFocusReason);
         Qt::MouseButtons both = Qt::LeftButton | Qt::RightButton;
+        // A press with no other button held starts a click of its own: a
+        // chord whose releases this window never heard (a dialog the chord
+        // opened took them) is over.
+        if (!(e->buttons() & ~e->button()))
+            m_fChord = false;
         if ((e->buttons() & both) == both) {
             // Both buttons together are a chord, and the pending right
             // click no longer opens the context menu.

@@ -201,7 +201,8 @@ TEST_F(QueueTest, SigtermEndsARunningModalLoop) {
         return false;
     };
     WinPostMsg(hwndDlg, WM_USER + 9, MPVOID, MPVOID);
-    EXPECT_EQ(WinInternalRunModal(hwndDlg), (ULONG)DID_CANCEL);
+    // 0: a result no caller takes for acceptance.
+    EXPECT_EQ(WinInternalRunModal(hwndDlg), 0u);
     EXPECT_EQ(Messages(WM_SAVEAPPLICATION).size(), 1u);
     QMSG qmsg;
     EXPECT_FALSE(WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0));

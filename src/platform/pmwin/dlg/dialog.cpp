@@ -217,7 +217,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
 
     auto* pw = new DialogWidget(FlagsFor(*pt));
     pw->setFont(pState->font);
-    pw->setWindowTitle(QString::fromUtf8(pt->pszTitle ? pt->pszTitle : ""));
+    WinInternalSetTitle(pw, pt->pszTitle ? pt->pszTitle : "");
 
     WinCreateParams cp;
     cp.pWidget = pw;
@@ -230,7 +230,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     cp.strText = pt->pszTitle ? pt->pszTitle : "";
     const HWND hwnd = WinInternalCreate(cp);
     if (!hwnd) return NULLHANDLE;
-    WinInternalSetTextHooks(hwnd, [pw](const std::string& s) { pw->setWindowTitle(QString::fromUtf8(s)); }, nullptr);
+    WinInternalSetTextHooks(hwnd, [pw](const std::string& s) { WinInternalSetTitle(pw, s); }, nullptr);
     RegisterDialog(hwnd, pState);
     SetTransientFor(hwnd, hwndOwner);
 
@@ -299,10 +299,13 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     DialogState* st = FindDialog(hwndDlg);
     if (!st) return DID_ERROR;
     if (st->fDismissed) return st->ulResult;
+    if (WinInternalEnding()) return 0;
     MakeModal(hwndDlg);
     WinShowWindow(hwndDlg, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, hwndDlg);
     const ULONG ulLoop = WinInternalRunModal(hwndDlg);
+    // Ended by a signal: nothing the dialog was about to accept counts.
+    if (WinInternalEnding()) return 0;
     st = FindDialog(hwndDlg);
     return st ? st->ulResult : ulLoop;
 }
@@ -318,6 +321,8 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
 }
 
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
+    // The run is ending: no dialog is shown any more, and none is accepted.
+    if (WinInternalEnding()) return 0;
     // Asked before the dialog exists, so a dialog opened while this one
     // initialises is asked after it.
     auto& fnStandIn = pmwin::TheStandIns().fnDialog;
@@ -325,9 +330,13 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
 
     const HWND hwnd = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     if (!hwnd) return DID_ERROR;
-    const ULONG ulResult = fnRun ? fnRun(hwnd) : WinProcessDlg(hwnd);
+    ULONG ulResult;
+    {
+        WinInternalModalPointer pointer;
+        ulResult = fnRun ? fnRun(hwnd) : WinProcessDlg(hwnd);
+    }
     if (WinInternalIsAlive(hwnd)) WinDestroyWindow(hwnd);
-    return ulResult;
+    return WinInternalEnding() ? 0 : ulResult;
 }
 
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {

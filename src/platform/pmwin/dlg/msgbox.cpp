@@ -87,6 +87,8 @@ void BoxFinished(QMessageBox* pBox) {
 }  // namespace
 
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
+    // The run is ending: no box is shown any more, and no button answers.
+    if (WinInternalEnding()) return MBID_ERROR;
     if (auto& fnStandIn = pmwin::TheStandIns().fnMessageBox) {
         if (const auto ulButton = fnStandIn({hwndParent, hwndOwner, pszText, pszCaption, idWindow, flStyle}))
             return *ulButton;
@@ -97,7 +99,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     auto* pBox = new QMessageBox();
     QObject::connect(pBox, &QMessageBox::finished, pBox, [pBox] { BoxFinished(pBox); });
     pBox->setIcon(IconFor(flStyle));
-    pBox->setWindowTitle(QString::fromUtf8(pszCaption ? pszCaption : ""));
+    WinInternalSetTitle(pBox, pszCaption ? pszCaption : "");
     pBox->setText(QString::fromUtf8(pszText ? pszText : ""));
     pBox->setTextFormat(Qt::PlainText);
     QMessageBox::StandardButtons sbs;
@@ -134,5 +136,5 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     pBox->show();
     const ULONG ul = WinInternalRunModal(hwnd);
     if (WinInternalIsAlive(hwnd)) WinDestroyWindow(hwnd);
-    return ul;
+    return WinInternalEnding() ? MBID_ERROR : ul;
 }
