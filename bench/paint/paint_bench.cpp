@@ -18,11 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "appearance/appearance.h"
 #include "document/document.h"
 #include "platform/pmgpi/gpi_internal.h"
 #include "platform/pmgpi/pmgpi.h"
-#include "platform/pmwin/pmres.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
 #include "resources/resource.h"
@@ -33,34 +31,6 @@ namespace {
 
 constexpr int CX_CLIENT = 1920;
 constexpr int CY_CLIENT = 1080;
-
-const RESOURCETABLE resBench = {nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
-
-MRESULT EXPENTRY BenchClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg) {
-    case WM_CREATE: {
-        HWND hwndFr = WinQueryWindow(hwnd, QW_PARENT);
-        MeasureCell(hwnd);
-        SetViewMode(lViewMode);
-        hwndVScroll = WinWindowFromID(hwndFr, FID_VERTSCROLL);
-        hwndHScroll = WinWindowFromID(hwndFr, FID_HORZSCROLL);
-        return 0;
-    }
-    case WM_PAINT:   return ViewPaint(hwnd);
-    case WM_SIZE:    return ViewSize(hwnd, mp1, mp2);
-    case WM_VSCROLL: return ViewVScroll(hwnd, mp1, mp2);
-    case WM_HSCROLL: return ViewHScroll(hwnd, mp1, mp2);
-    case WM_CHAR:    return ViewChar(hwnd, mp1, mp2);
-    case WM_TIMER:   return ViewTimer(hwnd, mp1, mp2);
-    case WM_COMMAND:
-        if (!ViewCommand(hwnd, SHORT1FROMMP(mp1)))
-            CodePageCommand(hwnd, SHORT1FROMMP(mp1));
-        return 0;
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-}
 
 // The peer: a widget that draws given strings row by row with drawText,
 // only the rows its update rectangle touches.
@@ -127,7 +97,6 @@ public:
 struct Bench {
     std::string strDir;
     std::string strText;
-    HWND hwndFr = NULLHANDLE;
     DirectWidget* pDirect = nullptr;
     DirectWithBar* pWithBar = nullptr;
 };
@@ -144,7 +113,7 @@ void Load(const std::string& strPath, ViewMode lMode)
 {
     lViewMode = lMode;
     SetViewMode(lMode);
-    LoadFile(strPath.c_str(), 0xFFFF);
+    LoadFile(strPath.c_str(), NO_ROW);
     USHORT usRows = 0, usWidth = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
@@ -297,15 +266,12 @@ int main(int argc, char** argv)
     bench.strText = WriteData("text.txt", str);
 
     SetReadPace(0, FALSE);
-    WinSetResources(&resBench);
-    hab = WinInitialize(0);
-    hmq = WinCreateMsgQueue(hab, 0);
-    WinRegisterClass(hab, "kvPaintBench", BenchClientProc, CS_SIZEREDRAW | CS_SYNCPAINT, 0);
-    ULONG flCreate = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_VERTSCROLL | FCF_HORZSCROLL;
-    bench.hwndFr = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, "kvPaintBench", "", 0,
-                                      NULLHANDLE, 0, &hwndClient);
-    hwndFrame = bench.hwndFr;
-    WinShowWindow(hwndFrame, TRUE);
+    // The program's own main window, started without a file (the profile
+    // is the empty one above); its dispatcher gets every message.
+    static char szProgram[] = "kivpm";
+    static char* apszArgs[] = {szProgram, nullptr};
+    if (!CreateMainWindow(1, apszArgs))
+        return 1;
     // Size the frame until the client is exactly 1920 by 1080.
     SWP swp{};
     WinQueryWindowPos(hwndFrame, &swp);
@@ -336,9 +302,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    WinDestroyWindow(hwndFrame);
-    StopReader();
-    FreeDocument();
+    EndApplication();
     std::string strCmd = "rm -rf '" + bench.strDir + "'";
     (void)std::system(strCmd.c_str());
     return 0;

@@ -3,21 +3,11 @@
 
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "shell/shell.h"
-
-namespace {
-
-void CheckCodePageItem(USHORT usId, BOOL fChecked)
-{
-    WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(usId, TRUE),
-               MPFROM2SHORT(MIA_CHECKED, fChecked ? MIA_CHECKED : 0));
-}
-
-} // namespace
+#include "state/state.h"
 
 void CodePageCommand(HWND hwndClient, USHORT usCmd)
 {
-    CheckCodePageItem(usCodePage, FALSE);
+    SetItemAttr(hwndMenu, usCodePage, MIA_CHECKED, FALSE);
 
     // Ask a presentation space of the window whether it can draw in the
     // requested code page and take the page it reports afterwards: the one
@@ -33,6 +23,6 @@ void CodePageCommand(HWND hwndClient, USHORT usCmd)
     if (pfatActive)
         pfatActive->usCodePage = usCodePage;
 
-    CheckCodePageItem(usCodePage, TRUE);
+    SetItemAttr(hwndMenu, usCodePage, MIA_CHECKED, TRUE);
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }

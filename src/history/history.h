@@ -1,6 +1,5 @@
-// The previous-file list, the profile records that keep it and the settings
-// between runs, the main window's placement, and the Pick and Previous
-// commands.
+// The previous-file list and the profile records that keep it, the settings
+// and the main window's placement between runs.
 #pragma once
 
 #include "platform/pmdef.h"
@@ -120,33 +119,3 @@ ULONG WriteFileList();
 // such bytes into pushes (what ReadFileList and WriteFileList store and read).
 ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer);
 ULONG DecodeFileList(const BYTE* pbData, ULONG cbData);
-// ---------------------------------------------------------------------------
-// The main window's placement (screen coordinates, origin lower left).
-// ---------------------------------------------------------------------------
-BOOL IsPlacementVisible(LONG x, LONG y, LONG cx, LONG cy);
-BOOL SaveWindowPos(HWND hwndFrame);
-// Shows the frame in every case; TRUE when a placement was read.
-BOOL RestoreWindowPos(HWND hwndFrame);
-
-// ---------------------------------------------------------------------------
-// The main window's steps and commands.
-// ---------------------------------------------------------------------------
-// Creation step 4: the settings and, unless an argument begins with "-n",
-// the file list.
-void ReadSettingsStep(HWND hwndClient);
-// TRUE when some program argument after the name begins with "-n" (any case).
-BOOL HasNoListSwitch(int iArgC, char** ppszArgV);
-// Creation step 9 and after every change of the list: IDM_PICK and
-// IDM_PREVIOUS enabled when the list is not empty.
-void EnablePickPrevious(HWND hwndClient);
-// WM_SAVEAPPLICATION.
-MRESULT SaveApplication(HWND hwndClient);
-// IDM_PICK and IDM_PREVIOUS; TRUE when usCmd is one of them.
-BOOL HistoryCommand(HWND hwndClient, USHORT usCmd);
-
-MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-// Loads szCurrentFile as a file taken back from the list and puts the view
-// at its saved place and mode, whether or not it loaded. The load's result.
-BOOL RestoreFile(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode);

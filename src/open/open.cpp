@@ -6,7 +6,7 @@
 
 #include "history/history.h"
 #include "resources/resource.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "view/view.h"
 
 #include "platform/doscalls/doscalls.h"
@@ -21,19 +21,6 @@ BOOL fBringToTop = TRUE;
 CHAR szBackupFile[CCHMAXPATH];
 
 namespace {
-
-#define NO_ROW          0xFFFF
-
-void SetPointer(LONG lPointer) {
-    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, lPointer, FALSE));
-}
-
-void EnableMenuItem(USHORT usId) {
-    HWND hwnd = hwndMenu ? hwndMenu : WinWindowFromID(hwndFrame, FID_MENU);
-    WinSendMsg(hwnd, MM_SETITEMATTR, MPFROM2SHORT(usId, TRUE), MPFROM2SHORT(MIA_DISABLED, 0));
-}
-
-BOOL IsNoListSwitch(PCSZ pszArg) { return ::strncasecmp(pszArg, "-n", 2) == 0; }
 
 // The item's path: the container name directly followed by the source name.
 // FALSE when the two together do not fit a path buffer.
@@ -54,39 +41,31 @@ void ReadBringToTop() {
     if (pszValue && ::strcasecmp(pszValue, "no") == 0) fBringToTop = FALSE;
 }
 
-BOOL CopyPath(PSZ pszTo, PCSZ pszFrom) {
-    std::size_t cch = ::strnlen(pszFrom, CCHMAXPATH);
-    if (cch >= CCHMAXPATH) return FALSE;
-    std::memmove(pszTo, pszFrom, cch + 1);
-    return TRUE;
-}
-
-BOOL IsDirectory(PCSZ pszPath) {
-    FILESTATUS3 fs{};
-    return DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0 &&
-           (fs.attrFile & FILE_DIRECTORY);
-}
-
-BOOL AppendDirPattern(PSZ pszPath) {
-    std::size_t cch = std::strlen(pszPath);
-    const char* pszTail = (cch && pszPath[cch - 1] == '/') ? "*" : "/*";
-    if (cch + std::strlen(pszTail) >= CCHMAXPATH) return FALSE;
-    std::strcpy(pszPath + cch, pszTail);
-    return TRUE;
-}
-
 void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     if (pszPrevious && *pszPrevious) {
         HistoryPushShown(pszPrevious, vs.usTopRow, vs.usHorzOffset, lViewMode);
-        EnableMenuItem(IDM_PICK);
-        EnableMenuItem(IDM_PREVIOUS);
+        SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
+        SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
     }
     SetPointer(SPTR_WAIT);
     fFileLoaded = LoadFile(szCurrentFile, NO_ROW);
     SetPointer(SPTR_ARROW);
     ApplyTitleRule();
-    if (fFileLoaded) EnableMenuItem(IDM_FILEINFO);
+    if (fFileLoaded) SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
     WinInvalidateRect(hwndClient, nullptr, FALSE);
+}
+
+BOOL RestoreFile(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
+    SetPointer(SPTR_WAIT);
+    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, usTopRow, usHorzOffset, lMode);
+    SetPointer(SPTR_ARROW);
+    if (!fLoaded) {
+        vs.usTopRow = usTopRow;
+        vs.usHorzOffset = usHorzOffset;
+        SetViewMode(lMode);
+    }
+    lViewMode = lMode;
+    return fLoaded;
 }
 
 BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {
@@ -217,8 +196,8 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH) return MRFROMLONG(0);
         if (*szCurrentFile) {
             HistoryPushShown(szCurrentFile, vs.usTopRow, vs.usHorzOffset, lViewMode);
-            EnableMenuItem(IDM_PICK);
-            EnableMenuItem(IDM_PREVIOUS);
+            SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
+            SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
         }
         CopyPath(szCurrentFile, pszPath);
         OpenNamedFile(hwndClient, nullptr);

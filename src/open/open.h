@@ -1,6 +1,6 @@
 // Which file the main window shows: the command line at start-up, the Open
-// command with the file dialog, and files and directories dropped on the
-// window.
+// command with the file dialog, files and directories dropped on the window,
+// and the files taken back from the previous-file list (Pick and Previous).
 #pragma once
 
 #include "platform/pmdef.h"
@@ -41,3 +41,13 @@ void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
 // Appends the wildcard that makes a directory a file-dialog pattern; FALSE
 // (and pszPath unchanged) when the result would not fit CCHMAXPATH.
 BOOL AppendDirPattern(PSZ pszPath);
+
+// IDM_PICK and IDM_PREVIOUS; TRUE when usCmd is one of them.
+BOOL HistoryCommand(HWND hwndClient, USHORT usCmd);
+
+MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Loads szCurrentFile as a file taken back from the list and puts the view
+// at its saved place and mode, whether or not it loaded. The load's result.
+BOOL RestoreFile(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode);

@@ -87,5 +87,5 @@
 #define UM_OPENDIR          4107
 #define UM_FONTCHANGED      4108
 
-// Timers of the client window.
-#define TID_LOADING         1
+// Timers of the client window: the loading timer (TID_LOADING) is defined
+// with the shared state, in state/state.h.

@@ -1,5 +1,4 @@
-// The client window: its dispatcher, its creation and destruction, the
-// title rule and the two helpers for dialogs.
+// The client window: its dispatcher, its creation and its destruction.
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
@@ -12,7 +11,6 @@
 #include "resources/resource.h"
 #include "view/view.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,12 +88,6 @@ static void LoadStartupStrings()
     szTitle[0] = '\0';
 }
 
-static void SetMenuAttr(HWND hwndMenuWnd, USHORT usItem, USHORT usMask, USHORT usValue)
-{
-    WinSendMsg(hwndMenuWnd, MM_SETITEMATTR, MPFROM2SHORT(usItem, TRUE),
-               MPFROM2SHORT(usMask, usValue));
-}
-
 MRESULT CreateClient(HWND hwnd)
 {
     hwndClient = hwnd;
@@ -106,7 +98,7 @@ MRESULT CreateClient(HWND hwnd)
     hwndVScroll = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     hwndHScroll = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
 
-    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));   // 1
+    SetPointer(SPTR_WAIT);                                                              // 1
     LoadStartupStrings();                                                               // 2
     ReadBringToTop();                                                                   // 3
     ReadSettingsStep(hwnd);                                                             // 4
@@ -115,7 +107,7 @@ MRESULT CreateClient(HWND hwnd)
     SetViewMode(lViewMode);                                                             // 7
 
     hwndMenu    = WinWindowFromID(hwndFrame, FID_MENU);                                 // 8
-    SetMenuAttr(hwndMenu, usCodePage, MIA_CHECKED, MIA_CHECKED);
+    SetItemAttr(hwndMenu, usCodePage, MIA_CHECKED, TRUE);
     hwndVScroll = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     hwndHScroll = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
 
@@ -123,11 +115,11 @@ MRESULT CreateClient(HWND hwnd)
 
     ApplyTitleRule();                                                                   // 10
     if (fFileLoaded)
-        SetMenuAttr(hwndMenu, IDM_FILEINFO, MIA_DISABLED, 0);
+        SetItemAttr(hwndMenu, IDM_FILEINFO, MIA_DISABLED, FALSE);
 
     RestoreWindowPos(hwndFrame);                                                        // 11
 
-    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));  // 12
+    SetPointer(SPTR_ARROW);                                                             // 12
     return 0;
 }
 
@@ -138,61 +130,4 @@ MRESULT DestroyClient(HWND)
     StopReader();
     FreeDocument();
     return 0;
-}
-
-void CopyTextCut(PSZ pszTarget, ULONG cbTarget, PCSZ pszSource)
-{
-    if (!pszTarget || cbTarget == 0)
-        return;
-    size_t cch = pszSource ? strlen(pszSource) : 0;
-    if (cch >= cbTarget) {
-        cch = cbTarget - 1;
-        // Do not leave half a character at the end.
-        while (cch > 0 && (static_cast<UCHAR>(pszSource[cch]) & 0xC0) == 0x80)
-            cch--;
-    }
-    if (cch)
-        memcpy(pszTarget, pszSource, cch);
-    pszTarget[cch] = '\0';
-}
-
-void ApplyTitleRule()
-{
-    if (fFileLoaded) {
-        // The format holds one %s; a name longer than the title buffer is
-        // cut, never written past it.
-        static CHAR szFormatted[CCHTITLE + CCHMAXPATH];
-        snprintf(szFormatted, sizeof(szFormatted), pszTitleFormat, szCurrentFile);
-        CopyTextCut(szTitle, sizeof(szTitle), szFormatted);
-        WinStartTimer(hab, hwndClient, TID_LOADING, 1000);
-    } else {
-        CopyTextCut(szTitle, sizeof(szTitle), pszAppTitle);
-    }
-    WinSetWindowText(hwndFrame, szTitle);
-}
-
-void CenterDialog(HWND hwndDlg)
-{
-    RECTL rclClient = {};
-    SWP swpDlg = {};
-    if (!WinQueryWindowRect(hwndClient, &rclClient) || !WinQueryWindowPos(hwndDlg, &swpDlg))
-        return;
-    LONG cxClient = rclClient.xRight - rclClient.xLeft;
-    LONG cyClient = rclClient.yTop - rclClient.yBottom;
-    LONG x = swpDlg.x;
-    LONG y = swpDlg.y;
-    if (cxClient > swpDlg.cx)
-        x += (cxClient - swpDlg.cx) / 2;
-    if (cyClient > swpDlg.cy)
-        y += (cyClient - swpDlg.cy) / 2;
-    WinSetWindowPos(hwndDlg, NULLHANDLE, x, y, 0, 0, SWP_MOVE);
-}
-
-ULONG LoadResString(ULONG idString, PSZ pszBuffer, ULONG cbBuffer)
-{
-    if (!pszBuffer || cbBuffer == 0)
-        return 0;
-    LONG cchMax = cbBuffer > 0x7FFFFFFFUL ? 0x7FFFFFFF : static_cast<LONG>(cbBuffer);
-    LONG cch = WinLoadString(hab, NULLHANDLE, idString, cchMax, pszBuffer);
-    return cch > 0 ? static_cast<ULONG>(cch) : 0;
 }

@@ -21,17 +21,11 @@ void FreePopupMenu()
     }
 }
 
-static void SetItemAttr(HWND hwndMenuWnd, USHORT usItem, BOOL fSubmenus, USHORT usMask, BOOL fOn)
-{
-    WinSendMsg(hwndMenuWnd, MM_SETITEMATTR, MPFROM2SHORT(usItem, fSubmenus),
-               MPFROM2SHORT(usMask, fOn ? usMask : 0));
-}
-
 static void CheckViewItems(HWND hwndMenuWnd)
 {
     static const USHORT ausViewItems[] = {IDM_VIEW_TEXT, IDM_VIEW_LINENUM, IDM_VIEW_HEX};
     for (USHORT usItem : ausViewItems)
-        SetItemAttr(hwndMenuWnd, usItem, TRUE, MIA_CHECKED,
+        SetItemAttr(hwndMenuWnd, usItem, MIA_CHECKED,
                     usItem - IDM_VIEW_TEXT == lViewMode);
 }
 
@@ -79,7 +73,7 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
 
 MRESULT ShellInitMenu(HWND)
 {
-    SetItemAttr(hwndMenu, IDM_SEARCHNEXT, TRUE, MIA_DISABLED, !fHitMarked);
+    SetItemAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     CheckViewItems(hwndMenu);
     return 0;
 }
@@ -126,13 +120,13 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2)
     // Pick and Previous are only ever enabled here: the copy's "~Pick ..."
     // is enabled in its resource, its "Pre~vious" disabled.
     if (!HistoryIsEmpty()) {
-        SetItemAttr(hwndPopup, IDM_PICK, TRUE, MIA_DISABLED, FALSE);
-        SetItemAttr(hwndPopup, IDM_PREVIOUS, TRUE, MIA_DISABLED, FALSE);
+        SetItemAttr(hwndPopup, IDM_PICK, MIA_DISABLED, FALSE);
+        SetItemAttr(hwndPopup, IDM_PREVIOUS, MIA_DISABLED, FALSE);
     }
-    SetItemAttr(hwndPopup, IDM_FILEINFO, TRUE, MIA_DISABLED, !fFileLoaded);
-    SetItemAttr(hwndPopup, IDM_SEARCHNEXT, TRUE, MIA_DISABLED, !fHitMarked);
+    SetItemAttr(hwndPopup, IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
+    SetItemAttr(hwndPopup, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     CheckViewItems(hwndPopup);
-    SetItemAttr(hwndPopup, usCodePage, TRUE, MIA_CHECKED, TRUE);
+    SetItemAttr(hwndPopup, usCodePage, MIA_CHECKED, TRUE);
 
     WinPopupMenu(hwnd, hwnd, hwndPopup, x, y, 0,
                  PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD);

@@ -15,7 +15,3 @@ MRESULT ShellChord(HWND hwnd);
 
 // Releases the last pop-up menu copy, if any.
 void FreePopupMenu();
-
-// Copies pszSource into pszTarget (cbTarget bytes with the terminator),
-// cut at a character boundary of UTF-8 when it does not fit.
-void CopyTextCut(PSZ pszTarget, ULONG cbTarget, PCSZ pszSource);

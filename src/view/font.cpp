@@ -6,7 +6,7 @@
 
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "shell/shell.h"
+#include "state/state.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "shell/shell.h"
+#include "state/state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/resource.h"
-#include "shell/shell.h"
+#include "state/state.h"
 
 ViewState vs;
 
@@ -90,16 +90,11 @@ void SetUpHorzBar()
                  &vs.usHorzOffset, &vs.usHorzMax);
 }
 
-void SetPointer(LONG lPointer)
-{
-    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, lPointer, FALSE));
-}
-
 BOOL LoadFile(PCSZ pszName, USHORT usTopRow)
 {
     // The budget counts lines, also for a hex view being restored; past the
     // last row it simply asks for every row there can be.
-    LONG lBudget = usTopRow == 0xFFFF ? LINE_BUDGET
+    LONG lBudget = usTopRow == NO_ROW ? LINE_BUDGET
                                       : std::min<LONG>(LONG{usTopRow} + LINE_BUDGET, 0xFFFF);
     USHORT usReady = vs.usRows;
     if (OpenDocument(pszName, static_cast<USHORT>(lBudget), &usReady) != 0) {
@@ -123,7 +118,7 @@ BOOL LoadFile(HWND hwndClient, PCSZ pszName, USHORT usTopRow,
 {
     BOOL fLoaded = LoadFile(pszName, usTopRow);
     if (fLoaded) {
-        if (usTopRow != 0xFFFF)
+        if (usTopRow != NO_ROW)
             vs.usTopRow = usTopRow;
         vs.usHorzOffset = usHorzOffset;
         lViewMode = lMode;

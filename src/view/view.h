@@ -10,9 +10,12 @@
 // Lines beyond the wanted top row that an open reads before it returns.
 #define LINE_BUDGET 50
 
+// The top row of an open that starts from the beginning.
+#define NO_ROW 0xFFFF
+
 // The main window's view; one instance (vs), used on the window's thread.
-// The view mode itself is the shell's lViewMode, the scroll bars are the
-// shell's hwndVScroll and hwndHScroll.
+// The view mode itself is the shared lViewMode, the scroll bars are the
+// shared hwndVScroll and hwndHScroll (state/state.h).
 struct ViewState {
     BOOL   fLoadComplete;   // loading finished, as QueryDocExtent last said
     USHORT usTopRow;        // row drawn at the top of the client area
@@ -51,11 +54,11 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, USHORT usRow,
 void SetScrollBar(HWND hwndBar, USHORT usTotal, USHORT usUnit,
                   USHORT usVisible, PUSHORT pusPosition, PUSHORT pusLimit);
 
-// Opens pszName for the view (usTopRow 0xFFFF: from the beginning). TRUE on
+// Opens pszName for the view (usTopRow NO_ROW: from the beginning). TRUE on
 // success. Clears the search hit; the caller restores a remembered place.
 BOOL LoadFile(PCSZ pszName, USHORT usTopRow);
 // The same, then restores a remembered place and mode on success (usTopRow
-// 0xFFFF: the beginning) and gives the mode to the formatter.
+// NO_ROW: the beginning) and gives the mode to the formatter.
 BOOL LoadFile(HWND hwndClient, PCSZ pszName, USHORT usTopRow,
               USHORT usHorzOffset, ViewMode lMode);
 

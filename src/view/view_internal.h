@@ -3,9 +3,6 @@
 
 #include "platform/pmdef.h"
 
-// Shows one of the system pointers (SPTR_WAIT, SPTR_ARROW).
-void SetPointer(LONG lPointer);
-
 // TRUE while the font selected by SelectViewFont has put up the wait pointer.
 BOOL SelectViewFontWaitPointer();
 

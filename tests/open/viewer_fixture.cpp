@@ -3,6 +3,7 @@
 #include "history/history.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
+#include "support/viewer_state.h"
 
 #include "platform/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
@@ -18,6 +19,7 @@
 namespace fs = std::filesystem;
 
 void ViewerTest::SetUp() {
+    ResetViewerState();
     char tmpl[] = "/tmp/kvviewXXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     m_dir = tmpl;
@@ -26,6 +28,8 @@ void ViewerTest::SetUp() {
     fs::current_path(m_dir);
     TestSeamEnable();
 }
+
+void ViewerTest::TearDown() { EndApplication(); }
 
 std::string ViewerTest::MakeFile(const std::string& name, int cLines, int cchLine) {
     fs::path p = m_dir / name;

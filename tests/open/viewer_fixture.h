@@ -13,6 +13,7 @@
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    void TearDown() override;
 
     // A text file of cLines lines of cchLine characters in the temp directory.
     std::string MakeFile(const std::string& name, int cLines = 1000, int cchLine = 300);

@@ -2,9 +2,11 @@
 // the process's exit code is 0.
 #include "shell_fixture.h"
 
+#include "document/document.h"
 #include "platform/pmwin/win_internal.h"
 
 #include <QCoreApplication>
+#include <fstream>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -57,4 +59,29 @@ TEST_F(ShellTest, SaveCommandSendsSaveApplication)
     pfnClientOld = WinSubclassWindow(hwndClient, CountEndMessages);
     WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SAVE), MPVOID);
     EXPECT_EQ(cSaveApplication, 1);
+}
+
+TEST_F(ShellTest, DestroyingTheWindowStopsTheReaderAndFreesTheDocument)
+{
+    // A file of many pages and a reader that rests without end: only the
+    // window's destruction ends it.
+    std::string strPath = (dirTemp / "long.txt").string();
+    {
+        std::ofstream out(strPath, std::ios::binary);
+        for (int i = 0; i < 20000; i++)
+            out << "row " << i << "\n";
+    }
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    Start({strPath});
+    ASSERT_TRUE(fFileLoaded);
+    CHAR achRow[32];
+    USHORT cchRow = 0;
+    ASSERT_EQ(FetchRow(0, achRow, sizeof achRow, &cchRow), 0);
+    BOOL fComplete = TRUE;
+    USHORT usRows = 0, usWidth = 0;
+    ASSERT_EQ(QueryDocExtent(&usRows, &usWidth, &fComplete), 0);
+    ASSERT_FALSE(fComplete);
+
+    WinDestroyWindow(hwndFrame);
+    EXPECT_EQ(FetchRow(0, achRow, sizeof achRow, &cchRow), DOC_FAILED);
 }

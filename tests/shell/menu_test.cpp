@@ -103,24 +103,44 @@ TEST_F(MenuTest, PopupFromThePointerOpensAtThePointer)
 TEST_F(MenuTest, PopupFromTheKeyboardIsCentredOrAtTheEdge)
 {
     Start();
-    struct Case {
-        LONG cxFrame, cyFrame;
-    } const aCases[] = {
-        {900, 700},   // menu smaller than the client area
-        {120, 90},    // menu larger in both dimensions
+    // The client area made exactly cx by cy: the frame's decorations are
+    // whatever the layer makes them.
+    auto SizeClientTo = [](LONG cx, LONG cy) {
+        SWP swp = {};
+        WinQueryWindowPos(hwndFrame, &swp);
+        LONG cxFrame = swp.cx, cyFrame = swp.cy;
+        for (int i = 0; i < 4; i++) {
+            SIZEL siz = ClientSize();
+            if (siz.cx == cx && siz.cy == cy)
+                break;
+            cxFrame += cx - siz.cx;
+            cyFrame += cy - siz.cy;
+            WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, cxFrame, cyFrame, SWP_SIZE);
+        }
     };
-    for (const Case& c : aCases) {
-        WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, c.cxFrame, c.cyFrame, SWP_SIZE);
-        SIZEL sizClient = ClientSize();
-        const TestSeamPopup& popup = ShowPopup(TRUE, 5, 5);
 
-        ASSERT_GT(popup.cx, 0);
-        ASSERT_GT(popup.cy, 0);
-        LONG xExpected = popup.cx < sizClient.cx ? (sizClient.cx - popup.cx) / 2 : 0;
-        LONG yExpected = popup.cy < sizClient.cy ? (sizClient.cy - popup.cy) / 2 : 0;
-        EXPECT_EQ(popup.x, xExpected) << "frame " << c.cxFrame << "x" << c.cyFrame;
-        EXPECT_EQ(popup.y, yExpected) << "frame " << c.cxFrame << "x" << c.cyFrame;
-    }
+    // Smaller than the client area: its middle at the middle, (300, 200).
+    SizeClientTo(600, 400);
+    ASSERT_EQ(ClientSize().cx, 600);
+    ASSERT_EQ(ClientSize().cy, 400);
+    const TestSeamPopup& popupCentred = ShowPopup(TRUE, 5, 5);
+    ASSERT_GT(popupCentred.cx, 0);
+    ASSERT_GT(popupCentred.cy, 0);
+    ASSERT_LT(popupCentred.cx, 600);
+    ASSERT_LT(popupCentred.cy, 400);
+    EXPECT_NEAR(popupCentred.x + popupCentred.cx / 2.0, 300, 0.5);
+    EXPECT_NEAR(popupCentred.y + popupCentred.cy / 2.0, 200, 0.5);
+
+    // Larger than the client area in both dimensions: at its lower left
+    // corner, not at the pointer (5, 5).
+    SizeClientTo(80, 60);
+    ASSERT_EQ(ClientSize().cx, 80);
+    ASSERT_EQ(ClientSize().cy, 60);
+    const TestSeamPopup& popupEdge = ShowPopup(TRUE, 5, 5);
+    ASSERT_GT(popupEdge.cx, 80);
+    ASSERT_GT(popupEdge.cy, 60);
+    EXPECT_EQ(popupEdge.x, 0);
+    EXPECT_EQ(popupEdge.y, 0);
 }
 
 TEST_F(MenuTest, ConditionalCascadesIssueTheirDefaultItems)

@@ -6,6 +6,7 @@
 #include "platform/pmwin/pmwin.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
+#include "support/viewer_state.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetViewerState();
         char szTemplate[] = "/tmp/kivpm-shell-XXXXXX";
         ASSERT_NE(mkdtemp(szTemplate), nullptr);
         dirTemp = szTemplate;

@@ -17,6 +17,7 @@
 #include "platform/pmwin/win_internal.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
+#include "support/viewer_state.h"
 #include "view/view.h"
 #include "view_fixture.h"
 
@@ -26,6 +27,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetViewerState();
         char szTemplate[] = "/tmp/kv-viewmain-XXXXXX";
         ASSERT_NE(mkdtemp(szTemplate), nullptr);
         m_strDir = szTemplate;

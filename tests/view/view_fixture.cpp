@@ -7,105 +7,39 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "appearance/appearance.h"
 #include "document/document.h"
-#include "platform/pmgpi/pmgpi.h"
-#include "platform/pmwin/pmres.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
+#include "support/viewer_state.h"
 #include "view/view.h"
-
-namespace {
-
-// The frame's menu: just the code-page items the code-page command checks.
-const MENUITEMRES aTestMenu[] = {
-    {0, IDM_OPTIONS, "~Options", MIS_SUBMENU | MIS_TEXT, 0},
-    {1, IDM_CODEPAGE, "Code~Page", MIS_SUBMENU | MIS_TEXT, 0},
-    {2, 0, "~ASCII", MIS_SUBMENU | MIS_TEXT, 0},
-    {3, IDM_CP_437, "437: ~US-English (original PC)", MIS_TEXT, 0},
-    {3, IDM_CP_850, "850: ~Multilingual (PM standard)", MIS_TEXT, 0},
-    {2, 0, "~EBCDIC", MIS_SUBMENU | MIS_TEXT, 0},
-    {3, IDM_CP_037, "037: ~US-English", MIS_TEXT, 0},
-    {3, IDM_CP_500, "500: I~nternational", MIS_TEXT, 0},
-    {2, IDM_CP_1208, "UTF-8", MIS_TEXT, 0},
-};
-const MENURES aMenus[] = {{ID_RESOURCE, aTestMenu, RES_COUNT(aTestMenu)}};
-const RESOURCETABLE resTest = {aMenus, RES_COUNT(aMenus), nullptr, 0, nullptr, 0,
-                               nullptr, 0, nullptr, 0};
-
-PCSZ pszTestClass = "kvViewTest";
-
-// What the shell's dispatcher does with the view's messages, and its
-// creation steps 5, 7 and 8 as far as they concern the view.
-MRESULT EXPENTRY TestClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg) {
-    case WM_CREATE: {
-        HWND hwndFr = WinQueryWindow(hwnd, QW_PARENT);
-        MeasureCell(hwnd);
-        SetViewMode(lViewMode);
-        hwndMenu = WinWindowFromID(hwndFr, FID_MENU);
-        WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(usCodePage, TRUE),
-                   MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
-        hwndVScroll = WinWindowFromID(hwndFr, FID_VERTSCROLL);
-        hwndHScroll = WinWindowFromID(hwndFr, FID_HORZSCROLL);
-        return 0;
-    }
-    case WM_PAINT:   return ViewPaint(hwnd);
-    case WM_SIZE:    return ViewSize(hwnd, mp1, mp2);
-    case WM_VSCROLL: return ViewVScroll(hwnd, mp1, mp2);
-    case WM_HSCROLL: return ViewHScroll(hwnd, mp1, mp2);
-    case WM_CHAR:    return ViewChar(hwnd, mp1, mp2);
-    case WM_TIMER:   return ViewTimer(hwnd, mp1, mp2);
-    case WM_COMMAND: {
-        USHORT usCmd = SHORT1FROMMP(mp1);
-        if (!ViewCommand(hwnd, usCmd))
-            CodePageCommand(hwnd, usCmd);
-        return 0;
-    }
-    case WM_DESTROY:
-        StopReader();
-        FreeDocument();
-        return 0;
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-}
-
-} // namespace
 
 void ViewWindow::SetUp()
 {
+    ResetViewerState();
     char szTemplate[] = "/tmp/kv-view-XXXXXX";
     ASSERT_NE(mkdtemp(szTemplate), nullptr);
     m_strDir = szTemplate;
     setenv("XDG_CONFIG_HOME", m_strDir.c_str(), 1);
 
     SetReadPace(0, FALSE);
-    WinSetResources(&resTest);
-    hab = WinInitialize(0);
-    hmq = WinCreateMsgQueue(hab, 0);
-    ASSERT_TRUE(WinRegisterClass(hab, pszTestClass, TestClientProc,
-                                 CS_SIZEREDRAW | CS_SYNCPAINT | CS_CLIPCHILDREN, 0));
-    ULONG flCreate = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MENU | FCF_VERTSCROLL | FCF_HORZSCROLL;
-    hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, pszTestClass, "", 0, NULLHANDLE,
-                                   ID_RESOURCE, &hwndClient);
+    // The program's own start without arguments: an empty profile, so no
+    // file is shown until a test loads one.
+    static char szProgram[] = "kivpm";
+    static char* apszArgs[] = {szProgram, nullptr};
+    ASSERT_TRUE(CreateMainWindow(1, apszArgs));
     ASSERT_NE(hwndFrame, NULLHANDLE);
     ASSERT_NE(hwndClient, NULLHANDLE);
     ASSERT_NE(hwndVScroll, NULLHANDLE);
     ASSERT_NE(hwndHScroll, NULLHANDLE);
-    WinShowWindow(hwndFrame, TRUE);
+    ASSERT_FALSE(fFileLoaded);
     SizeClient(640, 400);
 }
 
 void ViewWindow::TearDown()
 {
-    if (hwndFrame)
-        WinDestroyWindow(hwndFrame);
-    StopReader();
-    FreeDocument();
+    EndApplication();
     std::string strCmd = "rm -rf '" + m_strDir + "'";
     (void)std::system(strCmd.c_str());
 }
@@ -149,7 +83,7 @@ std::string ViewWindow::WriteFile(const std::string& strName, const std::string&
 
 void ViewWindow::LoadWhole(const std::string& strPath)
 {
-    ASSERT_TRUE(LoadFile(strPath.c_str(), 0xFFFF));
+    ASSERT_TRUE(LoadFile(strPath.c_str(), NO_ROW));
     USHORT usRows = 0, usWidth = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {

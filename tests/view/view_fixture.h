@@ -1,7 +1,7 @@
-// A main window for the view's tests: a standard frame with both scroll bars
-// and a code-page menu, around a client window whose procedure hands every
-// message to the view exactly as the shell's dispatcher does. The tests drive
-// it with messages and read the view state and the pixels back.
+// A main window for the view's tests: the program's own main window, made
+// by its creation steps without arguments, so that every message goes
+// through the real dispatcher. The tests drive it with messages and read the
+// view state and the pixels back.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -240,6 +240,66 @@ TEST_F(ViewWindow, HorizontalRangeAndSteps)
     EXPECT_EQ(vs.usHorzOffset, vs.usHorzMax);
 }
 
+// Each horizontal step from a place away from both ends, in character
+// cells (cxMaxChar) and line steps (cxEmInc); kEnd stands for the bar's
+// limit.
+constexpr int kEnd = -1;
+
+struct HScrollCase {
+    int iFromCells;     // kEnd: start at the limit
+    USHORT usCmd;
+    USHORT usSlider;    // for SB_SLIDERTRACK and SB_SLIDERPOSITION, in cells
+    int iToCells;       // kEnd: the limit
+    int iToEms;         // line steps added to iToCells
+};
+
+class HorizontalScrollTable : public ViewWindow,
+                              public ::testing::WithParamInterface<HScrollCase> {
+protected:
+    void SetUp() override
+    {
+        ViewWindow::SetUp();
+        LoadWhole(WriteFile("wide.txt", std::string(200, 'w') + "\nshort\n"));
+        Paint();
+        ASSERT_GT(vs.cxMaxChar, 0);
+        ASSERT_GT(vs.cxEmInc, 0);
+        // Far enough from both ends for a page each way.
+        ASSERT_GE(vs.usHorzMax, 60 * vs.cxMaxChar);
+    }
+    LONG Offset(int iCells, int iEms = 0) const
+    {
+        return iCells == kEnd ? LONG{vs.usHorzMax} - iEms * vs.cxEmInc
+                              : LONG{iCells} * vs.cxMaxChar + LONG{iEms} * vs.cxEmInc;
+    }
+};
+
+TEST_P(HorizontalScrollTable, EachStepMovesByItsOwnAmount)
+{
+    const HScrollCase& c = GetParam();
+    HScroll(SB_SLIDERTRACK, static_cast<USHORT>(Offset(c.iFromCells)));
+    ASSERT_EQ(vs.usHorzOffset, Offset(c.iFromCells));
+    USHORT usSlider = static_cast<USHORT>(c.usSlider == 0xFFFF ? 0xFFFF : c.usSlider * vs.cxMaxChar);
+    HScroll(c.usCmd, usSlider);
+    LONG lTo = c.iToCells == kEnd ? LONG{vs.usHorzMax} : Offset(c.iToCells, c.iToEms);
+    EXPECT_EQ(vs.usHorzOffset, lTo);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndHScroll, SBM_QUERYPOS, MPVOID, MPVOID)), lTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    View, HorizontalScrollTable,
+    ::testing::Values(HScrollCase{20, SB_LINERIGHT, 0, 20, 1},      // one line step
+                      HScrollCase{20, SB_LINELEFT, 0, 20, -1},
+                      HScrollCase{20, SB_PAGERIGHT, 0, 28, 0},      // a page is 8 cells
+                      HScrollCase{20, SB_PAGELEFT, 0, 12, 0},
+                      HScrollCase{5, SB_PAGELEFT, 0, 0, 0},         // cut at the start
+                      HScrollCase{0, SB_LINELEFT, 0, 0, 0},
+                      HScrollCase{kEnd, SB_LINERIGHT, 0, kEnd, 0},  // at the end: nothing
+                      HScrollCase{kEnd, SB_PAGERIGHT, 0, kEnd, 0},
+                      HScrollCase{20, SB_SLIDERTRACK, 3, 3, 0},
+                      HScrollCase{20, SB_SLIDERTRACK, 0xFFFF, kEnd, 0},  // cannot pass the end
+                      HScrollCase{20, SB_SLIDERPOSITION, 3, 20, 0},  // only tracking moves
+                      HScrollCase{20, SB_ENDSCROLL, 0, 20, 0}));
+
 // --------------------------------------------------------------- view modes
 
 class ViewModes : public ViewWindow {
@@ -407,12 +467,22 @@ TEST_F(ViewWindow, WithoutAFileTheKeysDoNothing)
 
 TEST_F(ViewWindow, EndWaitsForTheWholeFile)
 {
-    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    // A line far from the start is the widest: both bars take in the whole
+    // file.
+    // The reader is held, so that nothing but End reads past the first page.
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(2000) + std::string(1500, 'w') + "\r\n" + NumberedLines(999)).c_str(),
+                         NO_ROW));
     Paint();
     Key(VK_END);
     EXPECT_TRUE(vs.fLoadComplete);
     EXPECT_EQ(vs.usRows, 3000);
     EXPECT_EQ(vs.usTopRow, 3000 - vs.cyClient / vs.cyRow);
+    EXPECT_EQ(vs.usVertMax, vs.usTopRow);
+    EXPECT_EQ(BarLimit(hwndVScroll), vs.usVertMax);
+    EXPECT_EQ(vs.usWidth, 1500);
+    EXPECT_EQ(vs.usHorzMax, (1500 - vs.cxClient / vs.cxMaxChar) * vs.cxMaxChar);
+    EXPECT_EQ(BarLimit(hwndHScroll), vs.usHorzMax);
 }
 
 TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests)
@@ -421,7 +491,7 @@ TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests)
     // whole file, because the reader does not rest while End waits. A paint
     // that needs unread rows gets them the same way.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), NO_ROW));
     ASSERT_LT(vs.usRows, 3000);
     Paint();
     TestSeamResetMenus();
@@ -433,7 +503,7 @@ TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests)
     EXPECT_EQ(TestSeamPointers(), (std::vector<LONG>{SPTR_WAIT, SPTR_ARROW}));
 
     // Afterwards the reader keeps its pace again.
-    ASSERT_TRUE(LoadFile(WriteFile("slow2.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    ASSERT_TRUE(LoadFile(WriteFile("slow2.txt", NumberedLines(3000)).c_str(), NO_ROW));
     DosSleep(100);
     USHORT usRows = 0, usWidth = 0;
     BOOL fComplete = TRUE;
@@ -447,7 +517,7 @@ TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar)
     // The reader rests between pages for longer than the test runs; the
     // test hands it pages itself.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), NO_ROW));
     USHORT usFirst = vs.usRows;
     ASSERT_GE(usFirst, LINE_BUDGET);
     ASSERT_LT(usFirst, 3000);
@@ -474,7 +544,7 @@ TEST_F(ViewWindow, HorizontalScrollWhileLoadingTakesInTheWidestRowReadSoFar)
     std::string str = NumberedLines(60);
     str.resize(READ_PAGE, '\n');
     str += std::string(3000, 'w') + "\n" + NumberedLines(2000);
-    ASSERT_TRUE(LoadFile(WriteFile("widening.txt", str).c_str(), 0xFFFF));
+    ASSERT_TRUE(LoadFile(WriteFile("widening.txt", str).c_str(), NO_ROW));
     Paint();
     const USHORT usMaxBefore = vs.usHorzMax;
 
@@ -490,7 +560,9 @@ TEST_F(ViewWindow, HorizontalScrollWhileLoadingTakesInTheWidestRowReadSoFar)
 
 TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops)
 {
-    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(3000)).c_str(), 0xFFFF));
+    // 3000 short lines, one far from the start 1500 characters wide.
+    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(2000) + std::string(1500, 'w') + "\r\n" + NumberedLines(999)).c_str(),
+                         NO_ROW));
     USHORT usRows = 0, usWidth = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
@@ -498,11 +570,19 @@ TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops)
         DosSleep(1);
     }
     EXPECT_LT(vs.usRows, 3000);
+    // The widest row is only read after the open: both bars learn of it
+    // from the tick.
+    const USHORT usHorzMaxBefore = vs.usHorzMax;
     WinStartTimer(hab, hwndClient, TID_LOADING, 1000);
     WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
     EXPECT_TRUE(vs.fLoadComplete);
     EXPECT_EQ(vs.usRows, 3000);
     EXPECT_EQ(vs.usVertMax, 3000 - vs.cyClient / vs.cyRow);
+    EXPECT_EQ(BarLimit(hwndVScroll), vs.usVertMax);
+    EXPECT_EQ(vs.usWidth, 1500);
+    EXPECT_GT(vs.usHorzMax, usHorzMaxBefore);
+    EXPECT_EQ(vs.usHorzMax, (1500 - vs.cxClient / vs.cxMaxChar) * vs.cxMaxChar);
+    EXPECT_EQ(BarLimit(hwndHScroll), vs.usHorzMax);
     // The next tick stops the timer.
     EXPECT_TRUE(WinStopTimer(hab, hwndClient, TID_LOADING));
     WinStartTimer(hab, hwndClient, TID_LOADING, 1000);
@@ -528,7 +608,7 @@ TEST_F(ViewWindow, PaintWhileLoadingWaitsForTheRowsOfTheWindow)
     std::string str;
     for (int i = 0; i < 300; ++i)
         str += std::string(998, 'M') + "\r\n";
-    ASSERT_TRUE(LoadFile(WriteFile("tall.txt", str).c_str(), 0xFFFF));
+    ASSERT_TRUE(LoadFile(WriteFile("tall.txt", str).c_str(), NO_ROW));
     USHORT usOpened = vs.usRows;
     TestSeamResetMenus();
     QImage img = Grab();
@@ -574,7 +654,7 @@ TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace)
     fHitMarked = TRUE;
     usHitRow = 22;
     usHitColumn = 3;
-    ASSERT_TRUE(LoadFile(WriteFile("other.txt", NumberedLines(80)).c_str(), 0xFFFF));
+    ASSERT_TRUE(LoadFile(WriteFile("other.txt", NumberedLines(80)).c_str(), NO_ROW));
     EXPECT_TRUE(fFileLoaded);
     EXPECT_FALSE(fHitMarked);
     EXPECT_EQ(usHitRow, 0);
@@ -587,8 +667,8 @@ TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace)
     VScroll(SB_SLIDERTRACK, 20);
     HScroll(SB_LINERIGHT);
     USHORT usOffset = vs.usHorzOffset;
-    EXPECT_FALSE(LoadFile((m_strDir + "/missing.txt").c_str(), 0xFFFF));
-    EXPECT_FALSE(LoadFile(WriteFile("empty.txt", "").c_str(), 0xFFFF));
+    EXPECT_FALSE(LoadFile((m_strDir + "/missing.txt").c_str(), NO_ROW));
+    EXPECT_FALSE(LoadFile(WriteFile("empty.txt", "").c_str(), NO_ROW));
     EXPECT_EQ(vs.usRows, 100);
     EXPECT_EQ(vs.usTopRow, 20);
     EXPECT_EQ(vs.usHorzOffset, usOffset);

@@ -1,5 +1,7 @@
 // The main window's placement: the "Window" record.
 
+#include "shell/shell.h"
+
 #include "history/history.h"
 
 #include "platform/pmshapi/pmshapi.h"

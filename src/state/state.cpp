@@ -1,6 +1,6 @@
 // The shell state and the settings with their values before any profile
 // data is read.
-#include "shell/shell.h"
+#include "state/state.h"
 
 HAB  hab         = NULLHANDLE;
 HMQ  hmq         = NULLHANDLE;

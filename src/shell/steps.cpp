@@ -1,28 +1,12 @@
 // The main window's creation step 4 and the saving of its state.
 
-#include "history/history.h"
-
-#include "resources/resource.h"
 #include "shell/shell.h"
+
+#include "history/history.h"
+#include "resources/resource.h"
 #include "view/view.h"
 
 #include "platform/pmwin/pmwin.h"
-
-#include <strings.h>
-
-#include <cstring>
-
-namespace {
-
-HWND MainMenu() { return hwndMenu ? hwndMenu : WinWindowFromID(hwndFrame, FID_MENU); }
-
-}  // namespace
-
-BOOL HasNoListSwitch(int iArgC, char** ppszArgV) {
-    for (int i = 1; i < iArgC; ++i)
-        if (ppszArgV[i] && ::strncasecmp(ppszArgV[i], "-n", 2) == 0) return TRUE;
-    return FALSE;
-}
 
 void ReadSettingsStep(HWND hwndClient) {
     (void)hwndClient;
@@ -53,8 +37,7 @@ void EnablePickPrevious(HWND hwndClient) {
     (void)hwndClient;
     if (HistoryIsEmpty()) return;
     HWND hwnd = MainMenu();
-    for (USHORT usId : {IDM_PICK, IDM_PREVIOUS})
-        WinSendMsg(hwnd, MM_SETITEMATTR, MPFROM2SHORT(usId, TRUE), MPFROM2SHORT(MIA_DISABLED, 0));
+    for (USHORT usId : {IDM_PICK, IDM_PREVIOUS}) SetItemAttr(hwnd, usId, MIA_DISABLED, FALSE);
 }
 
 MRESULT SaveApplication(HWND hwndClient) {

@@ -1,10 +1,10 @@
 // The Pick command with the Select Previous File dialog, and Previous.
 
-#include "history/history.h"
-
 #include "open/open.h"
+
+#include "history/history.h"
 #include "resources/resource.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "view/view.h"
 
 #include "platform/pmdrag/pmdrag.h"
@@ -18,12 +18,6 @@ namespace {
 LONG lPickViewMode = 0;
 PFNWP pfnOldListProc = nullptr;
 
-HWND MainMenu() { return hwndMenu ? hwndMenu : WinWindowFromID(hwndFrame, FID_MENU); }
-
-void SetPointer(LONG lPointer) {
-    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, lPointer, FALSE));
-}
-
 // Shared end of Pick and Previous: szCurrentFile holds the file taken back,
 // szBackupFile the one being left.
 void SwitchBack(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
@@ -31,9 +25,7 @@ void SwitchBack(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMod
     fFileLoaded = RestoreFile(hwndClient, usTopRow, usHorzOffset, lMode);
     ApplyTitleRule();
     // A file taken back that loads can be described like any other.
-    if (fFileLoaded)
-        WinSendMsg(MainMenu(), MM_SETITEMATTR, MPFROM2SHORT(IDM_FILEINFO, TRUE),
-                   MPFROM2SHORT(MIA_DISABLED, 0));
+    if (fFileLoaded) SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
@@ -58,9 +50,7 @@ void PickCommand(HWND hwndClient) {
         TakeBackFront(hwndClient);
     } else if (HistoryIsEmpty()) {
         HWND hwnd = MainMenu();
-        for (USHORT usId : {IDM_PICK, IDM_PREVIOUS})
-            WinSendMsg(hwnd, MM_SETITEMATTR, MPFROM2SHORT(usId, TRUE),
-                       MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
+        for (USHORT usId : {IDM_PICK, IDM_PREVIOUS}) SetItemAttr(hwnd, usId, MIA_DISABLED, TRUE);
     }
 }
 
@@ -74,19 +64,6 @@ SHORT Selection(HWND hwndDlg) {
 }
 
 }  // namespace
-
-BOOL RestoreFile(HWND hwndClient, USHORT usTopRow, USHORT usHorzOffset, LONG lMode) {
-    SetPointer(SPTR_WAIT);
-    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, usTopRow, usHorzOffset, lMode);
-    SetPointer(SPTR_ARROW);
-    if (!fLoaded) {
-        vs.usTopRow = usTopRow;
-        vs.usHorzOffset = usHorzOffset;
-        SetViewMode(lMode);
-    }
-    lViewMode = lMode;
-    return fLoaded;
-}
 
 BOOL HistoryCommand(HWND hwndClient, USHORT usCmd) {
     switch (usCmd) {

@@ -1,0 +1,95 @@
+// The helpers the dialogs and commands of every part share.
+#include "state/state.h"
+
+#include "platform/pmwin/pmwin.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+void CopyTextCut(PSZ pszTarget, ULONG cbTarget, PCSZ pszSource)
+{
+    if (!pszTarget || cbTarget == 0)
+        return;
+    size_t cch = pszSource ? strlen(pszSource) : 0;
+    if (cch >= cbTarget) {
+        cch = cbTarget - 1;
+        // Do not leave half a character at the end.
+        while (cch > 0 && (static_cast<UCHAR>(pszSource[cch]) & 0xC0) == 0x80)
+            cch--;
+    }
+    if (cch)
+        memcpy(pszTarget, pszSource, cch);
+    pszTarget[cch] = '\0';
+}
+
+void ApplyTitleRule()
+{
+    if (fFileLoaded) {
+        // The format holds one %s; a name longer than the title buffer is
+        // cut, never written past it.
+        static CHAR szFormatted[CCHTITLE + CCHMAXPATH];
+        snprintf(szFormatted, sizeof(szFormatted), pszTitleFormat, szCurrentFile);
+        CopyTextCut(szTitle, sizeof(szTitle), szFormatted);
+        WinStartTimer(hab, hwndClient, TID_LOADING, 1000);
+    } else {
+        CopyTextCut(szTitle, sizeof(szTitle), pszAppTitle);
+    }
+    WinSetWindowText(hwndFrame, szTitle);
+}
+
+void CenterDialog(HWND hwndDlg)
+{
+    RECTL rclClient = {};
+    SWP swpDlg = {};
+    if (!WinQueryWindowRect(hwndClient, &rclClient) || !WinQueryWindowPos(hwndDlg, &swpDlg))
+        return;
+    LONG cxClient = rclClient.xRight - rclClient.xLeft;
+    LONG cyClient = rclClient.yTop - rclClient.yBottom;
+    LONG x = swpDlg.x;
+    LONG y = swpDlg.y;
+    if (cxClient > swpDlg.cx)
+        x += (cxClient - swpDlg.cx) / 2;
+    if (cyClient > swpDlg.cy)
+        y += (cyClient - swpDlg.cy) / 2;
+    WinSetWindowPos(hwndDlg, NULLHANDLE, x, y, 0, 0, SWP_MOVE);
+}
+
+ULONG LoadResString(ULONG idString, PSZ pszBuffer, ULONG cbBuffer)
+{
+    if (!pszBuffer || cbBuffer == 0)
+        return 0;
+    LONG cchMax = cbBuffer > 0x7FFFFFFFUL ? 0x7FFFFFFF : static_cast<LONG>(cbBuffer);
+    LONG cch = WinLoadString(hab, NULLHANDLE, idString, cchMax, pszBuffer);
+    return cch > 0 ? static_cast<ULONG>(cch) : 0;
+}
+
+void SetPointer(LONG lPointer)
+{
+    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, lPointer, FALSE));
+}
+
+HWND MainMenu()
+{
+    return hwndMenu ? hwndMenu : WinWindowFromID(hwndFrame, FID_MENU);
+}
+
+void SetItemAttr(HWND hwndMenuWnd, USHORT usItem, USHORT usMask, BOOL fOn)
+{
+    WinSendMsg(hwndMenuWnd, MM_SETITEMATTR, MPFROM2SHORT(usItem, TRUE),
+               MPFROM2SHORT(usMask, fOn ? usMask : 0));
+}
+
+BOOL IsNoListSwitch(PCSZ pszArg)
+{
+    return pszArg && strncasecmp(pszArg, "-n", 2) == 0;
+}
+
+BOOL HasNoListSwitch(int iArgC, char** ppszArgV)
+{
+    for (int i = 1; i < iArgC; i++)
+        if (IsNoListSwitch(ppszArgV[i]))
+            return TRUE;
+    return FALSE;
+}

@@ -1,0 +1,93 @@
+// What every part of the viewer shares: the shell state, the settings, the
+// search hit, and the small helpers the dialogs and commands use. All of it
+// belongs to the main thread.
+#pragma once
+
+#include "platform/pmdef.h"
+#include "platform/pmgpi/pmgpi.h"
+
+// ------------------------------------------------------------ shell state
+extern HAB  hab;
+extern HMQ  hmq;
+extern HWND hwndHelp;        // help instance; NULLHANDLE while there is none
+extern HWND hwndFrame;
+extern HWND hwndClient;
+extern HWND hwndMenu;        // the frame's menu bar
+extern HWND hwndVScroll;     // frame id FID_VERTSCROLL
+extern HWND hwndHScroll;     // frame id FID_HORZSCROLL
+
+// The program arguments, kept for the creation steps.
+extern int    iArgC;
+extern char** ppszArgV;
+
+// The six start-up strings (string ids 1 to 6), loaded once at creation
+// and kept until the process ends. Empty strings until then.
+extern PSZ pszAppTitle;      // IDS_APPTITLE
+extern PSZ pszTitleFormat;   // IDS_TITLEFORMAT
+extern PSZ pszOpenTitle;     // IDS_OPENTITLE
+extern PSZ pszSearchResult;  // IDS_SEARCHRESULT
+extern PSZ pszNotFound;      // IDS_NOTFOUND
+extern PSZ pszProfileError;  // IDS_PROFILEERROR
+
+#define CCHTITLE 2048
+
+// The title last set on the frame; the start-up strings are also loaded
+// through it.
+extern CHAR szTitle[CCHTITLE];
+// The file last asked for, loaded or not; empty when none was ever asked.
+extern CHAR szCurrentFile[CCHMAXPATH];
+extern BOOL fFileLoaded;     // the result of the last LoadFile
+extern BOOL fSettingsRead;   // a settings record was read at creation
+
+// ---------------------------------------------------------------- settings
+extern LONG    lForeColor;   // colour index, default CLR_PALEGRAY
+extern LONG    lBackColor;   // colour index, default CLR_BLACK
+extern USHORT  usTabWidth;   // default 8
+extern USHORT  usCodePage;   // set at creation from the window when no settings
+extern LONG    lViewMode;    // a ViewMode: 0 text, 1 numbered text, 2 hex
+extern FATTRS  fatLoaded;    // the font read from the profile
+extern FATTRS  fatChosen;    // the font dialog's working copy; the one saved
+extern USHORT  usFontSize;   // tenths of a point, belongs to fatChosen; default 10
+extern FATTRS* pfatActive;   // &fatLoaded, &fatChosen, or null for the default font
+
+// --------------------------------------------------------------- search hit
+extern BOOL   fHitMarked;
+extern USHORT usHitRow;
+extern USHORT usHitColumn;
+
+// The client window's loading timer: the title rule starts it, the view
+// stops it once the whole file is in.
+#define TID_LOADING 1
+
+// ------------------------------------------------------------- helpers
+// Centres a dialog over the client area in each dimension in which it is
+// smaller; in the others it keeps its position. Called on WM_INITDLG.
+void CenterDialog(HWND hwndDlg);
+
+// Loads a string of the program's string table into pszBuffer (at most
+// cbBuffer bytes with the terminator); the length WinLoadString reports.
+ULONG LoadResString(ULONG idString, PSZ pszBuffer, ULONG cbBuffer);
+
+// The title rule: "KIVPM : <file>" and the loading timer while a file is
+// loaded, the product title otherwise; set on the frame.
+void ApplyTitleRule();
+
+// Copies pszSource into pszTarget (cbTarget bytes with the terminator),
+// cut at a character boundary of UTF-8 when it does not fit.
+void CopyTextCut(PSZ pszTarget, ULONG cbTarget, PCSZ pszSource);
+
+// Shows one of the system pointers (SPTR_WAIT, SPTR_ARROW).
+void SetPointer(LONG lPointer);
+
+// The frame's menu bar, also before creation step 8 has noted it.
+HWND MainMenu();
+
+// Sets (fOn) or clears the usMask attribute (MIA_CHECKED, MIA_DISABLED) of
+// the item usItem of hwndMenuWnd, searching its submenus.
+void SetItemAttr(HWND hwndMenuWnd, USHORT usItem, USHORT usMask, BOOL fOn);
+
+// TRUE when the argument begins with "-n" (any case): the switch that keeps
+// the file list from being read.
+BOOL IsNoListSwitch(PCSZ pszArg);
+// TRUE when some program argument after the name is that switch.
+BOOL HasNoListSwitch(int iArgC, char** ppszArgV);

@@ -1,0 +1,55 @@
+#include "support/viewer_state.h"
+
+#include "document/document.h"
+#include "history/history.h"
+#include "open/open.h"
+#include "shell/shell.h"
+#include "state/state.h"
+#include "view/view.h"
+
+#include "platform/testseam/testseam.h"
+
+void ResetViewerState()
+{
+    if (hwndFrame || hmq || hab)
+        EndApplication();
+    StopReader();
+    FreeDocument();
+    SetReadPace(READ_PACE, TRUE);
+    HistoryClear();
+
+    hwndHelp = NULLHANDLE;
+    iArgC = 0;
+    ppszArgV = nullptr;
+    // The copies the last creation made stay owned by the shell, which
+    // gives them back at the next creation.
+    static CHAR szEmpty[1] = "";
+    pszAppTitle = pszTitleFormat = pszOpenTitle = szEmpty;
+    pszSearchResult = pszNotFound = pszProfileError = szEmpty;
+
+    szTitle[0] = '\0';
+    szCurrentFile[0] = '\0';
+    fFileLoaded = FALSE;
+    fSettingsRead = FALSE;
+
+    lForeColor = CLR_PALEGRAY;
+    lBackColor = CLR_BLACK;
+    usTabWidth = 8;
+    usCodePage = 0;
+    lViewMode = 0;
+    fatLoaded = FATTRS{};
+    fatChosen = FATTRS{};
+    usFontSize = 10;
+    pfatActive = nullptr;
+
+    fHitMarked = FALSE;
+    usHitRow = 0;
+    usHitColumn = 0;
+
+    vs = ViewState{};
+    fBringToTop = TRUE;
+    szBackupFile[0] = '\0';
+
+    PrfTestFailWritesOf(nullptr);
+    TestSeamReset();
+}
