@@ -29,6 +29,8 @@ BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom);
 // atomically under an exclusive lock, so a reader sees either the old or the
 // new file and two writers never lose each other's records. FALSE when the
 // profile could not be written, or would grow past what the readers take
-// (nothing is changed then).
+// (nothing is changed then). A profile already too large to read (from a
+// version without the limit) is kept as profile.ini.too-large and the write
+// starts a new one.
 BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
                          ULONG cbData);

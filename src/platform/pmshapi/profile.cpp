@@ -40,6 +40,8 @@ std::size_t ProfileLimit() {
     return cbLimit ? cbLimit : kMaxProfileBytes;
 }
 constexpr const char* kTempPrefix = "profile.ini.tmp";
+// Where a profile too large to read is kept when a write replaces it.
+constexpr const char* kTooLargeSuffix = ".too-large";
 
 
 class Fd {
@@ -225,16 +227,16 @@ bool ValidKeyName(PCSZ psz) {
     return s.find_first_of("=\r\n") == std::string_view::npos;
 }
 
-enum class ReadResult { Ok, Missing, Failed };
+enum class ReadResult { Ok, Missing, TooLarge, Failed };
 
 ReadResult ReadWhole(const std::string& path, std::string& out) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st {};
     const std::size_t cbLimit = ProfileLimit();
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<std::size_t>(st.st_size) > cbLimit)
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
         return ReadResult::Failed;
+    if (static_cast<std::size_t>(st.st_size) > cbLimit) return ReadResult::TooLarge;
     out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
@@ -246,7 +248,7 @@ ReadResult ReadWhole(const std::string& path, std::string& out) {
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > cbLimit) return ReadResult::Failed;
+        if (out.size() > cbLimit) return ReadResult::TooLarge;
     }
     return ReadResult::Ok;
 }
@@ -340,6 +342,13 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
     case ReadResult::Missing:
         text.clear();
         break;
+    case ReadResult::TooLarge:
+        // Written by an earlier version without the limit: no start can read
+        // it, so it holds nothing for us; it is kept beside the new one
+        // rather than lost, and the profile starts afresh.
+        if (::rename(paths->file.c_str(), (paths->file + kTooLargeSuffix).c_str()) != 0) return false;
+        text.clear();
+        break;
     case ReadResult::Failed:
         // Replacing a profile we cannot read would lose its other records.
         return false;
@@ -422,6 +431,7 @@ BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom) {
     case ReadResult::Ok:
         break;
     case ReadResult::Missing:
+    case ReadResult::TooLarge:   // a write starts afresh
         text.clear();
         break;
     case ReadResult::Failed:

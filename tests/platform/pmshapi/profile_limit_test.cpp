@@ -84,14 +84,23 @@ TEST_F(ProfileLimitTest, ARecordUpToTheRoomIsWrittenAndReadBackOneMoreByteIsRefu
     }
 }
 
-TEST_F(ProfileLimitTest, AProfileOverTheLimitIsNeitherReadNorReplaced) {
+// A profile an earlier version wrote past the limit is not read; the next
+// write keeps it aside and starts afresh, so that saving works again.
+TEST_F(ProfileLimitTest, AProfileOverTheLimitIsNotReadAndTheNextWriteStartsAfresh) {
     fs::create_directories(File().parent_path());
-    std::ofstream(File()) << "[Talvex.kivPM32]\nSettings=" << std::string(kLimit, '0') << "\n";
+    const std::string strOld = "[Talvex.kivPM32]\nSettings=" + std::string(kLimit, '0') + "\n";
+    std::ofstream(File()) << strOld;
     ULONG cb = 0;
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "Talvex.kivPM32", "Settings", &cb));
-    EXPECT_FALSE(PrfQueryProfileRoom(HINI_USERPROFILE, "Talvex.kivPM32", "Filelist", &cb));
-    EXPECT_FALSE(Write("Window", 28));
-    EXPECT_EQ(fs::file_size(File()), std::string("[Talvex.kivPM32]\nSettings=\n").size() + kLimit);
+    EXPECT_GT(Room("Filelist"), 1500u) << "the room of a fresh profile";
+    ASSERT_TRUE(Write("Window", 28));
+    ASSERT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "Talvex.kivPM32", "Window", &cb));
+    EXPECT_EQ(cb, 28u);
+    EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "Talvex.kivPM32", "Settings", &cb));
+    std::ifstream in(File().string() + ".too-large");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), strOld) << "the old file is kept beside it";
 }
 
 }  // namespace
