@@ -101,7 +101,8 @@ static_assert(sizeof(FileListEntry) == 16);
 
 // Reads "Settings" of Talvex.kivPM32, else the older record of Talvex.kivPM
 // (view mode 0, file-list length 0). TRUE when one was read; on FALSE
-// nothing is changed. A record of another length counts as absent.
+// nothing is changed. A record shorter than its layout counts as absent, a
+// longer one is read by its leading bytes.
 // pFontAttrs receives CB_FATTRS bytes.
 BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor,
                   PLONG plBackColor, PUSHORT pusCodePage, PUSHORT pusTabWidth,
@@ -113,9 +114,13 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor,
 // number. A damaged record is read only as far as it is sound.
 ULONG ReadFileList(ULONG cbFileList);
 // Writes FileHistory as "Filelist"; its length, 0 when empty or on failure.
+// When the whole list would not fit the profile, its oldest entries are
+// left out of the record (the list itself keeps them).
 ULONG WriteFileList();
 
 // The Filelist record's bytes for the current FileHistory, and the parse of
 // such bytes into pushes (what ReadFileList and WriteFileList store and read).
-ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer);
+// The record holds the most recent entries that fit in cbLimit bytes; with
+// a null pbBuffer the record's length is returned.
+ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit = 0xFFFFFFFFu);
 ULONG DecodeFileList(const BYTE* pbData, ULONG cbData);

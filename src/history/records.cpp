@@ -12,6 +12,9 @@
 namespace {
 
 constexpr ULONG kEntryHeader = sizeof(FileListEntry);
+// What the records written after the Filelist may need of the profile's
+// room: their bytes and their keys.
+constexpr ULONG kLaterRecords = sizeof(SettingsRecord) + sizeof(WindowRecord) + 64;
 
 // A view mode the formatter does not know would select no formatter at all;
 // a damaged record gives the text view instead.
@@ -26,11 +29,13 @@ bool StoredSize(PCSZ pszApp, PCSZ pszKey, ULONG* pcb) {
     return PrfQueryProfileSize(HINI_USERPROFILE, pszApp, pszKey, pcb) != 0;
 }
 
-// A fixed-layout record is used only when it is exactly its layout's length.
+// A fixed-layout record shorter than its layout is not one; a longer one
+// (as a later version may write, with fields added at its end) is read by
+// its leading bytes.
 template <typename Record>
 bool QueryRecord(PCSZ pszApp, PCSZ pszKey, Record* pRecord) {
     ULONG cb = 0;
-    if (!StoredSize(pszApp, pszKey, &cb) || cb != sizeof(Record)) return false;
+    if (!StoredSize(pszApp, pszKey, &cb) || cb < sizeof(Record)) return false;
     cb = sizeof(Record);
     return PrfQueryProfileData(HINI_USERPROFILE, pszApp, pszKey, pRecord, &cb) &&
            cb == sizeof(Record);
@@ -84,13 +89,16 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor,
                                sizeof rec);
 }
 
-ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer) {
-    // The history is most recent first, the record oldest first.
+ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
+    // The history is most recent first, the record oldest first. Entries
+    // past the limit are the oldest: they are left out of the record.
     std::vector<const HistoryEntry*> entries;
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
+        ULONG cbEntry = EntrySize(std::strlen(p->pszPath));
+        if (cbEntry > cbLimit - cbTotal) break;
         entries.push_back(p);
-        cbTotal += EntrySize(std::strlen(p->pszPath));
+        cbTotal += cbEntry;
     }
     if (!pbBuffer) return cbTotal;
     if (cbBuffer < cbTotal) return 0;
@@ -157,12 +165,18 @@ ULONG ReadFileList(ULONG cbFileList) {
 }
 
 ULONG WriteFileList() {
-    ULONG cbTotal = EncodeFileList(nullptr, 0);
+    // The profile has a size that its reader takes; the list gets what is
+    // left of it once the Settings and Window records written after it
+    // have their room, so that the whole save can be read back.
+    ULONG cbRoom = 0;
+    if (!PrfQueryProfileRoom(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, &cbRoom)) return 0;
+    cbRoom = cbRoom > kLaterRecords ? cbRoom - kLaterRecords : 0;
+    ULONG cbTotal = EncodeFileList(nullptr, 0, cbRoom);
     if (cbTotal == 0) return 0;
     auto* pb = static_cast<PBYTE>(std::calloc(cbTotal, 1));
     if (!pb) return 0;
     ULONG cbResult = 0;
-    if (EncodeFileList(pb, cbTotal) == cbTotal &&
+    if (EncodeFileList(pb, cbTotal, cbRoom) == cbTotal &&
         PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, pb, cbTotal))
         cbResult = cbTotal;
     std::free(pb);

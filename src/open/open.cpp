@@ -101,10 +101,14 @@ BOOL OpenStartupFile(HWND hwndClient) {
         }
         BOOL fAccepted = TRUE;
         for (;;) {
-            if (std::strpbrk(szCurrentFile, "*?")) {
-                // the pattern itself is the dialog's start
-            } else if (IsDirectory(szCurrentFile) && AppendDirPattern(szCurrentFile)) {
+            // "*" and "?" are legal in names: a name that exists is that
+            // file (or directory), only one that does not is a pattern.
+            FILESTATUS3 fs{};
+            const BOOL fExists = DosQueryPathInfo(szCurrentFile, FIL_STANDARD, &fs, sizeof fs) == 0;
+            if (fExists && (fs.attrFile & FILE_DIRECTORY) && AppendDirPattern(szCurrentFile)) {
                 // the directory's pattern
+            } else if (!fExists && std::strpbrk(szCurrentFile, "*?")) {
+                // the pattern itself is the dialog's start
             } else {
                 break;
             }
@@ -169,11 +173,13 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo) {
         // and fails to load like any missing file.
         // An item whose name does not fit a path is not opened: its source
         // hears that it failed.
-        const BOOL fTaken = ItemPath(pditem, szPath);
+        BOOL fTaken = ItemPath(pditem, szPath);
         if (fTaken) {
             BOOL fDir = DosQueryPathInfo(szPath, FIL_STANDARD, &fs, sizeof fs) == 0 &&
                         (fs.attrFile & FILE_DIRECTORY);
-            WinSendMsg(hwndTarget, fDir ? UM_OPENDIR : UM_OPENFILE, MPFROMP(szPath), MPVOID);
+            MRESULT mr = WinSendMsg(hwndTarget, fDir ? UM_OPENDIR : UM_OPENFILE, MPFROMP(szPath), MPVOID);
+            // A target that could not take the name says so.
+            if (LONGFROMMR(mr) == DROP_REFUSED) fTaken = FALSE;
         }
         DrgSendTransferMsg(pditem->hwndItem, DM_ENDCONVERSATION, MPFROMLONG(pditem->ulItemID),
                            MPFROMLONG(fTaken ? DMFL_TARGETSUCCESSFUL : DMFL_TARGETFAIL));
@@ -193,7 +199,7 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return DropFiles(hwndClient, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)));
     case UM_OPENFILE: {
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
-        if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH) return MRFROMLONG(0);
+        if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH) return MRFROMLONG(DROP_REFUSED);
         if (*szCurrentFile) {
             HistoryPushShown(szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
             SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
@@ -208,7 +214,7 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
         CHAR szPattern[CCHMAXPATH];
         if (!pszPath || !CopyPath(szPattern, pszPath) || !AppendDirPattern(szPattern))
-            return MRFROMLONG(0);
+            return MRFROMLONG(DROP_REFUSED);
         std::strcpy(szBackupFile, szCurrentFile);
         std::strcpy(szCurrentFile, szPattern);
         if (ShowOpenDialog(hwndClient, pszOpenTitle, "*", szCurrentFile))

@@ -32,8 +32,12 @@ MRESULT EXPENTRY TvOpenDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL IsDirectory(PCSZ pszPath);
 // The DM_DRAGOVER answer for a drag; fRefuseDirs refuses any directory.
 MRESULT QueryDragOver(PDRAGINFO pdinfo, BOOL fRefuseDirs);
-// Sends UM_OPENFILE or UM_OPENDIR to hwndTarget for each item in order.
+// Sends UM_OPENFILE or UM_OPENDIR to hwndTarget for each item in order; an
+// item the target answers DROP_REFUSED is reported to its source as failed.
 MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
+// What a target answers UM_OPENFILE or UM_OPENDIR with when it could not
+// take the name (0 when it did).
+#define DROP_REFUSED 1
 
 // The common open sequence for the name in szCurrentFile: pushes pszPrevious
 // (when not empty) with the view's place, loads, retitles, repaints.

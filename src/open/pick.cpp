@@ -129,9 +129,16 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinDismissDlg(hwnd, FALSE);
         return MRFROMLONG(0);
     case UM_OPENFILE: {
+        // The list box shows the list item for item: a file it cannot take
+        // (it is full) does not go on the list either, and the drop fails.
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
-        if (pszPath && HistoryPush(pszPath, 0, 0, lPickViewMode))
-            WinSendDlgItemMsg(hwnd, LB_FILES, LM_INSERTITEM, MPFROMSHORT(0), MPFROMP(pszPath));
+        if (!pszPath || !HistoryPush(pszPath, 0, 0, lPickViewMode)) return MRFROMLONG(DROP_REFUSED);
+        const SHORT sIndex = static_cast<SHORT>(SHORT1FROMMR(
+            WinSendDlgItemMsg(hwnd, LB_FILES, LM_INSERTITEM, MPFROMSHORT(0), MPFROMP(pszPath))));
+        if (sIndex != 0) {
+            HistoryDeleteFront();
+            return MRFROMLONG(DROP_REFUSED);
+        }
         return MRFROMLONG(0);
     }
     case UM_OPENDIR:

@@ -10,13 +10,18 @@
 #include <cstdint>
 
 BOOL IsPlacementVisible(LONG x, LONG y, LONG cx, LONG cy) {
+    // The whole desktop, every screen together: a window left on a second
+    // screen comes back there, one on a screen that is gone does not.
     // Sums in 64 bits: a damaged record's values must not overflow.
-    const std::int64_t cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
-    const std::int64_t cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    const std::int64_t xDesktop = WinQuerySysValue(HWND_DESKTOP, SV_XDESKTOP);
+    const std::int64_t yDesktop = WinQuerySysValue(HWND_DESKTOP, SV_YDESKTOP);
+    const std::int64_t xRightEdge = xDesktop + WinQuerySysValue(HWND_DESKTOP, SV_CXDESKTOP);
+    const std::int64_t yTopEdge = yDesktop + WinQuerySysValue(HWND_DESKTOP, SV_CYDESKTOP);
     const std::int64_t cyTitle = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
     const std::int64_t right = std::int64_t{x} + cx;
     const std::int64_t top = std::int64_t{y} + cy;
-    return x <= cxScreen && y <= cyScreen && right >= 0 && top >= 0 && top - cyTitle <= cyScreen;
+    return x <= xRightEdge && y <= yTopEdge && right >= xDesktop && top >= yDesktop &&
+           top - cyTitle <= yTopEdge;
 }
 
 BOOL SaveWindowPos(HWND hwndFrame) {
@@ -44,9 +49,10 @@ BOOL RestoreWindowPos(HWND hwndFrame) {
     WindowRecord rec{};
     ULONG cbStored = 0;
     ULONG cb = sizeof rec;
-    // A record of another length is not a placement.
+    // A shorter record is not a placement; a longer one is read by its
+    // leading bytes.
     if (!PrfQueryProfileSize(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &cbStored) ||
-        cbStored != sizeof rec ||
+        cbStored < sizeof rec ||
         !PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &rec, &cb) ||
         cb != sizeof rec) {
         WinShowWindow(hwndFrame, TRUE);

@@ -1,4 +1,4 @@
-// drag_source URL...: a window that starts a drag of the given URLs when
+// drag_source PATH-OR-URI...: a window that starts a drag of the given URLs when
 // the mouse is pressed in it, as a file manager does. For the drop test.
 #include <QApplication>
 #include <QDrag>
@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <QWidget>
+
+#include <cstring>
 
 namespace {
 
@@ -34,7 +36,11 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QList<QUrl> urls;
-    for (int i = 1; i < argc; ++i) urls << QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i]));
+    // A "file:" argument is a URI as a file manager sends it (percent-encoded
+    // bytes); any other is a path.
+    for (int i = 1; i < argc; ++i)
+        urls << (std::strncmp(argv[i], "file:", 5) == 0 ? QUrl::fromEncoded(argv[i])
+                                                        : QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i])));
     Source w(urls);
     w.move(0, 0);
     w.show();

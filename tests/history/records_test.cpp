@@ -257,13 +257,15 @@ TEST_F(RecordsTest, OldSettingsAreTheFallbackAndStayUntouched) {
     EXPECT_EQ(Stored(PRF_APPNAME, PRF_KEY_SETTINGS).size(), 84u);
 }
 
-TEST_F(RecordsTest, SettingsOfAnotherLengthAreAbsent) {
+// A shorter record is absent; a longer one (a later version's, with fields
+// added at the end) is read by its leading bytes.
+TEST_F(RecordsTest, SettingsShorterThanTheirLayoutAreAbsent) {
     struct Case {
         size_t cbNew, cbOld;
         bool fRead;
     } cases[] = {
-        {84, 0, true}, {83, 0, false}, {85, 0, false}, {0, 70, true},
-        {0, 69, false}, {0, 84, false}, {83, 70, true}, {1, 1, false},
+        {84, 0, true}, {83, 0, false}, {85, 0, true}, {300, 0, true}, {0, 70, true},
+        {0, 69, false}, {0, 84, true}, {83, 70, true}, {1, 1, false},
     };
     for (const auto& c : cases) {
         PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, nullptr, 0);

@@ -51,5 +51,6 @@ void ResetViewerState()
     szBackupFile[0] = '\0';
 
     PrfTestFailWritesOf(nullptr);
+    PrfTestSetProfileLimit(0);
     TestSeamReset();
 }

@@ -9,10 +9,20 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QWindow>
 
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -32,13 +42,122 @@ HWND OwnHwnd(const QWidget* pWidget) {
     return (hwnd && WinInternalWidget(hwnd) == pWidget) ? hwnd : NULLHANDLE;
 }
 
+// ---------------------------------------------------------------------------
+// Names that are not UTF-8
+//
+// Qt's directory listing (QDir, QFileSystemModel) leaves out every name
+// that is not valid UTF-8, and its paths are text, so such a file can be
+// neither seen nor chosen in Qt's views. The dialog lists those names
+// itself, read as bytes, under the views: shown with each byte that is not
+// part of a UTF-8 character as \xHH, and chosen as the exact bytes.
+
+bool IsUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUtf8() ==
+           QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The name as text: its UTF-8 characters as they are, every other byte as
+// \xHH.
+QString LegibleName(const std::string& s) {
+    QString str;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        const std::size_t cb = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (cb && i + cb <= s.size() && IsUtf8(s.substr(i, cb))) {
+            str += QString::fromUtf8(s.data() + i, static_cast<qsizetype>(cb));
+            i += cb;
+        } else {
+            str += QStringLiteral("\\x") + QString::asprintf("%02X", b);
+            ++i;
+        }
+    }
+    return str;
+}
+
+// The files of a directory (as bytes) whose names Qt's listing leaves out
+// and that match one of the dialog's patterns; hidden names stay hidden as
+// in Qt's views.
+std::vector<std::string> NamesQtCannotList(const std::string& strDir, const QString& strPatterns) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(strDir.c_str());
+    if (!d) return names;
+    std::vector<std::string> patterns;
+    for (const QString& p : strPatterns.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        patterns.push_back(p.toStdString());
+    if (patterns.empty()) patterns.push_back("*");
+    while (const dirent* ent = ::readdir(d)) {
+        const std::string strName = ent->d_name;
+        if (strName.empty() || strName[0] == '.' || IsUtf8(strName)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(d), ent->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (std::none_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
+                return ::fnmatch(p.c_str(), ent->d_name, FNM_PERIOD) == 0;
+            }))
+            continue;
+        names.push_back(strName);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Qt's dialog ends itself on OK and Cancel; here both become commands to
 // the dialog's procedure (the hook first), which decides.
 class FileDialog : public QFileDialog {
 public:
     FileDialog() : QFileDialog(nullptr) { setOption(QFileDialog::DontUseNativeDialog, true); }
 
+    // Adds the list of the names Qt cannot show, kept up to date with the
+    // directory and filter shown; strProposed (bytes) is selected in it when
+    // it is there.
+    void AddOtherNames(const std::string& strProposed) {
+        auto* pGrid = qobject_cast<QGridLayout*>(layout());
+        m_pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!pGrid) return;
+        m_pLabel = new QLabel(QStringLiteral("Files whose names are not UTF-8:"), this);
+        m_pList = new QListWidget(this);
+        m_pList->setObjectName(QStringLiteral("otherNames"));
+        m_pList->setMaximumHeight(m_pList->fontMetrics().height() * 5);
+        const int iRow = pGrid->rowCount();
+        pGrid->addWidget(m_pLabel, iRow, 0, 1, pGrid->columnCount());
+        pGrid->addWidget(m_pList, iRow + 1, 0, 1, pGrid->columnCount());
+        connect(this, &QFileDialog::directoryEntered, this, [this] { Refill({}); });
+        connect(this, &QFileDialog::filterSelected, this, [this] { Refill({}); });
+        connect(m_pList, &QListWidget::itemSelectionChanged, this, [this] { OtherSelected(); });
+        connect(m_pList, &QListWidget::itemActivated, this, [this](QListWidgetItem* pItem) {
+            m_pList->setCurrentItem(pItem);
+            pItem->setSelected(true);
+            ChooseOther();
+        });
+        if (m_pEdit)
+            connect(m_pEdit, &QLineEdit::textChanged, this, [this] {
+                if (!m_fClearing && m_pList) m_pList->clearSelection();
+            });
+        Refill(strProposed);
+    }
+
+    // The full name (bytes) chosen in the list of other names, "" when the
+    // choice is Qt's.
+    std::string OtherChosen() const {
+        if (!m_pList) return {};
+        const QList<QListWidgetItem*> sel = m_pList->selectedItems();
+        if (sel.isEmpty()) return {};
+        const QByteArray ab = sel.first()->data(Qt::UserRole).toByteArray();
+        std::string strDir = QFile::encodeName(directory().absolutePath()).toStdString();
+        if (strDir.empty() || strDir.back() != '/') strDir += '/';
+        return strDir + ab.toStdString();
+    }
+
 protected:
+    void accept() override {
+        if (!OtherChosen().empty()) {
+            ChooseOther();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
     void done(int r) override {
         const HWND hwnd = OwnHwnd(this);
         if (!hwnd) {
@@ -52,7 +171,52 @@ protected:
         e->ignore();
         if (const HWND hwnd = OwnHwnd(this)) WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
     }
+
+private:
+    void Refill(const std::string& strSelect) {
+        if (!m_pList) return;
+        m_pList->clear();
+        const std::string strDir = QFile::encodeName(directory().absolutePath()).toStdString();
+        for (const std::string& strName : NamesQtCannotList(strDir, selectedNameFilter())) {
+            auto* pItem = new QListWidgetItem(LegibleName(strName), m_pList);
+            pItem->setData(Qt::UserRole, QByteArray(strName.data(), static_cast<qsizetype>(strName.size())));
+            if (strName == strSelect) pItem->setSelected(true);
+        }
+        const bool fAny = m_pList->count() > 0;
+        m_pLabel->setVisible(fAny);
+        m_pList->setVisible(fAny);
+    }
+
+    // A name chosen here is the dialog's choice: Qt's own is cleared, and
+    // its OK button, which knows only Qt's, is enabled for it.
+    void OtherSelected() {
+        if (OtherChosen().empty()) return;
+        if (m_pEdit) {
+            m_fClearing = true;
+            m_pEdit->clear();
+            m_fClearing = false;
+        }
+        if (auto* pBox = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            if (QPushButton* pOk = pBox->button(QDialogButtonBox::Open)) pOk->setEnabled(true);
+    }
+
+    void ChooseOther();
+
+    QLabel* m_pLabel = nullptr;
+    QListWidget* m_pList = nullptr;
+    QLineEdit* m_pEdit = nullptr;
+    bool m_fClearing = false;
 };
+
+void FileDialog::ChooseOther() {
+    const std::string str = OtherChosen();
+    const HWND hwnd = OwnHwnd(this);
+    FileDlgState* st = hwnd ? FindFileDlg(hwnd) : nullptr;
+    if (str.empty() || !st) return;
+    st->strPending = str;
+    st->fPending = true;
+    WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+}
 
 FileDialog* DialogOf(HWND hwnd) { return dynamic_cast<FileDialog*>(WinInternalWidget(hwnd)); }
 
@@ -61,6 +225,7 @@ struct Start {
     QString strDirectory;
     QString strPattern = QStringLiteral("*");
     QString strFileName;
+    std::string strOtherName;   // a proposed name that is not UTF-8, as bytes
 };
 
 Start ParseFullFile(const char* pszFull) {
@@ -76,7 +241,11 @@ Start ParseFullFile(const char* pszFull) {
         strName = str.mid(iSlash + 1);
     }
     st.strDirectory = QDir::cleanPath(QDir::current().absoluteFilePath(strDir));
-    if (strName.contains(QLatin1Char('*')) || strName.contains(QLatin1Char('?')))
+    const char* pszName = std::strrchr(pszFull, '/');
+    const std::string strNameBytes = pszName ? pszName + 1 : pszFull;
+    if (!IsUtf8(strNameBytes))
+        st.strOtherName = strNameBytes;   // Qt could only propose another name
+    else if (strName.contains(QLatin1Char('*')) || strName.contains(QLatin1Char('?')))
         st.strPattern = strName;
     else
         st.strFileName = strName;
@@ -222,6 +391,7 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     pDlg->setDirectory(start.strDirectory);
     pDlg->setNameFilter(start.strPattern);
     if (!start.strFileName.isEmpty()) pDlg->selectFile(start.strFileName);
+    pDlg->AddOtherNames(start.strOtherName);
 
     WinCreateParams cp;
     cp.pWidget = pDlg;
@@ -269,7 +439,9 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     WinInternalModalPointer pointer;
     if (fnRun) {
         const kv::ctls::FileDlgStart facts{start.strDirectory.toStdString(), start.strPattern.toStdString(),
-                                           start.strFileName.toStdString(), fHelp};
+                                           start.strOtherName.empty() ? start.strFileName.toStdString()
+                                                                      : start.strOtherName,
+                                           fHelp};
         ulResult = fnRun(hwnd, facts);
     } else {
         ulResult = WinProcessDlg(hwnd);

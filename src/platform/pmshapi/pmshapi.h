@@ -19,10 +19,18 @@ BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer,
 // The stored length of a record in bytes. TRUE when the record exists.
 BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pulReqLen);
 
+// The longest record (pszApp, pszKey) the profile can take as it is now:
+// a profile file larger than the readers take is never written, so
+// PrfWriteProfileData of a longer record fails. TRUE when it could be told.
+BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom);
+
 // Stores cbData bytes as the record (pszApp, pszKey), replacing an earlier
 // one; a null pData deletes the record. The profile file is replaced
 // atomically under an exclusive lock, so a reader sees either the old or the
 // new file and two writers never lose each other's records. FALSE when the
-// profile could not be written (nothing is changed then).
+// profile could not be written, or would grow past what the readers take
+// (nothing is changed then). A profile already too large to read (from a
+// version without the limit) is kept as profile.ini.too-large and the write
+// starts a new one.
 BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
                          ULONG cbData);

@@ -30,9 +30,18 @@
 namespace {
 
 // A profile larger than this is not ours to parse; reading it would only
-// hold the window up.
-constexpr off_t kMaxProfileBytes = 64 * 1024 * 1024;
+// hold the window up. Writers keep to it too, so that every profile written
+// can be read again.
+constexpr std::size_t kMaxProfileBytes = 64 * 1024 * 1024;
+
+// The limit in force: kMaxProfileBytes, unless a test has lowered it.
+std::size_t ProfileLimit() {
+    const std::size_t cbLimit = kv::prf::ProfileLimitOverride();
+    return cbLimit ? cbLimit : kMaxProfileBytes;
+}
 constexpr const char* kTempPrefix = "profile.ini.tmp";
+// Where a profile too large to read is kept when a write replaces it.
+constexpr const char* kTooLargeSuffix = ".too-large";
 
 
 class Fd {
@@ -218,14 +227,16 @@ bool ValidKeyName(PCSZ psz) {
     return s.find_first_of("=\r\n") == std::string_view::npos;
 }
 
-enum class ReadResult { Ok, Missing, Failed };
+enum class ReadResult { Ok, Missing, TooLarge, Failed };
 
 ReadResult ReadWhole(const std::string& path, std::string& out) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileBytes)
+    const std::size_t cbLimit = ProfileLimit();
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
         return ReadResult::Failed;
+    if (static_cast<std::size_t>(st.st_size) > cbLimit) return ReadResult::TooLarge;
     out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
@@ -237,7 +248,7 @@ ReadResult ReadWhole(const std::string& path, std::string& out) {
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > static_cast<std::size_t>(kMaxProfileBytes)) return ReadResult::Failed;
+        if (out.size() > cbLimit) return ReadResult::TooLarge;
     }
     return ReadResult::Ok;
 }
@@ -331,6 +342,13 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
     case ReadResult::Missing:
         text.clear();
         break;
+    case ReadResult::TooLarge:
+        // Written by an earlier version without the limit: no start can read
+        // it, so it holds nothing for us; it is kept beside the new one
+        // rather than lost, and the profile starts afresh.
+        if (::rename(paths->file.c_str(), (paths->file + kTooLargeSuffix).c_str()) != 0) return false;
+        text.clear();
+        break;
     case ReadResult::Failed:
         // Replacing a profile we cannot read would lose its other records.
         return false;
@@ -357,12 +375,16 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
         std::erase_if(section->entries, [&](const Entry& e) { return e.key == pszKey; });
     }
 
+    // A profile the next reader would refuse is never written.
+    const std::string strText = Serialise(sections);
+    if (strText.size() > ProfileLimit()) return false;
+
     std::string tmpl = paths->dir + "/" + kTempPrefix + "XXXXXX";
     std::vector<char> tmpName(tmpl.begin(), tmpl.end());
     tmpName.push_back('\0');
     Fd fd(::mkostemp(tmpName.data(), O_CLOEXEC));
     if (!fd.valid()) return false;
-    bool ok = WriteAll(fd.get(), Serialise(sections)) && ::fchmod(fd.get(), mode) == 0 &&
+    bool ok = WriteAll(fd.get(), strText) && ::fchmod(fd.get(), mode) == 0 &&
               ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     if (ok) ok = ::rename(tmpName.data(), paths->file.c_str()) == 0;
@@ -399,6 +421,46 @@ BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pulReqLen) 
     return TRUE;
 }
 
+BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom) {
+    if (!pcbRoom || hini != HINI_USERPROFILE || !ValidAppName(pszApp) || !ValidKeyName(pszKey))
+        return FALSE;
+    auto paths = ProfilePaths();
+    if (!paths) return FALSE;
+    std::string text;
+    switch (ReadWhole(paths->file, text)) {
+    case ReadResult::Ok:
+        break;
+    case ReadResult::Missing:
+    case ReadResult::TooLarge:   // a write starts afresh
+        text.clear();
+        break;
+    case ReadResult::Failed:
+        return FALSE;
+    }
+    // The profile with the record present but empty; each byte of the
+    // record then adds two hex digits.
+    std::vector<Section> sections = Parse(text);
+    Section* section = nullptr;
+    for (auto& s : sections)
+        if (s.name == pszApp) section = &s;
+    if (!section) {
+        sections.push_back({pszApp, {}});
+        section = &sections.back();
+    }
+    bool found = false;
+    for (auto& e : section->entries)
+        if (e.key == pszKey) {
+            e.value.clear();
+            found = true;
+        }
+    if (!found) section->entries.push_back({pszKey, {}});
+    const std::size_t cbWithout = Serialise(sections).size();
+    const std::size_t cbLimit = ProfileLimit();
+    const std::size_t cbRoom = cbWithout < cbLimit ? (cbLimit - cbWithout) / 2 : 0;
+    *pcbRoom = cbRoom > ULONG_MAX ? ULONG_MAX : static_cast<ULONG>(cbRoom);
+    return TRUE;
+}
+
 BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
                          ULONG cbData) {
     return StoreRecord(hini, pszApp, pszKey, pData, cbData) ? TRUE : FALSE;
@@ -407,4 +469,9 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
 std::function<bool(PCSZ, PCSZ)>& kv::prf::WriteRefusal() {
     static std::function<bool(PCSZ, PCSZ)> fn;
     return fn;
+}
+
+std::size_t& kv::prf::ProfileLimitOverride() {
+    static std::size_t cb = 0;
+    return cb;
 }

@@ -469,6 +469,15 @@ using PSWP = SWP*;
 #define SV_CMOUSEBUTTONS 43
 #define SV_CXFULLSCREEN  26
 #define SV_CYFULLSCREEN  27
+// SV_CXSCREEN and SV_CYSCREEN are the primary screen, where desktop
+// coordinates have their origin (its lower-left corner). With several
+// screens the desktop is the rectangle that holds them all: its lower-left
+// corner (negative where a screen lies left of or below the primary one)
+// and its size.
+#define SV_XDESKTOP      150
+#define SV_YDESKTOP      151
+#define SV_CXDESKTOP     152
+#define SV_CYDESKTOP     153
 
 #define SPTR_ARROW       1
 #define SPTR_TEXT        2

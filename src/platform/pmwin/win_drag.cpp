@@ -38,15 +38,27 @@ Qt::DropAction ActionFor(const QDropEvent* e) {
     return (e->possibleActions() & Qt::CopyAction) ? Qt::CopyAction : e->proposedAction();
 }
 
+// A file URI's path as the bytes of the name: percent-decoded byte by byte,
+// never through text, so that a name that is not valid UTF-8 arrives as
+// the very file it names. Empty for a URI that is not a local file.
+std::string LocalPathOf(const QUrl& url) {
+    if (!url.isLocalFile()) return {};
+    const QString strHost = url.host();
+    if (!strHost.isEmpty() && strHost.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return {};
+    const QByteArray abPath = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return abPath.toStdString();
+}
+
 std::vector<drg::ItemSource> ItemsOf(const QMimeData* mime) {
     std::vector<drg::ItemSource> items;
     for (const QUrl& url : mime->urls()) {
         drg::ItemSource src;
-        if (url.isLocalFile()) {
-            QString path = url.toLocalFile();
-            while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-            src.fLocal = path.startsWith('/');
-            src.strPath = path.toLocal8Bit().toStdString();
+        std::string path = LocalPathOf(url);
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        if (!path.empty() && path.front() == '/' && path.find('\0') == std::string::npos) {
+            src.fLocal = true;
+            src.strPath = std::move(path);
         }
         items.push_back(std::move(src));
     }

@@ -11,12 +11,19 @@ LONG WinQuerySysValue(HWND, LONG iSysValue) {
     QScreen* scr = QGuiApplication::primaryScreen();
     QRect rc = scr ? scr->geometry() : QRect(0, 0, 1024, 768);
     QRect rcAvail = scr ? scr->availableGeometry() : rc;
+    // Every screen together, in Qt's coordinates (top-left origin at the
+    // primary screen's top-left corner).
+    QRect rcDesktop = scr ? scr->virtualGeometry() : rc;
     QStyle* st = QApplication::style();
     switch (iSysValue) {
     case SV_CXSCREEN:      return rc.width();
     case SV_CYSCREEN:      return rc.height();
     case SV_CXFULLSCREEN:  return rcAvail.width();
     case SV_CYFULLSCREEN:  return rcAvail.height();
+    case SV_XDESKTOP:      return rcDesktop.x();
+    case SV_YDESKTOP:      return rc.height() - (rcDesktop.y() + rcDesktop.height());
+    case SV_CXDESKTOP:     return rcDesktop.width();
+    case SV_CYDESKTOP:     return rcDesktop.height();
     case SV_CXVSCROLL:
     case SV_CYHSCROLL:     return st ? st->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
     case SV_CYTITLEBAR:    return st ? std::max(st->pixelMetric(QStyle::PM_TitleBarHeight), 1) : 20;

@@ -14,3 +14,5 @@ void PrfTestFailWritesOf(PCSZ pszKey) {
         return pszWritten && strKey == pszWritten;
     };
 }
+
+void PrfTestSetProfileLimit(ULONG cbLimit) { kv::prf::ProfileLimitOverride() = cbLimit; }

@@ -203,6 +203,9 @@ void DosTestFailCountryInfo(APIRET rc);
 // any application, fails without touching the profile, as on a full or
 // read-only disk.
 void PrfTestFailWritesOf(PCSZ pszKey);
+// While nonzero (0 restores it), the largest profile file that is read or
+// written, in place of the program's 64 MiB.
+void PrfTestSetProfileLimit(ULONG cbLimit);
 
 // A drag of the given paths made without a drag source, to pass as mp1 of
 // DM_ messages. Each path becomes one item (split at its last "/" into

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# drop_names.sh KIVPM_BINARY DRAG_SOURCE_BINARY
+# Drags a file whose name is not valid UTF-8 from another program onto
+# kivpm (a real X drag-and-drop of a percent-encoded file URI): kivpm must
+# open that very file, and keep its exact name in the profile.
+set -u
+bin=${1:?usage: drop_names.sh KIVPM_BINARY DRAG_SOURCE_BINARY}
+source_bin=${2:?usage: drop_names.sh KIVPM_BINARY DRAG_SOURCE_BINARY}
+. "$(dirname "$0")/xlib.sh"
+start_xvfb
+
+file="$work/bad"$'\xff\xfe'".txt"
+printf 'a file with a Latin-1 name\n' >"$file"
+
+start_app "Talvex 32-bit KIV for PM" -n
+kivpm_wid=$wid
+xdotool windowmove "$kivpm_wid" 400 200
+"$source_bin" "file://$work/bad%FF%FE.txt" >>"$work/out.log" 2>&1 &
+source_pid=$!
+src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
+[ -n "$src_wid" ] || fail "the drag source did not appear"
+xdotool windowmove "$src_wid" 0 0
+sleep 0.5
+
+xdotool mousemove 100 100 mousedown 1
+for x in 150 250 350 450 550 600; do
+    xdotool mousemove "$x" 300
+    sleep 0.1
+done
+sleep 0.3
+xdotool mouseup 1
+for _ in $(seq 50); do
+    shown=$(xdotool getwindowname "$kivpm_wid")
+    [ "${shown#KIVPM : }" != "$shown" ] && break
+    sleep 0.1
+done
+[ "${shown#KIVPM : }" != "$shown" ] || fail "the dropped file was not opened: title \"$shown\"; output: $(cat "$work/out.log")"
+kill "$source_pid" 2>/dev/null
+
+xdotool key --window "$kivpm_wid" F3 2>/dev/null || xdotool key F3
+wait_app
+[ "$rc" -eq 0 ] || fail "kivpm ended with $rc"
+list=$(record_hex Talvex.kivPM32 Filelist)
+[ "${list:32:$((${#file} * 2))}" = "$(hex_of "$file")" ] ||
+    fail "the profile keeps another name: $list"
+echo "PASS: a dropped file whose name is not UTF-8 opened and is kept by its exact name"
