@@ -12,16 +12,55 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
 namespace pmwin {
 namespace {
 
+QMargins Decorations(QWidget* w);
+
 class FrameWidget : public QWidget {
 public:
     FrameWidget() : QWidget(nullptr, Qt::Window) {}
 
+    // An outer rectangle (Qt coordinates) set before the window manager had
+    // told the decorations: once they are known, the client is fitted into
+    // it, so a placement read back and set again stays where it was.
+    QRect rcPendingOuter;
+    int cFitTries = 0;
+
 protected:
+    void moveEvent(QMoveEvent* e) override {
+        QWidget::moveEvent(e);
+        FitPendingOuter();
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        FitPendingOuter();
+    }
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        // The decorations may be told after the last move or resize the
+        // window hears: look again for a while.
+        cFitTries = 200;
+        FitPendingOuter();
+    }
+    void FitPendingOuter() {
+        if (rcPendingOuter.isNull() || !isVisible() || isMinimized() || isMaximized())
+            return;
+        QMargins m = Decorations(this);
+        if (m.isNull()) {
+            if (cFitTries > 0) {
+                --cFitTries;
+                QTimer::singleShot(50, this, [this] { FitPendingOuter(); });
+            }
+            return;
+        }
+        QRect rc = rcPendingOuter.marginsRemoved(m);
+        rcPendingOuter = QRect();
+        setGeometry(rc);
+    }
     void closeEvent(QCloseEvent* e) override {
         // The window manager's close button is the system menu's Close:
         // the frame hears WM_CLOSE and the program decides.
@@ -110,6 +149,10 @@ void PlaceTopLevel(QWidget* w, LONG x, LONG y, LONG cx, LONG cy, bool fMove, boo
     w->setGeometry(QRect(ptOuter + QPoint(m.left(), m.top()),
                          QSize(std::max<LONG>(cx - m.left() - m.right(), 0),
                                std::max<LONG>(cy - m.top() - m.bottom(), 0))));
+    if (auto* pFrame = dynamic_cast<FrameWidget*>(w))
+        pFrame->rcPendingOuter = m.isNull() && !w->isVisible()
+                                     ? QRect(ptOuter, QSize(std::max<LONG>(cx, 1), std::max<LONG>(cy, 1)))
+                                     : QRect();
     if (w->layout())
         w->layout()->activate();
 }
