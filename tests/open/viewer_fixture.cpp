@@ -7,6 +7,7 @@
 
 #include "platform/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
+#include "platform/pmshapi/pmshapi.h"
 
 #include <QApplication>
 
@@ -47,6 +48,14 @@ std::string ViewerTest::MakeFile(const std::string& name, int cLines, int cchLin
 std::string ViewerTest::MakeDir(const std::string& name) {
     fs::create_directories(m_dir / name);
     return (m_dir / name).string();
+}
+
+std::vector<BYTE> Stored(PCSZ app, PCSZ key) {
+    ULONG cb = 0;
+    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb)) return {};
+    std::vector<BYTE> b(cb);
+    PrfQueryProfileData(HINI_USERPROFILE, app, key, b.data(), &cb);
+    return b;
 }
 
 void ViewerTest::StoreProfile(const std::vector<Remembered>& mostRecentFirst) {
