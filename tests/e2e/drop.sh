@@ -15,36 +15,7 @@ for i in $(seq 1 200); do echo "dropped line $i"; done >"$file"
 start_app "Talvex 32-bit KIV for PM" -n
 kivpm_wid=$wid
 xdotool windowmove "$kivpm_wid" 400 200
-# start_source FILE: the other program, offering FILE, at the top left.
-start_source() {
-    "$source_bin" "$1" >>"$work/out.log" 2>&1 &
-    source_pid=$!
-    src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
-    [ -n "$src_wid" ] || fail "the drag source did not appear"
-    xdotool windowmove "$src_wid" 0 0
-    sleep 0.5
-}
 start_source "$file"
-
-# drag MODIFIER [LET_GO]: press in the source with MODIFIER held, move over
-# kivpm in steps, release the mouse. With LET_GO the modifier is let go over
-# kivpm before the last steps.
-drag() {
-    [ -n "$1" ] && xdotool keydown "$1"
-    xdotool mousemove 100 100 mousedown 1
-    for x in 150 250 350 450 550 600; do
-        xdotool mousemove "$x" 300
-        sleep 0.1
-        if [ "$x" = 450 ] && [ -n "$1" ] && [ -n "${2:-}" ]; then
-            xdotool keyup "$1"
-            sleep 0.1
-        fi
-    done
-    sleep 0.3
-    xdotool mouseup 1
-    [ -n "$1" ] && [ -z "${2:-}" ] && xdotool keyup "$1"
-    sleep 0.5
-}
 
 drag ctrl
 shown=$(xdotool getwindowname "$kivpm_wid")

@@ -42,19 +42,8 @@ placeholder="$work/a[*]b.txt"
 echo "text" >"$placeholder"
 start_app "Talvex 32-bit KIV for PM" -n
 xdotool windowmove "$wid" 400 200
-"$source_bin" "$placeholder" >>"$work/out.log" 2>&1 &
-source_pid=$!
-src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
-[ -n "$src_wid" ] || fail "the drag source did not appear"
-xdotool windowmove "$src_wid" 0 0
-sleep 0.5
-xdotool mousemove 100 100 mousedown 1
-for x in 150 250 350 450 550 600; do
-    xdotool mousemove "$x" 300
-    sleep 0.1
-done
-sleep 0.3
-xdotool mouseup 1
+start_source "$placeholder"
+drag ""
 wait_title "KIVPM : $placeholder" || fail "title \"$shown\" for $placeholder"
 kill "$source_pid" 2>/dev/null
 wait "$source_pid" 2>/dev/null
