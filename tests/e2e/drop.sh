@@ -21,19 +21,9 @@ drag ctrl
 shown=$(xdotool getwindowname "$kivpm_wid")
 [ "$shown" = "Talvex 32-bit KIV for PM" ] || fail "a drag with Ctrl held was taken: title \"$shown\""
 
-# wait_title TITLE: waits up to 5 s for kivpm's title to become TITLE.
-wait_title() {
-    for _ in $(seq 50); do
-        shown=$(xdotool getwindowname "$kivpm_wid")
-        [ "$shown" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # Ctrl let go over the window: the drag is asked about again and taken.
 drag ctrl let-go
-wait_title "KIVPM : $file" ||
+wait_title "$kivpm_wid" "KIVPM : $file" ||
     fail "Ctrl let go over kivpm, then dropped: the title is \"$shown\"; output: $(cat "$work/out.log")"
 
 # A plain drag of another file.
@@ -43,7 +33,7 @@ file2="$work/second.txt"
 echo "second file" >"$file2"
 start_source "$file2"
 drag ""
-wait_title "KIVPM : $file2" || fail "after the drop the title is \"$shown\"; output: $(cat "$work/out.log")"
+wait_title "$kivpm_wid" "KIVPM : $file2" || fail "after the drop the title is \"$shown\"; output: $(cat "$work/out.log")"
 kill "$source_pid" 2>/dev/null
 xdotool key --window "$kivpm_wid" F3 2>/dev/null || xdotool key F3
 wait_app

@@ -11,16 +11,6 @@ source_bin=${2:?usage: titles.sh KIVPM_BINARY DRAG_SOURCE_BINARY}
 . "$(dirname "$0")/xlib.sh"
 start_xvfb
 
-# wait_title TITLE: waits up to 5 s for kivpm's title to become TITLE.
-wait_title() {
-    for _ in $(seq 50); do
-        shown=$(xdotool getwindowname "$wid")
-        [ "$shown" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 latin1="$work/$(printf 'caf\xe9.txt')"
 echo "text" >"$latin1"
 "$bin" "$latin1" >>"$work/out.log" 2>&1 &
@@ -33,7 +23,7 @@ for _ in $(seq 100); do
 done
 [ -n "$wid" ] || fail "no window for $latin1; output: $(cat "$work/out.log")"
 want="KIVPM : $work/caf\\xE9.txt"
-wait_title "$want" || fail "title \"$shown\", not \"$want\""
+wait_title "$wid" "$want" || fail "title \"$shown\", not \"$want\""
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 xdotool key F3
 wait_app
@@ -44,7 +34,7 @@ start_app "Talvex 32-bit KIV for PM" -n
 xdotool windowmove "$wid" 400 200
 start_source "$placeholder"
 drag ""
-wait_title "KIVPM : $placeholder" || fail "title \"$shown\" for $placeholder"
+wait_title "$wid" "KIVPM : $placeholder" || fail "title \"$shown\" for $placeholder"
 kill "$source_pid" 2>/dev/null
 wait "$source_pid" 2>/dev/null
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"

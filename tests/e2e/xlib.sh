@@ -102,3 +102,14 @@ drag() {
     [ -n "$1" ] && [ -z "${2:-}" ] && xdotool keyup "$1"
     sleep 0.5
 }
+
+# wait_title WINDOW TITLE: waits up to 5 s for the title of WINDOW to become
+# TITLE; $shown holds the last title seen.
+wait_title() {
+    for _ in $(seq 50); do
+        shown=$(xdotool getwindowname "$1")
+        [ "$shown" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
