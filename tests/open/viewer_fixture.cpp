@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/screens.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -110,13 +111,6 @@ void ViewerTest::Settle() {
 
 int main(int argc, char** argv) {
     // A 1024 by 768 screen, as the placement examples assume.
-    std::string cfg = "/tmp/kvscreen-" + std::to_string(::getpid()) + ".json";
-    std::ofstream(cfg) << R"({"screens":[{"name":"s","x":0,"y":0,"width":1024,"height":768,"dpi":96,"dpr":1}]})";
-    std::string platform = "offscreen:configfile=" + cfg;
-    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    int rc = RUN_ALL_TESTS();
-    std::remove(cfg.c_str());
-    return rc;
+    return kvtest::RunTestsOnScreens(
+        argc, argv, R"({"screens":[{"name":"s","x":0,"y":0,"width":1024,"height":768,"dpi":96,"dpr":1}]})");
 }
