@@ -14,9 +14,8 @@
 #   bench/document/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
-bin="$build/bench/document/document_bench"
-[ -x "$bin" ] || bin="$(find "$build" -name document_bench -type f -perm -u+x | head -1)"
-[ -x "$bin" ] || { echo "no document_bench under $build" >&2; exit 1; }
+. "$(dirname "$0")/../peer_time.sh"
+bin="$(bench_binary "$build" document document_bench)"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -38,26 +37,11 @@ export KV_BENCH_64M="$tmp/f64m" KV_BENCH_1M="$tmp/f1m" KV_BENCH_1G="$tmp/f1g"
 export KV_BENCH_65K="$tmp/f65k" KV_BENCH_50M="$tmp/f50m"
 "$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$tmp/ours.json" --benchmark_out_format=json >/dev/null
-jump="$build/bench/document/hexjump_bench"
-[ -x "$jump" ] || jump="$(find "$build" -name hexjump_bench -type f -perm -u+x | head -1)"
-[ -x "$jump" ] || { echo "no hexjump_bench under $build" >&2; exit 1; }
+jump="$(bench_binary "$build" document hexjump_bench)"
 "$jump" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$tmp/jump.json" --benchmark_out_format=json >/dev/null
 
 # The peers, with the file in the page cache.
-time_peer() {   # time_peer OUT.json COMMAND...
-  local out="$1"; shift
-  if command -v hyperfine >/dev/null; then
-    hyperfine -N --warmup 2 --runs 10 --export-json "$out" "$*" >/dev/null 2>&1
-  else
-    local best=0 t0 t1 i
-    for i in 1 2 3 4 5 6; do
-      t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N)
-      if [ "$i" -gt 1 ] && { [ "$best" -eq 0 ] || [ $((t1 - t0)) -lt "$best" ]; }; then best=$((t1 - t0)); fi
-    done
-    echo "{\"results\":[{\"median\":$(awk "BEGIN{print $best/1e9}")}]}" > "$out"
-  fi
-}
 time_peer "$tmp/wc.json" wc -l "$tmp/f64m"
 time_peer "$tmp/xxd.json" xxd "$tmp/f1m"
 

@@ -10,9 +10,8 @@
 #   bench/search/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
-bin="$build/bench/search/search_bench"
-[ -x "$bin" ] || bin="$(find "$build" -name search_bench -type f -perm -u+x | head -1)"
-[ -x "$bin" ] || { echo "no search_bench under $build" >&2; exit 1; }
+. "$(dirname "$0")/../peer_time.sh"
+bin="$(bench_binary "$build" search search_bench)"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -52,31 +51,19 @@ else
   cp "$tmp/log" "$tmp/same"
 fi
 
-time_peer() {   # time_peer OUT.json COMMAND...
-  local out="$1"; shift
-  if command -v hyperfine >/dev/null; then
-    # Quoted for hyperfine's own word splitting: the patterns hold backslashes.
-    hyperfine -N -i --warmup 2 --runs 10 --export-json "$out" "$(printf '%q ' "$@")" >/dev/null 2>&1
-  else
-    local best=0 t0 t1 i
-    for i in 1 2 3 4 5 6 7; do
-      t0=$(date +%s%N); "$@" >/dev/null || true; t1=$(date +%s%N)
-      if [ "$i" -gt 1 ] && { [ "$best" -eq 0 ] || [ $((t1 - t0)) -lt "$best" ]; }; then best=$((t1 - t0)); fi
-    done
-    echo "{\"results\":[{\"median\":$(awk "BEGIN{print $best/1e9}")}]}" > "$out"
-  fi
-}
-time_peer "$tmp/g0.json" grep -c -F XYZZY "$tmp/same"
-time_peer "$tmp/g1.json" grep -c -F -i xyzzy "$tmp/same"
-time_peer "$tmp/g2e.json" grep -c -E '[0-9]{3}-[0-9]{4}' "$tmp/same"
-time_peer "$tmp/g2p.json" grep -c -P '\d{3}-\d{4}' "$tmp/same"
-time_peer "$tmp/g3e.json" grep -c -E '[[:alnum:]_]+[[:space:]]+ERROR[[:space:]]+[[:alnum:]_]+' "$tmp/same"
-time_peer "$tmp/g3p.json" grep -c -P '\w+\s+ERROR\s+\w+' "$tmp/same"
+# grep -c ends with 1 where it finds nothing: no failure here.
+time_grep() { time_peer --any-status --tries 7 "$@"; }
+time_grep "$tmp/g0.json" grep -c -F XYZZY "$tmp/same"
+time_grep "$tmp/g1.json" grep -c -F -i xyzzy "$tmp/same"
+time_grep "$tmp/g2e.json" grep -c -E '[0-9]{3}-[0-9]{4}' "$tmp/same"
+time_grep "$tmp/g2p.json" grep -c -P '\d{3}-\d{4}' "$tmp/same"
+time_grep "$tmp/g3e.json" grep -c -E '[[:alnum:]_]+[[:space:]]+ERROR[[:space:]]+[[:alnum:]_]+' "$tmp/same"
+time_grep "$tmp/g3p.json" grep -c -P '\w+\s+ERROR\s+\w+' "$tmp/same"
 # And on the whole log, where grep's start-up no longer counts.
-time_peer "$tmp/w0.json" grep -c -F XYZZY "$tmp/log"
-time_peer "$tmp/w1.json" grep -c -F -i xyzzy "$tmp/log"
-time_peer "$tmp/w2.json" grep -c -P '\d{3}-\d{4}' "$tmp/log"
-time_peer "$tmp/w3.json" grep -c -P '\w+\s+ERROR\s+\w+' "$tmp/log"
+time_grep "$tmp/w0.json" grep -c -F XYZZY "$tmp/log"
+time_grep "$tmp/w1.json" grep -c -F -i xyzzy "$tmp/log"
+time_grep "$tmp/w2.json" grep -c -P '\d{3}-\d{4}' "$tmp/log"
+time_grep "$tmp/w3.json" grep -c -P '\w+\s+ERROR\s+\w+' "$tmp/log"
 
 python3 - "$tmp" "$(stat -c %s "$tmp/log")" "$(wc -l < "$tmp/log")" "$(stat -c %s "$tmp/same")" <<'PY'
 import json, sys, os

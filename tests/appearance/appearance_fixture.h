@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "platform/testseam/testseam.h"
+#include "support/viewer_state.h"
 
 #include <cstring>
 
@@ -31,20 +32,6 @@ protected:
     }
     void TearDown() override { EndApplication(); }
 
-    static void ResetSettings() {
-        lForeColor = CLR_PALEGRAY;
-        lBackColor = CLR_BLACK;
-        usTabWidth = 8;
-        usCodePage = 0;
-        lViewMode = 0;
-        fatLoaded = FATTRS{};
-        fatChosen = FATTRS{};
-        usFontSize = 10;
-        pfatActive = nullptr;
-        fSettingsRead = FALSE;
-        fFileLoaded = FALSE;
-        szCurrentFile[0] = '\0';
-    }
     // The whole client area as painted now.
     static QImage Grab() {
         QWidget* pw = WinInternalWidget(hwndClient);

@@ -4,6 +4,7 @@
 
 #include "history/history.h"
 #include "shell/shell.h"
+#include "support/screens.h"
 #include "support/viewer_state.h"
 
 #include "platform/pmshapi/pmshapi.h"
@@ -126,16 +127,9 @@ TEST_F(DesktopTest, AWindowLeftOnTheSecondScreenComesBackThere) {
 
 int main(int argc, char** argv) {
     // The primary screen is the first one the platform adds, in name order.
-    std::string cfg = "/tmp/kvscreens-" + std::to_string(::getpid()) + ".json";
-    std::ofstream(cfg) << R"({"screens":[)"
-                          R"({"name":"a","x":0,"y":0,"width":1024,"height":768},)"
-                          R"({"name":"b","x":1024,"y":200,"width":1024,"height":768},)"
-                          R"({"name":"c","x":-640,"y":0,"width":640,"height":480}]})";
-    std::string platform = "offscreen:configfile=" + cfg;
-    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    int rc = RUN_ALL_TESTS();
-    std::remove(cfg.c_str());
-    return rc;
+    return kvtest::RunTestsOnScreens(argc, argv,
+                                     R"({"screens":[)"
+                                     R"({"name":"a","x":0,"y":0,"width":1024,"height":768},)"
+                                     R"({"name":"b","x":1024,"y":200,"width":1024,"height":768},)"
+                                     R"({"name":"c","x":-640,"y":0,"width":640,"height":480}]})");
 }

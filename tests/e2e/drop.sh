@@ -15,54 +15,15 @@ for i in $(seq 1 200); do echo "dropped line $i"; done >"$file"
 start_app "Talvex 32-bit KIV for PM" -n
 kivpm_wid=$wid
 xdotool windowmove "$kivpm_wid" 400 200
-# start_source FILE: the other program, offering FILE, at the top left.
-start_source() {
-    "$source_bin" "$1" >>"$work/out.log" 2>&1 &
-    source_pid=$!
-    src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
-    [ -n "$src_wid" ] || fail "the drag source did not appear"
-    xdotool windowmove "$src_wid" 0 0
-    sleep 0.5
-}
 start_source "$file"
-
-# drag MODIFIER [LET_GO]: press in the source with MODIFIER held, move over
-# kivpm in steps, release the mouse. With LET_GO the modifier is let go over
-# kivpm before the last steps.
-drag() {
-    [ -n "$1" ] && xdotool keydown "$1"
-    xdotool mousemove 100 100 mousedown 1
-    for x in 150 250 350 450 550 600; do
-        xdotool mousemove "$x" 300
-        sleep 0.1
-        if [ "$x" = 450 ] && [ -n "$1" ] && [ -n "${2:-}" ]; then
-            xdotool keyup "$1"
-            sleep 0.1
-        fi
-    done
-    sleep 0.3
-    xdotool mouseup 1
-    [ -n "$1" ] && [ -z "${2:-}" ] && xdotool keyup "$1"
-    sleep 0.5
-}
 
 drag ctrl
 shown=$(xdotool getwindowname "$kivpm_wid")
 [ "$shown" = "Talvex 32-bit KIV for PM" ] || fail "a drag with Ctrl held was taken: title \"$shown\""
 
-# wait_title TITLE: waits up to 5 s for kivpm's title to become TITLE.
-wait_title() {
-    for _ in $(seq 50); do
-        shown=$(xdotool getwindowname "$kivpm_wid")
-        [ "$shown" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # Ctrl let go over the window: the drag is asked about again and taken.
 drag ctrl let-go
-wait_title "KIVPM : $file" ||
+wait_title "$kivpm_wid" "KIVPM : $file" ||
     fail "Ctrl let go over kivpm, then dropped: the title is \"$shown\"; output: $(cat "$work/out.log")"
 
 # A plain drag of another file.
@@ -72,7 +33,7 @@ file2="$work/second.txt"
 echo "second file" >"$file2"
 start_source "$file2"
 drag ""
-wait_title "KIVPM : $file2" || fail "after the drop the title is \"$shown\"; output: $(cat "$work/out.log")"
+wait_title "$kivpm_wid" "KIVPM : $file2" || fail "after the drop the title is \"$shown\"; output: $(cat "$work/out.log")"
 kill "$source_pid" 2>/dev/null
 xdotool key --window "$kivpm_wid" F3 2>/dev/null || xdotool key F3
 wait_app

@@ -15,20 +15,8 @@ printf 'a file with a Latin-1 name\n' >"$file"
 start_app "Talvex 32-bit KIV for PM" -n
 kivpm_wid=$wid
 xdotool windowmove "$kivpm_wid" 400 200
-"$source_bin" "file://$work/bad%FF%FE.txt" >>"$work/out.log" 2>&1 &
-source_pid=$!
-src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
-[ -n "$src_wid" ] || fail "the drag source did not appear"
-xdotool windowmove "$src_wid" 0 0
-sleep 0.5
-
-xdotool mousemove 100 100 mousedown 1
-for x in 150 250 350 450 550 600; do
-    xdotool mousemove "$x" 300
-    sleep 0.1
-done
-sleep 0.3
-xdotool mouseup 1
+start_source "file://$work/bad%FF%FE.txt"
+drag ""
 for _ in $(seq 50); do
     shown=$(xdotool getwindowname "$kivpm_wid")
     [ "${shown#KIVPM : }" != "$shown" ] && break

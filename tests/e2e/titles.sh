@@ -11,16 +11,6 @@ source_bin=${2:?usage: titles.sh KIVPM_BINARY DRAG_SOURCE_BINARY}
 . "$(dirname "$0")/xlib.sh"
 start_xvfb
 
-# wait_title TITLE: waits up to 5 s for kivpm's title to become TITLE.
-wait_title() {
-    for _ in $(seq 50); do
-        shown=$(xdotool getwindowname "$wid")
-        [ "$shown" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 latin1="$work/$(printf 'caf\xe9.txt')"
 echo "text" >"$latin1"
 "$bin" "$latin1" >>"$work/out.log" 2>&1 &
@@ -33,7 +23,7 @@ for _ in $(seq 100); do
 done
 [ -n "$wid" ] || fail "no window for $latin1; output: $(cat "$work/out.log")"
 want="KIVPM : $work/caf\\xE9.txt"
-wait_title "$want" || fail "title \"$shown\", not \"$want\""
+wait_title "$wid" "$want" || fail "title \"$shown\", not \"$want\""
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 xdotool key F3
 wait_app
@@ -42,20 +32,9 @@ placeholder="$work/a[*]b.txt"
 echo "text" >"$placeholder"
 start_app "Talvex 32-bit KIV for PM" -n
 xdotool windowmove "$wid" 400 200
-"$source_bin" "$placeholder" >>"$work/out.log" 2>&1 &
-source_pid=$!
-src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
-[ -n "$src_wid" ] || fail "the drag source did not appear"
-xdotool windowmove "$src_wid" 0 0
-sleep 0.5
-xdotool mousemove 100 100 mousedown 1
-for x in 150 250 350 450 550 600; do
-    xdotool mousemove "$x" 300
-    sleep 0.1
-done
-sleep 0.3
-xdotool mouseup 1
-wait_title "KIVPM : $placeholder" || fail "title \"$shown\" for $placeholder"
+start_source "$placeholder"
+drag ""
+wait_title "$wid" "KIVPM : $placeholder" || fail "title \"$shown\" for $placeholder"
 kill "$source_pid" 2>/dev/null
 wait "$source_pid" 2>/dev/null
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"

@@ -71,3 +71,45 @@ le32() {
 }
 
 hex_of() { printf '%s' "$1" | xxd -p | tr -d '\n'; }
+
+# start_source FILE: the drag source ($source_bin), offering FILE, at the top
+# left; sets $source_pid and $src_wid.
+start_source() {
+    "$source_bin" "$1" >>"$work/out.log" 2>&1 &
+    source_pid=$!
+    src_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^kv-drag-source$' | head -n1)
+    [ -n "$src_wid" ] || fail "the drag source did not appear"
+    xdotool windowmove "$src_wid" 0 0
+    sleep 0.5
+}
+
+# drag MODIFIER [LET_GO]: press in the source with MODIFIER held, move over
+# kivpm in steps, release the mouse. With LET_GO the modifier is let go over
+# kivpm before the last steps.
+drag() {
+    [ -n "$1" ] && xdotool keydown "$1"
+    xdotool mousemove 100 100 mousedown 1
+    for x in 150 250 350 450 550 600; do
+        xdotool mousemove "$x" 300
+        sleep 0.1
+        if [ "$x" = 450 ] && [ -n "$1" ] && [ -n "${2:-}" ]; then
+            xdotool keyup "$1"
+            sleep 0.1
+        fi
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    [ -n "$1" ] && [ -z "${2:-}" ] && xdotool keyup "$1"
+    sleep 0.5
+}
+
+# wait_title WINDOW TITLE: waits up to 5 s for the title of WINDOW to become
+# TITLE; $shown holds the last title seen.
+wait_title() {
+    for _ in $(seq 50); do
+        shown=$(xdotool getwindowname "$1")
+        [ "$shown" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}

@@ -6,6 +6,7 @@
 #include "platform/testseam/testseam.h"
 #include "platform/pmwin/win_internal.h"
 #include "shell/shell_fixture.h"
+#include "support/write_time.h"
 
 #include <QLocale>
 
@@ -18,6 +19,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+using kvtest::SetWriteTime;
 
 namespace {
 
@@ -39,21 +42,6 @@ protected:
         return p;
     }
     std::string Dir() const { return std::filesystem::canonical(dirTemp).string(); }
-
-    static void SetWriteTime(const std::string& path, int iYear, int iMonth, int iDay, int iHour,
-                             int iMinute)
-    {
-        std::tm tm {};
-        tm.tm_year = iYear - 1900;
-        tm.tm_mon = iMonth - 1;
-        tm.tm_mday = iDay;
-        tm.tm_hour = iHour;
-        tm.tm_min = iMinute;
-        tm.tm_isdst = -1;
-        const std::time_t t = std::mktime(&tm);
-        struct timespec ats[2] = {{t, 0}, {t, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ats, 0), 0);
-    }
 
     // Runs the dialog for pszFile (as the command does for szCurrentFile)
     // and closes it with OK; what it showed when it opened.

@@ -26,14 +26,6 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes Stored(PCSZ app, PCSZ key) {
-    ULONG cb = 0;
-    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb)) return {};
-    Bytes b(cb);
-    PrfQueryProfileData(HINI_USERPROFILE, app, key, b.data(), &cb);
-    return b;
-}
-
 // The paths of the stored Filelist, in stored order (the shown file last).
 std::vector<std::string> StoredPaths() {
     Bytes b = Stored(PRF_APPNAME, PRF_KEY_FILELIST);

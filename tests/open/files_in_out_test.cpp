@@ -26,14 +26,6 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes Stored(PCSZ app, PCSZ key) {
-    ULONG cb = 0;
-    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb)) return {};
-    Bytes b(cb);
-    PrfQueryProfileData(HINI_USERPROFILE, app, key, b.data(), &cb);
-    return b;
-}
-
 void Save() { WinSendMsg(hwndClient, WM_SAVEAPPLICATION, MPVOID, MPVOID); }
 
 class FilesInOutTest : public ViewerTest {

@@ -22,14 +22,6 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes Stored(PCSZ app, PCSZ key) {
-    ULONG cb = 0;
-    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb)) return {};
-    Bytes b(cb);
-    PrfQueryProfileData(HINI_USERPROFILE, app, key, b.data(), &cb);
-    return b;
-}
-
 ULONG Le32(const Bytes& b, size_t off) {
     ULONG v = 0;
     std::memcpy(&v, b.data() + off, 4);

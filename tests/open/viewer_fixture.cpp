@@ -7,6 +7,7 @@
 
 #include "platform/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
+#include "platform/pmshapi/pmshapi.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/screens.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +49,14 @@ std::string ViewerTest::MakeFile(const std::string& name, int cLines, int cchLin
 std::string ViewerTest::MakeDir(const std::string& name) {
     fs::create_directories(m_dir / name);
     return (m_dir / name).string();
+}
+
+std::vector<BYTE> Stored(PCSZ app, PCSZ key) {
+    ULONG cb = 0;
+    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb)) return {};
+    std::vector<BYTE> b(cb);
+    PrfQueryProfileData(HINI_USERPROFILE, app, key, b.data(), &cb);
+    return b;
 }
 
 void ViewerTest::StoreProfile(const std::vector<Remembered>& mostRecentFirst) {
@@ -101,13 +111,6 @@ void ViewerTest::Settle() {
 
 int main(int argc, char** argv) {
     // A 1024 by 768 screen, as the placement examples assume.
-    std::string cfg = "/tmp/kvscreen-" + std::to_string(::getpid()) + ".json";
-    std::ofstream(cfg) << R"({"screens":[{"name":"s","x":0,"y":0,"width":1024,"height":768,"dpi":96,"dpr":1}]})";
-    std::string platform = "offscreen:configfile=" + cfg;
-    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    int rc = RUN_ALL_TESTS();
-    std::remove(cfg.c_str());
-    return rc;
+    return kvtest::RunTestsOnScreens(
+        argc, argv, R"({"screens":[{"name":"s","x":0,"y":0,"width":1024,"height":768,"dpi":96,"dpr":1}]})");
 }

@@ -44,3 +44,6 @@ private:
     std::vector<std::string> m_args;
     std::vector<char*> m_argv;
 };
+
+// The bytes stored under app and key in the user profile; empty when none.
+std::vector<BYTE> Stored(PCSZ app, PCSZ key);

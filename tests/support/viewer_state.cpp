@@ -9,6 +9,22 @@
 
 #include "platform/testseam/testseam.h"
 
+void ResetSettings()
+{
+    lForeColor = CLR_PALEGRAY;
+    lBackColor = CLR_BLACK;
+    usTabWidth = 8;
+    usCodePage = 0;
+    lViewMode = 0;
+    fatLoaded = FATTRS{};
+    fatChosen = FATTRS{};
+    usFontSize = 10;
+    pfatActive = nullptr;
+    fSettingsRead = FALSE;
+    fFileLoaded = FALSE;
+    szCurrentFile[0] = '\0';
+}
+
 void ResetViewerState()
 {
     if (hwndFrame || hmq || hab)
@@ -28,19 +44,7 @@ void ResetViewerState()
     pszSearchResult = pszNotFound = pszProfileError = szEmpty;
 
     szTitle[0] = '\0';
-    szCurrentFile[0] = '\0';
-    fFileLoaded = FALSE;
-    fSettingsRead = FALSE;
-
-    lForeColor = CLR_PALEGRAY;
-    lBackColor = CLR_BLACK;
-    usTabWidth = 8;
-    usCodePage = 0;
-    lViewMode = 0;
-    fatLoaded = FATTRS{};
-    fatChosen = FATTRS{};
-    usFontSize = 10;
-    pfatActive = nullptr;
+    ResetSettings();
 
     fHitMarked = FALSE;
     ulHitRow = 0;

@@ -8,3 +8,7 @@
 // settings, the search hit and the view, and forgets the scripted user's
 // answers and records. Fixtures call it first in SetUp.
 void ResetViewerState();
+
+// Puts the settings (colours, tab width, code page, view mode, font) back to
+// their defaults, as not yet read, with no file loaded.
+void ResetSettings();

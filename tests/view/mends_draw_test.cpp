@@ -27,31 +27,6 @@
 
 namespace {
 
-// Text in ASCII and the same text in EBCDIC code page 037 (line ends stay
-// LF: the line ends are the bytes 13 and 10 whatever the page).
-std::string ToEbcdic037(const std::string& str)
-{
-    std::string out;
-    for (unsigned char c : str) {
-        unsigned char b = c;
-        if (c >= 'a' && c <= 'i') b = 0x81 + (c - 'a');
-        else if (c >= 'j' && c <= 'r') b = 0x91 + (c - 'j');
-        else if (c >= 's' && c <= 'z') b = 0xA2 + (c - 's');
-        else if (c >= 'A' && c <= 'I') b = 0xC1 + (c - 'A');
-        else if (c >= 'J' && c <= 'R') b = 0xD1 + (c - 'J');
-        else if (c >= 'S' && c <= 'Z') b = 0xE2 + (c - 'S');
-        else if (c >= '0' && c <= '9') b = 0xF0 + (c - '0');
-        else if (c == ' ') b = 0x40;
-        else if (c == '.') b = 0x4B;
-        else if (c == ',') b = 0x6B;
-        else if (c == ':') b = 0x7A;
-        else if (c == '*') b = 0x5C;
-        else if (c == '-') b = 0x60;
-        out += static_cast<char>(b);
-    }
-    return out;
-}
-
 const char szMainframe[] =
     "CUSTOMER RECORD 0001, BALANCE 1234.56\n"
     "Name: Jones, Address: 12 High Street\n"

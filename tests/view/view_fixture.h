@@ -52,3 +52,7 @@ struct InkSpan {
     int cPixels;
 };
 InkSpan FindInk(const QImage& img, int y0, int y1, QRgb rgbBack);
+
+// ASCII letters, digits and a few marks in EBCDIC code page 037; other
+// bytes stay as they are.
+std::string ToEbcdic037(const std::string& str);

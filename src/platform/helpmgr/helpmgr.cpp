@@ -205,6 +205,7 @@ protected:
 private:
     void Back();
     void Forward();
+    void ShowHistoryEntry();
     void Open(USHORT usPanel);
     void Filter(const QString& str);
     void UpdateButtons();
@@ -516,21 +517,19 @@ void HelpWindow::Back() {
     if (m_iHistory == 0 || m_vusHistory.empty())
         return;
     --m_iHistory;
-    const USHORT us = m_vusHistory[m_iHistory];
-    if (const hlp::Panel* p = m_pInst->lib.Find(us)) {
-        ShowPanel(*p, false);
-    } else {
-        m_pText->setHtml(QString::fromUtf8(kUsingHelpHtml));
-        m_pStack->setCurrentWidget(m_pText);
-        UpdateButtons();
-        Note(ShownKind::Using, 0, "Using help");
-    }
+    ShowHistoryEntry();
 }
 
 void HelpWindow::Forward() {
     if (m_iHistory + 1 >= m_vusHistory.size())
         return;
     ++m_iHistory;
+    ShowHistoryEntry();
+}
+
+// Shows the history's current entry without moving in the history: its
+// panel, or the using-help text where the entry is no panel.
+void HelpWindow::ShowHistoryEntry() {
     const USHORT us = m_vusHistory[m_iHistory];
     if (const hlp::Panel* p = m_pInst->lib.Find(us)) {
         ShowPanel(*p, false);

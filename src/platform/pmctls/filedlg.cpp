@@ -252,28 +252,6 @@ Start ParseFullFile(const char* pszFull) {
     return st;
 }
 
-void Place(HWND hwnd, HWND hwndOwner, const FILEDLG& fd) {
-    SWP swpDlg{};
-    WinQueryWindowPos(hwnd, &swpDlg);
-    LONG x = fd.x, y = fd.y;
-    if (hwndOwner) {
-        SWP swpOwner{};
-        WinQueryWindowPos(hwndOwner, &swpOwner);
-        if (fd.fl & FDS_CENTER) {
-            x = (swpOwner.cx - swpDlg.cx) / 2;
-            y = (swpOwner.cy - swpDlg.cy) / 2;
-        }
-        POINTL ptl{x, y};
-        WinMapWindowPoints(hwndOwner, HWND_DESKTOP, &ptl, 1);
-        x = ptl.x;
-        y = ptl.y;
-    } else if (fd.fl & FDS_CENTER) {
-        x = (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - swpDlg.cx) / 2;
-        y = (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - swpDlg.cy) / 2;
-    }
-    WinSetWindowPos(hwnd, HWND_TOP, x, y, 0, 0, SWP_MOVE);
-}
-
 std::string FirstSelected(HWND hwnd) {
     FileDialog* p = DialogOf(hwnd);
     if (!p) return {};
@@ -424,14 +402,9 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
             fHelp = true;
         }
     }
-    if (QWidget* pOwner = hwndOwner ? WinInternalWidget(hwndOwner) : nullptr) {
-        pDlg->winId();
-        QWidget* pTop = pOwner->window();
-        pTop->winId();
-        if (pDlg->windowHandle() && pTop->windowHandle()) pDlg->windowHandle()->setTransientParent(pTop->windowHandle());
-    }
+    kv::dlg::SetTransientFor(hwnd, hwndOwner);
     pDlg->resize(pDlg->sizeHint());
-    Place(hwnd, hwndOwner, *pfild);
+    kv::dlg::PlaceDialog(hwnd, hwndOwner, pfild->x, pfild->y, (pfild->fl & FDS_CENTER) != 0);
 
     WinSendMsg(hwnd, WM_INITDLG, MPVOID, MPFROMP(pfild));
 

@@ -474,28 +474,6 @@ Choice StartChoice(const FONTDLG& fd) {
     return c;
 }
 
-void Place(HWND hwnd, HWND hwndOwner, const FONTDLG& fd) {
-    SWP swpDlg{};
-    WinQueryWindowPos(hwnd, &swpDlg);
-    LONG x = fd.x, y = fd.y;
-    if (hwndOwner) {
-        SWP swpOwner{};
-        WinQueryWindowPos(hwndOwner, &swpOwner);
-        if (fd.fl & FNTS_CENTER) {
-            x = (swpOwner.cx - swpDlg.cx) / 2;
-            y = (swpOwner.cy - swpDlg.cy) / 2;
-        }
-        POINTL ptl{x, y};
-        WinMapWindowPoints(hwndOwner, HWND_DESKTOP, &ptl, 1);
-        x = ptl.x;
-        y = ptl.y;
-    } else if (fd.fl & FNTS_CENTER) {
-        x = (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - swpDlg.cx) / 2;
-        y = (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - swpDlg.cy) / 2;
-    }
-    WinSetWindowPos(hwnd, HWND_TOP, x, y, 0, 0, SWP_MOVE);
-}
-
 std::vector<std::string> Items(const QListWidget* pl) {
     std::vector<std::string> v;
     for (int i = 0; i < pl->count(); ++i) v.push_back(pl->item(i)->text().toStdString());
@@ -683,14 +661,9 @@ HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd) {
     kv::dlg::RegisterDialog(hwnd, pState);
     WinSetWindowPtr(hwnd, QWL_USER, pfntd);
 
-    if (QWidget* pOwner = hwndOwner ? WinInternalWidget(hwndOwner) : nullptr) {
-        pDlg->winId();
-        QWidget* pTop = pOwner->window();
-        pTop->winId();
-        if (pDlg->windowHandle() && pTop->windowHandle()) pDlg->windowHandle()->setTransientParent(pTop->windowHandle());
-    }
+    kv::dlg::SetTransientFor(hwnd, hwndOwner);
     pDlg->resize(pDlg->sizeHint().expandedTo(QSize(560, 420)));
-    Place(hwnd, hwndOwner, *pfntd);
+    kv::dlg::PlaceDialog(hwnd, hwndOwner, pfntd->x, pfntd->y, (pfntd->fl & FNTS_CENTER) != 0);
 
     WinSendMsg(hwnd, WM_INITDLG, MPVOID, MPFROMP(pfntd));
 

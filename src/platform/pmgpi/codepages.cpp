@@ -78,11 +78,6 @@ const char16_t* DisplayTable(unsigned uCodePage) {
     return it == tables.end() ? nullptr : it->second.data();
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at pb (at most cb bytes), or 0 when the
-// byte there does not begin one. Overlong forms, surrogates and values past
-// U+10FFFF are invalid.
 std::size_t Utf8Sequence(const unsigned char* pb, std::size_t cb, char32_t& cp) {
     unsigned char b0 = pb[0];
     std::size_t n;
@@ -100,8 +95,6 @@ std::size_t Utf8Sequence(const unsigned char* pb, std::size_t cb, char32_t& cp) 
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return n;
 }
-
-}  // namespace
 
 std::size_t Utf8IncompleteTail(const unsigned char* pb, std::size_t cb) {
     for (std::size_t back = 1; back <= 3 && back <= cb; ++back) {

@@ -34,6 +34,11 @@ bool IsSupportedCodePage(unsigned uCodePage);
 // UTF-8. Null for an unsupported page.
 const char16_t* DisplayTable(unsigned uCodePage);
 
+// Length of the valid UTF-8 sequence at pb (at most cb bytes), or 0 when the
+// byte there does not begin one; cp takes its character. Overlong forms,
+// surrogates and values past U+10FFFF are invalid.
+std::size_t Utf8Sequence(const unsigned char* pb, std::size_t cb, char32_t& cp);
+
 // The number of bytes (0-3) at the end of pb that begin a valid UTF-8
 // sequence the buffer cuts short: a string drawn in pieces may split a
 // character between two pieces.

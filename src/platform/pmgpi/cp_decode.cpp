@@ -70,28 +70,6 @@ const ByteTable& TableOf(ULONG ulCodePage)
     return it->second;
 }
 
-// Length of the valid UTF-8 sequence at pb (at most cb bytes), 0 when none
-// starts there; overlong forms, surrogates and values past U+10FFFF are
-// invalid.
-ULONG Utf8Sequence(const UCHAR* pb, ULONG cb, char32_t& cp)
-{
-    const UCHAR b0 = pb[0];
-    ULONG n;
-    char32_t min;
-    if (b0 < 0x80) { cp = b0; return 1; }
-    if (b0 >= 0xC2 && b0 <= 0xDF) { n = 2; cp = b0 & 0x1F; min = 0x80; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { n = 3; cp = b0 & 0x0F; min = 0x800; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { n = 4; cp = b0 & 0x07; min = 0x10000; }
-    else return 0;
-    if (cb < n) return 0;
-    for (ULONG i = 1; i < n; ++i) {
-        if ((pb[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (pb[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
 // Calls fnOut(character, UTF-8 bytes, their count) for every character.
 template <class Out>
 void Decode(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, Out fnOut)
@@ -107,7 +85,7 @@ void Decode(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, Out fnOut)
     ULONG i = 0;
     while (i < cb) {
         char32_t cp = 0;
-        const ULONG n = pb[i] < 0x80 ? 1 : Utf8Sequence(pb + i, cb - i, cp);
+        const ULONG n = pb[i] < 0x80 ? 1 : static_cast<ULONG>(kv::gpi::Utf8Sequence(pb + i, cb - i, cp));
         if (n <= 1) {
             const CharOf& c = t[pb[i]];
             fnOut(c.ch, c.ach, c.cb);

@@ -2,6 +2,7 @@
 // status (dates of any year, sizes beyond 32 bits, attributes), the size of
 // the extended attributes and the search that reports it.
 #include "platform/doscalls/doscalls.h"
+#include "support/write_time.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+using kvtest::SetWriteTime;
 
 namespace fs = std::filesystem;
 
@@ -52,21 +55,6 @@ protected:
         char sz[CCHMAXPATH] = "";
         EXPECT_EQ(DosQueryPathInfo(path.c_str(), FIL_QUERYFULLNAME, sz, sizeof sz), rcWanted);
         return sz;
-    }
-    // Sets the last write time to the local time given.
-    static void SetWriteTime(const std::string& path, int iYear, int iMonth, int iDay, int iHour,
-                             int iMinute)
-    {
-        std::tm tm {};
-        tm.tm_year = iYear - 1900;
-        tm.tm_mon = iMonth - 1;
-        tm.tm_mday = iDay;
-        tm.tm_hour = iHour;
-        tm.tm_min = iMinute;
-        tm.tm_isdst = -1;
-        const std::time_t t = std::mktime(&tm);
-        struct timespec ats[2] = {{t, 0}, {t, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ats, 0), 0);
     }
 
     std::string dir;

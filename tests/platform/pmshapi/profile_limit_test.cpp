@@ -1,6 +1,7 @@
 // The profile's size limit: one limit for readers and writers, so that
 // every profile written can be read again.
 #include "platform/pmshapi/pmshapi.h"
+#include "profile_fixture.h"
 #include "platform/testseam/testseam.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ProfileLimitTest : public ::testing::Test {
+class ProfileLimitTest : public ProfileFileTest {
 protected:
     void SetUp() override {
         char tmpl[] = "/tmp/kvproflimXXXXXX";
@@ -32,13 +33,6 @@ protected:
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
-    fs::path File() const { return m_root / "kivpm" / "profile.ini"; }
-    std::string FileText() const {
-        std::ifstream in(File());
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     static BOOL Write(PCSZ key, ULONG cb) {
         std::vector<BYTE> b(cb, 0x5A);
         return PrfWriteProfileData(HINI_USERPROFILE, "Talvex.kivPM32", key, b.data(), cb);
@@ -49,7 +43,6 @@ protected:
         return cb;
     }
     static constexpr ULONG kLimit = 4096;
-    fs::path m_root;
 };
 
 TEST_F(ProfileLimitTest, ARecordUpToTheRoomIsWrittenAndReadBackOneMoreByteIsRefused) {

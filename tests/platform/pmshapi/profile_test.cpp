@@ -1,4 +1,5 @@
 #include "platform/pmshapi/pmshapi.h"
+#include "profile_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public ProfileFileTest {
 protected:
     void SetUp() override {
         m_root = kvtest::MakeTempDir("kvprof");
@@ -30,13 +31,6 @@ protected:
         std::error_code ec;
         fs::permissions(m_root, fs::perms::owner_all, ec);
         kvtest::RemoveTempDir(m_root);
-    }
-    fs::path File() const { return m_root / "kivpm" / "profile.ini"; }
-    std::string FileText() const {
-        std::ifstream in(File());
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
     }
     void WriteFileText(const std::string& text) {
         fs::create_directories(File().parent_path());
@@ -50,7 +44,6 @@ protected:
         buf.resize(f ? cb : 0);
         return buf;
     }
-    fs::path m_root;
 };
 
 TEST_F(ProfileTest, StoresSectionsKeysAndLowerCaseHex) {

@@ -144,6 +144,8 @@ HWND NextInGroup(const std::vector<HWND>& group, HWND hwnd, bool fForward) {
     return NULLHANDLE;
 }
 
+}  // namespace
+
 // Keeps the dialog above its owner's window without making Qt own it (the
 // registry owns every widget).
 void SetTransientFor(HWND hwnd, HWND hwndOwner) {
@@ -156,7 +158,28 @@ void SetTransientFor(HWND hwnd, HWND hwndOwner) {
     if (pw->windowHandle() && pTop->windowHandle()) pw->windowHandle()->setTransientParent(pTop->windowHandle());
 }
 
-}  // namespace
+// Moves a dialog to (x, y) of its owner, or centres it over the owner (over
+// the screen without one), in screen coordinates.
+void PlaceDialog(HWND hwnd, HWND hwndOwner, LONG x, LONG y, bool fCenter) {
+    SWP swpDlg{};
+    WinQueryWindowPos(hwnd, &swpDlg);
+    if (hwndOwner) {
+        SWP swpOwner{};
+        WinQueryWindowPos(hwndOwner, &swpOwner);
+        if (fCenter) {
+            x = (swpOwner.cx - swpDlg.cx) / 2;
+            y = (swpOwner.cy - swpDlg.cy) / 2;
+        }
+        POINTL ptl{x, y};
+        WinMapWindowPoints(hwndOwner, HWND_DESKTOP, &ptl, 1);
+        x = ptl.x;
+        y = ptl.y;
+    } else if (fCenter) {
+        x = (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - swpDlg.cx) / 2;
+        y = (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - swpDlg.cy) / 2;
+    }
+    WinSetWindowPos(hwnd, HWND_TOP, x, y, 0, 0, SWP_MOVE);
+}
 
 void MakeModal(HWND hwnd) {
     QWidget* pw = WinInternalWidget(hwnd);

@@ -53,4 +53,11 @@ ULONG CopyText(const std::string& str, PSZ pszBuffer, LONG cb);
 // visible already, as Qt needs).
 void MakeModal(HWND hwnd);
 
+// Keeps the dialog above its owner's window without making Qt own it.
+void SetTransientFor(HWND hwnd, HWND hwndOwner);
+
+// Moves a dialog to (x, y) of its owner, or centres it over the owner (over
+// the screen without one).
+void PlaceDialog(HWND hwnd, HWND hwndOwner, LONG x, LONG y, bool fCenter);
+
 }  // namespace kv::dlg
