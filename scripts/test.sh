@@ -12,13 +12,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
-# The layout check: "report" lists unformatted files and goes on; "enforce"
-# fails the run. It becomes "enforce" in the commit that formats the tree.
-format_check=report
-if ! bash scripts/format.sh --check; then
-  [ "$format_check" = enforce ] && exit 1
-  echo "test.sh: layout differences reported, not enforced yet" >&2
-fi
+# The layout check: sources that differ from .clang-format fail the run
+# (scripts/format.sh lays them out).
+bash scripts/format.sh --check
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIVPM_WERROR=ON
 cmake --build build -j"$jobs"

@@ -1,7 +1,6 @@
 // kivpm: a read-only file viewer.
 #include "shell/shell.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return KivMain(argc, argv);
 }

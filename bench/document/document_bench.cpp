@@ -22,20 +22,17 @@
 
 namespace {
 
-std::string FileFromEnv(const char* pszVar)
-{
+std::string FileFromEnv(const char* pszVar) {
     const char* psz = std::getenv(pszVar);
     return psz ? psz : "";
 }
 
-std::vector<BYTE> ReadWhole(const std::string& path)
-{
+std::vector<BYTE> ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 
-long ResidentKiB()
-{
+long ResidentKiB() {
     long cPages = 0;
     long cResident = 0;
     if (FILE* pf = std::fopen("/proc/self/statm", "r")) {
@@ -46,8 +43,7 @@ long ResidentKiB()
     return cResident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void WaitComplete()
-{
+void WaitComplete() {
     for (;;) {
         ULONG ulRows;
         ULONG ulWidth;
@@ -59,8 +55,7 @@ void WaitComplete()
     }
 }
 
-bool OpenComplete(const std::string& path)
-{
+bool OpenComplete(const std::string& path) {
     SetReadPace(0, FALSE);
     ULONG ulReady = 0;
     if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
@@ -70,8 +65,7 @@ bool OpenComplete(const std::string& path)
 }
 
 // IndexLines over the buffer page by page, as the reader feeds it.
-void BM_IndexLines(benchmark::State& state)
-{
+void BM_IndexLines(benchmark::State& state) {
     std::vector<BYTE> data = ReadWhole(FileFromEnv("KV_BENCH_64M"));
     if (data.empty()) {
         state.SkipWithError("KV_BENCH_64M not set or empty");
@@ -100,8 +94,7 @@ void BM_IndexLines(benchmark::State& state)
 BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
 
 // Every row of the 1 MiB file in one mode.
-void BM_FetchRow(benchmark::State& state)
-{
+void BM_FetchRow(benchmark::State& state) {
     const ViewMode lMode = static_cast<ViewMode>(state.range(0));
     if (!OpenComplete(FileFromEnv("KV_BENCH_1M"))) {
         state.SkipWithError("KV_BENCH_1M cannot be opened");
@@ -129,12 +122,15 @@ void BM_FetchRow(benchmark::State& state)
     FreeDocument();
     SetViewMode(VIEW_TEXT);
 }
-BENCHMARK(BM_FetchRow)->Arg(VIEW_TEXT)->Arg(VIEW_LINENUM)->Arg(VIEW_HEX)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FetchRow)
+    ->Arg(VIEW_TEXT)
+    ->Arg(VIEW_LINENUM)
+    ->Arg(VIEW_HEX)
+    ->Unit(benchmark::kMicrosecond);
 
 // OpenDocument with the window's budget and the default pace; the time of
 // the open alone, and the resident memory it adds.
-void BM_OpenDocument(benchmark::State& state, const char* pszVar)
-{
+void BM_OpenDocument(benchmark::State& state, const char* pszVar) {
     const std::string path = FileFromEnv(pszVar);
     SetReadPace(READ_PACE, TRUE);
     long lRssAdded = 0;
@@ -157,8 +153,7 @@ void BM_OpenDocument(benchmark::State& state, const char* pszVar)
 }
 // What End waits for on a large file: the reader at its normal pace, hurried
 // by the window's wait, loading the rest of 64 MiB after the open.
-void BM_HurriedLoad(benchmark::State& state)
-{
+void BM_HurriedLoad(benchmark::State& state) {
     const std::string path = FileFromEnv("KV_BENCH_64M");
     for (auto _ : state) {
         SetReadPace(READ_PACE, TRUE);
@@ -182,8 +177,7 @@ BENCHMARK(BM_HurriedLoad)->Unit(benchmark::kMillisecond);
 // hurried), on a file of 65000 lines and on one of 50 million: the open
 // must not grow with the file, End grows only by the indexing itself. The
 // index's memory per line is counted once the file is complete.
-void BM_OpenAndEnd(benchmark::State& state, const char* pszVar)
-{
+void BM_OpenAndEnd(benchmark::State& state, const char* pszVar) {
     const std::string path = FileFromEnv(pszVar);
     double dOpen = 0;
     double dEnd = 0;
@@ -208,8 +202,8 @@ void BM_OpenAndEnd(benchmark::State& state, const char* pszVar)
         // The chunk table and the chunks in use (each with the page the
         // allocator puts in front of a block).
         const double cChunks = (doc.cLines + LINE_CHUNK - 1) / LINE_CHUNK;
-        const double cbIndex = doc.cLineChunks * sizeof(PULONG) +
-                               cChunks * (LINE_CHUNK * sizeof(ULONG) + 4096);
+        const double cbIndex =
+            doc.cLineChunks * sizeof(PULONG) + cChunks * (LINE_CHUNK * sizeof(ULONG) + 4096);
         cLines = doc.cLines;
         dBytesPerLine = cbIndex / doc.cLines;
         StopReader();
@@ -220,12 +214,21 @@ void BM_OpenAndEnd(benchmark::State& state, const char* pszVar)
     state.counters["lines"] = cLines;
     state.counters["index_bytes_per_line"] = dBytesPerLine;
 }
-BENCHMARK_CAPTURE(BM_OpenAndEnd, 65K, "KV_BENCH_65K")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenAndEnd, 50M, "KV_BENCH_50M")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_OpenAndEnd, 65K, "KV_BENCH_65K")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndEnd, 50M, "KV_BENCH_50M")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-BENCHMARK_CAPTURE(BM_OpenDocument, 1M, "KV_BENCH_1M")->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_OpenDocument, 1G, "KV_BENCH_1G")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpenDocument, 1M, "KV_BENCH_1M")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpenDocument, 1G, "KV_BENCH_1G")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -29,8 +29,7 @@ constexpr LONG CY_CLIENT = 800;
 
 const RESOURCETABLE resBench = {nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
 
-MRESULT EXPENTRY BenchClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+MRESULT EXPENTRY BenchClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_CREATE: {
         HWND hwndFr = WinQueryWindow(hwnd, QW_PARENT);
@@ -40,12 +39,18 @@ MRESULT EXPENTRY BenchClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         hwndHScroll = WinWindowFromID(hwndFr, FID_HORZSCROLL);
         return 0;
     }
-    case WM_PAINT:   return ViewPaint(hwnd);
-    case WM_SIZE:    return ViewSize(hwnd, mp1, mp2);
-    case WM_VSCROLL: return ViewVScroll(hwnd, mp1, mp2);
-    case WM_HSCROLL: return ViewHScroll(hwnd, mp1, mp2);
-    case WM_CHAR:    return ViewChar(hwnd, mp1, mp2);
-    case WM_TIMER:   return ViewTimer(hwnd, mp1, mp2);
+    case WM_PAINT:
+        return ViewPaint(hwnd);
+    case WM_SIZE:
+        return ViewSize(hwnd, mp1, mp2);
+    case WM_VSCROLL:
+        return ViewVScroll(hwnd, mp1, mp2);
+    case WM_HSCROLL:
+        return ViewHScroll(hwnd, mp1, mp2);
+    case WM_CHAR:
+        return ViewChar(hwnd, mp1, mp2);
+    case WM_TIMER:
+        return ViewTimer(hwnd, mp1, mp2);
     case WM_COMMAND:
         if (!ViewCommand(hwnd, SHORT1FROMMP(mp1)))
             CodePageCommand(hwnd, SHORT1FROMMP(mp1));
@@ -57,8 +62,7 @@ MRESULT EXPENTRY BenchClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 std::string strFile;
 
-void BM_HexJumpToEndWhileLoading(benchmark::State& state)
-{
+void BM_HexJumpToEndWhileLoading(benchmark::State& state) {
     if (strFile.empty()) {
         state.SkipWithError("KV_BENCH_64M not set");
         return;
@@ -73,7 +77,8 @@ void BM_HexJumpToEndWhileLoading(benchmark::State& state)
             break;
         }
         WinUpdateWindow(hwndClient);
-        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_VIEW_HEX), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_VIEW_HEX),
+                   MPFROM2SHORT(CMDSRC_MENU, FALSE));
         WinUpdateWindow(hwndClient);
 
         const auto t0 = std::chrono::steady_clock::now();
@@ -97,10 +102,9 @@ void BM_HexJumpToEndWhileLoading(benchmark::State& state)
 }
 BENCHMARK(BM_HexJumpToEndWhileLoading)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     if (const char* psz = std::getenv("KV_BENCH_64M"))
@@ -116,8 +120,8 @@ int main(int argc, char** argv)
     hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, "kvHexJumpBench", BenchClientProc, CS_SIZEREDRAW | CS_SYNCPAINT, 0);
     ULONG flCreate = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_VERTSCROLL | FCF_HORZSCROLL;
-    hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, "kvHexJumpBench", "", 0, NULLHANDLE, 0,
-                                   &hwndClient);
+    hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, "kvHexJumpBench", "", 0, NULLHANDLE,
+                                   0, &hwndClient);
     WinShowWindow(hwndFrame, TRUE);
     WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, CX_CLIENT, CY_CLIENT, SWP_SIZE);
     QApplication::processEvents();

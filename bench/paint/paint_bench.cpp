@@ -37,13 +37,12 @@ constexpr int CY_CLIENT = 1080;
 // only the rows its update rectangle touches.
 class DirectWidget : public QWidget {
 public:
-    DirectWidget()
-    {
+    DirectWidget() {
         setAttribute(Qt::WA_OpaquePaintEvent);
         m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         QFontMetrics fmDefault(m_font);
-        m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(
-                                            (m_font.pointSizeF() > 0 ? m_font.pointSizeF() : 10.0) *
+        m_font.setPixelSize(std::max(
+            1, static_cast<int>(std::lround((m_font.pointSizeF() > 0 ? m_font.pointSizeF() : 10.0) *
                                             logicalDpiY() / 72.0))));
         QFontMetrics fm(m_font);
         m_cyRow = fm.ascent() + fm.descent();
@@ -55,8 +54,7 @@ public:
     int CyRow() const { return m_cyRow; }
 
 protected:
-    void paintEvent(QPaintEvent* pEvent) override
-    {
+    void paintEvent(QPaintEvent* pEvent) override {
         QPainter p(this);
         const QRect rc = pEvent->rect();
         p.fillRect(rc, QColor(0, 0, 0));
@@ -80,8 +78,7 @@ private:
 // follows each step, as the main window's does.
 class DirectWithBar : public QWidget {
 public:
-    DirectWithBar()
-    {
+    DirectWithBar() {
         m_pDirect = new DirectWidget;
         m_pDirect->setParent(this);
         m_pBar = new QScrollBar(Qt::Vertical, this);
@@ -98,24 +95,22 @@ public:
 struct Bench {
     std::string strDir;
     std::string strText;
-    std::string strLongLine;   // one line of 5 MB among short ones
-    std::string str65K;        // 65000 lines
-    std::string str50M;        // 50 million lines (KV_BENCH_50M), or empty
-    std::string strLoaded;     // what LoadOnce last loaded
+    std::string strLongLine;  // one line of 5 MB among short ones
+    std::string str65K;       // 65000 lines
+    std::string str50M;       // 50 million lines (KV_BENCH_50M), or empty
+    std::string strLoaded;    // what LoadOnce last loaded
     DirectWidget* pDirect = nullptr;
     DirectWithBar* pWithBar = nullptr;
 };
 Bench bench;
 
-std::string WriteData(const std::string& strName, const std::string& strBytes)
-{
+std::string WriteData(const std::string& strName, const std::string& strBytes) {
     std::string strPath = bench.strDir + "/" + strName;
     std::ofstream(strPath, std::ios::binary) << strBytes;
     return strPath;
 }
 
-void Load(const std::string& strPath, ViewMode lMode)
-{
+void Load(const std::string& strPath, ViewMode lMode) {
     lViewMode = lMode;
     SetViewMode(lMode);
     LoadFile(strPath.c_str(), NO_ROW);
@@ -132,8 +127,7 @@ void Load(const std::string& strPath, ViewMode lMode)
 
 // The rows the view shows, decoded once, for the peer. Latin-1 stands in
 // for the code page: the same characters, one per byte.
-void FeedDirect()
-{
+void FeedDirect() {
     bench.pDirect->rows.clear();
     std::vector<char> ach(ROW_BUFFER);
     for (ULONG r = 0; r < vs.ulRows; ++r) {
@@ -147,8 +141,7 @@ void FeedDirect()
     bench.pDirect->iTop = 0;
 }
 
-void OurFullRepaint(benchmark::State& state, const std::string& strPath, ViewMode lMode)
-{
+void OurFullRepaint(benchmark::State& state, const std::string& strPath, ViewMode lMode) {
     Load(strPath, lMode);
     for (auto _ : state) {
         WinInvalidateRect(hwndClient, nullptr, FALSE);
@@ -157,8 +150,7 @@ void OurFullRepaint(benchmark::State& state, const std::string& strPath, ViewMod
     state.counters["rows"] = vs.ulVisibleRows;
 }
 
-void DirectFullRepaint(benchmark::State& state, const std::string& strPath, ViewMode lMode)
-{
+void DirectFullRepaint(benchmark::State& state, const std::string& strPath, ViewMode lMode) {
     Load(strPath, lMode);
     FeedDirect();
     for (auto _ : state)
@@ -166,15 +158,23 @@ void DirectFullRepaint(benchmark::State& state, const std::string& strPath, View
     state.counters["rows"] = CY_CLIENT / bench.pDirect->CyRow();
 }
 
-void BM_View_Repaint_Text(benchmark::State& state) { OurFullRepaint(state, bench.strText, VIEW_TEXT); }
-void BM_Direct_Repaint_Text(benchmark::State& state) { DirectFullRepaint(state, bench.strText, VIEW_TEXT); }
-void BM_View_Repaint_Hex(benchmark::State& state) { OurFullRepaint(state, bench.strText, VIEW_HEX); }
-void BM_Direct_Repaint_Hex(benchmark::State& state) { DirectFullRepaint(state, bench.strText, VIEW_HEX); }
+void BM_View_Repaint_Text(benchmark::State& state) {
+    OurFullRepaint(state, bench.strText, VIEW_TEXT);
+}
+void BM_Direct_Repaint_Text(benchmark::State& state) {
+    DirectFullRepaint(state, bench.strText, VIEW_TEXT);
+}
+void BM_View_Repaint_Hex(benchmark::State& state) {
+    OurFullRepaint(state, bench.strText, VIEW_HEX);
+}
+void BM_Direct_Repaint_Hex(benchmark::State& state) {
+    DirectFullRepaint(state, bench.strText, VIEW_HEX);
+}
 
-void BM_View_ScrollLine_Text(benchmark::State& state)
-{
+void BM_View_ScrollLine_Text(benchmark::State& state) {
     Load(bench.strText, VIEW_TEXT);
-    WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(100, SB_SLIDERTRACK));
+    WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
+               MPFROM2SHORT(100, SB_SLIDERTRACK));
     bool fDown = true;
     for (auto _ : state) {
         WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
@@ -187,8 +187,7 @@ void BM_View_ScrollLine_Text(benchmark::State& state)
 
 // The view's own part of a line scroll: the same, with the frame's scroll
 // bars out of the view's reach, so that no bar moves or repaints.
-void BM_ViewNoBar_ScrollLine_Text(benchmark::State& state)
-{
+void BM_ViewNoBar_ScrollLine_Text(benchmark::State& state) {
     const HWND hwndV = hwndVScroll, hwndH = hwndHScroll;
     hwndVScroll = NULLHANDLE;
     hwndHScroll = NULLHANDLE;
@@ -200,8 +199,7 @@ void BM_ViewNoBar_ScrollLine_Text(benchmark::State& state)
 // Line scrolls of a direct widget, down and up in turn: move the pixels,
 // then paint the uncovered strip at once, as the view's line scroll does.
 // pBar, when given, follows each step as the main window's bar does.
-void ScrollDirect(benchmark::State& state, DirectWidget& w, QScrollBar* pBar)
-{
+void ScrollDirect(benchmark::State& state, DirectWidget& w, QScrollBar* pBar) {
     w.iTop = 100;
     w.repaint();
     const int h = w.CyRow();
@@ -217,15 +215,13 @@ void ScrollDirect(benchmark::State& state, DirectWidget& w, QScrollBar* pBar)
     }
 }
 
-void BM_Direct_ScrollLine_Text(benchmark::State& state)
-{
+void BM_Direct_ScrollLine_Text(benchmark::State& state) {
     Load(bench.strText, VIEW_TEXT);
     FeedDirect();
     ScrollDirect(state, *bench.pDirect, nullptr);
 }
 
-void BM_DirectBar_ScrollLine_Text(benchmark::State& state)
-{
+void BM_DirectBar_ScrollLine_Text(benchmark::State& state) {
     Load(bench.strText, VIEW_TEXT);
     FeedDirect();
     DirectWidget& w = *bench.pWithBar->m_pDirect;
@@ -235,8 +231,7 @@ void BM_DirectBar_ScrollLine_Text(benchmark::State& state)
 
 // Loads a file (and waits for all of it) unless it is the one loaded last
 // in that mode: a large file is read once for all the repetitions.
-void LoadOnce(const std::string& strPath, ViewMode lMode)
-{
+void LoadOnce(const std::string& strPath, ViewMode lMode) {
     const std::string strKey = strPath + "#" + std::to_string(lMode);
     if (bench.strLoaded != strKey) {
         Load(strPath, lMode);
@@ -246,14 +241,14 @@ void LoadOnce(const std::string& strPath, ViewMode lMode)
 
 // A whole repaint of the last page, reached by End: the same for 65000
 // lines and for 50 million.
-void RepaintAtEnd(benchmark::State& state, const std::string& strPath)
-{
+void RepaintAtEnd(benchmark::State& state, const std::string& strPath) {
     if (strPath.empty()) {
         state.SkipWithError("KV_BENCH_50M not set");
         return;
     }
     LoadOnce(strPath, VIEW_TEXT);
-    WinSendMsg(hwndClient, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_CTRL, 1, 0), MPFROM2SHORT(0, VK_END));
+    WinSendMsg(hwndClient, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_CTRL, 1, 0),
+               MPFROM2SHORT(0, VK_END));
     WinUpdateWindow(hwndClient);
     for (auto _ : state) {
         WinInvalidateRect(hwndClient, nullptr, FALSE);
@@ -263,12 +258,15 @@ void RepaintAtEnd(benchmark::State& state, const std::string& strPath)
     if (vs.ulTopRow + vs.ulVisibleRows != vs.ulRows)
         state.SkipWithError("End did not reach the last row");
 }
-void BM_View_RepaintEnd_65K(benchmark::State& state) { RepaintAtEnd(state, bench.str65K); }
-void BM_View_RepaintEnd_50M(benchmark::State& state) { RepaintAtEnd(state, bench.str50M); }
+void BM_View_RepaintEnd_65K(benchmark::State& state) {
+    RepaintAtEnd(state, bench.str65K);
+}
+void BM_View_RepaintEnd_50M(benchmark::State& state) {
+    RepaintAtEnd(state, bench.str50M);
+}
 
 // A whole repaint with the window in the middle of a 5 MB line.
-void BM_View_Repaint_LongLineMiddle(benchmark::State& state)
-{
+void BM_View_Repaint_LongLineMiddle(benchmark::State& state) {
     LoadOnce(bench.strLongLine, VIEW_TEXT);
     vs.ulHorzOffset = 2500000 * static_cast<ULONG>(std::max<SHORT>(vs.cxEmInc, 1));
     for (auto _ : state) {
@@ -279,7 +277,7 @@ void BM_View_Repaint_LongLineMiddle(benchmark::State& state)
         state.SkipWithError("the offset was not kept");
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_View_Repaint_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Text)->Unit(benchmark::kMillisecond);
@@ -293,8 +291,7 @@ BENCHMARK(BM_View_Repaint_LongLineMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_RepaintEnd_65K)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_RepaintEnd_50M)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
 
@@ -306,8 +303,8 @@ int main(int argc, char** argv)
     // Long rows of ordinary text: 3000 lines of 200 to 400 characters.
     std::string str;
     std::srand(7);
-    static const char* apszWords[] = {"alpha", "beta", "gamma", "delta", "kivpm", "viewer",
-                                      "0x1f3a", "line", "text", "scroll", "paint", "row"};
+    static const char* apszWords[] = {"alpha",  "beta", "gamma", "delta",  "kivpm", "viewer",
+                                      "0x1f3a", "line", "text",  "scroll", "paint", "row"};
     for (int i = 0; i < 3000; ++i) {
         int cch = 200 + std::rand() % 200;
         std::string strLine;

@@ -30,12 +30,16 @@ bool Save(const std::string& app, unsigned gen) {
 
 bool Whole(const char* app, const char* key, ULONG cbWanted) {
     ULONG cb = 0;
-    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb)) return true;  // not written yet
-    if (cb != cbWanted) return false;
+    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb))
+        return true;  // not written yet
+    if (cb != cbWanted)
+        return false;
     std::vector<BYTE> v(cb);
-    if (!PrfQueryProfileData(HINI_USERPROFILE, app, key, v.data(), &cb) || cb != cbWanted) return false;
+    if (!PrfQueryProfileData(HINI_USERPROFILE, app, key, v.data(), &cb) || cb != cbWanted)
+        return false;
     for (BYTE x : v)
-        if (x != v[0]) return false;
+        if (x != v[0])
+            return false;
     return true;
 }
 
@@ -44,18 +48,21 @@ bool Whole(const char* app, const char* key, ULONG cbWanted) {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "loop") == 0) {
         for (unsigned gen = 1;; ++gen)
-            if (!Save(argv[2], gen)) return 2;
+            if (!Save(argv[2], gen))
+                return 2;
     }
     if (argc >= 4 && std::strcmp(argv[1], "once") == 0) {
         int n = std::atoi(argv[3]);
         for (int gen = 1; gen <= n; ++gen)
-            if (!Save(argv[2], static_cast<unsigned>(gen))) return 2;
+            if (!Save(argv[2], static_cast<unsigned>(gen)))
+                return 2;
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "check") == 0) {
         bool ok = true;
         for (int i = 2; i < argc; ++i)
-            ok = Whole(argv[i], "Settings", kSettings) && Whole(argv[i], "Filelist", kFilelist) && ok;
+            ok = Whole(argv[i], "Settings", kSettings) && Whole(argv[i], "Filelist", kFilelist) &&
+                 ok;
         return ok ? 0 : 1;
     }
     std::fprintf(stderr, "usage: profile_writer loop TAG | once TAG N | check TAG...\n");

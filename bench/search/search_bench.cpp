@@ -11,14 +11,12 @@
 
 namespace {
 
-std::string LogPath()
-{
+std::string LogPath() {
     const char* psz = std::getenv("KV_BENCH_LOG");
     return psz ? psz : "";
 }
 
-bool OpenWhole(const std::string& path)
-{
+bool OpenWhole(const std::string& path) {
     SetReadPace(0, FALSE);
     ULONG ulReady = 0;
     if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
@@ -34,8 +32,7 @@ bool OpenWhole(const std::string& path)
 }
 
 // Bytes of the file that the rows of the mode cover.
-double FileBytesCovered(ViewMode lMode)
-{
+double FileBytesCovered(ViewMode lMode) {
     (void)lMode;
     return doc.cbRead;
 }
@@ -46,15 +43,14 @@ struct Kind {
     BOOL fCase;
 };
 const Kind kKinds[] = {
-    {"XYZZY", FALSE, TRUE},                     // 0 literal
-    {"xyzzy", FALSE, FALSE},                    // 1 case ignored
-    {"\\d{3}-\\d{4}", TRUE, TRUE},              // 2
-    {"\\w+\\s+ERROR\\s+\\w+", TRUE, TRUE},      // 3
+    {"XYZZY", FALSE, TRUE},                 // 0 literal
+    {"xyzzy", FALSE, FALSE},                // 1 case ignored
+    {"\\d{3}-\\d{4}", TRUE, TRUE},          // 2
+    {"\\w+\\s+ERROR\\s+\\w+", TRUE, TRUE},  // 3
 };
 
 // state.range(0): the kind; range(1): the view mode.
-void BM_Scan(benchmark::State& state)
-{
+void BM_Scan(benchmark::State& state) {
     static bool fOpen = false;
     if (!fOpen && !(fOpen = OpenWhole(LogPath()))) {
         state.SkipWithError("KV_BENCH_LOG not set or not readable");
@@ -94,8 +90,7 @@ BENCHMARK(BM_Scan)
     ->Unit(benchmark::kMillisecond);
 
 // One row of the catastrophic kind, tested as the scan tests it.
-void BM_CatastrophicRow(benchmark::State& state)
-{
+void BM_CatastrophicRow(benchmark::State& state) {
     SearchTarget tgt;
     std::shared_ptr<REGEXP> sp(RegCompile("^(a+)+$"), RegRelease);
     PrepareTarget(tgt, "^(a+)+$", TRUE, TRUE, sp);
@@ -111,8 +106,7 @@ BENCHMARK(BM_CatastrophicRow)->Unit(benchmark::kMicrosecond);
 
 // Opening the file at the reader's resting pace and scanning at once: the
 // scan hurries the reader, so this takes about the read time.
-void BM_ScanWhileLoading(benchmark::State& state)
-{
+void BM_ScanWhileLoading(benchmark::State& state) {
     const std::string path = LogPath();
     for (auto _ : state) {
         state.PauseTiming();

@@ -5,8 +5,7 @@
 #include "platform/pmwin/pmwin.h"
 #include "state/state.h"
 
-void CodePageCommand(HWND hwndClient, USHORT usCmd)
-{
+void CodePageCommand(HWND hwndClient, USHORT usCmd) {
     SetItemAttr(hwndMenu, usCodePage, MIA_CHECKED, FALSE);
 
     // Ask a presentation space of the window whether it can draw in the

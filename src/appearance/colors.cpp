@@ -13,7 +13,7 @@ namespace {
 
 struct ColorEntry {
     const char* pszName;
-    LONG        lIndex;
+    LONG lIndex;
 };
 
 const ColorEntry ColorTable[] = {
@@ -26,9 +26,9 @@ const ColorEntry ColorTable[] = {
     {"Palegray", CLR_PALEGRAY},
 };
 
-void FillColorLists(HWND hwndDlg)
-{
-    const HWND ahwndList[] = {WinWindowFromID(hwndDlg, LB_FOREGROUND), WinWindowFromID(hwndDlg, LB_BACKGROUND)};
+void FillColorLists(HWND hwndDlg) {
+    const HWND ahwndList[] = {WinWindowFromID(hwndDlg, LB_FOREGROUND),
+                              WinWindowFromID(hwndDlg, LB_BACKGROUND)};
     for (HWND hwndList : ahwndList)
         WinSendMsg(hwndList, LM_DELETEALL, MPVOID, MPVOID);
 
@@ -36,8 +36,8 @@ void FillColorLists(HWND hwndDlg)
     const ColorEntry* pBack = nullptr;
     for (const ColorEntry& entry : ColorTable) {
         for (HWND hwndList : ahwndList) {
-            SHORT sIndex = SHORT1FROMMR(WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(LIT_SORTASCENDING),
-                                                   MPFROMP(entry.pszName)));
+            SHORT sIndex = SHORT1FROMMR(WinSendMsg(
+                hwndList, LM_INSERTITEM, MPFROMSHORT(LIT_SORTASCENDING), MPFROMP(entry.pszName)));
             WinSendMsg(hwndList, LM_SETITEMHANDLE, MPFROMSHORT(sIndex),
                        MPFROMP(const_cast<ColorEntry*>(&entry)));
         }
@@ -61,10 +61,10 @@ void FillColorLists(HWND hwndDlg)
     }
 }
 
-void TakeSelection(HWND hwndDlg, USHORT idList, LONG& lColor)
-{
+void TakeSelection(HWND hwndDlg, USHORT idList, LONG& lColor) {
     HWND hwndList = WinWindowFromID(hwndDlg, idList);
-    SHORT sSel = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
+    SHORT sSel =
+        SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
     if (sSel == LIT_NONE)
         return;
     auto* pEntry = static_cast<const ColorEntry*>(
@@ -73,10 +73,9 @@ void TakeSelection(HWND hwndDlg, USHORT idList, LONG& lColor)
         lColor = pEntry->lIndex;
 }
 
-} // namespace
+}  // namespace
 
-MRESULT EXPENTRY ColrDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+MRESULT EXPENTRY ColrDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
         FillColorLists(hwndDlg);
@@ -105,8 +104,7 @@ MRESULT EXPENTRY ColrDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-BOOL ColorCommand(HWND hwndClient)
-{
+BOOL ColorCommand(HWND hwndClient) {
     if (WinDlgBox(HWND_DESKTOP, hwndClient, ColrDlgProc, NULLHANDLE, IDD_COLORS, nullptr) != TRUE)
         return FALSE;
     WinInvalidateRect(hwndClient, nullptr, FALSE);

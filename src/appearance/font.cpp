@@ -14,29 +14,27 @@ namespace {
 
 // Kept for the whole run, so the dialog reopens on the last choice.
 FONTDLG fontdlg;
-CHAR    szFamilyName[33];
-BOOL    fFontDlgReady = FALSE;
+CHAR szFamilyName[33];
+BOOL fFontDlgReady = FALSE;
 // The window the record was built for: a new main window starts afresh.
-HWND    hwndFontDlgOwner = NULLHANDLE;
-BOOL    fFontApplied  = FALSE;
+HWND hwndFontDlgOwner = NULLHANDLE;
+BOOL fFontApplied = FALSE;
 // What Cancel after Apply puts back.
-FATTRS  fatKept;
-USHORT  usFontSizeKept;
+FATTRS fatKept;
+USHORT usFontSizeKept;
 
-CHAR szFontTitle[]   = "Select Font";
+CHAR szFontTitle[] = "Select Font";
 CHAR szFontPreview[] = "AaBbCc 1234";
-CHAR szSystemFace[]  = "System Proportional";
+CHAR szSystemFace[] = "System Proportional";
 
 // An outline font is sized in whole points; an image font has its own.
-USHORT FontSizeOf(const FONTDLG& fd)
-{
+USHORT FontSizeOf(const FONTDLG& fd) {
     if (!(fd.fAttrs.fsFontUse & FATTR_FONTUSE_OUTLINE))
         return 0;
     return static_cast<USHORT>((static_cast<ULONG>(fd.fxPointSize) >> 16) * 10);
 }
 
-void BuildFontDlg()
-{
+void BuildFontDlg() {
     const BOOL fChosen = fatChosen.usRecordLength != 0;
     std::memset(&fontdlg, 0, sizeof(fontdlg));
     std::memset(szFamilyName, 0, sizeof(szFamilyName));
@@ -46,7 +44,7 @@ void BuildFontDlg()
     fontdlg.pfnDlgProc = TvFontDlgProc;
     fontdlg.pszFamilyname = szFamilyName;
     if (fChosen)
-        std::memcpy(szFamilyName, fatChosen.szFacename, FACESIZE);   // szFamilyName[32] stays 0
+        std::memcpy(szFamilyName, fatChosen.szFacename, FACESIZE);  // szFamilyName[32] stays 0
     else
         std::memcpy(szFamilyName, szSystemFace, sizeof(szSystemFace));
     fontdlg.usFamilyBufLen = sizeof(szFamilyName);
@@ -61,10 +59,9 @@ void BuildFontDlg()
     }
 }
 
-} // namespace
+}  // namespace
 
-BOOL ShowFontDialog(HWND hwndOwner, HPS hps, LONG lFore, LONG lBack)
-{
+BOOL ShowFontDialog(HWND hwndOwner, HPS hps, LONG lFore, LONG lBack) {
     if (hwndOwner != hwndFontDlgOwner) {
         fFontDlgReady = FALSE;
         hwndFontDlgOwner = hwndOwner;
@@ -94,8 +91,7 @@ BOOL ShowFontDialog(HWND hwndOwner, HPS hps, LONG lFore, LONG lBack)
     return FALSE;
 }
 
-MRESULT EXPENTRY TvFontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+MRESULT EXPENTRY TvFontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
         // Help asked for in the dialog finds the help-table entry 1000.
@@ -115,8 +111,7 @@ MRESULT EXPENTRY TvFontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefFontDlgProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT FontChanged(HWND hwndClient)
-{
+MRESULT FontChanged(HWND hwndClient) {
     // A Cancel after Apply that restores "no font chosen" goes back to the
     // window's default font: an empty record with the default size would
     // otherwise draw in a font one point high.
@@ -125,8 +120,7 @@ MRESULT FontChanged(HWND hwndClient)
     return 0;
 }
 
-static void FontCommand(HWND hwndClient)
-{
+static void FontCommand(HWND hwndClient) {
     HPS hps = WinGetPS(hwndClient);
     if (ShowFontDialog(hwndClient, hps, lForeColor, lBackColor)) {
         pfatActive = &fatChosen;
@@ -139,8 +133,7 @@ static void FontCommand(HWND hwndClient)
 BOOL ColorCommand(HWND hwndClient);
 BOOL TabsCommand(HWND hwndClient);
 
-BOOL AppearanceCommand(HWND hwndClient, USHORT usCmd)
-{
+BOOL AppearanceCommand(HWND hwndClient, USHORT usCmd) {
     switch (usCmd) {
     case IDM_FONT:
         FontCommand(hwndClient);

@@ -8,11 +8,10 @@
 namespace {
 
 USHORT usTabWidthEdit;
-CHAR   szTabText[128];
+CHAR szTabText[128];
 
 // Removes every non-digit from the field, with one alarm, when there is one.
-void FilterDigits(HWND hwndDlg)
-{
+void FilterDigits(HWND hwndDlg) {
     WinQueryDlgItemText(hwndDlg, EF_TABWIDTH, sizeof(szTabText), szTabText);
     ULONG i = 0;
     while (szTabText[i] >= '0' && szTabText[i] <= '9')
@@ -28,10 +27,9 @@ void FilterDigits(HWND hwndDlg)
     WinSetDlgItemText(hwndDlg, EF_TABWIDTH, szTabText);
 }
 
-} // namespace
+}  // namespace
 
-MRESULT EXPENTRY TabsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+MRESULT EXPENTRY TabsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
         WinSetDlgItemShort(hwndDlg, EF_TABWIDTH, usTabWidthEdit, FALSE);
@@ -70,8 +68,7 @@ MRESULT EXPENTRY TabsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-BOOL TabsCommand(HWND hwndClient)
-{
+BOOL TabsCommand(HWND hwndClient) {
     usTabWidthEdit = usTabWidth;
     if (WinDlgBox(HWND_DESKTOP, hwndClient, TabsDlgProc, NULLHANDLE, IDD_TABS, nullptr) != TRUE)
         return FALSE;

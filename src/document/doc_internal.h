@@ -23,8 +23,7 @@ void FreeLineIndex();
 // file is still loading, lets the reader go on until it has got further.
 // Returns with the lock held, or FALSE without it.
 template <class Missing>
-bool LockWhenRead(Missing fMissing)
-{
+bool LockWhenRead(Missing fMissing) {
     if (!DocSemaphoresReady())
         return false;
     if (DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
@@ -42,18 +41,15 @@ bool LockWhenRead(Missing fMissing)
 // Users of the buffer and the index after the lock is released. A pin is
 // taken under hmtxDoc, so FreeDocument, which holds the lock, waits only for
 // the pins already taken, and none can be added meanwhile.
-inline void PinDocument()
-{
+inline void PinDocument() {
     doc.cPins.fetch_add(1, std::memory_order_relaxed);
 }
-inline void UnpinDocument()
-{
+inline void UnpinDocument() {
     if (doc.cPins.fetch_sub(1, std::memory_order_release) == 1)
         doc.cPins.notify_all();
 }
 // The caller holds hmtxDoc.
-inline void WaitUnpinned()
-{
+inline void WaitUnpinned() {
     for (ULONG c = doc.cPins.load(std::memory_order_acquire); c != 0;
          c = doc.cPins.load(std::memory_order_acquire))
         doc.cPins.wait(c, std::memory_order_acquire);

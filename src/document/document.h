@@ -17,29 +17,29 @@
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
-#define READ_PAGE      4096      // unit of reading and of buffer rounding
-#define LINE_CHUNK_SHIFT 16      // the line index grows in chunks of 65536 entries
-#define LINE_CHUNK     (1UL << LINE_CHUNK_SHIFT)
-#define HEX_ROW_WIDTH  79        // characters of a hex row
-#define ROW_BUFFER     2048      // first size of a caller's row buffer; rows may be longer
+#define READ_PAGE        4096  // unit of reading and of buffer rounding
+#define LINE_CHUNK_SHIFT 16    // the line index grows in chunks of 65536 entries
+#define LINE_CHUNK       (1UL << LINE_CHUNK_SHIFT)
+#define HEX_ROW_WIDTH    79    // characters of a hex row
+#define ROW_BUFFER       2048  // first size of a caller's row buffer; rows may be longer
 
-#define LOCK_TIMEOUT   20000     // ms a reader waits for the document's lock
-#define ROW_POLL       1000      // ms between looks at the loading progress
-#define READ_PACE      500       // ms the reader thread rests between pages
-#define READER_STACK   10240     // the reader thread's stack
+#define LOCK_TIMEOUT 20000  // ms a reader waits for the document's lock
+#define ROW_POLL     1000   // ms between looks at the loading progress
+#define READ_PACE    500    // ms the reader thread rests between pages
+#define READER_STACK 10240  // the reader thread's stack
 
-#define DOC_FAILED     0xFFFF    // result of a reader that did not succeed
+#define DOC_FAILED 0xFFFF  // result of a reader that did not succeed
 
-#define HFILE_NONE     ((HFILE)-1)   // Document.hFile when no file is open
+#define HFILE_NONE ((HFILE)-1)  // Document.hFile when no file is open
 
 // ---------------------------------------------------------------------------
 // Types
 // ---------------------------------------------------------------------------
 using ViewMode = LONG;
 using PCCH = const CHAR*;
-#define VIEW_TEXT     0   // lines of the file
-#define VIEW_LINENUM  1   // lines, each with its line number in front
-#define VIEW_HEX      2   // 16-byte slices: row r covers offsets 16r to 16r+15
+#define VIEW_TEXT    0  // lines of the file
+#define VIEW_LINENUM 1  // lines, each with its line number in front
+#define VIEW_HEX     2  // 16-byte slices: row r covers offsets 16r to 16r+15
 
 // Offsets of line starts, in chunks of LINE_CHUNK entries that are never
 // moved once allocated: entry k is entry k % LINE_CHUNK of chunk k / LINE_CHUNK.
@@ -50,65 +50,64 @@ using LineIndex = ULONG**;
 // A caller's row buffer: FetchRow fills at most cbCapacity bytes of pchRow
 // and reports the row's whole length; the row is not terminated.
 struct DisplayRow {
-    PCH   pchRow;
+    PCH pchRow;
     ULONG cbCapacity;
     ULONG cbLength;
 };
 
 // fPendingStart values
-#define PENDING_NONE  0
-#define PENDING_LF    1   // the page ended with a terminator
-#define PENDING_CR    2   // the page ended with a CR that an LF may complete
+#define PENDING_NONE 0
+#define PENDING_LF   1  // the page ended with a terminator
+#define PENDING_CR   2  // the page ended with a CR that an LF may complete
 
 // The one loaded file. The fields up to fPendingStart are guarded by
 // hmtxDoc; bytes below cbRead and index entries below cLines never change
 // once written, so readers use them after releasing the lock.
 struct Document {
-    HFILE     hFile = HFILE_NONE;  // open while loading; HFILE_NONE = complete
-    ULONG     ulFileSize = 0;      // size taken at open
-    ULONG     cFullPages = 0;      // ulFileSize / READ_PAGE
-    ULONG     cbLastPage = 0;      // ulFileSize % READ_PAGE
-    ULONG     cPagesRead = 0;      // a partial last page counts as one
-    ULONG     cchWidest = 0;       // widest line measured so far (an estimate)
-    ULONG     cbRead = 0;          // bytes read and indexed so far
-    PBYTE     pbBuffer = nullptr;  // whole file, rounded up to pages, zero-filled
+    HFILE hFile = HFILE_NONE;           // open while loading; HFILE_NONE = complete
+    ULONG ulFileSize = 0;               // size taken at open
+    ULONG cFullPages = 0;               // ulFileSize / READ_PAGE
+    ULONG cbLastPage = 0;               // ulFileSize % READ_PAGE
+    ULONG cPagesRead = 0;               // a partial last page counts as one
+    ULONG cchWidest = 0;                // widest line measured so far (an estimate)
+    ULONG cbRead = 0;                   // bytes read and indexed so far
+    PBYTE pbBuffer = nullptr;           // whole file, rounded up to pages, zero-filled
     LineIndex ppulLineStart = nullptr;  // cLineChunks chunk pointers
-    ULONG     cLineChunks = 0;     // chunks the table has room for
-    ULONG     cLines = 0;          // entries in use: at least 1 with a file
-    BOOL      fIndexFull = FALSE;  // memory ran out: later lines are not indexed
-    HMTX      hmtxDoc = NULLHANDLE;
-    BOOL      fStopReader = FALSE;
-    std::atomic<ViewMode> lViewMode {VIEW_TEXT};  // read without the lock
-    ULONG     fPendingStart = PENDING_NONE;
+    ULONG cLineChunks = 0;              // chunks the table has room for
+    ULONG cLines = 0;                   // entries in use: at least 1 with a file
+    BOOL fIndexFull = FALSE;            // memory ran out: later lines are not indexed
+    HMTX hmtxDoc = NULLHANDLE;
+    BOOL fStopReader = FALSE;
+    std::atomic<ViewMode> lViewMode{VIEW_TEXT};  // read without the lock
+    ULONG fPendingStart = PENDING_NONE;
 
     // Posted after every page and when the file is closed: the waits for
     // rows and StopReader wake on it instead of sleeping their full poll.
-    HEV       hevProgress = NULLHANDLE;
+    HEV hevProgress = NULLHANDLE;
     // Posted by StopReader and SetReadPace so that the reader need not
     // finish its rest first.
-    HEV       hevWake = NULLHANDLE;
+    HEV hevWake = NULLHANDLE;
     // ms between pages (0: none; SEM_INDEFINITE_WAIT: until woken), and
     // whether the reader runs at the lowest priority.
-    std::atomic<ULONG> ulReadPace {READ_PACE};
-    std::atomic<BOOL>  fReadLowPriority {TRUE};
+    std::atomic<ULONG> ulReadPace{READ_PACE};
+    std::atomic<BOOL> fReadLowPriority{TRUE};
     // Callers that hold the window's thread until rows arrive (HurryReader):
     // while there are any, the reader does not rest between pages.
-    std::atomic<ULONG> cHurry {0};
+    std::atomic<ULONG> cHurry{0};
     // Reader threads that have not ended yet, counted under hmtxDoc: at
     // most one, and none once StopReader has returned.
-    std::atomic<LONG> cReaders {0};
+    std::atomic<LONG> cReaders{0};
     // Callers using the buffer or the index after releasing hmtxDoc (a
     // row being copied, a run of rows being searched): FreeDocument waits
     // until there are none.
-    std::atomic<ULONG> cPins {0};
+    std::atomic<ULONG> cPins{0};
 };
 
 extern Document doc;
 
 // Where line ulLine starts. The caller holds hmtxDoc, or ulLine is below a
 // cLines it read under the lock.
-inline ULONG LineStart(ULONG ulLine)
-{
+inline ULONG LineStart(ULONG ulLine) {
     return doc.ppulLineStart[ulLine >> LINE_CHUNK_SHIFT][ulLine & (LINE_CHUNK - 1)];
 }
 
@@ -217,8 +216,7 @@ void ConvertTopRow(PULONG pulRow, BOOL fToHex);
 // blanks, "-" and the two "*", so that the file's part is the character
 // column (its "." stand in for control bytes). A row cut inside its prefix
 // has no file part (*pichStart = cbLength, *pcchFile = 0).
-void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart,
-                   PULONG pcchFile);
+void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart, PULONG pcchFile);
 
 // Expands the tabs of a fetched row in place, each into exactly usTabWidth
 // blanks (0: tabs stay; 1: one blank each). *pcbLength is the row's length
@@ -234,10 +232,10 @@ ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWid
 // ---------------------------------------------------------------------------
 
 // Results of a span finder and of SearchRows.
-#define SPAN_NONE    0   // nothing in the rows searched
-#define SPAN_HIT     1   // a candidate: its row is to be tested on its own
-#define SPAN_GIVEUP  2   // the finder cannot answer for these rows: test each
-#define SPAN_PERROW  3   // the start row cannot be searched so: test it alone
+#define SPAN_NONE   0  // nothing in the rows searched
+#define SPAN_HIT    1  // a candidate: its row is to be tested on its own
+#define SPAN_GIVEUP 2  // the finder cannot answer for these rows: test each
+#define SPAN_PERROW 3  // the start row cannot be searched so: test it alone
 
 // Looks among the cb bytes at pb, which are whole lines of the text view
 // with their terminators, for the first candidate (fReverse: the last one)
@@ -245,10 +243,10 @@ ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWid
 using PFNSPANFIND = ULONG (*)(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit);
 
 struct RowSpan {
-    ULONG ulResult;   // SPAN_*
-    ULONG ulFirst;    // the rows the bytes covered, ulFirst to ulLast
+    ULONG ulResult;  // SPAN_*
+    ULONG ulFirst;   // the rows the bytes covered, ulFirst to ulLast
     ULONG ulLast;
-    ULONG ulHitRow;   // SPAN_HIT: the row the candidate starts in
+    ULONG ulHitRow;  // SPAN_HIT: the row the candidate starts in
 };
 
 // Hands pfnFind the bytes of whole text rows from ulRow onward (fReverse:

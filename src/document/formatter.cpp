@@ -11,10 +11,9 @@ namespace {
 
 // Two lower-case hex digits and the character-column glyph of every byte.
 struct HexTables {
-    std::array<std::array<char, 2>, 256> digits {};
-    std::array<char, 256> glyph {};
-    constexpr HexTables()
-    {
+    std::array<std::array<char, 2>, 256> digits{};
+    std::array<char, 256> glyph{};
+    constexpr HexTables() {
         constexpr char kDigits[] = "0123456789abcdef";
         for (int b = 0; b < 256; ++b) {
             digits[b][0] = kDigits[b >> 4];
@@ -25,8 +24,7 @@ struct HexTables {
 };
 constexpr HexTables kHex;
 
-void PutHex16(char* pch, ULONG ul)
-{
+void PutHex16(char* pch, ULONG ul) {
     const auto& hi = kHex.digits[(ul >> 8) & 0xFF];
     const auto& lo = kHex.digits[ul & 0xFF];
     pch[0] = hi[0];
@@ -35,8 +33,7 @@ void PutHex16(char* pch, ULONG ul)
     pch[3] = lo[1];
 }
 
-ULONG CchDecimal(ULONG ul)
-{
+ULONG CchDecimal(ULONG ul) {
     ULONG cch = 1;
     while (ul >= 10) {
         ul /= 10;
@@ -45,8 +42,7 @@ ULONG CchDecimal(ULONG ul)
     return cch;
 }
 
-USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength, bool fLineNum)
-{
+USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength, bool fLineNum) {
     if (!LockWhenRead([ulRow] { return ulRow >= doc.cLines; }))
         return DOC_FAILED;
     const bool fHave = ulRow < doc.cLines;
@@ -83,7 +79,8 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
     if (fLast && fIndexFull)
         pbEol = FindLineEnd(pbLine, pbBuffer + ulEnd);
     else
-        pbEol = FindLineEnd(pbBuffer + std::max(ulStart, ulEnd >= 2 ? ulEnd - 2 : 0), pbBuffer + ulEnd);
+        pbEol =
+            FindLineEnd(pbBuffer + std::max(ulStart, ulEnd >= 2 ? ulEnd - 2 : 0), pbBuffer + ulEnd);
     const ULONG cbText = static_cast<ULONG>(pbEol - pbLine);
 
     ULONG cbPrefix = 0;
@@ -95,7 +92,7 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
         char* pch = achPrefix + sizeof achPrefix;
         *--pch = ' ';
         *--pch = ':';
-        for (unsigned long long ull = static_cast<unsigned long long>(ulRow) + 1; ; ull /= 10) {
+        for (unsigned long long ull = static_cast<unsigned long long>(ulRow) + 1;; ull /= 10) {
             *--pch = static_cast<char>('0' + ull % 10);
             if (ull < 10)
                 break;
@@ -114,8 +111,7 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
     return 0;
 }
 
-USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
-{
+USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
     if (cbCapacity < HEX_ROW_WIDTH) {
         *pcbLength = HEX_ROW_WIDTH;
         return DOC_FAILED;
@@ -159,10 +155,9 @@ USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
-{
+USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
     if (!pcbLength || (!pchRow && cbCapacity))
         return DOC_FAILED;
     switch (doc.lViewMode.load(std::memory_order_relaxed)) {
@@ -175,15 +170,13 @@ USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength)
     }
 }
 
-void WaitForWholeRow(ULONG ulRow)
-{
+void WaitForWholeRow(ULONG ulRow) {
     bool fLocked;
     if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX) {
         // Pages are whole hex rows; only the end of the file cuts one.
         const unsigned long long ullEnd = (static_cast<unsigned long long>(ulRow) + 1) * 16;
-        fLocked = LockWhenRead([ullEnd] {
-            return std::min<unsigned long long>(ullEnd, doc.ulFileSize) > doc.cbRead;
-        });
+        fLocked = LockWhenRead(
+            [ullEnd] { return std::min<unsigned long long>(ullEnd, doc.ulFileSize) > doc.cbRead; });
     } else {
         fLocked = LockWhenRead([ulRow] { return !doc.fIndexFull && ulRow + 1 >= doc.cLines; });
     }
@@ -191,8 +184,7 @@ void WaitForWholeRow(ULONG ulRow)
         DosReleaseMutexSem(doc.hmtxDoc);
 }
 
-USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete)
-{
+USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete) {
     if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
         return DOC_FAILED;
     const bool fComplete = doc.hFile == HFILE_NONE;
@@ -221,9 +213,9 @@ USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete)
     return 0;
 }
 
-USHORT QueryRowsRead(PULONG pulRows)
-{
-    if (!pulRows || !DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
+USHORT QueryRowsRead(PULONG pulRows) {
+    if (!pulRows || !DocSemaphoresReady() ||
+        DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
         return DOC_FAILED;
     ULONG cRows;
     if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX)
@@ -235,13 +227,11 @@ USHORT QueryRowsRead(PULONG pulRows)
     return 0;
 }
 
-void SetViewMode(ViewMode lMode)
-{
+void SetViewMode(ViewMode lMode) {
     doc.lViewMode.store(lMode);
 }
 
-void ConvertTopRow(PULONG pulRow, BOOL fToHex)
-{
+void ConvertTopRow(PULONG pulRow, BOOL fToHex) {
     if (!pulRow || !DocSemaphoresReady())
         return;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
@@ -270,9 +260,7 @@ void ConvertTopRow(PULONG pulRow, BOOL fToHex)
     *pulRow = ulRow;
 }
 
-void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart,
-                   PULONG pcchFile)
-{
+void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart, PULONG pcchFile) {
     ULONG ichStart = 0;
     ULONG cchFile = cbLength;
     if (!pchRow) {
@@ -305,8 +293,7 @@ void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart
         *pcchFile = cchFile;
 }
 
-ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWidth)
-{
+ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWidth) {
     if (!pchRow || !pcbLength)
         return 0;
     const ULONG cb = *pcbLength;
@@ -322,7 +309,7 @@ ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWid
     const ULONG cchGrow = usTabWidth - 1u;
     unsigned long long cbAll = cb;
     ULONG cbFit = cb;
-    ULONG ichStop = cb;     // the first tab that stays, or cb
+    ULONG ichStop = cb;  // the first tab that stays, or cb
     for (const char* pch = static_cast<const char*>(std::memchr(pchRow, '\t', cb)); pch;
          pch = static_cast<const char*>(std::memchr(pch + 1, '\t', cb - (pch + 1 - pchRow)))) {
         cbAll += cchGrow;

@@ -15,18 +15,16 @@ namespace {
 constexpr BYTE CR = 13;
 constexpr BYTE LF = 10;
 
-bool AllPagesRead()
-{
+bool AllPagesRead() {
     return doc.cPagesRead > doc.cFullPages ||
            (doc.cPagesRead == doc.cFullPages && doc.cbLastPage == 0);
 }
 
-} // namespace
+}  // namespace
 
 // The lock and the two events exist for the life of the process; a
 // function-local static makes their creation safe from any thread.
-BOOL DocSemaphoresReady()
-{
+BOOL DocSemaphoresReady() {
     static const bool fReady = [] {
         return DosCreateMutexSem(nullptr, &doc.hmtxDoc, 0, FALSE) == NO_ERROR &&
                DosCreateEventSem(nullptr, &doc.hevProgress, 0, FALSE) == NO_ERROR &&
@@ -35,8 +33,7 @@ BOOL DocSemaphoresReady()
     return fReady ? TRUE : FALSE;
 }
 
-const BYTE* FindLineEnd(const BYTE* pb, const BYTE* pbEnd)
-{
+const BYTE* FindLineEnd(const BYTE* pb, const BYTE* pbEnd) {
 #if defined(__SSE2__)
     const __m128i vCR = _mm_set1_epi8(static_cast<char>(CR));
     const __m128i vLF = _mm_set1_epi8(static_cast<char>(LF));
@@ -53,8 +50,10 @@ const BYTE* FindLineEnd(const BYTE* pb, const BYTE* pbEnd)
         if (_mm_movemask_epi8(any) != 0) {
             const unsigned long long m =
                 static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ea))) |
-                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(eb))) << 16 |
-                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ec))) << 32 |
+                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(eb)))
+                    << 16 |
+                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ec)))
+                    << 32 |
                 static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ed))) << 48;
             return pb + __builtin_ctzll(m);
         }
@@ -62,7 +61,8 @@ const BYTE* FindLineEnd(const BYTE* pb, const BYTE* pbEnd)
     }
     while (pbEnd - pb >= 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, vCR), _mm_cmpeq_epi8(a, vLF)));
+        const int m =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, vCR), _mm_cmpeq_epi8(a, vLF)));
         if (m != 0)
             return pb + __builtin_ctz(static_cast<unsigned>(m));
         pb += 16;
@@ -77,8 +77,7 @@ const BYTE* FindLineEnd(const BYTE* pb, const BYTE* pbEnd)
 // ---------------------------------------------------------------------------
 // Index
 // ---------------------------------------------------------------------------
-PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft)
-{
+PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft) {
     PBYTE pbEnd = pbPos + cbLeft;
     if (doc.fPendingStart != PENDING_NONE) {
         const ULONG fByCR = doc.fPendingStart == PENDING_CR;
@@ -104,7 +103,7 @@ PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft)
         if (*pb != LF)
             return pb;
     }
-    ++pb;   // the LF
+    ++pb;  // the LF
     if (pb == pbEnd) {
         doc.fPendingStart = PENDING_LF;
         return nullptr;
@@ -112,8 +111,7 @@ PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft)
     return pb;
 }
 
-BOOL AllocLineIndex(ULONG cbFile)
-{
+BOOL AllocLineIndex(ULONG cbFile) {
     // Every line holds at least one byte: no more lines than bytes.
     const ULONG cChunks = cbFile / LINE_CHUNK + 1;
     PVOID pv = nullptr;
@@ -130,8 +128,7 @@ BOOL AllocLineIndex(ULONG cbFile)
     return TRUE;
 }
 
-void FreeLineIndex()
-{
+void FreeLineIndex() {
     if (doc.ppulLineStart) {
         for (ULONG ul = 0; ul < doc.cLineChunks && doc.ppulLineStart[ul]; ++ul)
             DosFreeMem(doc.ppulLineStart[ul]);
@@ -142,8 +139,7 @@ void FreeLineIndex()
     doc.fIndexFull = FALSE;
 }
 
-void IndexLines(PBYTE pbPage, ULONG cbPage)
-{
+void IndexLines(PBYTE pbPage, ULONG cbPage) {
     if (doc.fIndexFull || !doc.ppulLineStart)
         return;
     PBYTE pbEnd = pbPage + cbPage;
@@ -184,8 +180,7 @@ void IndexLines(PBYTE pbPage, ULONG cbPage)
     doc.cchWidest = cchWidest;
 }
 
-BOOL QueryIndexFull(PULONG pcLines)
-{
+BOOL QueryIndexFull(PULONG pcLines) {
     if (!DocSemaphoresReady())
         return FALSE;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
@@ -199,8 +194,7 @@ BOOL QueryIndexFull(PULONG pcLines)
 // ---------------------------------------------------------------------------
 // Loading
 // ---------------------------------------------------------------------------
-void CloseDocFile()
-{
+void CloseDocFile() {
     if (doc.hFile != HFILE_NONE) {
         DosClose(doc.hFile);
         doc.hFile = HFILE_NONE;
@@ -209,8 +203,7 @@ void CloseDocFile()
     }
 }
 
-BOOL ReadNextPage()
-{
+BOOL ReadNextPage() {
     if (doc.hFile == HFILE_NONE)
         return FALSE;
     if (AllPagesRead()) {
@@ -246,14 +239,13 @@ BOOL ReadNextPage()
     return TRUE;
 }
 
-void ReaderThread()
-{
+void ReaderThread() {
     for (;;) {
         if (doc.fReadLowPriority.load())
             DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, PRTYD_MINIMUM, 0);
         const ULONG ulPace = doc.cHurry.load() ? 0 : doc.ulReadPace.load();
         if (ulPace != 0) {
-            DosWaitEventSem(doc.hevWake, ulPace);   // woken early by StopReader
+            DosWaitEventSem(doc.hevWake, ulPace);  // woken early by StopReader
             DosResetEventSem(doc.hevWake, nullptr);
         }
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
@@ -270,16 +262,14 @@ void ReaderThread()
     // Nothing of the document may be touched from here on: it can be freed.
 }
 
-void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority)
-{
+void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority) {
     doc.ulReadPace.store(ulPaceMs);
     doc.fReadLowPriority.store(fLowPriority);
     if (DocSemaphoresReady())
         DosPostEventSem(doc.hevWake);
 }
 
-void HurryReader(BOOL fHurry)
-{
+void HurryReader(BOOL fHurry) {
     if (!fHurry) {
         // The reader sees the pace again before its next rest; waking it
         // here would have it read a page it was not asked for.
@@ -292,8 +282,7 @@ void HurryReader(BOOL fHurry)
         DosPostEventSem(doc.hevWake);
 }
 
-void StopReader()
-{
+void StopReader() {
     if (!DocSemaphoresReady())
         return;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
@@ -310,8 +299,7 @@ void StopReader()
     DosReleaseMutexSem(doc.hmtxDoc);
 }
 
-void FreeDocument()
-{
+void FreeDocument() {
     if (DocSemaphoresReady())
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     // Callers still reading the buffer or the index without the lock
@@ -333,8 +321,7 @@ void FreeDocument()
         DosReleaseMutexSem(doc.hmtxDoc);
 }
 
-USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady)
-{
+USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady) {
     if (!DocSemaphoresReady())
         return ERROR_NOT_ENOUGH_MEMORY;
     StopReader();
@@ -344,13 +331,14 @@ USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady)
 
     HFILE hFile = HFILE_NONE;
     ULONG ulAction = 0;
-    APIRET rc = DosOpen(pszName, &hFile, &ulAction, 0, FILE_NORMAL,
-                        OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_SEQUENTIAL, nullptr);
+    APIRET rc =
+        DosOpen(pszName, &hFile, &ulAction, 0, FILE_NORMAL,
+                OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_SEQUENTIAL, nullptr);
     if (rc != NO_ERROR)
         return static_cast<USHORT>(rc);
 
-    FILESTATUS3 fs {};
+    FILESTATUS3 fs{};
     rc = DosQueryFileInfo(hFile, FIL_STANDARD, &fs, sizeof fs);
     if (rc != NO_ERROR) {
         DosClose(hFile);
@@ -371,7 +359,8 @@ USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady)
         (static_cast<unsigned long long>(doc.cFullPages) + (doc.cbLastPage ? 1 : 0)) * READ_PAGE;
     PVOID pvBuffer = nullptr;
     const bool fBuffer = cbBuffer != 0 && cbBuffer <= 0xFFFFFFFFull &&
-        DosAllocMem(&pvBuffer, static_cast<ULONG>(cbBuffer), PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR;
+                         DosAllocMem(&pvBuffer, static_cast<ULONG>(cbBuffer),
+                                     PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR;
     doc.pbBuffer = static_cast<PBYTE>(pvBuffer);
     if (!fBuffer || !AllocLineIndex(doc.ulFileSize)) {
         DosReleaseMutexSem(doc.hmtxDoc);
@@ -398,8 +387,9 @@ USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady)
 
     if (doc.hFile != HFILE_NONE) {
         doc.cReaders.fetch_add(1);
-        if (DosCreateThread(nullptr, [](PVOID) { ReaderThread(); }, nullptr, CREATE_READY,
-                            READER_STACK) != NO_ERROR) {
+        if (DosCreateThread(
+                nullptr, [](PVOID) { ReaderThread(); }, nullptr, CREATE_READY, READER_STACK) !=
+            NO_ERROR) {
             doc.cReaders.fetch_sub(1);
             // Without a reader the document would never complete: read the
             // rest now.

@@ -7,8 +7,7 @@ namespace {
 
 // The last row in [ulLow, ulHigh) that starts at or before ib; LineStart
 // (ulLow) <= ib. The caller holds the lock or a pin and ulHigh <= cLines.
-ULONG RowOfOffset(ULONG ib, ULONG ulLow, ULONG ulHigh)
-{
+ULONG RowOfOffset(ULONG ib, ULONG ulLow, ULONG ulHigh) {
     while (ulHigh - ulLow > 1) {
         const ULONG ulMid = ulLow + (ulHigh - ulLow) / 2;
         if (LineStart(ulMid) <= ib)
@@ -20,17 +19,15 @@ ULONG RowOfOffset(ULONG ib, ULONG ulLow, ULONG ulHigh)
 }
 
 // Where row ulRow ends, its terminator included (the caller holds the lock).
-ULONG RowEnd(ULONG ulRow)
-{
+ULONG RowEnd(ULONG ulRow) {
     const ULONG ib = ulRow + 1 < doc.cLines ? LineStart(ulRow + 1) : doc.cbRead;
     return ib < doc.cbRead ? ib : doc.cbRead;
 }
 
-} // namespace
+}  // namespace
 
 USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
-                  RowSpan* prs)
-{
+                  RowSpan* prs) {
     if (!pfnFind || !prs)
         return DOC_FAILED;
     // While loading, the last indexed line may go on in the next page.

@@ -19,25 +19,22 @@ constexpr ULONG kcchMessage = 46;
 CHAR szDateSep[sizeof(COUNTRYINFO::szDateSeparator)];
 CHAR szTimeSep[sizeof(COUNTRYINFO::szTimeSeparator)];
 
-void ShowWarning(HWND hwndOwner, PCSZ pszText, PCSZ pszCaption)
-{
+void ShowWarning(HWND hwndOwner, PCSZ pszText, PCSZ pszCaption) {
     WinMessageBox(HWND_DESKTOP, hwndOwner, pszText, pszCaption, 0, MB_OK | MB_WARNING);
 }
 
 // A string of the table formatted with a system error code.
-void FormatCodeString(ULONG idString, APIRET rc, PSZ pszBuffer, ULONG cbBuffer)
-{
+void FormatCodeString(ULONG idString, APIRET rc, PSZ pszBuffer, ULONG cbBuffer) {
     CHAR szFormat[kcchMessage] = "";
     LoadResString(idString, szFormat, sizeof szFormat);
     std::snprintf(pszBuffer, cbBuffer, szFormat, static_cast<unsigned>(rc));
 }
 
-void FormatDateTime(LONG lYear, int iMonth, int iDay, int iHour, int iMinute, PSZ pszBuffer)
-{
+void FormatDateTime(LONG lYear, int iMonth, int iDay, int iHour, int iMinute, PSZ pszBuffer) {
     int cch;
     if (CountryFormat.usTimeFmt != 0) {
-        cch = std::snprintf(pszBuffer, CCHDATETIME, "%02d%s%02d  ", iHour,
-                            CountryFormat.pszTimeSep, iMinute);
+        cch = std::snprintf(pszBuffer, CCHDATETIME, "%02d%s%02d  ", iHour, CountryFormat.pszTimeSep,
+                            iMinute);
     } else {
         const int iHour12 = iHour <= 12 ? iHour : iHour - 12;
         cch = std::snprintf(pszBuffer, CCHDATETIME, "%2d%s%02d %s  ", iHour12,
@@ -60,32 +57,28 @@ void FormatDateTime(LONG lYear, int iMonth, int iDay, int iHour, int iMinute, PS
         std::snprintf(pszDate, cbLeft, "%4d%s%02d%s%02d", iYear, pszSep, iMonth, pszSep, iDay);
         break;
     default:
-        break;   // an order this program does not know: the time alone
+        break;  // an order this program does not know: the time alone
     }
 }
 
-void SetSize(HWND hwndDlg, ULONG idItem, ULONGLONG cb)
-{
+void SetSize(HWND hwndDlg, ULONG idItem, ULONGLONG cb) {
     CHAR sz[32];
     std::snprintf(sz, sizeof sz, "%llu bytes", static_cast<unsigned long long>(cb));
     WinSetDlgItemText(hwndDlg, idItem, sz);
 }
 
-void SetDate(HWND hwndDlg, ULONG idItem, BOOL fStatus, const FDATETIME& dt)
-{
+void SetDate(HWND hwndDlg, ULONG idItem, BOOL fStatus, const FDATETIME& dt) {
     CHAR sz[CCHDATETIME] = "";
     if (fStatus && dt.fValid)
         FormatWholeDateTime(dt, sz);
     WinSetDlgItemText(hwndDlg, idItem, sz);
 }
 
-void SetCheck(HWND hwndDlg, ULONG idItem, BOOL fChecked)
-{
+void SetCheck(HWND hwndDlg, ULONG idItem, BOOL fChecked) {
     WinSendDlgItemMsg(hwndDlg, idItem, BM_SETCHECK, MPFROMSHORT(fChecked ? 1 : 0), MPVOID);
 }
 
-void FillAppType(HWND hwndDlg, APIRET rc, ULONG flags)
-{
+void FillAppType(HWND hwndDlg, APIRET rc, ULONG flags) {
     if (rc != NO_ERROR) {
         WinEnableWindow(WinWindowFromID(hwndDlg, GB_EXEFLAGS), FALSE);
         for (ULONG id = CB_PM; id <= CB_DUALMODE; ++id)
@@ -95,7 +88,7 @@ void FillAppType(HWND hwndDlg, APIRET rc, ULONG flags)
         case ERROR_FILE_NOT_FOUND:
         case ERROR_INVALID_EXE_SIGNATURE:
         case ERROR_BAD_EXE_FORMAT:
-            return;   // no executable: nothing to say
+            return;  // no executable: nothing to say
         case ERROR_SHARING_VIOLATION:
             LoadResString(IDS_APPTYPEACCESS, szText, kcchMessage);
             break;
@@ -119,18 +112,16 @@ void FillAppType(HWND hwndDlg, APIRET rc, ULONG flags)
     SetCheck(hwndDlg, CB_DUALMODE, flags & FAPPTYP_BOUND);
 }
 
-} // namespace
+}  // namespace
 
-BOOL FileInfoCommand(HWND hwnd, USHORT usCmd)
-{
+BOOL FileInfoCommand(HWND hwnd, USHORT usCmd) {
     if (usCmd != IDM_FILEINFO)
         return FALSE;
     WinDlgBox(HWND_DESKTOP, hwnd, FileInfoDlgProc, NULLHANDLE, IDD_FILEINFO, szCurrentFile);
     return TRUE;
 }
 
-MRESULT EXPENTRY FileInfoDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+MRESULT EXPENTRY FileInfoDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG: {
         const PCSZ pszFile = static_cast<PCSZ>(PVOIDFROMMP(mp2));
@@ -154,8 +145,7 @@ MRESULT EXPENTRY FileInfoDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2
     return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-void FillFileInfo(HWND hwndDlg, PCSZ pszFile)
-{
+void FillFileInfo(HWND hwndDlg, PCSZ pszFile) {
     // 1. The queries, all made now. A name that is not there any more still
     // gets its full name from its directory; a failed status leaves the
     // dates, sizes and attributes empty rather than showing zeros as facts.
@@ -211,8 +201,7 @@ void FillFileInfo(HWND hwndDlg, PCSZ pszFile)
     FillAppType(hwndDlg, rcAppType, flAppType);
 }
 
-void QueryCountryFormat(HWND hwndOwner)
-{
+void QueryCountryFormat(HWND hwndOwner) {
     if (CountryFormat.pszDateSep)
         return;
     COUNTRYCODE cc = {0, 0};
@@ -241,18 +230,16 @@ void QueryCountryFormat(HWND hwndOwner)
     CountryFormat.pszDateSep = szDateSep;
 }
 
-void FormatFileDateTime(FDATE fdate, FTIME ftime, PSZ pszBuffer)
-{
-    FormatDateTime(1980 + fdate.year, fdate.month, fdate.day, ftime.hours, ftime.minutes, pszBuffer);
+void FormatFileDateTime(FDATE fdate, FTIME ftime, PSZ pszBuffer) {
+    FormatDateTime(1980 + fdate.year, fdate.month, fdate.day, ftime.hours, ftime.minutes,
+                   pszBuffer);
 }
 
-void FormatWholeDateTime(const FDATETIME& dt, PSZ pszBuffer)
-{
+void FormatWholeDateTime(const FDATETIME& dt, PSZ pszBuffer) {
     FormatDateTime(dt.year, dt.month, dt.day, dt.hours, dt.minutes, pszBuffer);
 }
 
-ULONG QueryEaSize(PCSZ pszFile)
-{
+ULONG QueryEaSize(PCSZ pszFile) {
     HDIR hdir = HDIR_CREATE;
     FILEFINDBUF4 ffb = {};
     ULONG cFound = 1;

@@ -20,13 +20,16 @@ void FreeEntry(HistoryEntry* pEntry) {
 }  // namespace
 
 BOOL HistoryPush(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMode) {
-    if (!pszPath || !*pszPath) return FALSE;
+    if (!pszPath || !*pszPath)
+        return FALSE;
     // A path that would not fit the buffers it comes back into is refused
     // rather than cut to some other file's name.
     std::size_t cch = ::strnlen(pszPath, CCHMAXPATH);
-    if (cch >= CCHMAXPATH) return FALSE;
+    if (cch >= CCHMAXPATH)
+        return FALSE;
     auto* pEntry = static_cast<HistoryEntry*>(std::calloc(1, sizeof(HistoryEntry)));
-    if (!pEntry) return FALSE;
+    if (!pEntry)
+        return FALSE;
     pEntry->pszPath = static_cast<PSZ>(std::malloc(cch + 1));
     if (!pEntry->pszPath) {
         std::free(pEntry);
@@ -48,7 +51,8 @@ BOOL HistoryPushShown(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lVi
     if (!::getcwd(szDir, sizeof szDir))
         return HistoryPush(pszPath, ulTopRow, ulHorzOffset, lViewMode);
     std::string strFull = szDir;
-    if (strFull.back() != '/') strFull += '/';
+    if (strFull.back() != '/')
+        strFull += '/';
     strFull += pszPath;
     return HistoryPush(strFull.c_str(), ulTopRow, ulHorzOffset, lViewMode);
 }
@@ -67,9 +71,13 @@ void HistoryPop(PSZ pszPath, PULONG pulTopRow, PULONG pulHorzOffset, PLONG plVie
     FreeEntry(pEntry);
 }
 
-BOOL HistoryIsEmpty() { return pFileHistory == nullptr; }
+BOOL HistoryIsEmpty() {
+    return pFileHistory == nullptr;
+}
 
-HistoryEntry* HistoryFront() { return pFileHistory; }
+HistoryEntry* HistoryFront() {
+    return pFileHistory;
+}
 
 void HistoryDeleteFront() {
     if (HistoryEntry* pEntry = pFileHistory) {
@@ -79,16 +87,20 @@ void HistoryDeleteFront() {
 }
 
 void HistoryMoveToFront(ULONG ulIndex) {
-    if (ulIndex == 0 || !pFileHistory) return;
+    if (ulIndex == 0 || !pFileHistory)
+        return;
     HistoryEntry* pBefore = pFileHistory;
-    for (ULONG i = 1; i < ulIndex && pBefore->pNext; ++i) pBefore = pBefore->pNext;
+    for (ULONG i = 1; i < ulIndex && pBefore->pNext; ++i)
+        pBefore = pBefore->pNext;
     HistoryEntry* pEntry = pBefore->pNext;
-    if (!pEntry) return;
+    if (!pEntry)
+        return;
     pBefore->pNext = pEntry->pNext;
     pEntry->pNext = pFileHistory;
     pFileHistory = pEntry;
 }
 
 void HistoryClear() {
-    while (pFileHistory) HistoryDeleteFront();
+    while (pFileHistory)
+        HistoryDeleteFront();
 }

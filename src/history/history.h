@@ -10,11 +10,11 @@
 // The previous-file list, most recent first.
 // ---------------------------------------------------------------------------
 struct HistoryEntry {
-    PSZ           pszPath;       // own heap copy, at most CCHMAXPATH - 1 characters
-    ULONG         ulTopRow;      // top row of the view when the file was left
-    ULONG         ulHorzOffset;  // horizontal offset in pels
-    LONG          lViewMode;     // ViewMode when the file was left
-    HistoryEntry* pNext;         // the next older entry, or null
+    PSZ pszPath;          // own heap copy, at most CCHMAXPATH - 1 characters
+    ULONG ulTopRow;       // top row of the view when the file was left
+    ULONG ulHorzOffset;   // horizontal offset in pels
+    LONG lViewMode;       // ViewMode when the file was left
+    HistoryEntry* pNext;  // the next older entry, or null
 };
 
 // The front of FileHistory; null while it is empty.
@@ -43,13 +43,13 @@ void HistoryClear();
 // ---------------------------------------------------------------------------
 // Profile records, little-endian and packed.
 // ---------------------------------------------------------------------------
-#define PRF_APPNAME        "Talvex.kivPM32"
-#define PRF_OLDAPPNAME     "Talvex.kivPM"
-#define PRF_KEY_SETTINGS   "Settings"
-#define PRF_KEY_FILELIST   "Filelist"
-#define PRF_KEY_WINDOW     "Window"
+#define PRF_APPNAME      "Talvex.kivPM32"
+#define PRF_OLDAPPNAME   "Talvex.kivPM"
+#define PRF_KEY_SETTINGS "Settings"
+#define PRF_KEY_FILELIST "Filelist"
+#define PRF_KEY_WINDOW   "Window"
 
-#define CB_FATTRS          56     // the font attributes kept whole
+#define CB_FATTRS             56  // the font attributes kept whole
 #define FATTR_FONTUSE_OUTLINE 0x0004
 
 static_assert(std::endian::native == std::endian::little,
@@ -57,39 +57,39 @@ static_assert(std::endian::native == std::endian::little,
 
 #pragma pack(push, 1)
 struct SettingsRecord {
-    BYTE  abFontAttrs[CB_FATTRS];  // fatChosen; its first USHORT is 0 without a font
-    ULONG ulFontSize;              // tenths of a point
-    LONG  lForeColor;
-    LONG  lBackColor;
+    BYTE abFontAttrs[CB_FATTRS];  // fatChosen; its first USHORT is 0 without a font
+    ULONG ulFontSize;             // tenths of a point
+    LONG lForeColor;
+    LONG lBackColor;
     ULONG ulCodePage;
     ULONG ulTabWidth;
-    LONG  lViewMode;
-    ULONG cbFileList;              // length of the Filelist written with it
+    LONG lViewMode;
+    ULONG cbFileList;  // length of the Filelist written with it
 };
 struct OldSettingsRecord {
-    BYTE   abFontAttrs[CB_FATTRS];
+    BYTE abFontAttrs[CB_FATTRS];
     USHORT usFontSize;
-    LONG   lForeColor;
-    LONG   lBackColor;
+    LONG lForeColor;
+    LONG lBackColor;
     USHORT usCodePage;
     USHORT usTabWidth;
 };
 struct WindowRecord {
     ULONG ulState;  // SWP_MINIMIZE or SWP_MAXIMIZE of the frame, or 0
-    LONG  cy;
-    LONG  cx;
-    LONG  y;
-    LONG  x;
+    LONG cy;
+    LONG cx;
+    LONG y;
+    LONG x;
     ULONG ulIconY;
     ULONG ulIconX;
 };
 // One entry of the Filelist record, followed by the path, its terminator and
 // zero padding to a multiple of 4.
 struct FileListEntry {
-    ULONG ulNext;   // offset of the following entry in the record; 0 in the last
+    ULONG ulNext;  // offset of the following entry in the record; 0 in the last
     ULONG ulTopRow;
     ULONG ulHorzOffset;
-    LONG  lViewMode;
+    LONG lViewMode;
 };
 #pragma pack(pop)
 static_assert(sizeof(SettingsRecord) == 84);
@@ -97,19 +97,17 @@ static_assert(sizeof(OldSettingsRecord) == 70);
 static_assert(sizeof(WindowRecord) == 28);
 static_assert(sizeof(FileListEntry) == 16);
 
-#define WINDOW_STATE_MASK  0x0C00
+#define WINDOW_STATE_MASK 0x0C00
 
 // Reads "Settings" of Talvex.kivPM32, else the older record of Talvex.kivPM
 // (view mode 0, file-list length 0). TRUE when one was read; on FALSE
 // nothing is changed. A record shorter than its layout counts as absent, a
 // longer one is read by its leading bytes.
 // pFontAttrs receives CB_FATTRS bytes.
-BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor,
-                  PLONG plBackColor, PUSHORT pusCodePage, PUSHORT pusTabWidth,
-                  PLONG plViewMode, PULONG pcbFileList);
-BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor,
-                   LONG lBackColor, USHORT usCodePage, USHORT usTabWidth,
-                   LONG lViewMode, ULONG cbFileList);
+BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLONG plBackColor,
+                  PUSHORT pusCodePage, PUSHORT pusTabWidth, PLONG plViewMode, PULONG pcbFileList);
+BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
+                   USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList);
 // Pushes every stored entry whose path exists, oldest first; returns their
 // number. A damaged record is read only as far as it is sound.
 ULONG ReadFileList(ULONG cbFileList);

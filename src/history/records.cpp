@@ -18,7 +18,9 @@ constexpr ULONG kLaterRecords = sizeof(SettingsRecord) + sizeof(WindowRecord) + 
 
 // A view mode the formatter does not know would select no formatter at all;
 // a damaged record gives the text view instead.
-LONG SoundViewMode(LONG lMode) { return lMode >= 0 && lMode <= 2 ? lMode : 0; }
+LONG SoundViewMode(LONG lMode) {
+    return lMode >= 0 && lMode <= 2 ? lMode : 0;
+}
 
 ULONG EntrySize(std::size_t cchPath) {
     return static_cast<ULONG>((kEntryHeader + cchPath + 1 + 3) & ~std::size_t{3});
@@ -35,7 +37,8 @@ bool StoredSize(PCSZ pszApp, PCSZ pszKey, ULONG* pcb) {
 template <typename Record>
 bool QueryRecord(PCSZ pszApp, PCSZ pszKey, Record* pRecord) {
     ULONG cb = 0;
-    if (!StoredSize(pszApp, pszKey, &cb) || cb < sizeof(Record)) return false;
+    if (!StoredSize(pszApp, pszKey, &cb) || cb < sizeof(Record))
+        return false;
     cb = sizeof(Record);
     return PrfQueryProfileData(HINI_USERPROFILE, pszApp, pszKey, pRecord, &cb) &&
            cb == sizeof(Record);
@@ -43,9 +46,8 @@ bool QueryRecord(PCSZ pszApp, PCSZ pszKey, Record* pRecord) {
 
 }  // namespace
 
-BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor,
-                  PLONG plBackColor, PUSHORT pusCodePage, PUSHORT pusTabWidth,
-                  PLONG plViewMode, PULONG pcbFileList) {
+BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLONG plBackColor,
+                  PUSHORT pusCodePage, PUSHORT pusTabWidth, PLONG plViewMode, PULONG pcbFileList) {
     SettingsRecord rec{};
     if (QueryRecord(PRF_APPNAME, PRF_KEY_SETTINGS, &rec)) {
         std::memcpy(pFontAttrs, rec.abFontAttrs, CB_FATTRS);
@@ -73,9 +75,8 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor,
     return FALSE;
 }
 
-BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor,
-                   LONG lBackColor, USHORT usCodePage, USHORT usTabWidth,
-                   LONG lViewMode, ULONG cbFileList) {
+BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
+                   USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList) {
     SettingsRecord rec{};
     std::memcpy(rec.abFontAttrs, pFontAttrs, CB_FATTRS);
     rec.ulFontSize = usFontSize;
@@ -85,8 +86,7 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor,
     rec.ulTabWidth = usTabWidth;
     rec.lViewMode = lViewMode;
     rec.cbFileList = cbFileList;
-    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, &rec,
-                               sizeof rec);
+    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, &rec, sizeof rec);
 }
 
 ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
@@ -96,12 +96,15 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
         ULONG cbEntry = EntrySize(std::strlen(p->pszPath));
-        if (cbEntry > cbLimit - cbTotal) break;
+        if (cbEntry > cbLimit - cbTotal)
+            break;
         entries.push_back(p);
         cbTotal += cbEntry;
     }
-    if (!pbBuffer) return cbTotal;
-    if (cbBuffer < cbTotal) return 0;
+    if (!pbBuffer)
+        return cbTotal;
+    if (cbBuffer < cbTotal)
+        return 0;
     std::memset(pbBuffer, 0, cbTotal);
     ULONG ulOffset = 0;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -127,35 +130,42 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
     // backwards, in place or outside the data, so it can neither loop nor
     // read past what the profile returned.
     for (;;) {
-        if (cbData < kEntryHeader || ulOffset > cbData - kEntryHeader) break;
+        if (cbData < kEntryHeader || ulOffset > cbData - kEntryHeader)
+            break;
         FileListEntry head{};
         std::memcpy(&head, pbData + ulOffset, kEntryHeader);
         const char* pszPath = reinterpret_cast<const char*>(pbData + ulOffset + kEntryHeader);
         ULONG cbRoom = cbData - ulOffset - kEntryHeader;
         const void* pEnd = std::memchr(pszPath, '\0', cbRoom);
-        if (!pEnd) break;  // no terminator inside the data
+        if (!pEnd)
+            break;  // no terminator inside the data
         std::size_t cch = static_cast<const char*>(pEnd) - pszPath;
         FILESTATUS3 fs{};
         if (cch > 0 && cch < CCHMAXPATH &&
             DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0) {
-            if (HistoryPush(pszPath, head.ulTopRow, head.ulHorzOffset, SoundViewMode(head.lViewMode)))
+            if (HistoryPush(pszPath, head.ulTopRow, head.ulHorzOffset,
+                            SoundViewMode(head.lViewMode)))
                 ++cPushed;
         }
-        if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData) break;
+        if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)
+            break;
         ulOffset = head.ulNext;
     }
     return cPushed;
 }
 
 ULONG ReadFileList(ULONG cbFileList) {
-    if (cbFileList == 0) return 0;
+    if (cbFileList == 0)
+        return 0;
     // The length comes from another record; never trust it for more than the
     // Filelist actually holds.
     ULONG cbStored = 0;
-    if (!StoredSize(PRF_APPNAME, PRF_KEY_FILELIST, &cbStored) || cbStored == 0) return 0;
+    if (!StoredSize(PRF_APPNAME, PRF_KEY_FILELIST, &cbStored) || cbStored == 0)
+        return 0;
     ULONG cb = cbFileList < cbStored ? cbFileList : cbStored;
     auto* pb = static_cast<PBYTE>(std::calloc(cb, 1));
-    if (!pb) return 0;
+    if (!pb)
+        return 0;
     ULONG cbGot = cb;
     ULONG cPushed = 0;
     if (PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, pb, &cbGot))
@@ -169,12 +179,15 @@ ULONG WriteFileList() {
     // left of it once the Settings and Window records written after it
     // have their room, so that the whole save can be read back.
     ULONG cbRoom = 0;
-    if (!PrfQueryProfileRoom(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, &cbRoom)) return 0;
+    if (!PrfQueryProfileRoom(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, &cbRoom))
+        return 0;
     cbRoom = cbRoom > kLaterRecords ? cbRoom - kLaterRecords : 0;
     ULONG cbTotal = EncodeFileList(nullptr, 0, cbRoom);
-    if (cbTotal == 0) return 0;
+    if (cbTotal == 0)
+        return 0;
     auto* pb = static_cast<PBYTE>(std::calloc(cbTotal, 1));
-    if (!pb) return 0;
+    if (!pb)
+        return 0;
     ULONG cbResult = 0;
     if (EncodeFileList(pb, cbTotal, cbRoom) == cbTotal &&
         PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, pb, cbTotal))

@@ -28,7 +28,8 @@ BOOL ItemPath(PDRAGITEM pditem, PSZ pszPath) {
     std::memset(pszPath, 0, CCHMAXPATH);
     ULONG cchContainer = DrgQueryStrNameLen(pditem->hstrContainerName);
     ULONG cchSource = DrgQueryStrNameLen(pditem->hstrSourceName);
-    if (std::size_t{cchContainer} + cchSource >= CCHMAXPATH) return FALSE;
+    if (std::size_t{cchContainer} + cchSource >= CCHMAXPATH)
+        return FALSE;
     ULONG cch = DrgQueryStrName(pditem->hstrContainerName, CCHMAXPATH, pszPath);
     DrgQueryStrName(pditem->hstrSourceName, CCHMAXPATH - cch, pszPath + cch);
     return TRUE;
@@ -38,7 +39,8 @@ BOOL ItemPath(PDRAGITEM pditem, PSZ pszPath) {
 
 void ReadBringToTop() {
     const char* pszValue = std::getenv("KIVPM2TOP");
-    if (pszValue && ::strcasecmp(pszValue, "no") == 0) fBringToTop = FALSE;
+    if (pszValue && ::strcasecmp(pszValue, "no") == 0)
+        fBringToTop = FALSE;
 }
 
 void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
@@ -51,7 +53,8 @@ void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     fFileLoaded = LoadFile(szCurrentFile, NO_ROW);
     SetPointer(SPTR_ARROW);
     ApplyTitleRule();
-    if (fFileLoaded) SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
+    if (fFileLoaded)
+        SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
@@ -69,7 +72,8 @@ BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode
 }
 
 BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {
-    if (usCmd != IDM_OPEN) return FALSE;
+    if (usCmd != IDM_OPEN)
+        return FALSE;
     std::strcpy(szBackupFile, szCurrentFile);
     for (;;) {
         if (!ShowOpenDialog(hwndClient, pszOpenTitle, "*", szCurrentFile)) {
@@ -78,7 +82,8 @@ BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {
         }
         // A chosen directory opens the dialog again inside it; one too long
         // for its pattern is left to fail like any name that does not load.
-        if (!IsDirectory(szCurrentFile) || !AppendDirPattern(szCurrentFile)) break;
+        if (!IsDirectory(szCurrentFile) || !AppendDirPattern(szCurrentFile))
+            break;
     }
     OpenNamedFile(hwndClient, szBackupFile);
     return TRUE;
@@ -135,7 +140,8 @@ BOOL OpenStartupFile(HWND hwndClient) {
 MRESULT QueryDragOver(PDRAGINFO pdinfo, BOOL fRefuseDirs) {
     USHORT usDrop = DOR_NEVERDROP;
     USHORT usDefaultOp = 0;
-    if (!DrgAccessDraginfo(pdinfo)) return MRFROM2SHORT(usDrop, usDefaultOp);
+    if (!DrgAccessDraginfo(pdinfo))
+        return MRFROM2SHORT(usDrop, usDefaultOp);
     if (pdinfo->usOperation == DO_DEFAULT) {
         usDrop = DOR_DROP;
         usDefaultOp = DO_COPY;
@@ -162,11 +168,13 @@ MRESULT QueryDragOver(PDRAGINFO pdinfo, BOOL fRefuseDirs) {
 }
 
 MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo) {
-    if (!DrgAccessDraginfo(pdinfo)) return MRFROMLONG(0);
+    if (!DrgAccessDraginfo(pdinfo))
+        return MRFROMLONG(0);
     const ULONG cItems = DrgQueryDragitemCount(pdinfo);
     for (ULONG i = 0; i < cItems; ++i) {
         PDRAGITEM pditem = DrgQueryDragitemPtr(pdinfo, i);
-        if (!pditem) continue;
+        if (!pditem)
+            continue;
         CHAR szPath[CCHMAXPATH];
         FILESTATUS3 fs{};
         // An item that vanished since the drag-over check is sent as a file
@@ -177,9 +185,11 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo) {
         if (fTaken) {
             BOOL fDir = DosQueryPathInfo(szPath, FIL_STANDARD, &fs, sizeof fs) == 0 &&
                         (fs.attrFile & FILE_DIRECTORY);
-            MRESULT mr = WinSendMsg(hwndTarget, fDir ? UM_OPENDIR : UM_OPENFILE, MPFROMP(szPath), MPVOID);
+            MRESULT mr =
+                WinSendMsg(hwndTarget, fDir ? UM_OPENDIR : UM_OPENFILE, MPFROMP(szPath), MPVOID);
             // A target that could not take the name says so.
-            if (LONGFROMMR(mr) == DROP_REFUSED) fTaken = FALSE;
+            if (LONGFROMMR(mr) == DROP_REFUSED)
+                fTaken = FALSE;
         }
         DrgSendTransferMsg(pditem->hwndItem, DM_ENDCONVERSATION, MPFROMLONG(pditem->ulItemID),
                            MPFROMLONG(fTaken ? DMFL_TARGETSUCCESSFUL : DMFL_TARGETFAIL));
@@ -199,7 +209,8 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return DropFiles(hwndClient, static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)));
     case UM_OPENFILE: {
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
-        if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH) return MRFROMLONG(DROP_REFUSED);
+        if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH)
+            return MRFROMLONG(DROP_REFUSED);
         if (*szCurrentFile) {
             HistoryPushShown(szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
             SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
@@ -207,7 +218,8 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         CopyPath(szCurrentFile, pszPath);
         OpenNamedFile(hwndClient, nullptr);
-        if (fBringToTop) WinSetActiveWindow(HWND_DESKTOP, hwndClient);
+        if (fBringToTop)
+            WinSetActiveWindow(HWND_DESKTOP, hwndClient);
         return MRFROMLONG(0);
     }
     case UM_OPENDIR: {

@@ -18,7 +18,8 @@ namespace {
 
 MRESULT EXPENTRY TvOpenDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     // Help asked for in the dialog finds its own help-table entry.
-    if (msg == WM_INITDLG) WinSetWindowUShort(hwnd, QWS_ID, ID_OPENDLG_HELP);
+    if (msg == WM_INITDLG)
+        WinSetWindowUShort(hwnd, QWS_ID, ID_OPENDLG_HELP);
     return WinDefFileDlgProc(hwnd, msg, mp1, mp2);
 }
 
@@ -30,9 +31,10 @@ BOOL ShowOpenDialog(HWND hwndOwner, PCSZ pszTitle, PCSZ pszFallback, PSZ pszName
     fdg.pszTitle = const_cast<PSZ>(pszTitle);
     fdg.pfnDlgProc = TvOpenDlgProc;
     PCSZ pszStart = *pszName ? pszName : (pszFallback && *pszFallback ? pszFallback : "*");
-    if (!CopyPath(fdg.szFullFile, pszStart)) std::strcpy(fdg.szFullFile, "*");
+    if (!CopyPath(fdg.szFullFile, pszStart))
+        std::strcpy(fdg.szFullFile, "*");
     WinFileDlg(HWND_DESKTOP, hwndOwner, &fdg);
-    if (fdg.lReturn != DID_OK) return FALSE;
+    if (fdg.lReturn != DID_OK)
+        return FALSE;
     return CopyPath(pszName, fdg.szFullFile);
 }
-

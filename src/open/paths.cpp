@@ -9,7 +9,8 @@
 
 BOOL CopyPath(PSZ pszTo, PCSZ pszFrom) {
     std::size_t cch = ::strnlen(pszFrom, CCHMAXPATH);
-    if (cch >= CCHMAXPATH) return FALSE;
+    if (cch >= CCHMAXPATH)
+        return FALSE;
     std::memmove(pszTo, pszFrom, cch + 1);
     return TRUE;
 }
@@ -23,7 +24,8 @@ BOOL IsDirectory(PCSZ pszPath) {
 BOOL AppendDirPattern(PSZ pszPath) {
     std::size_t cch = std::strlen(pszPath);
     const char* pszTail = (cch && pszPath[cch - 1] == '/') ? "*" : "/*";
-    if (cch + std::strlen(pszTail) >= CCHMAXPATH) return FALSE;
+    if (cch + std::strlen(pszTail) >= CCHMAXPATH)
+        return FALSE;
     std::strcpy(pszPath + cch, pszTail);
     return TRUE;
 }

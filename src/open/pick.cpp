@@ -21,11 +21,13 @@ PFNWP pfnOldListProc = nullptr;
 // Shared end of Pick and Previous: szCurrentFile holds the file taken back,
 // szBackupFile the one being left.
 void SwitchBack(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
-    if (*szBackupFile) HistoryPushShown(szBackupFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
+    if (*szBackupFile)
+        HistoryPushShown(szBackupFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
     fFileLoaded = RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
     ApplyTitleRule();
     // A file taken back that loads can be described like any other.
-    if (fFileLoaded) SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
+    if (fFileLoaded)
+        SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
@@ -50,7 +52,8 @@ void PickCommand(HWND hwndClient) {
         TakeBackFront(hwndClient);
     } else if (HistoryIsEmpty()) {
         HWND hwnd = MainMenu();
-        for (USHORT usId : {IDM_PICK, IDM_PREVIOUS}) SetItemAttr(hwnd, usId, MIA_DISABLED, TRUE);
+        for (USHORT usId : {IDM_PICK, IDM_PREVIOUS})
+            SetItemAttr(hwnd, usId, MIA_DISABLED, TRUE);
     }
 }
 
@@ -59,8 +62,8 @@ void PreviousCommand(HWND hwndClient) {
 }
 
 SHORT Selection(HWND hwndDlg) {
-    return static_cast<SHORT>(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, LB_FILES, LM_QUERYSELECTION,
-                                                             MPFROMSHORT(LIT_FIRST), MPVOID)));
+    return static_cast<SHORT>(SHORT1FROMMR(
+        WinSendDlgItemMsg(hwndDlg, LB_FILES, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
 }
 
 }  // namespace
@@ -82,7 +85,8 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG: {
         WinSendDlgItemMsg(hwnd, LB_FILES, LM_DELETEALL, MPVOID, MPVOID);
-        if (const LONG* plMode = static_cast<const LONG*>(PVOIDFROMMP(mp2))) lPickViewMode = *plMode;
+        if (const LONG* plMode = static_cast<const LONG*>(PVOIDFROMMP(mp2)))
+            lPickViewMode = *plMode;
         for (HistoryEntry* p = HistoryFront(); p; p = p->pNext)
             WinSendDlgItemMsg(hwnd, LB_FILES, LM_INSERTITEM, MPFROMSHORT(LIT_END),
                               MPFROMP(p->pszPath));
@@ -99,7 +103,8 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         switch (SHORT1FROMMP(mp1)) {
         case DID_OK: {
             SHORT sIndex = Selection(hwnd);
-            if (sIndex < 0) return MRFROMLONG(0);  // nothing chosen: stay open
+            if (sIndex < 0)
+                return MRFROMLONG(0);  // nothing chosen: stay open
             HistoryMoveToFront(static_cast<ULONG>(sIndex));
             WinDismissDlg(hwnd, TRUE);
             return MRFROMLONG(0);
@@ -109,7 +114,8 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(0);
         case PB_DELETE: {
             SHORT sIndex = Selection(hwnd);
-            if (sIndex < 0) return MRFROMLONG(0);
+            if (sIndex < 0)
+                return MRFROMLONG(0);
             HistoryMoveToFront(static_cast<ULONG>(sIndex));
             HistoryDeleteFront();
             if (HistoryIsEmpty()) {
@@ -132,7 +138,8 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         // The list box shows the list item for item: a file it cannot take
         // (it is full) does not go on the list either, and the drop fails.
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
-        if (!pszPath || !HistoryPush(pszPath, 0, 0, lPickViewMode)) return MRFROMLONG(DROP_REFUSED);
+        if (!pszPath || !HistoryPush(pszPath, 0, 0, lPickViewMode))
+            return MRFROMLONG(DROP_REFUSED);
         const SHORT sIndex = static_cast<SHORT>(SHORT1FROMMR(
             WinSendDlgItemMsg(hwnd, LB_FILES, LM_INSERTITEM, MPFROMSHORT(0), MPFROMP(pszPath))));
         if (sIndex != 0) {

@@ -10,9 +10,11 @@ namespace kv {
 // The bytes of pch (cch long) that fit in cbMax bytes, moved back to the
 // start of a character when the cut would split one.
 inline std::size_t Utf8FitLength(const char* pch, std::size_t cch, std::size_t cbMax) {
-    if (cch <= cbMax) return cch;
+    if (cch <= cbMax)
+        return cch;
     std::size_t n = cbMax;
-    while (n > 0 && (static_cast<unsigned char>(pch[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && (static_cast<unsigned char>(pch[n]) & 0xC0) == 0x80)
+        --n;
     return n;
 }
 

@@ -12,7 +12,7 @@
 // Controls that no code addresses.
 #define ID_UNNAMED 0xFFFF
 
-#define STATIC_CREDIT   SS_TEXT | DT_CENTER | DT_TOP | WS_VISIBLE
+#define STATIC_CREDIT SS_TEXT | DT_CENTER | DT_TOP | WS_VISIBLE
 
 // The product information box: no title bar, a dialog border.
 static const DLGITEMRES aAboutItems[] = {
@@ -33,57 +33,55 @@ static const DLGITEMRES aAboutItems[] = {
      BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
     {WC_STATIC, "Regular expressions by the PCRE2 library,", ID_UNNAMED, 4, 12, 212, 8,
      STATIC_CREDIT, "8.Helv"},
-    {WC_STATIC, "Copyright (c) University of Cambridge", ID_UNNAMED, 4, 3, 212, 8,
-     STATIC_CREDIT, "8.Helv"},
+    {WC_STATIC, "Copyright (c) University of Cambridge", ID_UNNAMED, 4, 3, 212, 8, STATIC_CREDIT,
+     "8.Helv"},
 };
 
 // Select Previous File.
 static const DLGITEMRES aPickItems[] = {
-    {WC_LISTBOX, "", LB_FILES, 7, 25, 284, 70,
-     LS_HORZSCROLL | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
-    {WC_BUTTON, "OK", DID_OK, 42, 4, 48, 16,
-     BS_PUSHBUTTON | BS_DEFAULT | WS_GROUP | WS_VISIBLE},
+    {WC_LISTBOX, "", LB_FILES, 7, 25, 284, 70, LS_HORZSCROLL | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "OK", DID_OK, 42, 4, 48, 16, BS_PUSHBUTTON | BS_DEFAULT | WS_GROUP | WS_VISIBLE},
     {WC_BUTTON, "~Delete", PB_DELETE, 124, 4, 48, 16, BS_PUSHBUTTON | WS_VISIBLE},
     {WC_BUTTON, "Cancel", DID_CANCEL, 205, 4, 48, 16, BS_PUSHBUTTON | WS_VISIBLE},
 };
 
 // File Information: value fields are black left-aligned texts, the boxes
 // only show (plain check boxes without a tab stop).
-#define FI_LABEL    SS_TEXT | DT_RIGHT | DT_TOP | WS_VISIBLE
-#define FI_VALUE    SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE
-#define FI_GROUP    SS_GROUPBOX | WS_VISIBLE
-#define FI_DISPLAY  BS_CHECKBOX | BS_NOPOINTERFOCUS | WS_VISIBLE
+#define FI_LABEL   SS_TEXT | DT_RIGHT | DT_TOP | WS_VISIBLE
+#define FI_VALUE   SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE
+#define FI_GROUP   SS_GROUPBOX | WS_VISIBLE
+#define FI_DISPLAY BS_CHECKBOX | BS_NOPOINTERFOCUS | WS_VISIBLE
 static const DLGITEMRES aFileInfoItems[] = {
-    {WC_STATIC, "Name:",           ID_UNNAMED,      8,   139, 32,  8,  FI_LABEL},
-    {WC_STATIC, "Path:",           ID_UNNAMED,      8,   129, 32,  8,  FI_LABEL},
-    {WC_STATIC, "fname",           ST_FILENAME,     48,  139, 340, 8,  FI_VALUE, nullptr, CLR_BLACK},
-    {WC_STATIC, "fpath",           ST_FILEPATH,     48,  129, 340, 8,  FI_VALUE, nullptr, CLR_BLACK},
-    {WC_STATIC, "File Dates",      ID_UNNAMED,      8,   74,  182, 49, FI_GROUP},
-    {WC_STATIC, "Creation:",       ID_UNNAMED,      17,  103, 56,  8,  FI_LABEL},
-    {WC_STATIC, "Modification:",   ID_UNNAMED,      17,  93,  56,  8,  FI_LABEL},
-    {WC_STATIC, "Access:",         ID_UNNAMED,      17,  83,  56,  8,  FI_LABEL},
-    {WC_STATIC, "fdate",           ST_CREATION,     83,  103, 96,  8,  FI_VALUE, nullptr, CLR_BLACK},
-    {WC_STATIC, "fdate",           ST_MODIFICATION, 83,  93,  96,  8,  FI_VALUE, nullptr, CLR_BLACK},
-    {WC_STATIC, "fdate",           ST_ACCESS,       83,  83,  96,  8,  FI_VALUE, nullptr, CLR_BLACK},
-    {WC_STATIC, "File Sizes",      ID_UNNAMED,      205, 74,  182, 49, FI_GROUP},
-    {WC_STATIC, "File:",           ID_UNNAMED,      214, 103, 56,  8,  FI_LABEL},
-    {WC_STATIC, "Allocated:",      ID_UNNAMED,      214, 93,  56,  8,  FI_LABEL},
-    {WC_STATIC, "EAs:",            ID_UNNAMED,      214, 83,  56,  8,  FI_LABEL},
-    {WC_STATIC, "fsize",           ST_FILESIZE,     280, 103, 97,  8,  FI_VALUE, nullptr, CLR_BLACK},
-    {WC_STATIC, "fsize",           ST_ALLOCSIZE,    280, 93,  97,  8,  FI_VALUE, nullptr, CLR_BLACK},
-    {WC_STATIC, "fsize",           ST_EASIZE,       280, 83,  97,  8,  FI_VALUE, nullptr, CLR_BLACK},
-    {WC_STATIC, "File Attributes", ID_UNNAMED,      9,   26,  182, 43, FI_GROUP},
-    {WC_BUTTON, "Read Only",       CB_READONLY,     22,  47,  59,  10, FI_DISPLAY},
-    {WC_BUTTON, "Archive",         CB_ARCHIVE,      22,  35,  59,  10, FI_DISPLAY},
-    {WC_BUTTON, "Hidden",          CB_HIDDEN,       100, 47,  59,  10, FI_DISPLAY},
-    {WC_BUTTON, "System",          CB_SYSTEM,       100, 35,  59,  10, FI_DISPLAY},
-    {WC_STATIC, "Exe File Flags",  GB_EXEFLAGS,     205, 26,  182, 43, FI_GROUP},
-    {WC_BUTTON, "PM",              CB_PM,           215, 47,  32,  10, FI_DISPLAY},
-    {WC_BUTTON, "Window Compat",   CB_WINDOWCOMPAT, 262, 47,  91,  10, FI_DISPLAY},
-    {WC_BUTTON, "DLL",             CB_DLL,          215, 35,  32,  10, FI_DISPLAY},
-    {WC_BUTTON, "DOS",             CB_DOS,          262, 35,  32,  10, FI_DISPLAY},
-    {WC_BUTTON, "Dual Mode",       CB_DUALMODE,     310, 35,  63,  10, FI_DISPLAY},
-    {WC_BUTTON, "OK",              DID_OK,          179, 5,   38,  14,
+    {WC_STATIC, "Name:", ID_UNNAMED, 8, 139, 32, 8, FI_LABEL},
+    {WC_STATIC, "Path:", ID_UNNAMED, 8, 129, 32, 8, FI_LABEL},
+    {WC_STATIC, "fname", ST_FILENAME, 48, 139, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fpath", ST_FILEPATH, 48, 129, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "File Dates", ID_UNNAMED, 8, 74, 182, 49, FI_GROUP},
+    {WC_STATIC, "Creation:", ID_UNNAMED, 17, 103, 56, 8, FI_LABEL},
+    {WC_STATIC, "Modification:", ID_UNNAMED, 17, 93, 56, 8, FI_LABEL},
+    {WC_STATIC, "Access:", ID_UNNAMED, 17, 83, 56, 8, FI_LABEL},
+    {WC_STATIC, "fdate", ST_CREATION, 83, 103, 96, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fdate", ST_MODIFICATION, 83, 93, 96, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fdate", ST_ACCESS, 83, 83, 96, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "File Sizes", ID_UNNAMED, 205, 74, 182, 49, FI_GROUP},
+    {WC_STATIC, "File:", ID_UNNAMED, 214, 103, 56, 8, FI_LABEL},
+    {WC_STATIC, "Allocated:", ID_UNNAMED, 214, 93, 56, 8, FI_LABEL},
+    {WC_STATIC, "EAs:", ID_UNNAMED, 214, 83, 56, 8, FI_LABEL},
+    {WC_STATIC, "fsize", ST_FILESIZE, 280, 103, 97, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fsize", ST_ALLOCSIZE, 280, 93, 97, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fsize", ST_EASIZE, 280, 83, 97, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "File Attributes", ID_UNNAMED, 9, 26, 182, 43, FI_GROUP},
+    {WC_BUTTON, "Read Only", CB_READONLY, 22, 47, 59, 10, FI_DISPLAY},
+    {WC_BUTTON, "Archive", CB_ARCHIVE, 22, 35, 59, 10, FI_DISPLAY},
+    {WC_BUTTON, "Hidden", CB_HIDDEN, 100, 47, 59, 10, FI_DISPLAY},
+    {WC_BUTTON, "System", CB_SYSTEM, 100, 35, 59, 10, FI_DISPLAY},
+    {WC_STATIC, "Exe File Flags", GB_EXEFLAGS, 205, 26, 182, 43, FI_GROUP},
+    {WC_BUTTON, "PM", CB_PM, 215, 47, 32, 10, FI_DISPLAY},
+    {WC_BUTTON, "Window Compat", CB_WINDOWCOMPAT, 262, 47, 91, 10, FI_DISPLAY},
+    {WC_BUTTON, "DLL", CB_DLL, 215, 35, 32, 10, FI_DISPLAY},
+    {WC_BUTTON, "DOS", CB_DOS, 262, 35, 32, 10, FI_DISPLAY},
+    {WC_BUTTON, "Dual Mode", CB_DUALMODE, 310, 35, 63, 10, FI_DISPLAY},
+    {WC_BUTTON, "OK", DID_OK, 179, 5, 38, 14,
      BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
 };
 
@@ -153,8 +151,7 @@ static const DLGITEMRES aFoundItems[] = {
 };
 
 const DLGTEMPLATERES aresDialogs[] = {
-    {IDD_ABOUT, "", 0, 0, 221, 134,
-     FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, 0,
+    {IDD_ABOUT, "", 0, 0, 221, 134, FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, 0,
      aAboutItems, RES_COUNT(aAboutItems)},
     {IDD_PICK, "Select Previous File", 0, 0, 295, 98,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
@@ -165,9 +162,8 @@ const DLGTEMPLATERES aresDialogs[] = {
     {IDD_COLORS, "Set Colors", 0, 0, 250, 114,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aColorsItems, RES_COUNT(aColorsItems)},
-    {IDD_TABS, "Set Tabs", 0, 0, 183, 49,
-     FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
-     aTabsItems, RES_COUNT(aTabsItems)},
+    {IDD_TABS, "Set Tabs", 0, 0, 183, 49, FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS,
+     FCF_TITLEBAR | FCF_SYSMENU, aTabsItems, RES_COUNT(aTabsItems)},
     {IDD_SEARCH, "Text Search", 0, 0, 266, 101,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aSearchItems, RES_COUNT(aSearchItems)},

@@ -4,28 +4,31 @@
 #include "resources/resource.h"
 
 static const HELPTABLEITEMRES aHelpTable[] = {
-    {1,         1,    IDM_HELP_GENERAL},   // the main frame
-    {IDD_ABOUT, 1,    IDM_HELP_GENERAL},
-    {7000,      7000, 7000},               // the open dialog
-    {5000,      5000, 5000},               // Text Search
-    {IDD_PICK,  3000, 3000},
-    {1000,      1000, 1000},               // the font dialog
-    {2000,      2000, 2000},               // Set Colors
-    {6000,      6000, 6000},               // Set Tabs
-    {5050,      5050, 5050},               // "Searching ..."
-    {5060,      5060, 5060},               // Search Result
+    {1, 1, IDM_HELP_GENERAL},  // the main frame
+    {IDD_ABOUT, 1, IDM_HELP_GENERAL},
+    {7000, 7000, 7000},  // the open dialog
+    {5000, 5000, 5000},  // Text Search
+    {IDD_PICK, 3000, 3000},
+    {1000, 1000, 1000},  // the font dialog
+    {2000, 2000, 2000},  // Set Colors
+    {6000, 6000, 6000},  // Set Tabs
+    {5050, 5050, 5050},  // "Searching ..."
+    {5060, 5060, 5060},  // Search Result
 };
 
 // Menu items: each command and submenu to the panel of its own number.
 static const HELPSUBITEMRES aMenuHelp[] = {
-    {9000, 9000}, {9001, 9001}, {9002, 9002}, {9003, 9003}, {9004, 9004}, {9005, 9005}, {9006, 9006},
-    {9100, 9100}, {9101, 9101}, {9102, 9102},
-    {9200, 9200}, {9201, 9201}, {9202, 9202}, {9203, 9203}, {9204, 9204}, {9205, 9205}, {9206, 9206},
-    {IDM_HELPMENU, IDM_HELP_GENERAL},
-    {IDM_HELP_USING, 0},
-    {IDM_HELP_GENERAL, IDM_HELP_GENERAL},
-    {IDM_HELP_KEYS, 0},
-    {IDM_HELP_INDEX, 0},
+    {9000, 9000},        {9001, 9001},
+    {9002, 9002},        {9003, 9003},
+    {9004, 9004},        {9005, 9005},
+    {9006, 9006},        {9100, 9100},
+    {9101, 9101},        {9102, 9102},
+    {9200, 9200},        {9201, 9201},
+    {9202, 9202},        {9203, 9203},
+    {9204, 9204},        {9205, 9205},
+    {9206, 9206},        {IDM_HELPMENU, IDM_HELP_GENERAL},
+    {IDM_HELP_USING, 0}, {IDM_HELP_GENERAL, IDM_HELP_GENERAL},
+    {IDM_HELP_KEYS, 0},  {IDM_HELP_INDEX, 0},
 };
 
 // The dialogs' OK and Cancel buttons.
@@ -35,7 +38,7 @@ static const HELPSUBITEMRES aButtonHelp[] = {
 };
 
 static const HELPSUBITEMRES aSearchingHelp[] = {{5050, 5050}};
-static const HELPSUBITEMRES aFoundHelp[]     = {{5060, 5060}};
+static const HELPSUBITEMRES aFoundHelp[] = {{5060, 5060}};
 
 const HELPTABLERES aresHelpTables[] = {
     {ID_HELPTABLE, aHelpTable, RES_COUNT(aHelpTable)},
@@ -43,14 +46,10 @@ const HELPTABLERES aresHelpTables[] = {
 const ULONG cresHelpTables = RES_COUNT(aresHelpTables);
 
 const HELPSUBTABLERES aresHelpSubtables[] = {
-    {1,    aMenuHelp,      RES_COUNT(aMenuHelp)},
-    {1000, aButtonHelp,    RES_COUNT(aButtonHelp)},
-    {2000, aButtonHelp,    RES_COUNT(aButtonHelp)},
-    {3000, aButtonHelp,    RES_COUNT(aButtonHelp)},
-    {5000, aButtonHelp,    RES_COUNT(aButtonHelp)},
-    {6000, aButtonHelp,    RES_COUNT(aButtonHelp)},
-    {7000, aButtonHelp,    RES_COUNT(aButtonHelp)},
-    {5050, aSearchingHelp, RES_COUNT(aSearchingHelp)},
-    {5060, aFoundHelp,     RES_COUNT(aFoundHelp)},
+    {1, aMenuHelp, RES_COUNT(aMenuHelp)},        {1000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {2000, aButtonHelp, RES_COUNT(aButtonHelp)}, {3000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {5000, aButtonHelp, RES_COUNT(aButtonHelp)}, {6000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {7000, aButtonHelp, RES_COUNT(aButtonHelp)}, {5050, aSearchingHelp, RES_COUNT(aSearchingHelp)},
+    {5060, aFoundHelp, RES_COUNT(aFoundHelp)},
 };
 const ULONG cresHelpSubtables = RES_COUNT(aresHelpSubtables);

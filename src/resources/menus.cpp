@@ -9,89 +9,88 @@
 
 // The "~View" and "Code~Page" subtrees are the same in both menus and at
 // the same depth (below "~Options"), so one macro writes them for both.
-#define OPTIONS_SUBTREE                                                        \
-    {0, IDM_OPTIONS,      "~Options",                        MIS_SUBMENU | MIS_TEXT, 0}, \
-    {1, IDM_VIEW,         "~View",                           MIS_SUBMENU | MIS_TEXT, 0}, \
-    {2, IDM_VIEW_TEXT,    "~Text",                           MIS_TEXT, MIA_CHECKED},     \
-    {2, IDM_VIEW_LINENUM, "Text+~Line #s",                   MIS_TEXT, 0},               \
-    {2, IDM_VIEW_HEX,     "~Hex",                            MIS_TEXT, 0},               \
-    {1, IDM_FONT,         "~Font ...",                       MIS_TEXT, 0},               \
-    {1, IDM_COLOR,        "~Color ...",                      MIS_TEXT, 0},               \
-    {1, IDM_TABS,         "~Tabs ...",                       MIS_TEXT, 0},               \
-    {1, IDM_CODEPAGE,     "Code~Page",                       MIS_SUBMENU | MIS_TEXT, 0}, \
-    {2, 0,                "~ASCII",                          MIS_SUBMENU | MIS_TEXT, 0}, \
-    {3, IDM_CP_437,       "437: ~US-English (original PC)",  MIS_TEXT, 0},               \
-    {3, IDM_CP_850,       "850: ~Multilingual (PM standard)", MIS_TEXT, 0},              \
-    {3, IDM_CP_860,       "860: ~Portuguese",                MIS_TEXT, 0},               \
-    {3, IDM_CP_863,       "863: ~Canadian-French",           MIS_TEXT, 0},               \
-    {3, IDM_CP_865,       "865: ~Norwegian",                 MIS_TEXT, 0},               \
-    {2, 0,                "~EBCDIC",                         MIS_SUBMENU | MIS_TEXT, 0}, \
-    {3, IDM_CP_037,       "037: ~US-English",                MIS_TEXT, 0},               \
-    {3, IDM_CP_273,       "273: ~Austrian-German",           MIS_TEXT, 0},               \
-    {3, IDM_CP_274,       "274: ~Belgian",                   MIS_TEXT, 0},               \
-    {3, IDM_CP_277,       "277: ~Danish-Norwegian",          MIS_TEXT, 0},               \
-    {3, IDM_CP_278,       "278: ~Finnish-Swedish",           MIS_TEXT, 0},               \
-    {3, IDM_CP_280,       "280: ~Italian",                   MIS_TEXT, 0},               \
-    {3, IDM_CP_282,       "282: ~Portuguese",                MIS_TEXT, 0},               \
-    {3, IDM_CP_284,       "284: ~Spanish",                   MIS_TEXT, 0},               \
-    {3, IDM_CP_285,       "285: U~K-English",                MIS_TEXT, 0},               \
-    {3, IDM_CP_297,       "297: F~rench",                    MIS_TEXT, 0},               \
-    {3, IDM_CP_500,       "500: I~nternational",             MIS_TEXT, 0},               \
-    /* A window's own code page under a UTF-8 locale is 1208: without this  \
-       item a user who chose another page could never go back to it. */     \
-    {2, 0,                "~Unicode",                        MIS_SUBMENU | MIS_TEXT, 0}, \
-    {3, IDM_CP_1208,      "1208: UTF-~8",                    MIS_TEXT, 0}
+#define OPTIONS_SUBTREE                                                                     \
+    {0, IDM_OPTIONS, "~Options", MIS_SUBMENU | MIS_TEXT, 0},                                \
+        {1, IDM_VIEW, "~View", MIS_SUBMENU | MIS_TEXT, 0},                                  \
+        {2, IDM_VIEW_TEXT, "~Text", MIS_TEXT, MIA_CHECKED},                                 \
+        {2, IDM_VIEW_LINENUM, "Text+~Line #s", MIS_TEXT, 0},                                \
+        {2, IDM_VIEW_HEX, "~Hex", MIS_TEXT, 0}, {1, IDM_FONT, "~Font ...", MIS_TEXT, 0},    \
+        {1, IDM_COLOR, "~Color ...", MIS_TEXT, 0}, {1, IDM_TABS, "~Tabs ...", MIS_TEXT, 0}, \
+        {1, IDM_CODEPAGE, "Code~Page", MIS_SUBMENU | MIS_TEXT, 0},                          \
+        {2, 0, "~ASCII", MIS_SUBMENU | MIS_TEXT, 0},                                        \
+        {3, IDM_CP_437, "437: ~US-English (original PC)", MIS_TEXT, 0},                     \
+        {3, IDM_CP_850, "850: ~Multilingual (PM standard)", MIS_TEXT, 0},                   \
+        {3, IDM_CP_860, "860: ~Portuguese", MIS_TEXT, 0},                                   \
+        {3, IDM_CP_863, "863: ~Canadian-French", MIS_TEXT, 0},                              \
+        {3, IDM_CP_865, "865: ~Norwegian", MIS_TEXT, 0},                                    \
+        {2, 0, "~EBCDIC", MIS_SUBMENU | MIS_TEXT, 0},                                       \
+        {3, IDM_CP_037, "037: ~US-English", MIS_TEXT, 0},                                   \
+        {3, IDM_CP_273, "273: ~Austrian-German", MIS_TEXT, 0},                              \
+        {3, IDM_CP_274, "274: ~Belgian", MIS_TEXT, 0},                                      \
+        {3, IDM_CP_277, "277: ~Danish-Norwegian", MIS_TEXT, 0},                             \
+        {3, IDM_CP_278, "278: ~Finnish-Swedish", MIS_TEXT, 0},                              \
+        {3, IDM_CP_280, "280: ~Italian", MIS_TEXT, 0},                                      \
+        {3, IDM_CP_282, "282: ~Portuguese", MIS_TEXT, 0},                                   \
+        {3, IDM_CP_284, "284: ~Spanish", MIS_TEXT, 0},                                      \
+        {3, IDM_CP_285, "285: U~K-English", MIS_TEXT, 0},                                   \
+        {3, IDM_CP_297, "297: F~rench", MIS_TEXT, 0},                                       \
+        {3, IDM_CP_500, "500: I~nternational", MIS_TEXT,                                    \
+         0}, /* A window's own code page under a UTF-8 locale is 1208: without this         \
+                item a user who chose another page could never go back to it. */            \
+        {2, 0, "~Unicode", MIS_SUBMENU | MIS_TEXT, 0}, {                                    \
+        3, IDM_CP_1208, "1208: UTF-~8", MIS_TEXT, 0                                         \
+    }
 
-#define HELP_ITEMS                                                             \
-    {1, IDM_HELP_INDEX,   "Help ~index",                     MIS_TEXT, 0},     \
-    {1, IDM_HELP_GENERAL, "~General help",                   MIS_TEXT, 0},     \
-    {1, IDM_HELP_USING,   "~Using help",                     MIS_TEXT, 0},     \
-    {1, IDM_HELP_KEYS,    "~Keys help",                      MIS_TEXT, 0},     \
-    {1, 0,                nullptr,                           MIS_SEPARATOR, 0}, \
-    {1, IDM_ABOUT,        "~Product information",            MIS_TEXT, 0}
+#define HELP_ITEMS                                                                          \
+    {1, IDM_HELP_INDEX, "Help ~index", MIS_TEXT, 0},                                        \
+        {1, IDM_HELP_GENERAL, "~General help", MIS_TEXT, 0},                                \
+        {1, IDM_HELP_USING, "~Using help", MIS_TEXT, 0},                                    \
+        {1, IDM_HELP_KEYS, "~Keys help", MIS_TEXT, 0}, {1, 0, nullptr, MIS_SEPARATOR, 0}, { \
+        1, IDM_ABOUT, "~Product information", MIS_TEXT, 0                                   \
+    }
 
 static const MENUITEMRES aMainMenu[] = {
-    {0, IDM_FILE,         "~File",                           MIS_SUBMENU | MIS_TEXT, 0},
-    {1, IDM_OPEN,         "~Open ...",                       MIS_TEXT, 0},
-    {1, IDM_PICK,         "~Pick ...",                       MIS_TEXT, MIA_DISABLED},
-    {1, IDM_PREVIOUS,     "Pre~vious\t^PgUp",                MIS_TEXT, MIA_DISABLED},
-    {1, 0,                nullptr,                           MIS_SEPARATOR, 0},
-    {1, IDM_FILEINFO,     "File ~Info ...",                  MIS_TEXT, MIA_DISABLED},
-    {0, IDM_SEARCHMENU,   "~Search",                         MIS_SUBMENU | MIS_TEXT, 0},
-    {1, IDM_SEARCH,       "~Search ...",                     MIS_TEXT, 0},
-    {1, IDM_SEARCHNEXT,   "~Next\tF8",                       MIS_TEXT, MIA_DISABLED},
+    {0, IDM_FILE, "~File", MIS_SUBMENU | MIS_TEXT, 0},
+    {1, IDM_OPEN, "~Open ...", MIS_TEXT, 0},
+    {1, IDM_PICK, "~Pick ...", MIS_TEXT, MIA_DISABLED},
+    {1, IDM_PREVIOUS, "Pre~vious\t^PgUp", MIS_TEXT, MIA_DISABLED},
+    {1, 0, nullptr, MIS_SEPARATOR, 0},
+    {1, IDM_FILEINFO, "File ~Info ...", MIS_TEXT, MIA_DISABLED},
+    {0, IDM_SEARCHMENU, "~Search", MIS_SUBMENU | MIS_TEXT, 0},
+    {1, IDM_SEARCH, "~Search ...", MIS_TEXT, 0},
+    {1, IDM_SEARCHNEXT, "~Next\tF8", MIS_TEXT, MIA_DISABLED},
     OPTIONS_SUBTREE,
-    {0, IDM_HELPMENU,     "~Help",                           MIS_SUBMENU | MIS_TEXT, 0},
+    {0, IDM_HELPMENU, "~Help", MIS_SUBMENU | MIS_TEXT, 0},
     HELP_ITEMS,
 };
 
 // The "~Open" and "~Help" cascades become conditional cascades when the
 // client builds the pop-up (their default items are set there).
 static const MENUITEMRES aPopupMenu[] = {
-    {0, IDM_FILE,         "~Open",                           MIS_SUBMENU | MIS_TEXT, 0},
-    {1, IDM_OPEN,         "~File ...",                       MIS_TEXT, 0},
-    {1, IDM_PICK,         "~Pick ...",                       MIS_TEXT, 0},
-    {1, IDM_PREVIOUS,     "Pre~vious",                       MIS_TEXT, MIA_DISABLED},
-    {0, 0,                nullptr,                           MIS_SEPARATOR, 0},
-    {0, IDM_FILEINFO,     "File ~info ...",                  MIS_TEXT, MIA_DISABLED},
-    {0, 0,                nullptr,                           MIS_SEPARATOR, 0},
-    {0, IDM_SEARCH,       "~Search ...",                     MIS_TEXT, 0},
-    {0, IDM_SEARCHNEXT,   "~Next",                           MIS_TEXT, MIA_DISABLED},
-    {0, 0,                nullptr,                           MIS_SEPARATOR, 0},
+    {0, IDM_FILE, "~Open", MIS_SUBMENU | MIS_TEXT, 0},
+    {1, IDM_OPEN, "~File ...", MIS_TEXT, 0},
+    {1, IDM_PICK, "~Pick ...", MIS_TEXT, 0},
+    {1, IDM_PREVIOUS, "Pre~vious", MIS_TEXT, MIA_DISABLED},
+    {0, 0, nullptr, MIS_SEPARATOR, 0},
+    {0, IDM_FILEINFO, "File ~info ...", MIS_TEXT, MIA_DISABLED},
+    {0, 0, nullptr, MIS_SEPARATOR, 0},
+    {0, IDM_SEARCH, "~Search ...", MIS_TEXT, 0},
+    {0, IDM_SEARCHNEXT, "~Next", MIS_TEXT, MIA_DISABLED},
+    {0, 0, nullptr, MIS_SEPARATOR, 0},
     OPTIONS_SUBTREE,
-    {0, IDM_HELPMENU,     "~Help",                           MIS_SUBMENU | MIS_TEXT, 0},
+    {0, IDM_HELPMENU, "~Help", MIS_SUBMENU | MIS_TEXT, 0},
     HELP_ITEMS,
 };
 
 const MENURES aresMenus[] = {
-    {ID_RESOURCE,  aMainMenu,  RES_COUNT(aMainMenu)},
+    {ID_RESOURCE, aMainMenu, RES_COUNT(aMainMenu)},
     {ID_POPUPMENU, aPopupMenu, RES_COUNT(aPopupMenu)},
 };
 const ULONG cresMenus = RES_COUNT(aresMenus);
 
 static const ACCEL aMainAccel[] = {
-    {AF_VIRTUALKEY,              VK_F3,     IDM_EXIT},
-    {AF_VIRTUALKEY,              VK_F8,     IDM_SEARCHNEXT},
+    {AF_VIRTUALKEY, VK_F3, IDM_EXIT},
+    {AF_VIRTUALKEY, VK_F8, IDM_SEARCHNEXT},
     {AF_VIRTUALKEY | AF_CONTROL, VK_PAGEUP, IDM_PREVIOUS},
 };
 

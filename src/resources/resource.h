@@ -5,135 +5,135 @@
 
 // Resource ids. The frame takes menu 1, accelerator table 1 and icon 1 under
 // the one id; the pop-up menu is menu 2.
-#define ID_RESOURCE         1
-#define ID_POPUPMENU        2
-#define ID_HELPTABLE        1
+#define ID_RESOURCE  1
+#define ID_POPUPMENU 2
+#define ID_HELPTABLE 1
 
 // Main and pop-up menu: submenus and commands.
-#define IDM_FILE            9000
-#define IDM_OPEN            9001
-#define IDM_PICK            9002
-#define IDM_PREVIOUS        9003
-#define IDM_FILEINFO        9004
-#define IDM_EXIT            9005
-#define IDM_ABOUT           9006
-#define IDM_SEARCHMENU      9100
-#define IDM_SEARCH          9101
-#define IDM_SEARCHNEXT      9102
-#define IDM_OPTIONS         9200
-#define IDM_FONT            9202
-#define IDM_COLOR           9203
-#define IDM_TABS            9204
-#define IDM_CODEPAGE        9205
-#define IDM_SAVE            9206
-#define IDM_VIEW            9210
-#define IDM_VIEW_TEXT       9211
-#define IDM_VIEW_LINENUM    9212
-#define IDM_VIEW_HEX        9213
-#define IDM_HELPMENU        9300
-#define IDM_HELP_USING      30001
-#define IDM_HELP_GENERAL    30002
-#define IDM_HELP_KEYS       30003
-#define IDM_HELP_INDEX      30004
+#define IDM_FILE         9000
+#define IDM_OPEN         9001
+#define IDM_PICK         9002
+#define IDM_PREVIOUS     9003
+#define IDM_FILEINFO     9004
+#define IDM_EXIT         9005
+#define IDM_ABOUT        9006
+#define IDM_SEARCHMENU   9100
+#define IDM_SEARCH       9101
+#define IDM_SEARCHNEXT   9102
+#define IDM_OPTIONS      9200
+#define IDM_FONT         9202
+#define IDM_COLOR        9203
+#define IDM_TABS         9204
+#define IDM_CODEPAGE     9205
+#define IDM_SAVE         9206
+#define IDM_VIEW         9210
+#define IDM_VIEW_TEXT    9211
+#define IDM_VIEW_LINENUM 9212
+#define IDM_VIEW_HEX     9213
+#define IDM_HELPMENU     9300
+#define IDM_HELP_USING   30001
+#define IDM_HELP_GENERAL 30002
+#define IDM_HELP_KEYS    30003
+#define IDM_HELP_INDEX   30004
 
 // Code-page items: the id is the code page itself.
-#define IDM_CP_037          37
-#define IDM_CP_273          273
-#define IDM_CP_274          274
-#define IDM_CP_277          277
-#define IDM_CP_278          278
-#define IDM_CP_280          280
-#define IDM_CP_282          282
-#define IDM_CP_284          284
-#define IDM_CP_285          285
-#define IDM_CP_297          297
-#define IDM_CP_437          437
-#define IDM_CP_500          500
-#define IDM_CP_850          850
-#define IDM_CP_860          860
-#define IDM_CP_863          863
-#define IDM_CP_865          865
-#define IDM_CP_1208         1208
+#define IDM_CP_037  37
+#define IDM_CP_273  273
+#define IDM_CP_274  274
+#define IDM_CP_277  277
+#define IDM_CP_278  278
+#define IDM_CP_280  280
+#define IDM_CP_282  282
+#define IDM_CP_284  284
+#define IDM_CP_285  285
+#define IDM_CP_297  297
+#define IDM_CP_437  437
+#define IDM_CP_500  500
+#define IDM_CP_850  850
+#define IDM_CP_860  860
+#define IDM_CP_863  863
+#define IDM_CP_865  865
+#define IDM_CP_1208 1208
 
 // String table.
-#define IDS_APPTITLE        1
-#define IDS_TITLEFORMAT     2
-#define IDS_OPENTITLE       3
-#define IDS_SEARCHRESULT    4
-#define IDS_NOTFOUND        5
-#define IDS_PROFILEERROR    6
-#define IDS_WARNING         16
-#define IDS_CTRYERROR       17
-#define IDS_CTRYDEFAULTS    18
-#define IDS_BADEXEMARK      19
-#define IDS_APPTYPEACCESS   20
-#define IDS_APPTYPEERROR    21
-#define IDS_BADPATTERN      22
-#define IDS_TOOCOMPLEX      23
-#define IDS_INDEXFULL       40   // the line index could not grow (%lu: lines indexed)
+#define IDS_APPTITLE      1
+#define IDS_TITLEFORMAT   2
+#define IDS_OPENTITLE     3
+#define IDS_SEARCHRESULT  4
+#define IDS_NOTFOUND      5
+#define IDS_PROFILEERROR  6
+#define IDS_WARNING       16
+#define IDS_CTRYERROR     17
+#define IDS_CTRYDEFAULTS  18
+#define IDS_BADEXEMARK    19
+#define IDS_APPTYPEACCESS 20
+#define IDS_APPTYPEERROR  21
+#define IDS_BADPATTERN    22
+#define IDS_TOOCOMPLEX    23
+#define IDS_INDEXFULL     40  // the line index could not grow (%lu: lines indexed)
 
 // The highest start-up string (1 to 6 are loaded at creation).
-#define IDS_LASTSTARTUP     IDS_PROFILEERROR
+#define IDS_LASTSTARTUP IDS_PROFILEERROR
 
 // Set Colors dialog.
-#define IDD_COLORS          2000
-#define LB_FOREGROUND       2001
-#define LB_BACKGROUND       2002
+#define IDD_COLORS    2000
+#define LB_FOREGROUND 2001
+#define LB_BACKGROUND 2002
 
 // Set Tabs dialog.
-#define IDD_TABS            6000
-#define EF_TABWIDTH         6001
+#define IDD_TABS    6000
+#define EF_TABWIDTH 6001
 
 // Select Previous File dialog.
-#define IDD_PICK            3000
-#define LB_FILES            3001
-#define PB_DELETE           3002
+#define IDD_PICK  3000
+#define LB_FILES  3001
+#define PB_DELETE 3002
 
 // File Information dialog.
-#define IDD_FILEINFO        4000
-#define ST_FILENAME         4001
-#define ST_FILEPATH         4002
-#define ST_CREATION         4003
-#define ST_MODIFICATION     4004
-#define ST_ACCESS           4005
-#define ST_FILESIZE         4006
-#define ST_ALLOCSIZE        4007
-#define ST_EASIZE           4008
-#define CB_READONLY         4009
-#define CB_ARCHIVE          4010
-#define CB_HIDDEN           4011
-#define CB_SYSTEM           4012
-#define CB_PM               4013
-#define CB_WINDOWCOMPAT     4014
-#define CB_DLL              4015
-#define CB_DOS              4016
-#define CB_DUALMODE         4017
-#define GB_EXEFLAGS         4018
+#define IDD_FILEINFO    4000
+#define ST_FILENAME     4001
+#define ST_FILEPATH     4002
+#define ST_CREATION     4003
+#define ST_MODIFICATION 4004
+#define ST_ACCESS       4005
+#define ST_FILESIZE     4006
+#define ST_ALLOCSIZE    4007
+#define ST_EASIZE       4008
+#define CB_READONLY     4009
+#define CB_ARCHIVE      4010
+#define CB_HIDDEN       4011
+#define CB_SYSTEM       4012
+#define CB_PM           4013
+#define CB_WINDOWCOMPAT 4014
+#define CB_DLL          4015
+#define CB_DOS          4016
+#define CB_DUALMODE     4017
+#define GB_EXEFLAGS     4018
 // Text Search dialog.
-#define IDD_SEARCH          5000
-#define EF_SEARCHTEXT       5001
-#define CB_FROMTOP          5002
-#define CB_CASESENSITIVE    5003
-#define CB_REGEXP           5004
-#define RB_FORWARD          5005
-#define RB_REVERSE          5006
+#define IDD_SEARCH       5000
+#define EF_SEARCHTEXT    5001
+#define CB_FROMTOP       5002
+#define CB_CASESENSITIVE 5003
+#define CB_REGEXP        5004
+#define RB_FORWARD       5005
+#define RB_REVERSE       5006
 
 // Searching ... (progress) and Search Result dialogs.
-#define IDD_SEARCHING       5050
-#define ST_TARGET           5051
-#define IDD_FOUND           5060
-#define ST_ROW              5061
-#define ST_COLUMN           5062
+#define IDD_SEARCHING 5050
+#define ST_TARGET     5051
+#define IDD_FOUND     5060
+#define ST_ROW        5061
+#define ST_COLUMN     5062
 
 // Product information box.
-#define IDD_ABOUT           4500
-#define ST_ABOUT_TITLE      4501
+#define IDD_ABOUT      4500
+#define ST_ABOUT_TITLE 4501
 
 // Private messages (WM_USER is 4096).
-#define UM_SEARCHDONE       4097
-#define UM_OPENFILE         4106
-#define UM_OPENDIR          4107
-#define UM_FONTCHANGED      4108
+#define UM_SEARCHDONE  4097
+#define UM_OPENFILE    4106
+#define UM_OPENDIR     4107
+#define UM_FONTCHANGED 4108
 
 // Timers of the client window: the loading timer (TID_LOADING) is defined
 // with the shared state, in state/state.h.

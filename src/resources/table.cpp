@@ -3,16 +3,11 @@
 #include "resources/res_internal.h"
 
 const RESOURCETABLE resKivpm = {
-    aresMenus,       cresMenus,
-    aresAccelTables, cresAccelTables,
-    aresStrings,     cresStrings,
-    aresDialogs,     cresDialogs,
-    aresIcons,       cresIcons,
-    aresHelpTables,  cresHelpTables,
-    aresHelpSubtables, cresHelpSubtables,
+    aresMenus,      cresMenus,      aresAccelTables,   cresAccelTables,   aresStrings,
+    cresStrings,    aresDialogs,    cresDialogs,       aresIcons,         cresIcons,
+    aresHelpTables, cresHelpTables, aresHelpSubtables, cresHelpSubtables,
 };
 
-void RegisterResources()
-{
+void RegisterResources() {
     WinSetResources(&resKivpm);
 }

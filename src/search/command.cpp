@@ -11,16 +11,14 @@
 #include "state/state.h"
 #include "view/view.h"
 
-void PublishHit(BOOL fMarked)
-{
+void PublishHit(BOOL fMarked) {
     // The shared hit, as the painter and the menus read it.
     fHitMarked = fMarked;
     ulHitRow = sst.ulHitRow;
     ulHitColumn = sst.ulHitColumn;
 }
 
-std::shared_ptr<ScanJob> MakeScanJob()
-{
+std::shared_ptr<ScanJob> MakeScanJob() {
     auto spJob = std::make_shared<ScanJob>();
     PrepareTarget(spJob->target, srq.szText, srq.fRegExp, srq.fCaseSensitive, CompiledRef());
     spJob->ulCodePage = usCodePage;
@@ -44,8 +42,7 @@ std::shared_ptr<ScanJob> MakeScanJob()
     return spJob;
 }
 
-void CenterViewOnHit()
-{
+void CenterViewOnHit() {
     const LONG cyRow = std::max<LONG>(vs.cyRow, 1);
     const LONG cxAve = std::max<LONG>(vs.cxAveChar, 1);
     const ULONG ulPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
@@ -73,8 +70,7 @@ void CenterViewOnHit()
 
 namespace {
 
-void ShowNotFound(HWND hwnd, const ScanJob* pJob)
-{
+void ShowNotFound(HWND hwnd, const ScanJob* pJob) {
     std::string strText = pszNotFound ? pszNotFound : "";
     if (pJob && pJob->fLimitHit) {
         CHAR sz[256] = "";
@@ -86,18 +82,19 @@ void ShowNotFound(HWND hwnd, const ScanJob* pJob)
 }
 
 // One scan with its progress dialog, and the result: TRUE for Again.
-BOOL ScanAndShow(HWND hwnd)
-{
-    PublishHit(FALSE);   // no repaint for this alone
+BOOL ScanAndShow(HWND hwnd) {
+    PublishHit(FALSE);  // no repaint for this alone
     std::shared_ptr<ScanJob> spJob = MakeScanJob();
     spCurrentScan = spJob;
-    const ULONG ulResult = WinDlgBox(HWND_DESKTOP, hwnd, SrchingDlgProc, NULLHANDLE, IDD_SEARCHING, nullptr);
+    const ULONG ulResult =
+        WinDlgBox(HWND_DESKTOP, hwnd, SrchingDlgProc, NULLHANDLE, IDD_SEARCHING, nullptr);
     // However the dialog ended, its scan is over for the window.
     spJob->fCancel.store(true);
     spCurrentScan.reset();
     if (ulResult != 1) {
         if (!sst.fCancelled)
-            ShowNotFound(hwnd, spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
+            ShowNotFound(hwnd,
+                         spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
         return FALSE;
     }
     CenterViewOnHit();
@@ -109,13 +106,12 @@ BOOL ScanAndShow(HWND hwnd)
 
 }  // namespace
 
-void RunSearch(HWND hwnd, USHORT usCmd)
-{
+void RunSearch(HWND hwnd, USHORT usCmd) {
     if (usCmd == IDM_SEARCH) {
         if (WinDlgBox(HWND_DESKTOP, hwnd, SrchDlgProc, NULLHANDLE, IDD_SEARCH, nullptr) != 1)
             return;
         while (ScanAndShow(hwnd))
-            srq.fFromTop = FALSE;   // Again set fContinue
+            srq.fFromTop = FALSE;  // Again set fContinue
         return;
     }
     srq.fFromTop = FALSE;
@@ -124,8 +120,7 @@ void RunSearch(HWND hwnd, USHORT usCmd)
     } while (ScanAndShow(hwnd));
 }
 
-BOOL SearchCommand(HWND hwnd, USHORT usCmd)
-{
+BOOL SearchCommand(HWND hwnd, USHORT usCmd) {
     switch (usCmd) {
     case IDM_SEARCH:
         RunSearch(hwnd, usCmd);

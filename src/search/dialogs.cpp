@@ -18,31 +18,30 @@ namespace {
 // cancelled scan still finishes its row does not free it under that scan.
 std::shared_ptr<REGEXP> spCompiled;
 
-BOOL Checked(HWND hwndDlg, USHORT id)
-{
+BOOL Checked(HWND hwndDlg, USHORT id) {
     return SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, id, BM_QUERYCHECK, MPVOID, MPVOID)) == 1;
 }
 
-void Check(HWND hwndDlg, USHORT id, BOOL f)
-{
+void Check(HWND hwndDlg, USHORT id, BOOL f) {
     WinSendDlgItemMsg(hwndDlg, id, BM_SETCHECK, MPFROMSHORT(f ? 1 : 0), MPVOID);
 }
 
 // A text cut at the buffer's end must not end inside a character.
-void TrimPartialCharacter(PSZ psz)
-{
+void TrimPartialCharacter(PSZ psz) {
     size_t cb = std::strlen(psz);
     size_t i = cb;
-    while (i > 0 && (static_cast<UCHAR>(psz[i - 1]) & 0xC0) == 0x80) --i;
-    if (i == 0) return;
+    while (i > 0 && (static_cast<UCHAR>(psz[i - 1]) & 0xC0) == 0x80)
+        --i;
+    if (i == 0)
+        return;
     const UCHAR b = static_cast<UCHAR>(psz[i - 1]);
     const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-    if (cb - (i - 1) < n) psz[i - 1] = '\0';
+    if (cb - (i - 1) < n)
+        psz[i - 1] = '\0';
 }
 
 // Why the pattern did not compile, in a box over the Text Search dialog.
-void ShowCompileError(HWND hwndDlg)
-{
+void ShowCompileError(HWND hwndDlg) {
     CHAR szReason[256] = "";
     ULONG ulOffset = 0;
     if (!RegQueryError(szReason, sizeof szReason, &ulOffset))
@@ -50,7 +49,8 @@ void ShowCompileError(HWND hwndDlg)
     // The position in characters of the pattern, counted from 1.
     ULONG ulChar = 1;
     for (ULONG i = 0; i < ulOffset && srq.szText[i]; ++i)
-        if ((static_cast<UCHAR>(srq.szText[i]) & 0xC0) != 0x80) ++ulChar;
+        if ((static_cast<UCHAR>(srq.szText[i]) & 0xC0) != 0x80)
+            ++ulChar;
     CHAR szFormat[128] = "";
     LoadResString(IDS_BADPATTERN, szFormat, sizeof szFormat);
     CHAR szText[512];
@@ -60,14 +60,12 @@ void ShowCompileError(HWND hwndDlg)
 
 }  // namespace
 
-void ReleaseCompiled()
-{
+void ReleaseCompiled() {
     spCompiled.reset();
     srq.pCompiled = nullptr;
 }
 
-BOOL CompileTarget()
-{
+BOOL CompileTarget() {
     ReleaseCompiled();
     PREGEXP p = RegCompile(srq.szText);
     if (!p)
@@ -77,13 +75,11 @@ BOOL CompileTarget()
     return TRUE;
 }
 
-std::shared_ptr<REGEXP> CompiledRef()
-{
+std::shared_ptr<REGEXP> CompiledRef() {
     return spCompiled;
 }
 
-MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
         srq.fFromTop = FALSE;
@@ -94,7 +90,7 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         Check(hwndDlg, CB_REGEXP, srq.fRegExp);
         CenterDialog(hwndDlg);
         WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwndDlg, EF_SEARCHTEXT));
-        return MRFROMSHORT(TRUE);   // the focus is set
+        return MRFROMSHORT(TRUE);  // the focus is set
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {
         case DID_OK: {
@@ -102,8 +98,8 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
             WinQueryDlgItemText(hwndDlg, EF_SEARCHTEXT, sizeof szTyped, szTyped);
             TrimPartialCharacter(szTyped);
             if (!szTyped[0]) {
-                WinMessageBox(HWND_DESKTOP, hwndDlg, "You must specify a search text.", "Text Search", 0,
-                              MB_OK | MB_ERROR);
+                WinMessageBox(HWND_DESKTOP, hwndDlg, "You must specify a search text.",
+                              "Text Search", 0, MB_OK | MB_ERROR);
                 return 0;
             }
             std::memcpy(srq.szText, szTyped, sizeof szTyped);
@@ -134,8 +130,7 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
         WinSetDlgItemText(hwndDlg, ST_TARGET, srq.szText);
@@ -176,8 +171,7 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG: {
         const HWND hwndOwner = WinQueryWindow(hwndDlg, QW_OWNER);

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::atomic<ULONG> cScansRunning {0};
+std::atomic<ULONG> cScansRunning{0};
 
 // The reader reads without its rests while a scan runs: the user waits
 // behind the progress dialog for the rows still to come.
@@ -24,13 +24,11 @@ struct Hurry {
 }  // namespace
 
 void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG pichStart,
-                    PULONG pcchFile)
-{
+                    PULONG pcchFile) {
     QueryFileSpan(lMode, pchRow, cbLength, pichStart, pcchFile);
 }
 
-USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole)
-{
+USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole) {
     // The one place the search reads the document. FetchRow reports a
     // row's whole length: a row longer than the buffer grows it and is
     // fetched again, so the buffer settles at the longest row.
@@ -54,8 +52,7 @@ USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, boo
 namespace {
 
 // Where a scan goes after the rows down to or up to ulRow; FALSE at the end.
-bool StepRow(ULONG& r, ULONG ulRow, BOOL fReverse)
-{
+bool StepRow(ULONG& r, ULONG ulRow, BOOL fReverse) {
     if (fReverse) {
         if (ulRow == 0)
             return false;
@@ -75,8 +72,7 @@ enum class RowResult { NONE, FOUND, END };
 struct LoadWatch {
     bool fLoading = true;
     ULONG cUntilLook = 0;
-    bool MayBeCut()
-    {
+    bool MayBeCut() {
         if (fLoading && cUntilLook-- == 0) {
             ULONG r, w;
             BOOL fComplete = FALSE;
@@ -87,8 +83,8 @@ struct LoadWatch {
     }
 };
 
-RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULONG r, LoadWatch& lw)
-{
+RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULONG r,
+                  LoadWatch& lw) {
     ULONG cb = 0;
     // A row that cannot be fetched is the end: past the last row once
     // loading has ended (the forward end follows the growing file), no
@@ -106,8 +102,7 @@ RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULO
 
 }  // namespace
 
-void RunScan(ScanJob& job)
-{
+void RunScan(ScanJob& job) {
     job.fFound = FALSE;
     if (job.fNothingLeft)
         return;
@@ -121,13 +116,14 @@ void RunScan(ScanJob& job)
         if (job.fCancel.load(std::memory_order_relaxed))
             break;
         if (plan.kind == BulkPlan::NONE) {
-            if (TestRow(job, matcher, buf, r, lw) != RowResult::NONE || !StepRow(r, r, job.fReverse))
+            if (TestRow(job, matcher, buf, r, lw) != RowResult::NONE ||
+                !StepRow(r, r, job.fReverse))
                 break;
             continue;
         }
         // Runs of rows; only a row holding a candidate is tested, and its
         // own test gives the answer and the column.
-        RowSpan rs {};
+        RowSpan rs{};
         if (SearchRows(r, job.fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0)
             break;
         if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
@@ -155,8 +151,7 @@ void RunScan(ScanJob& job)
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }
 
-void ScanThread(PVOID pArg)
-{
+void ScanThread(PVOID pArg) {
     std::unique_ptr<std::shared_ptr<ScanJob>> pHolder(static_cast<std::shared_ptr<ScanJob>*>(pArg));
     ScanJob& job = **pHolder;
     RunScan(job);
@@ -168,21 +163,20 @@ void ScanThread(PVOID pArg)
     job.fDone.store(true, std::memory_order_release);
     if (!fCancelled)
         WinPostMsg(job.hwndDlg, UM_SEARCHDONE, MPFROMSHORT(job.fFound ? 1 : 0),
-                   job.fFound ? MPFROM2SHORT(static_cast<USHORT>(job.ulRow), static_cast<USHORT>(job.ulColumn))
+                   job.fFound ? MPFROM2SHORT(static_cast<USHORT>(job.ulRow),
+                                             static_cast<USHORT>(job.ulColumn))
                               : MPVOID);
     pHolder.reset();
     cScansRunning.fetch_sub(1);
 }
 
-ULONG ScanThreadsRunning()
-{
+ULONG ScanThreadsRunning() {
     return cScansRunning.load();
 }
 
 // Starts the scan of job for the dialog hwndDlg; FALSE when no thread could
 // be started.
-BOOL StartScan(const std::shared_ptr<ScanJob>& spJob, HWND hwndDlg)
-{
+BOOL StartScan(const std::shared_ptr<ScanJob>& spJob, HWND hwndDlg) {
     spJob->hwndDlg = hwndDlg;
     auto* pHolder = new std::shared_ptr<ScanJob>(spJob);
     cScansRunning.fetch_add(1);

@@ -14,12 +14,12 @@
 
 // What to look for; one instance for the program run, never stored.
 struct SearchRequest {
-    CHAR    szText[CCHSEARCHTEXT];   // as typed, NUL-terminated
-    BOOL    fReverse;
-    BOOL    fFromTop;
-    BOOL    fCaseSensitive;
-    BOOL    fRegExp;
-    PREGEXP pCompiled;               // the record of szText, or null
+    CHAR szText[CCHSEARCHTEXT];  // as typed, NUL-terminated
+    BOOL fReverse;
+    BOOL fFromTop;
+    BOOL fCaseSensitive;
+    BOOL fRegExp;
+    PREGEXP pCompiled;  // the record of szText, or null
 };
 extern SearchRequest srq;
 
@@ -29,8 +29,8 @@ extern SearchRequest srq;
 struct SearchState {
     ULONG ulHitRow;
     ULONG ulHitColumn;
-    BOOL  fContinue;
-    BOOL  fCancelled;
+    BOOL fContinue;
+    BOOL fCancelled;
 };
 extern SearchState sst;
 
@@ -45,7 +45,7 @@ std::shared_ptr<REGEXP> CompiledRef();
 
 // The target of one scan, prepared once.
 struct SearchTarget {
-    std::string strText;                 // UTF-8 as typed
+    std::string strText;  // UTF-8 as typed
     BOOL fRegExp = FALSE;
     BOOL fCaseSensitive = FALSE;
     std::shared_ptr<REGEXP> spCompiled;  // regular-expression mode only
@@ -83,10 +83,10 @@ private:
     const SearchTarget& m_tgt;
     ULONG m_ulCodePage;
     ViewMode m_lMode;
-    bool m_fFast;        // the code page keeps ASCII and the target is ASCII
-    std::string m_strUtf8;            // the row decoded, m_cbUtf8 bytes
+    bool m_fFast;           // the code page keeps ASCII and the target is ASCII
+    std::string m_strUtf8;  // the row decoded, m_cbUtf8 bytes
     ULONG m_cbUtf8 = 0;
-    std::vector<ULONG> m_vulChars;    // the row decoded and folded, m_cchChars
+    std::vector<ULONG> m_vulChars;  // the row decoded and folded, m_cchChars
     ULONG m_cchChars = 0;
 };
 
@@ -101,9 +101,9 @@ void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG p
 struct BulkPlan {
     enum Kind { NONE, LITERAL, PATTERN };
     Kind kind = NONE;
-    std::string strNeedle;     // LITERAL: the bytes (fNoCase: in small letters)
+    std::string strNeedle;  // LITERAL: the bytes (fNoCase: in small letters)
     bool fNoCase = false;
-    std::shared_ptr<REGEXP> spCompiled;   // PATTERN
+    std::shared_ptr<REGEXP> spCompiled;  // PATTERN
 };
 // The plan for a scan of tgt in lMode under ulCodePage, fReverse or not.
 BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse);
@@ -131,15 +131,15 @@ struct ScanJob {
     ULONG ulCodePage = 850;
     ViewMode lMode = VIEW_TEXT;
     ULONG ulStartRow = 0;
-    BOOL  fReverse = FALSE;
-    BOOL  fNothingLeft = FALSE;          // a reverse continuation after row 0
-    HWND  hwndDlg = NULLHANDLE;
-    std::atomic<bool> fCancel {false};
-    std::atomic<bool> fDone {false};     // set (release) after the result
-    BOOL  fFound = FALSE;
+    BOOL fReverse = FALSE;
+    BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0
+    HWND hwndDlg = NULLHANDLE;
+    std::atomic<bool> fCancel{false};
+    std::atomic<bool> fDone{false};  // set (release) after the result
+    BOOL fFound = FALSE;
     ULONG ulRow = 0;
     ULONG ulColumn = 0;
-    BOOL  fLimitHit = FALSE;
+    BOOL fLimitHit = FALSE;
 };
 
 // Runs the scan of job on the calling thread; pArg is a heap-held

@@ -16,19 +16,16 @@
 
 namespace {
 
-inline BYTE FoldAscii(BYTE b)
-{
+inline BYTE FoldAscii(BYTE b) {
     return (b >= 'A' && b <= 'Z') ? static_cast<BYTE>(b + 32) : b;
 }
 
-inline bool IsLowerLetter(BYTE b)
-{
+inline bool IsLowerLetter(BYTE b) {
     return b >= 'a' && b <= 'z';
 }
 
 // The needle matches at pb (all cbN bytes are there).
-inline bool MatchAt(const BYTE* pb, const BYTE* pN, size_t cbN, bool fNoCase)
-{
+inline bool MatchAt(const BYTE* pb, const BYTE* pN, size_t cbN, bool fNoCase) {
     if (!fNoCase)
         return std::memcmp(pb, pN, cbN) == 0;
     for (size_t k = 0; k < cbN; ++k)
@@ -43,15 +40,13 @@ struct ByteTest {
     BYTE bCmp;
     BYTE bOr;
 };
-inline ByteTest TestOf(BYTE b, bool fNoCase)
-{
+inline ByteTest TestOf(BYTE b, bool fNoCase) {
     return {b, static_cast<BYTE>(fNoCase && IsLowerLetter(b) ? 0x20 : 0)};
 }
 
 // Starts [iFrom, iTo) one by one; forward or backward.
 const BYTE* ScalarForward(const BYTE* pb, size_t iFrom, size_t iTo, const BYTE* pN, size_t cbN,
-                          bool fNoCase)
-{
+                          bool fNoCase) {
     const ByteTest t0 = TestOf(pN[0], fNoCase);
     for (size_t i = iFrom; i < iTo; ++i)
         if ((pb[i] | t0.bOr) == t0.bCmp && MatchAt(pb + i, pN, cbN, fNoCase))
@@ -59,8 +54,7 @@ const BYTE* ScalarForward(const BYTE* pb, size_t iFrom, size_t iTo, const BYTE* 
     return nullptr;
 }
 const BYTE* ScalarBackward(const BYTE* pb, size_t iFrom, size_t iTo, const BYTE* pN, size_t cbN,
-                           bool fNoCase)
-{
+                           bool fNoCase) {
     const ByteTest t0 = TestOf(pN[0], fNoCase);
     for (size_t i = iTo; i > iFrom; --i)
         if ((pb[i - 1] | t0.bOr) == t0.bCmp && MatchAt(pb + i - 1, pN, cbN, fNoCase))
@@ -73,8 +67,7 @@ const BYTE* ScalarBackward(const BYTE* pb, size_t iFrom, size_t iTo, const BYTE*
 // Blocks of 16 starts: the needle's first and last bytes compared at once,
 // the rest only where both agree.
 const BYTE* Sse2Find(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, bool fNoCase,
-                     bool fReverse)
-{
+                     bool fReverse) {
     const size_t cStarts = cb - cbN + 1;
     const ByteTest t0 = TestOf(pN[0], fNoCase), t1 = TestOf(pN[cbN - 1], fNoCase);
     const __m128i vC0 = _mm_set1_epi8(static_cast<char>(t0.bCmp));
@@ -82,9 +75,10 @@ const BYTE* Sse2Find(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, bool
     const __m128i vC1 = _mm_set1_epi8(static_cast<char>(t1.bCmp));
     const __m128i vO1 = _mm_set1_epi8(static_cast<char>(t1.bOr));
     auto Mask = [&](size_t i) {
-        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i)), vO0);
-        const __m128i b = _mm_or_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i + cbN - 1)), vO1);
+        const __m128i a =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i)), vO0);
+        const __m128i b =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i + cbN - 1)), vO1);
         return static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, vC0), _mm_cmpeq_epi8(b, vC1))));
     };
@@ -110,29 +104,29 @@ const BYTE* Sse2Find(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, bool
 
 // The same over 32 starts, where the processor has AVX2.
 __attribute__((target("avx2"))) const BYTE* Avx2Find(const BYTE* pb, size_t cb, const BYTE* pN,
-                                                     size_t cbN, bool fNoCase, bool fReverse)
-{
+                                                     size_t cbN, bool fNoCase, bool fReverse) {
     const size_t cStarts = cb - cbN + 1;
     const ByteTest t0 = TestOf(pN[0], fNoCase), t1 = TestOf(pN[cbN - 1], fNoCase);
     const __m256i vC0 = _mm256_set1_epi8(static_cast<char>(t0.bCmp));
     const __m256i vO0 = _mm256_set1_epi8(static_cast<char>(t0.bOr));
     const __m256i vC1 = _mm256_set1_epi8(static_cast<char>(t1.bCmp));
     const __m256i vO1 = _mm256_set1_epi8(static_cast<char>(t1.bOr));
-#define KV_AVX2_MASK(i)                                                                    \
-    static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(                              \
-        _mm256_cmpeq_epi8(                                                                     \
+#define KV_AVX2_MASK(i)                                                                           \
+    static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(                                  \
+        _mm256_cmpeq_epi8(                                                                        \
             _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + (i))), vO0), \
-            vC0),                                                                              \
-        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(                                  \
-                                              reinterpret_cast<const __m256i*>(pb + (i) + cbN - 1)), \
-                                          vO1),                                                \
-                          vC1))))
+            vC0),                                                                                 \
+        _mm256_cmpeq_epi8(                                                                        \
+            _mm256_or_si256(                                                                      \
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + (i) + cbN - 1)), vO1),   \
+            vC1))))
     if (!fReverse) {
         size_t i = 0;
         // Two blocks a round, one branch for both.
         for (; i + 64 <= cStarts; i += 64) {
             const unsigned m0 = KV_AVX2_MASK(i), m1 = KV_AVX2_MASK(i + 32);
-            for (unsigned long long m = m0 | static_cast<unsigned long long>(m1) << 32; m; m &= m - 1) {
+            for (unsigned long long m = m0 | static_cast<unsigned long long>(m1) << 32; m;
+                 m &= m - 1) {
                 const size_t j = i + static_cast<size_t>(__builtin_ctzll(m));
                 if (MatchAt(pb + j, pN, cbN, fNoCase))
                     return pb + j;
@@ -166,16 +160,14 @@ __attribute__((target("avx2"))) const BYTE* Avx2Find(const BYTE* pb, size_t cb, 
 #undef KV_AVX2_MASK
 }
 
-bool HasAvx2()
-{
+bool HasAvx2() {
     static const bool f = __builtin_cpu_supports("avx2");
     return f;
 }
 
 #endif
 
-bool HasHighByteSpan(const BYTE* pb, size_t cb)
-{
+bool HasHighByteSpan(const BYTE* pb, size_t cb) {
     size_t i = 0;
 #if defined(KV_SPAN_X86)
     for (; i + 64 <= cb; i += 64) {
@@ -193,11 +185,10 @@ bool HasHighByteSpan(const BYTE* pb, size_t cb)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 const BYTE* FindLiteral(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, bool fNoCase,
-                        bool fReverse)
-{
+                        bool fReverse) {
     if (cbN == 0 || cb < cbN)
         return nullptr;
 #if defined(KV_SPAN_X86)
@@ -210,8 +201,7 @@ const BYTE* FindLiteral(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, b
 #endif
 }
 
-ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit)
-{
+ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit) {
     const auto& plan = *static_cast<const BulkPlan*>(pv);
     if (plan.kind == BulkPlan::PATTERN) {
         // The pattern sees the bytes as the row test would only when all
@@ -228,7 +218,8 @@ ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHi
         return SPAN_HIT;
     }
     const auto* pN = reinterpret_cast<const BYTE*>(plan.strNeedle.data());
-    const BYTE* pHit = FindLiteral(pb, cb, pN, plan.strNeedle.size(), plan.fNoCase, fReverse != FALSE);
+    const BYTE* pHit =
+        FindLiteral(pb, cb, pN, plan.strNeedle.size(), plan.fNoCase, fReverse != FALSE);
     if (!pHit)
         return SPAN_NONE;
     *pibHit = static_cast<ULONG>(pHit - pb);
@@ -240,8 +231,7 @@ namespace {
 // Skips the escape at pat[i] == '\\'; sets fLiteral (and chLiteral) when it
 // stands for one printable ASCII character, fAssert when it is an anchor
 // or a kind the pattern test below does not accept. FALSE: give up.
-bool SkipEscape(const std::string& pat, size_t& i, bool& fLiteral, char& chLiteral, bool& fAssert)
-{
+bool SkipEscape(const std::string& pat, size_t& i, bool& fLiteral, char& chLiteral, bool& fAssert) {
     fLiteral = fAssert = false;
     if (i + 1 >= pat.size())
         return false;
@@ -256,39 +246,45 @@ bool SkipEscape(const std::string& pat, size_t& i, bool& fLiteral, char& chLiter
         }
         return true;
     };
-    const bool fAlnum = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+    const bool fAlnum =
+        (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
     if (!fAlnum) {
         if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F)
-            return true;   // an atom, not a literal we take
+            return true;  // an atom, not a literal we take
         fLiteral = true;
         chLiteral = ch;
         return true;
     }
     switch (ch) {
-    case 'Q': case 'E':
+    case 'Q':
+    case 'E':
         return false;
     case 'x':
         if (i < pat.size() && pat[i] == '{')
             return SkipBraced('{', '}');
-        for (int k = 0; k < 2 && i < pat.size() && std::isxdigit(static_cast<unsigned char>(pat[i])); ++k)
+        for (int k = 0;
+             k < 2 && i < pat.size() && std::isxdigit(static_cast<unsigned char>(pat[i])); ++k)
             ++i;
         return true;
-    case 'o': case 'N':
+    case 'o':
+    case 'N':
         return SkipBraced('{', '}');
     case 'c':
         if (i >= pat.size())
             return false;
         ++i;
         return true;
-    case 'p': case 'P':
+    case 'p':
+    case 'P':
         if (i < pat.size() && pat[i] == '{')
             return SkipBraced('{', '}');
         if (i >= pat.size())
             return false;
         ++i;
         return true;
-    case 'g': case 'k':
-        fAssert = true;   // back references: not taken by the pattern test
+    case 'g':
+    case 'k':
+        fAssert = true;  // back references: not taken by the pattern test
         if (i < pat.size() && (pat[i] == '{' || pat[i] == '<' || pat[i] == '\''))
             return SkipBraced(pat[i], pat[i] == '{' ? '}' : pat[i] == '<' ? '>' : '\'');
         if (i < pat.size() && (pat[i] == '-' || pat[i] == '+'))
@@ -296,12 +292,19 @@ bool SkipEscape(const std::string& pat, size_t& i, bool& fLiteral, char& chLiter
         while (i < pat.size() && std::isdigit(static_cast<unsigned char>(pat[i])))
             ++i;
         return true;
-    case 'b': case 'B': case 'A': case 'z': case 'Z': case 'G': case 'K': case 'C':
+    case 'b':
+    case 'B':
+    case 'A':
+    case 'z':
+    case 'Z':
+    case 'G':
+    case 'K':
+    case 'C':
         fAssert = true;
         return true;
     default:
         if (ch >= '0' && ch <= '9') {
-            fAssert = true;   // a back reference or an octal code
+            fAssert = true;  // a back reference or an octal code
             while (i < pat.size() && std::isdigit(static_cast<unsigned char>(pat[i])))
                 ++i;
         }
@@ -310,8 +313,7 @@ bool SkipEscape(const std::string& pat, size_t& i, bool& fLiteral, char& chLiter
 }
 
 // Skips the class at pat[i] == '['; FALSE when it does not end.
-bool SkipClass(const std::string& pat, size_t& i)
-{
+bool SkipClass(const std::string& pat, size_t& i) {
     ++i;
     if (i < pat.size() && pat[i] == '^')
         ++i;
@@ -341,8 +343,7 @@ bool SkipClass(const std::string& pat, size_t& i)
 }
 
 // A quantifier "{n}", "{n,}" or "{n,m}" at pat[i]; its length, or 0.
-size_t BraceQuantifier(const std::string& pat, size_t i)
-{
+size_t BraceQuantifier(const std::string& pat, size_t i) {
     size_t j = i + 1;
     size_t cDigits = 0;
     while (j < pat.size() && std::isdigit(static_cast<unsigned char>(pat[j]))) {
@@ -359,10 +360,9 @@ size_t BraceQuantifier(const std::string& pat, size_t i)
     return j < pat.size() && pat[j] == '}' ? j + 1 - i : 0;
 }
 
-} // namespace
+}  // namespace
 
-void AnalysePattern(const std::string& pat, std::string& strLiteral, bool& fSpanSafe)
-{
+void AnalysePattern(const std::string& pat, std::string& strLiteral, bool& fSpanSafe) {
     // Read at the top level: a run of plain characters there, none of them
     // made optional or repeated by a quantifier, is in every match. A
     // pattern without anchors, look-arounds, back references, possessive
@@ -379,8 +379,8 @@ void AnalysePattern(const std::string& pat, std::string& strLiteral, bool& fSpan
             strBest = strRun;
         strRun.clear();
     };
-    bool fPrevLiteral = false;   // the last atom is the last character of strRun
-    bool fPrevQuant = false;     // the last thing read was a quantifier
+    bool fPrevLiteral = false;  // the last atom is the last character of strRun
+    bool fPrevQuant = false;    // the last thing read was a quantifier
     int iDepth = 0;
     for (size_t i = 0; i < pat.size();) {
         const char ch = pat[i];
@@ -418,7 +418,7 @@ void AnalysePattern(const std::string& pat, std::string& strLiteral, bool& fSpan
                 return;
         } else if (ch == '(') {
             if (i + 1 < pat.size() && pat[i + 1] == '*')
-                return;   // verbs change how the pattern reads
+                return;  // verbs change how the pattern reads
             if (i + 1 < pat.size() && pat[i + 1] == '?') {
                 if (i + 2 >= pat.size() || pat[i + 2] != ':') {
                     // Options, look-arounds, atomic and named groups.
@@ -464,8 +464,7 @@ void AnalysePattern(const std::string& pat, std::string& strLiteral, bool& fSpan
     fSpanSafe = fSafe;
 }
 
-BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse)
-{
+BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse) {
     BulkPlan plan;
     // The text view hands the file's bytes unchanged, and a page that keeps
     // ASCII decodes ASCII bytes to themselves and no other bytes to ASCII.

@@ -3,8 +3,7 @@
 
 #include "platform/pmwin/pmwin.h"
 
-MRESULT EXPENTRY AboutDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+MRESULT EXPENTRY AboutDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
         CenterDialog(hwndDlg);

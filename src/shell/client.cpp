@@ -15,8 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_CREATE:
         return CreateClient(hwnd);
@@ -69,12 +68,10 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 // The start-up strings, in the order of their ids 1 to 6.
 static PSZ* const appszStartup[] = {
-    &pszAppTitle, &pszTitleFormat, &pszOpenTitle,
-    &pszSearchResult, &pszNotFound, &pszProfileError,
+    &pszAppTitle, &pszTitleFormat, &pszOpenTitle, &pszSearchResult, &pszNotFound, &pszProfileError,
 };
 
-static void LoadStartupStrings()
-{
+static void LoadStartupStrings() {
     // The copies made by an earlier main window of this process (tests make
     // several) are given back before new ones are taken.
     static PSZ apszOwned[sizeof(appszStartup) / sizeof(appszStartup[0])] = {};
@@ -95,43 +92,41 @@ static void LoadStartupStrings()
     szTitle[0] = '\0';
 }
 
-MRESULT CreateClient(HWND hwnd)
-{
+MRESULT CreateClient(HWND hwnd) {
     hwndClient = hwnd;
     hwndFrame = WinQueryWindow(hwnd, QW_PARENT);
     // The frame controls exist already; the view's set-up of the scroll
     // bars during the start-up load needs them before step 8.
-    hwndMenu    = WinWindowFromID(hwndFrame, FID_MENU);
+    hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);
     hwndVScroll = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     hwndHScroll = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
 
-    SetPointer(SPTR_WAIT);                                                              // 1
-    LoadStartupStrings();                                                               // 2
-    ReadBringToTop();                                                                   // 3
-    ReadSettingsStep(hwnd);                                                             // 4
-    MeasureCell(hwnd);                                                                  // 5
-    fFileLoaded = OpenStartupFile(hwnd);                                                // 6
-    SetViewMode(lViewMode);                                                             // 7
+    SetPointer(SPTR_WAIT);                // 1
+    LoadStartupStrings();                 // 2
+    ReadBringToTop();                     // 3
+    ReadSettingsStep(hwnd);               // 4
+    MeasureCell(hwnd);                    // 5
+    fFileLoaded = OpenStartupFile(hwnd);  // 6
+    SetViewMode(lViewMode);               // 7
 
-    hwndMenu    = WinWindowFromID(hwndFrame, FID_MENU);                                 // 8
+    hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);  // 8
     SetItemAttr(hwndMenu, usCodePage, MIA_CHECKED, TRUE);
     hwndVScroll = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     hwndHScroll = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
 
-    EnablePickPrevious(hwnd);                                                           // 9
+    EnablePickPrevious(hwnd);  // 9
 
-    ApplyTitleRule();                                                                   // 10
+    ApplyTitleRule();  // 10
     if (fFileLoaded)
         SetItemAttr(hwndMenu, IDM_FILEINFO, MIA_DISABLED, FALSE);
 
-    RestoreWindowPos(hwndFrame);                                                        // 11
+    RestoreWindowPos(hwndFrame);  // 11
 
-    SetPointer(SPTR_ARROW);                                                             // 12
+    SetPointer(SPTR_ARROW);  // 12
     return 0;
 }
 
-MRESULT DestroyClient(HWND)
-{
+MRESULT DestroyClient(HWND) {
     FreePopupMenu();
     // The reader thread may still be reading into the buffer.
     StopReader();

@@ -15,24 +15,20 @@
 // window goes.
 static HWND hwndPopupMenu = NULLHANDLE;
 
-void FreePopupMenu()
-{
+void FreePopupMenu() {
     if (hwndPopupMenu) {
         WinDestroyWindow(hwndPopupMenu);
         hwndPopupMenu = NULLHANDLE;
     }
 }
 
-static void CheckViewItems(HWND hwndMenuWnd)
-{
+static void CheckViewItems(HWND hwndMenuWnd) {
     static const USHORT ausViewItems[] = {IDM_VIEW_TEXT, IDM_VIEW_LINENUM, IDM_VIEW_HEX};
     for (USHORT usItem : ausViewItems)
-        SetItemAttr(hwndMenuWnd, usItem, MIA_CHECKED,
-                    usItem - IDM_VIEW_TEXT == lViewMode);
+        SetItemAttr(hwndMenuWnd, usItem, MIA_CHECKED, usItem - IDM_VIEW_TEXT == lViewMode);
 }
 
-MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
+MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     USHORT usCmd = SHORT1FROMMP(mp1);
     switch (usCmd) {
     case IDM_EXIT:
@@ -74,8 +70,7 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2)
     return 0;
 }
 
-MRESULT ShellInitMenu(HWND)
-{
+MRESULT ShellInitMenu(HWND) {
     SetItemAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     CheckViewItems(hwndMenu);
     return 0;
@@ -83,8 +78,7 @@ MRESULT ShellInitMenu(HWND)
 
 // Makes the submenu of usItem (a top-level item of hwndPopup) a conditional
 // cascade whose default item is usDefault.
-static void MakeConditionalCascade(HWND hwndPopup, USHORT usItem, USHORT usDefault)
-{
+static void MakeConditionalCascade(HWND hwndPopup, USHORT usItem, USHORT usDefault) {
     MENUITEM mi = {};
     if (!WinSendMsg(hwndPopup, MM_QUERYITEM, MPFROM2SHORT(usItem, FALSE), MPFROMP(&mi)) ||
         !mi.hwndSubMenu)
@@ -93,8 +87,7 @@ static void MakeConditionalCascade(HWND hwndPopup, USHORT usItem, USHORT usDefau
     WinSendMsg(mi.hwndSubMenu, MM_SETDEFAULTITEMID, MPFROMSHORT(usDefault), MPVOID);
 }
 
-MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
+MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     FreePopupMenu();
     HWND hwndPopup = WinLoadMenu(hwnd, NULLHANDLE, ID_POPUPMENU);
     if (!hwndPopup)
@@ -136,8 +129,7 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2)
     return 0;
 }
 
-MRESULT ShellChord(HWND hwnd)
-{
+MRESULT ShellChord(HWND hwnd) {
     // The Pick dialog runs whatever the state of the menu items.
     WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(IDM_PICK), MPVOID);
     return 0;

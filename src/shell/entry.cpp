@@ -17,13 +17,11 @@
 #define CLIENT_CLASS "kivPM"
 
 static const ULONG flFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
-                                  FCF_MINBUTTON | FCF_MAXBUTTON | FCF_VERTSCROLL |
-                                  FCF_HORZSCROLL | FCF_SHELLPOSITION | FCF_TASKLIST |
-                                  FCF_ICON | FCF_ACCELTABLE;
+                                  FCF_MINBUTTON | FCF_MAXBUTTON | FCF_VERTSCROLL | FCF_HORZSCROLL |
+                                  FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE;
 static_assert(flFrameFlags == 0x0000CCFF, "the main window's frame flags");
 
-BOOL CreateMainWindow(int argc, char** argv)
-{
+BOOL CreateMainWindow(int argc, char** argv) {
     iArgC = argc;
     ppszArgV = argv;
     RegisterResources();
@@ -42,8 +40,8 @@ BOOL CreateMainWindow(int argc, char** argv)
     // Created hidden: the last creation steps place and show it.
     ULONG flCreate = flFrameFlags;
     HWND hwndClientNew = NULLHANDLE;
-    hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, CLIENT_CLASS, "", 0,
-                                   NULLHANDLE, ID_RESOURCE, &hwndClientNew);
+    hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, CLIENT_CLASS, "", 0, NULLHANDLE,
+                                   ID_RESOURCE, &hwndClientNew);
     if (!hwndFrame)
         return FALSE;
     hwndClient = hwndClientNew;
@@ -53,15 +51,13 @@ BOOL CreateMainWindow(int argc, char** argv)
     return TRUE;
 }
 
-void RunMessageLoop()
-{
+void RunMessageLoop() {
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
         WinDispatchMsg(hab, &qmsg);
 }
 
-int EndApplication()
-{
+int EndApplication() {
     if (hwndFrame)
         WinDestroyWindow(hwndFrame);
     hwndFrame = hwndClient = hwndMenu = hwndVScroll = hwndHScroll = NULLHANDLE;
@@ -79,27 +75,27 @@ int EndApplication()
 
 // "--help" or "--version" as the only argument answers on standard output
 // without a window; anything else, ./--help included, goes to the viewer.
-static BOOL AnswerInfoArgument(int argc, char** argv, int* piExit)
-{
+static BOOL AnswerInfoArgument(int argc, char** argv, int* piExit) {
     if (argc != 2)
         return FALSE;
     if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("kivpm %s\n", KIVPM_VERSION);
     } else if (std::strcmp(argv[1], "--help") == 0) {
-        std::fputs("Usage: kivpm [-n] [FILE | PATTERN | DIRECTORY]\n"
-                   "       kivpm --help | --version\n"
-                   "A read-only file viewer: shows FILE as text, with line numbers or as a\n"
-                   "hex dump. Without FILE it reopens the file viewed last, where it was left.\n"
-                   "\n"
-                   "  FILE       the file to show (one named like an option: ./--help)\n"
-                   "  PATTERN    a name with * or ? shows the Open dialog with it\n"
-                   "  DIRECTORY  shows the Open dialog in that directory\n"
-                   "  -n         leaves the list of previously viewed files unread\n"
-                   "  --help     shows this text\n"
-                   "  --version  shows the version\n"
-                   "\n"
-                   "See kivpm(1) and the program's help (F1) for the keys.\n",
-                   stdout);
+        std::fputs(
+            "Usage: kivpm [-n] [FILE | PATTERN | DIRECTORY]\n"
+            "       kivpm --help | --version\n"
+            "A read-only file viewer: shows FILE as text, with line numbers or as a\n"
+            "hex dump. Without FILE it reopens the file viewed last, where it was left.\n"
+            "\n"
+            "  FILE       the file to show (one named like an option: ./--help)\n"
+            "  PATTERN    a name with * or ? shows the Open dialog with it\n"
+            "  DIRECTORY  shows the Open dialog in that directory\n"
+            "  -n         leaves the list of previously viewed files unread\n"
+            "  --help     shows this text\n"
+            "  --version  shows the version\n"
+            "\n"
+            "See kivpm(1) and the program's help (F1) for the keys.\n",
+            stdout);
     } else {
         return FALSE;
     }
@@ -107,8 +103,7 @@ static BOOL AnswerInfoArgument(int argc, char** argv, int* piExit)
     return TRUE;
 }
 
-int KivMain(int argc, char** argv)
-{
+int KivMain(int argc, char** argv) {
     int iExit = 0;
     if (AnswerInfoArgument(argc, argv, &iExit))
         return iExit;

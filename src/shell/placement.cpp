@@ -26,7 +26,8 @@ BOOL IsPlacementVisible(LONG x, LONG y, LONG cx, LONG cy) {
 
 BOOL SaveWindowPos(HWND hwndFrame) {
     SWP swp{};
-    if (!WinQueryWindowPos(hwndFrame, &swp)) return FALSE;
+    if (!WinQueryWindowPos(hwndFrame, &swp))
+        return FALSE;
     WindowRecord rec{};
     rec.ulState = swp.fl & WINDOW_STATE_MASK;
     rec.ulIconY = WinQueryWindowUShort(hwndFrame, QWS_YMINIMIZE);

@@ -16,10 +16,10 @@ MRESULT EXPENTRY AboutDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The process entry, in three steps so that tests can drive the window
 // between them. KivMain runs all three and returns the exit code.
-BOOL CreateMainWindow(int argc, char** argv);   // start-up steps 1-5
-void RunMessageLoop();                          // until WM_QUIT
-int  EndApplication();                          // destroys all; returns 0
-int  KivMain(int argc, char** argv);
+BOOL CreateMainWindow(int argc, char** argv);  // start-up steps 1-5
+void RunMessageLoop();                         // until WM_QUIT
+int EndApplication();                          // destroys all; returns 0
+int KivMain(int argc, char** argv);
 
 // ------------------------------------------------- creation and save steps
 // Creation step 4: the settings and, unless an argument begins with "-n",

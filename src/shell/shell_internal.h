@@ -18,6 +18,6 @@ void FreePopupMenu();
 
 // Help (help.cpp): the instance of start-up step 3, the four help commands,
 // HM_QUERY_KEYS_HELP and HM_ERROR.
-HWND    CreateHelp(HAB habApp);
+HWND CreateHelp(HAB habApp);
 MRESULT HelpCommand(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT HelpMessage(HWND hwnd, ULONG msg, MPARAM mp1);

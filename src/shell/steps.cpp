@@ -14,7 +14,8 @@ void ReadSettingsStep(HWND hwndClient) {
     USHORT usSize = 0, usCp = 0, usTab = 0;
     LONG lFore = 0, lBack = 0, lMode = 0;
     ULONG cbFileList = 0;
-    if (!ReadSettings(&fat, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cbFileList)) return;
+    if (!ReadSettings(&fat, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cbFileList))
+        return;
     fSettingsRead = TRUE;
     lForeColor = lFore;
     lBackColor = lBack;
@@ -30,14 +31,17 @@ void ReadSettingsStep(HWND hwndClient) {
         usFontSize = usSize;
         pfatActive = &fatLoaded;
     }
-    if (!HasNoListSwitch(iArgC, ppszArgV)) ReadFileList(cbFileList);
+    if (!HasNoListSwitch(iArgC, ppszArgV))
+        ReadFileList(cbFileList);
 }
 
 void EnablePickPrevious(HWND hwndClient) {
     (void)hwndClient;
-    if (HistoryIsEmpty()) return;
+    if (HistoryIsEmpty())
+        return;
     HWND hwnd = MainMenu();
-    for (USHORT usId : {IDM_PICK, IDM_PREVIOUS}) SetItemAttr(hwnd, usId, MIA_DISABLED, FALSE);
+    for (USHORT usId : {IDM_PICK, IDM_PREVIOUS})
+        SetItemAttr(hwnd, usId, MIA_DISABLED, FALSE);
 }
 
 MRESULT SaveApplication(HWND hwndClient) {
@@ -48,10 +52,12 @@ MRESULT SaveApplication(HWND hwndClient) {
     if (*szCurrentFile)
         fPushed = HistoryPushShown(szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
     ULONG cbFileList = WriteFileList();
-    if (fPushed) HistoryDeleteFront();
+    if (fPushed)
+        HistoryDeleteFront();
     if (!WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
                        lViewMode, cbFileList))
-        WinMessageBox(HWND_DESKTOP, hwndClient, pszProfileError, pszAppTitle, 0, MB_OK | MB_WARNING);
+        WinMessageBox(HWND_DESKTOP, hwndClient, pszProfileError, pszAppTitle, 0,
+                      MB_OK | MB_WARNING);
     SaveWindowPos(hwndFrame);
     return MRFROMLONG(0);
 }

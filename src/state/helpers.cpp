@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-void CopyTextCut(PSZ pszTarget, ULONG cbTarget, PCSZ pszSource)
-{
+void CopyTextCut(PSZ pszTarget, ULONG cbTarget, PCSZ pszSource) {
     if (!pszTarget || cbTarget == 0)
         return;
     size_t cch = pszSource ? strlen(pszSource) : 0;
@@ -24,8 +23,7 @@ void CopyTextCut(PSZ pszTarget, ULONG cbTarget, PCSZ pszSource)
     pszTarget[cch] = '\0';
 }
 
-void ApplyTitleRule()
-{
+void ApplyTitleRule() {
     if (fFileLoaded) {
         // The format holds one %s; a name longer than the title buffer is
         // cut, never written past it.
@@ -39,8 +37,7 @@ void ApplyTitleRule()
     WinSetWindowText(hwndFrame, szTitle);
 }
 
-void CenterDialog(HWND hwndDlg)
-{
+void CenterDialog(HWND hwndDlg) {
     RECTL rclClient = {};
     SWP swpDlg = {};
     if (!WinQueryWindowRect(hwndClient, &rclClient) || !WinQueryWindowPos(hwndDlg, &swpDlg))
@@ -56,8 +53,7 @@ void CenterDialog(HWND hwndDlg)
     WinSetWindowPos(hwndDlg, NULLHANDLE, x, y, 0, 0, SWP_MOVE);
 }
 
-ULONG LoadResString(ULONG idString, PSZ pszBuffer, ULONG cbBuffer)
-{
+ULONG LoadResString(ULONG idString, PSZ pszBuffer, ULONG cbBuffer) {
     if (!pszBuffer || cbBuffer == 0)
         return 0;
     LONG cchMax = cbBuffer > 0x7FFFFFFFUL ? 0x7FFFFFFF : static_cast<LONG>(cbBuffer);
@@ -65,29 +61,24 @@ ULONG LoadResString(ULONG idString, PSZ pszBuffer, ULONG cbBuffer)
     return cch > 0 ? static_cast<ULONG>(cch) : 0;
 }
 
-void SetPointer(LONG lPointer)
-{
+void SetPointer(LONG lPointer) {
     WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, lPointer, FALSE));
 }
 
-HWND MainMenu()
-{
+HWND MainMenu() {
     return hwndMenu ? hwndMenu : WinWindowFromID(hwndFrame, FID_MENU);
 }
 
-void SetItemAttr(HWND hwndMenuWnd, USHORT usItem, USHORT usMask, BOOL fOn)
-{
+void SetItemAttr(HWND hwndMenuWnd, USHORT usItem, USHORT usMask, BOOL fOn) {
     WinSendMsg(hwndMenuWnd, MM_SETITEMATTR, MPFROM2SHORT(usItem, TRUE),
                MPFROM2SHORT(usMask, fOn ? usMask : 0));
 }
 
-BOOL IsNoListSwitch(PCSZ pszArg)
-{
+BOOL IsNoListSwitch(PCSZ pszArg) {
     return pszArg && strncasecmp(pszArg, "-n", 2) == 0;
 }
 
-BOOL HasNoListSwitch(int iArgC, char** ppszArgV)
-{
+BOOL HasNoListSwitch(int iArgC, char** ppszArgV) {
     for (int i = 1; i < iArgC; i++)
         if (IsNoListSwitch(ppszArgV[i]))
             return TRUE;

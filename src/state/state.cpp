@@ -2,41 +2,41 @@
 // data is read.
 #include "state/state.h"
 
-HAB  hab         = NULLHANDLE;
-HMQ  hmq         = NULLHANDLE;
-HWND hwndHelp    = NULLHANDLE;
-HWND hwndFrame   = NULLHANDLE;
-HWND hwndClient  = NULLHANDLE;
-HWND hwndMenu    = NULLHANDLE;
+HAB hab = NULLHANDLE;
+HMQ hmq = NULLHANDLE;
+HWND hwndHelp = NULLHANDLE;
+HWND hwndFrame = NULLHANDLE;
+HWND hwndClient = NULLHANDLE;
+HWND hwndMenu = NULLHANDLE;
 HWND hwndVScroll = NULLHANDLE;
 HWND hwndHScroll = NULLHANDLE;
 
-int    iArgC    = 0;
+int iArgC = 0;
 char** ppszArgV = nullptr;
 
 static CHAR szEmpty[1] = "";
-PSZ pszAppTitle     = szEmpty;
-PSZ pszTitleFormat  = szEmpty;
-PSZ pszOpenTitle    = szEmpty;
+PSZ pszAppTitle = szEmpty;
+PSZ pszTitleFormat = szEmpty;
+PSZ pszOpenTitle = szEmpty;
 PSZ pszSearchResult = szEmpty;
-PSZ pszNotFound     = szEmpty;
+PSZ pszNotFound = szEmpty;
 PSZ pszProfileError = szEmpty;
 
-CHAR szTitle[CCHTITLE]         = "";
+CHAR szTitle[CCHTITLE] = "";
 CHAR szCurrentFile[CCHMAXPATH] = "";
-BOOL fFileLoaded   = FALSE;
+BOOL fFileLoaded = FALSE;
 BOOL fSettingsRead = FALSE;
 
-LONG    lForeColor = CLR_PALEGRAY;
-LONG    lBackColor = CLR_BLACK;
-USHORT  usTabWidth = 8;
-USHORT  usCodePage = 0;
-LONG    lViewMode  = 0;
-FATTRS  fatLoaded  = {};
-FATTRS  fatChosen  = {};
-USHORT  usFontSize = 10;
+LONG lForeColor = CLR_PALEGRAY;
+LONG lBackColor = CLR_BLACK;
+USHORT usTabWidth = 8;
+USHORT usCodePage = 0;
+LONG lViewMode = 0;
+FATTRS fatLoaded = {};
+FATTRS fatChosen = {};
+USHORT usFontSize = 10;
 FATTRS* pfatActive = nullptr;
 
-BOOL   fHitMarked  = FALSE;
-ULONG  ulHitRow    = 0;
-ULONG  ulHitColumn = 0;
+BOOL fHitMarked = FALSE;
+ULONG ulHitRow = 0;
+ULONG ulHitColumn = 0;

@@ -7,17 +7,17 @@
 #include "platform/pmgpi/pmgpi.h"
 
 // ------------------------------------------------------------ shell state
-extern HAB  hab;
-extern HMQ  hmq;
-extern HWND hwndHelp;        // help instance; NULLHANDLE while there is none
+extern HAB hab;
+extern HMQ hmq;
+extern HWND hwndHelp;  // help instance; NULLHANDLE while there is none
 extern HWND hwndFrame;
 extern HWND hwndClient;
-extern HWND hwndMenu;        // the frame's menu bar
-extern HWND hwndVScroll;     // frame id FID_VERTSCROLL
-extern HWND hwndHScroll;     // frame id FID_HORZSCROLL
+extern HWND hwndMenu;     // the frame's menu bar
+extern HWND hwndVScroll;  // frame id FID_VERTSCROLL
+extern HWND hwndHScroll;  // frame id FID_HORZSCROLL
 
 // The program arguments, kept for the creation steps.
-extern int    iArgC;
+extern int iArgC;
 extern char** ppszArgV;
 
 // The six start-up strings (string ids 1 to 6), loaded once at creation
@@ -36,24 +36,24 @@ extern PSZ pszProfileError;  // IDS_PROFILEERROR
 extern CHAR szTitle[CCHTITLE];
 // The file last asked for, loaded or not; empty when none was ever asked.
 extern CHAR szCurrentFile[CCHMAXPATH];
-extern BOOL fFileLoaded;     // the result of the last LoadFile
-extern BOOL fSettingsRead;   // a settings record was read at creation
+extern BOOL fFileLoaded;    // the result of the last LoadFile
+extern BOOL fSettingsRead;  // a settings record was read at creation
 
 // ---------------------------------------------------------------- settings
-extern LONG    lForeColor;   // colour index, default CLR_PALEGRAY
-extern LONG    lBackColor;   // colour index, default CLR_BLACK
-extern USHORT  usTabWidth;   // default 8
-extern USHORT  usCodePage;   // set at creation from the window when no settings
-extern LONG    lViewMode;    // a ViewMode: 0 text, 1 numbered text, 2 hex
-extern FATTRS  fatLoaded;    // the font read from the profile
-extern FATTRS  fatChosen;    // the font dialog's working copy; the one saved
-extern USHORT  usFontSize;   // tenths of a point, belongs to fatChosen; default 10
-extern FATTRS* pfatActive;   // &fatLoaded, &fatChosen, or null for the default font
+extern LONG lForeColor;     // colour index, default CLR_PALEGRAY
+extern LONG lBackColor;     // colour index, default CLR_BLACK
+extern USHORT usTabWidth;   // default 8
+extern USHORT usCodePage;   // set at creation from the window when no settings
+extern LONG lViewMode;      // a ViewMode: 0 text, 1 numbered text, 2 hex
+extern FATTRS fatLoaded;    // the font read from the profile
+extern FATTRS fatChosen;    // the font dialog's working copy; the one saved
+extern USHORT usFontSize;   // tenths of a point, belongs to fatChosen; default 10
+extern FATTRS* pfatActive;  // &fatLoaded, &fatChosen, or null for the default font
 
 // --------------------------------------------------------------- search hit
-extern BOOL   fHitMarked;
-extern ULONG  ulHitRow;     // 32-bit, like every row
-extern ULONG  ulHitColumn;
+extern BOOL fHitMarked;
+extern ULONG ulHitRow;  // 32-bit, like every row
+extern ULONG ulHitColumn;
 
 // The client window's loading timer: the title rule starts it, the view
 // stops it once the whole file is in.

@@ -23,8 +23,7 @@ SelectedFont sfSelected;
 
 // Selects pfatActive under local id 1; FALSE when there is no logical font
 // to select (the default font is then in use).
-BOOL SelectLogFont(HPS hps)
-{
+BOOL SelectLogFont(HPS hps) {
     if (!pfatActive)
         return FALSE;
     if (GpiCreateLogFont(hps, nullptr, LCID_VIEWFONT, pfatActive) == GPI_ERROR)
@@ -36,14 +35,12 @@ BOOL SelectLogFont(HPS hps)
     return TRUE;
 }
 
-void DropLogFont(HPS hps)
-{
+void DropLogFont(HPS hps) {
     GpiSetCharSet(hps, LCID_DEFAULT);
     GpiDeleteSetId(hps, LCID_VIEWFONT);
 }
 
-SHORT ClampShort(LONG l)
-{
+SHORT ClampShort(LONG l) {
     if (l > 32767)
         return 32767;
     if (l < -32768)
@@ -51,10 +48,9 @@ SHORT ClampShort(LONG l)
     return static_cast<SHORT>(l);
 }
 
-} // namespace
+}  // namespace
 
-void SetCharBox(HPS hps, SHORT sWidth10, SHORT sHeight10)
-{
+void SetCharBox(HPS hps, SHORT sWidth10, SHORT sHeight10) {
     LONG alRes[2] = {0, 0};
     HDC hdc = GpiQueryDevice(hps);
     DevQueryCaps(hdc, CAPS_HORIZONTAL_RESOLUTION, 2, alRes);
@@ -70,8 +66,7 @@ void SetCharBox(HPS hps, SHORT sWidth10, SHORT sHeight10)
     GpiSetCharBox(hps, &sizfx);
 }
 
-void MeasureCell(HWND hwndClient)
-{
+void MeasureCell(HWND hwndClient) {
     HPS hps = WinGetPS(hwndClient);
     if (!fSettingsRead)
         usCodePage = static_cast<USHORT>(GpiQueryCp(hps));
@@ -93,9 +88,7 @@ void MeasureCell(HWND hwndClient)
     WinReleasePS(hps);
 }
 
-void SelectViewFont(HPS hps, SHORT* pcxEmInc, SHORT* pcxAveChar,
-                    SHORT* pcxMaxChar, SHORT* pcyRow)
-{
+void SelectViewFont(HPS hps, SHORT* pcxEmInc, SHORT* pcxAveChar, SHORT* pcxMaxChar, SHORT* pcyRow) {
     sfSelected = SelectedFont{};
     sfSelected.fLogFont = SelectLogFont(hps);
     if (sfSelected.fLogFont && usFontSize != 0) {
@@ -123,13 +116,11 @@ void SelectViewFont(HPS hps, SHORT* pcxEmInc, SHORT* pcxAveChar,
     }
 }
 
-BOOL SelectViewFontWaitPointer()
-{
+BOOL SelectViewFontWaitPointer() {
     return sfSelected.fWaitPointer;
 }
 
-void RestoreViewFont(HPS hps)
-{
+void RestoreViewFont(HPS hps) {
     GpiSetCp(hps, static_cast<USHORT>(sfSelected.lOldCodePage));
     if (sfSelected.fLogFont) {
         DropLogFont(hps);

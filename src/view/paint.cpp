@@ -26,8 +26,7 @@ ULONG cbRowBuffer = ROW_BUFFER;
 
 // Grows the buffer to hold cbNeeded bytes, keeping its first cbKeep; FALSE
 // (the buffer unchanged) when memory runs out.
-BOOL GrowRowBuffer(ULONG cbNeeded, ULONG cbKeep)
-{
+BOOL GrowRowBuffer(ULONG cbNeeded, ULONG cbKeep) {
     if (cbNeeded <= cbRowBuffer)
         return TRUE;
     // Half as much again, so that a row growing while it loads does not
@@ -56,8 +55,7 @@ constexpr ULONG ROW_WAIT_POLL = 10;
 // down to the partly shown row at the bottom. The reader is hurried while
 // the window waits, and the wait looks at its progress often, so that it
 // lasts as long as the reading and no longer.
-void WaitForRows(SHORT cyClient, SHORT cyPitch)
-{
+void WaitForRows(SHORT cyClient, SHORT cyPitch) {
     BOOL fPointer = !SelectViewFontWaitPointer();
     if (fPointer)
         SetPointer(SPTR_WAIT);
@@ -65,7 +63,8 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch)
     const unsigned long long ullEnough = static_cast<unsigned long long>(vs.ulTopRow) +
                                          std::max<SHORT>(cyClient, 0) / cyPitch + (fHex ? 1 : 0);
     // No more rows than 32 bits count can ever exist.
-    const ULONG ulEnough = static_cast<ULONG>(std::min<unsigned long long>(ullEnough, 0xFFFFFFFFull));
+    const ULONG ulEnough =
+        static_cast<ULONG>(std::min<unsigned long long>(ullEnough, 0xFFFFFFFFull));
     BOOL fHurried = FALSE;
     for (;;) {
         BOOL fComplete = FALSE;
@@ -96,10 +95,14 @@ constexpr USHORT CP_GENERATED = 850;
 
 // TRUE for the pages that show printable ASCII as itself (the PC pages and
 // UTF-8): a row in them is drawn whole in one page.
-BOOL ShowsAsciiAsItself(USHORT usCp)
-{
+BOOL ShowsAsciiAsItself(USHORT usCp) {
     switch (usCp) {
-    case 437: case 850: case 860: case 863: case 865: case 1208:
+    case 437:
+    case 850:
+    case 860:
+    case 863:
+    case 865:
+    case 1208:
         return TRUE;
     default:
         return FALSE;
@@ -121,8 +124,7 @@ constexpr int MAX_RUNS = 2 * 16 + 3;
 // (as invalid UTF-8 does); a "." there stands in for a control byte and is
 // drawn as the ASCII "." (in an EBCDIC page the byte 0x2E is a control
 // code too).
-int RowRuns(const CHAR* pch, ULONG cch, TextRun* aRuns)
-{
+int RowRuns(const CHAR* pch, ULONG cch, TextRun* aRuns) {
     const BOOL fHex = lViewMode == VIEW_HEX;
     const USHORT usFileCp = (fHex && usCodePage == 1208) ? CP_GENERATED : usCodePage;
     if (ShowsAsciiAsItself(usFileCp)) {
@@ -154,12 +156,12 @@ int RowRuns(const CHAR* pch, ULONG cch, TextRun* aRuns)
 // The length of the piece of at most GPI_MAXCHARSTRING characters from ich
 // up to ichEnd: under UTF-8 it ends before a character, never inside one,
 // so that each piece measures on its own what it draws in the row.
-LONG PieceLength(const CHAR* pch, ULONG ich, ULONG ichEnd, USHORT usCp)
-{
+LONG PieceLength(const CHAR* pch, ULONG ich, ULONG ichEnd, USHORT usCp) {
     ULONG cchPiece = std::min<ULONG>(ichEnd - ich, GPI_MAXCHARSTRING);
     if (usCp == 1208 && ich + cchPiece < ichEnd) {
         ULONG cchCut = cchPiece;
-        while (cchCut > GPI_MAXCHARSTRING - 4 && (static_cast<BYTE>(pch[ich + cchCut]) & 0xC0) == 0x80)
+        while (cchCut > GPI_MAXCHARSTRING - 4 &&
+               (static_cast<BYTE>(pch[ich + cchCut]) & 0xC0) == 0x80)
             --cchCut;
         if ((static_cast<BYTE>(pch[ich + cchCut]) & 0xC0) != 0x80)
             cchPiece = cchCut;
@@ -174,13 +176,12 @@ LONG PieceLength(const CHAR* pch, ULONG ich, ULONG ichEnd, USHORT usCp)
 // a glyph that overhangs), those right of it not even that: a long row
 // costs the measuring up to the window and the window's own characters.
 void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
-             LONG cxMargin)
-{
+             LONG cxMargin) {
     TextRun aRuns[MAX_RUNS];
     const int cRuns = RowRuns(pch, cch, aRuns);
     long long llX = -static_cast<long long>(ulOffset);
-    BOOL fMeasuring = ulOffset > 0;   // still left of the window
-    BOOL fPlaced = FALSE;             // the first piece drawn has set the position
+    BOOL fMeasuring = ulOffset > 0;  // still left of the window
+    BOOL fPlaced = FALSE;            // the first piece drawn has set the position
     if (fMeasuring)
         GpiSetMix(hps, FM_LEAVEALONE);
     ULONG ich = 0;
@@ -230,8 +231,7 @@ void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG c
 // growing the buffer as the row needs; the row's length, and in
 // *pcchWhole its length with every tab expanded (more than the buffer
 // holds only when memory ran out: the row is then cut).
-ULONG FetchExpandedRow(ULONG ulRow, PULONG pcchWhole)
-{
+ULONG FetchExpandedRow(ULONG ulRow, PULONG pcchWhole) {
     ULONG cb = 0;
     if (FetchRow(ulRow, pchRow, cbRowBuffer, &cb) != 0) {
         *pcchWhole = 0;
@@ -247,10 +247,9 @@ ULONG FetchExpandedRow(ULONG ulRow, PULONG pcchWhole)
     return cb;
 }
 
-} // namespace
+}  // namespace
 
-void ReleaseLongRowBuffer()
-{
+void ReleaseLongRowBuffer() {
     // A buffer grown for a very long row is not kept for the next file.
     if (pchRow != achFirstRow && cbRowBuffer > 0x100000) {
         delete[] pchRow;
@@ -259,9 +258,7 @@ void ReleaseLongRowBuffer()
     }
 }
 
-BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow,
-               BOOL fExtraRow)
-{
+BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow, BOOL fExtraRow) {
     SHORT cxEmInc = vs.cxEmInc, cxAveChar = vs.cxAveChar;
     SHORT cxMaxChar = vs.cxMaxChar, cyPitch = vs.cyRow;
     SelectViewFont(hps, &cxEmInc, &cxAveChar, &cxMaxChar, &cyPitch);
@@ -297,7 +294,8 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow,
         if (cchWhole > vs.ulWidth)
             vs.ulWidth = cchWhole;
         if (cch > 0)
-            DrawRow(hps, y, pchRow, cch, vs.ulHorzOffset, vs.cxClient, std::max<LONG>(cxMaxChar, 1));
+            DrawRow(hps, y, pchRow, cch, vs.ulHorzOffset, vs.cxClient,
+                    std::max<LONG>(cxMaxChar, 1));
     }
 
     RestoreViewFont(hps);
@@ -308,8 +306,7 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow,
     return TRUE;
 }
 
-MRESULT ViewPaint(HWND hwnd)
-{
+MRESULT ViewPaint(HWND hwnd) {
     RECTL rclUpdate{};
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rclUpdate);
 

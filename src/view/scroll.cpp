@@ -18,23 +18,19 @@ ViewState vs;
 
 namespace {
 
-SHORT CharPitch()
-{
+SHORT CharPitch() {
     return vs.cxMaxChar > 0 ? vs.cxMaxChar : 1;
 }
 
-ULONG RowsPerWindow()
-{
+ULONG RowsPerWindow() {
     return static_cast<ULONG>(std::max<SHORT>(vs.cyClient, 0) / ViewRowPitch());
 }
 
-void RefreshExtent()
-{
+void RefreshExtent() {
     QueryDocExtent(&vs.ulRows, &vs.ulWidth, &vs.fLoadComplete);
 }
 
-void RefreshWhileLoading()
-{
+void RefreshWhileLoading() {
     if (!vs.fLoadComplete) {
         RefreshExtent();
         SetUpVertBar();
@@ -43,20 +39,17 @@ void RefreshWhileLoading()
 }
 
 // Clamps a step so that pos + d stays within 0 to ulMax.
-long long ClampStep(long long d, ULONG ulPos, ULONG ulMax)
-{
+long long ClampStep(long long d, ULONG ulPos, ULONG ulMax) {
     return std::max<long long>(-static_cast<long long>(ulPos),
                                std::min<long long>(d, static_cast<long long>(ulMax) - ulPos));
 }
 
-void InvalidateAll(HWND hwnd)
-{
+void InvalidateAll(HWND hwnd) {
     WinInvalidateRect(hwnd, nullptr, FALSE);
 }
 
 // Tells the user once per file that its index could not hold every line.
-void ShowIndexFull(HWND hwnd)
-{
+void ShowIndexFull(HWND hwnd) {
     ULONG cLines = 0;
     if (vs.fIndexFullShown || !QueryIndexFull(&cLines))
         return;
@@ -68,23 +61,20 @@ void ShowIndexFull(HWND hwnd)
     WinMessageBox(HWND_DESKTOP, hwnd, szText, pszAppTitle, 0, MB_OK | MB_WARNING);
 }
 
-} // namespace
+}  // namespace
 
-SHORT ViewRowPitch()
-{
+SHORT ViewRowPitch() {
     return vs.cyRow > 0 ? vs.cyRow : 1;
 }
 
-USHORT ScrollBarPos(ULONG ulPosition, ULONG ulLimit)
-{
+USHORT ScrollBarPos(ULONG ulPosition, ULONG ulLimit) {
     if (ulLimit <= SCROLL_BAR_MAX)
         return static_cast<USHORT>(std::min(ulPosition, ulLimit));
     const unsigned long long ull = std::min(ulPosition, ulLimit);
     return static_cast<USHORT>(ull * SCROLL_BAR_MAX / ulLimit);
 }
 
-ULONG ScrollPosFromBar(USHORT usBarPos, ULONG ulLimit)
-{
+ULONG ScrollPosFromBar(USHORT usBarPos, ULONG ulLimit) {
     if (ulLimit <= SCROLL_BAR_MAX)
         return std::min<ULONG>(usBarPos, ulLimit);
     // Rounded up: the first position the bar shows at usBarPos, so the bar
@@ -93,9 +83,8 @@ ULONG ScrollPosFromBar(USHORT usBarPos, ULONG ulLimit)
     return static_cast<ULONG>((ull * ulLimit + SCROLL_BAR_MAX - 1) / SCROLL_BAR_MAX);
 }
 
-void SetScrollBar(HWND hwndBar, ULONG ulTotal, ULONG ulUnit,
-                  ULONG ulVisible, PULONG pulPosition, PULONG pulLimit)
-{
+void SetScrollBar(HWND hwndBar, ULONG ulTotal, ULONG ulUnit, ULONG ulVisible, PULONG pulPosition,
+                  PULONG pulLimit) {
     long long llLimit = (static_cast<long long>(ulTotal) - static_cast<long long>(ulVisible)) *
                         static_cast<long long>(ulUnit);
     llLimit = std::clamp<long long>(llLimit, 0, 0xFFFFFFFFll);
@@ -107,41 +96,41 @@ void SetScrollBar(HWND hwndBar, ULONG ulTotal, ULONG ulUnit,
     ULONG ulThumbTotal = ulTotal;
     const ULONG ulLarger = std::max(ulVisible, ulTotal);
     if (ulLarger > SCROLL_BAR_MAX) {
-        ulThumbVisible = static_cast<ULONG>(
-            std::max<unsigned long long>(1, static_cast<unsigned long long>(ulVisible) * SCROLL_BAR_MAX / ulLarger));
-        ulThumbTotal = static_cast<ULONG>(static_cast<unsigned long long>(ulTotal) * SCROLL_BAR_MAX / ulLarger);
+        ulThumbVisible = static_cast<ULONG>(std::max<unsigned long long>(
+            1, static_cast<unsigned long long>(ulVisible) * SCROLL_BAR_MAX / ulLarger));
+        ulThumbTotal = static_cast<ULONG>(static_cast<unsigned long long>(ulTotal) *
+                                          SCROLL_BAR_MAX / ulLarger);
     }
     const USHORT usBarLimit = static_cast<USHORT>(std::min<ULONG>(ulLimit, SCROLL_BAR_MAX));
     WinSendMsg(hwndBar, SBM_SETSCROLLBAR, MPFROMSHORT(ScrollBarPos(ulPos, ulLimit)),
                MPFROM2SHORT(0, usBarLimit));
     WinSendMsg(hwndBar, SBM_SETTHUMBSIZE,
-               MPFROM2SHORT(static_cast<USHORT>(ulThumbVisible), static_cast<USHORT>(ulThumbTotal)), MPVOID);
+               MPFROM2SHORT(static_cast<USHORT>(ulThumbVisible), static_cast<USHORT>(ulThumbTotal)),
+               MPVOID);
     WinEnableWindow(hwndBar, ulLimit != 0);
 
     *pulPosition = ulPos;
     *pulLimit = ulLimit;
 }
 
-void SetUpVertBar()
-{
+void SetUpVertBar() {
     SetScrollBar(hwndVScroll, vs.ulRows, 1, RowsPerWindow(), &vs.ulTopRow, &vs.ulVertMax);
 }
 
-void SetUpHorzBar()
-{
+void SetUpHorzBar() {
     ULONG ulVisible = static_cast<ULONG>(std::max<SHORT>(vs.cxClient, 0) / CharPitch());
     SetScrollBar(hwndHScroll, vs.ulWidth, static_cast<ULONG>(CharPitch()), ulVisible,
                  &vs.ulHorzOffset, &vs.ulHorzMax);
 }
 
-BOOL LoadFile(PCSZ pszName, ULONG ulTopRow)
-{
+BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
     // The budget counts lines, also for a hex view being restored; past the
     // last row it simply asks for every row there can be.
-    ULONG ulBudget = ulTopRow == NO_ROW ? LINE_BUDGET
-                                        : static_cast<ULONG>(std::min<unsigned long long>(
-                                              static_cast<unsigned long long>(ulTopRow) + LINE_BUDGET,
-                                              0xFFFFFFFFull));
+    ULONG ulBudget =
+        ulTopRow == NO_ROW
+            ? LINE_BUDGET
+            : static_cast<ULONG>(std::min<unsigned long long>(
+                  static_cast<unsigned long long>(ulTopRow) + LINE_BUDGET, 0xFFFFFFFFull));
     ULONG ulReady = vs.ulRows;
     if (OpenDocument(pszName, ulBudget, &ulReady) != 0) {
         // The previous document is gone either way.
@@ -161,9 +150,7 @@ BOOL LoadFile(PCSZ pszName, ULONG ulTopRow)
     return TRUE;
 }
 
-BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow,
-              ULONG ulHorzOffset, ViewMode lMode)
-{
+BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, ViewMode lMode) {
     BOOL fLoaded = LoadFile(pszName, ulTopRow);
     if (fLoaded) {
         if (ulTopRow != NO_ROW)
@@ -176,8 +163,7 @@ BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow,
     return fLoaded;
 }
 
-MRESULT ViewSize(HWND, MPARAM, MPARAM mp2)
-{
+MRESULT ViewSize(HWND, MPARAM, MPARAM mp2) {
     vs.cxClient = static_cast<SHORT>(SHORT1FROMMP(mp2));
     vs.cyClient = static_cast<SHORT>(SHORT2FROMMP(mp2));
     vs.ulVisibleRows = RowsPerWindow();
@@ -193,8 +179,7 @@ MRESULT ViewSize(HWND, MPARAM, MPARAM mp2)
     return 0;
 }
 
-MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM)
-{
+MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
     // The tick that finds loading complete still re-ranges the bars; the
     // next one stops the timer.
     if (!vs.fLoadComplete) {
@@ -208,22 +193,30 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM)
     return 0;
 }
 
-MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2)
-{
+MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
     RefreshWhileLoading();
 
     const ULONG ulTop = vs.ulTopRow;
     const long long llPage = std::max<long long>(1, RowsPerWindow());
     long long d = 0;
     switch (SHORT2FROMMP(mp2)) {
-    case SB_LINEUP:     d = -1; break;
-    case SB_LINEDOWN:   d = 1; break;
-    case SB_PAGEUP:     d = -llPage; break;
-    case SB_PAGEDOWN:   d = llPage; break;
+    case SB_LINEUP:
+        d = -1;
+        break;
+    case SB_LINEDOWN:
+        d = 1;
+        break;
+    case SB_PAGEUP:
+        d = -llPage;
+        break;
+    case SB_PAGEDOWN:
+        d = llPage;
+        break;
     case SB_SLIDERTRACK:
         d = static_cast<long long>(ScrollPosFromBar(SHORT1FROMMP(mp2), vs.ulVertMax)) - ulTop;
         break;
-    default:            break;
+    default:
+        break;
     }
     d = ClampStep(d, ulTop, vs.ulVertMax);
 
@@ -242,21 +235,29 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2)
     return 0;
 }
 
-MRESULT ViewHScroll(HWND hwnd, MPARAM, MPARAM mp2)
-{
+MRESULT ViewHScroll(HWND hwnd, MPARAM, MPARAM mp2) {
     RefreshWhileLoading();
 
     const ULONG ulOffset = vs.ulHorzOffset;
     long long d = 0;
     switch (SHORT2FROMMP(mp2)) {
-    case SB_LINELEFT:   d = -static_cast<long long>(vs.cxEmInc); break;
-    case SB_LINERIGHT:  d = vs.cxEmInc; break;
-    case SB_PAGELEFT:   d = -8 * static_cast<long long>(vs.cxMaxChar); break;
-    case SB_PAGERIGHT:  d = 8 * static_cast<long long>(vs.cxMaxChar); break;
+    case SB_LINELEFT:
+        d = -static_cast<long long>(vs.cxEmInc);
+        break;
+    case SB_LINERIGHT:
+        d = vs.cxEmInc;
+        break;
+    case SB_PAGELEFT:
+        d = -8 * static_cast<long long>(vs.cxMaxChar);
+        break;
+    case SB_PAGERIGHT:
+        d = 8 * static_cast<long long>(vs.cxMaxChar);
+        break;
     case SB_SLIDERTRACK:
         d = static_cast<long long>(ScrollPosFromBar(SHORT1FROMMP(mp2), vs.ulHorzMax)) - ulOffset;
         break;
-    default:            break;
+    default:
+        break;
     }
     d = ClampStep(d, ulOffset, vs.ulHorzMax);
 
@@ -274,8 +275,7 @@ MRESULT ViewHScroll(HWND hwnd, MPARAM, MPARAM mp2)
     return 0;
 }
 
-MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2)
-{
+MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     USHORT fsFlags = SHORT1FROMMP(mp1);
     if (!(fsFlags & KC_VIRTUALKEY))
         return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
@@ -346,8 +346,7 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2)
     }
 }
 
-BOOL ViewCommand(HWND hwnd, USHORT usCmd)
-{
+BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
     if (usCmd < IDM_VIEW_TEXT || usCmd > IDM_VIEW_HEX)
         return FALSE;
     ViewMode lNew = static_cast<ViewMode>(usCmd - IDM_VIEW_TEXT);

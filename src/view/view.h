@@ -23,21 +23,21 @@
 // bits, so that every row and column of a file the loader accepts is
 // reached.
 struct ViewState {
-    BOOL   fLoadComplete;   // loading finished, as QueryDocExtent last said
-    ULONG  ulTopRow;        // row drawn at the top of the client area
-    ULONG  ulHorzOffset;    // rows shifted left by this many pels
-    ULONG  ulRows;          // rows of the document in the current mode
-    ULONG  ulWidth;         // widest row in characters (raised by painting)
-    ULONG  ulVisibleRows;   // cyClient / cyRow, whole rows only
-    SHORT  cxClient;        // client size from the last WM_SIZE
-    SHORT  cyClient;
-    ULONG  ulVertMax;       // largest ulTopRow, as set on the vertical bar
-    ULONG  ulHorzMax;       // largest ulHorzOffset, as set on the horizontal bar
-    SHORT  cxEmInc;         // the character cell, in pels
-    SHORT  cxAveChar;
-    SHORT  cxMaxChar;
-    SHORT  cyRow;
-    BOOL   fIndexFullShown; // the user was told that this file's index is full
+    BOOL fLoadComplete;   // loading finished, as QueryDocExtent last said
+    ULONG ulTopRow;       // row drawn at the top of the client area
+    ULONG ulHorzOffset;   // rows shifted left by this many pels
+    ULONG ulRows;         // rows of the document in the current mode
+    ULONG ulWidth;        // widest row in characters (raised by painting)
+    ULONG ulVisibleRows;  // cyClient / cyRow, whole rows only
+    SHORT cxClient;       // client size from the last WM_SIZE
+    SHORT cyClient;
+    ULONG ulVertMax;  // largest ulTopRow, as set on the vertical bar
+    ULONG ulHorzMax;  // largest ulHorzOffset, as set on the horizontal bar
+    SHORT cxEmInc;    // the character cell, in pels
+    SHORT cxAveChar;
+    SHORT cxMaxChar;
+    SHORT cyRow;
+    BOOL fIndexFullShown;  // the user was told that this file's index is full
 };
 
 extern ViewState vs;
@@ -48,32 +48,29 @@ void MeasureCell(HWND hwndClient);
 // Realises pfatActive (or the default font) and usCodePage in hps and reads
 // the font's metrics into the four cell values (cyRow without the external
 // leading). Every SelectViewFont is paired with a RestoreViewFont.
-void SelectViewFont(HPS hps, SHORT* pcxEmInc, SHORT* pcxAveChar,
-                    SHORT* pcxMaxChar, SHORT* pcyRow);
+void SelectViewFont(HPS hps, SHORT* pcxEmInc, SHORT* pcxAveChar, SHORT* pcxMaxChar, SHORT* pcyRow);
 void RestoreViewFont(HPS hps);
 
 // Painting. prclUpdate gives the rows the rectangle touches; when it is
 // null, only row usRow is drawn.
-BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow,
-               BOOL fExtraRow);
+BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow, BOOL fExtraRow);
 
 // Scroll bars. The limit is (total - visible) x unit, at least 0; a limit
 // past SCROLL_BAR_MAX is mapped onto the bar's range, its ends exactly.
-void SetScrollBar(HWND hwndBar, ULONG ulTotal, ULONG ulUnit,
-                  ULONG ulVisible, PULONG pulPosition, PULONG pulLimit);
+void SetScrollBar(HWND hwndBar, ULONG ulTotal, ULONG ulUnit, ULONG ulVisible, PULONG pulPosition,
+                  PULONG pulLimit);
 // The bar's position for a view position within 0 to ulLimit, and back: the
 // smallest position that shows at that bar position, so that a position
 // taken from the bar goes back to the same bar position.
 USHORT ScrollBarPos(ULONG ulPosition, ULONG ulLimit);
-ULONG  ScrollPosFromBar(USHORT usBarPos, ULONG ulLimit);
+ULONG ScrollPosFromBar(USHORT usBarPos, ULONG ulLimit);
 
 // Opens pszName for the view (ulTopRow NO_ROW: from the beginning). TRUE on
 // success. Clears the search hit; the caller restores a remembered place.
 BOOL LoadFile(PCSZ pszName, ULONG ulTopRow);
 // The same, then restores a remembered place and mode on success (ulTopRow
 // NO_ROW: the beginning) and gives the mode to the formatter.
-BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow,
-              ULONG ulHorzOffset, ViewMode lMode);
+BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, ViewMode lMode);
 
 // Client window messages of the view (the shell's ClientWndProc calls them).
 MRESULT ViewPaint(HWND hwnd);

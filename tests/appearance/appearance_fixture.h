@@ -42,7 +42,8 @@ protected:
     static void StoreSettings(const FATTRS* pfat, USHORT usSize, LONG lFore = CLR_PALEGRAY,
                               LONG lBack = CLR_BLACK, USHORT usCp = 850, USHORT usTab = 8) {
         BYTE abFont[CB_FATTRS] = {};
-        if (pfat) std::memcpy(abFont, pfat, CB_FATTRS);
+        if (pfat)
+            std::memcpy(abFont, pfat, CB_FATTRS);
         ASSERT_TRUE(WriteSettings(abFont, usSize, lFore, lBack, usCp, usTab, 0, 0));
     }
 
@@ -54,7 +55,8 @@ protected:
     };
     static Stored ReadStored() {
         Stored s{};
-        EXPECT_TRUE(ReadSettings(&s.fat, &s.usSize, &s.lFore, &s.lBack, &s.usCp, &s.usTab, &s.lMode, &s.cbList));
+        EXPECT_TRUE(ReadSettings(&s.fat, &s.usSize, &s.lFore, &s.lBack, &s.usCp, &s.usTab, &s.lMode,
+                                 &s.cbList));
         return s;
     }
 

@@ -15,18 +15,21 @@
 namespace {
 
 const std::vector<std::string> vSortedNames = {
-    "Background", "Black", "Blue", "Brown", "Cyan", "Darkblue", "Darkcyan", "Darkgray", "Darkgreen", "Darkpink",
-    "Darkred", "Default", "Green", "Neutral", "Palegray", "Pink", "Red", "White", "Yellow"};
+    "Background", "Black",     "Blue",     "Brown",   "Cyan",    "Darkblue", "Darkcyan",
+    "Darkgray",   "Darkgreen", "Darkpink", "Darkred", "Default", "Green",    "Neutral",
+    "Palegray",   "Pink",      "Red",      "White",   "Yellow"};
 
 int IndexOf(const std::string& str) {
     for (size_t i = 0; i < vSortedNames.size(); ++i)
-        if (vSortedNames[i] == str) return static_cast<int>(i);
+        if (vSortedNames[i] == str)
+            return static_cast<int>(i);
     return -1;
 }
 
 std::string Selected(const TestSeamDialog& d, USHORT id) {
     const TestSeamControl* c = d.Control(id);
-    if (!c || c->sSelected < 0) return "";
+    if (!c || c->sSelected < 0)
+        return "";
     return c->items[static_cast<size_t>(c->sSelected)];
 }
 
@@ -34,8 +37,10 @@ std::string Selected(const TestSeamDialog& d, USHORT id) {
 // and presses Set.
 void AnswerColors(const std::string& strFore, const std::string& strBack) {
     TestSeamOnDialog([=](HWND h) {
-        if (!strFore.empty()) TestSeamClickItem(WinWindowFromID(h, LB_FOREGROUND), IndexOf(strFore));
-        if (!strBack.empty()) TestSeamClickItem(WinWindowFromID(h, LB_BACKGROUND), IndexOf(strBack));
+        if (!strFore.empty())
+            TestSeamClickItem(WinWindowFromID(h, LB_FOREGROUND), IndexOf(strFore));
+        if (!strBack.empty())
+            TestSeamClickItem(WinWindowFromID(h, LB_BACKGROUND), IndexOf(strBack));
         TestSeamPress(h, DID_OK);
     });
 }
@@ -59,7 +64,8 @@ void AnswerTabs(const char* pszText) {
 bool HasPixel(const QImage& img, QRgb rgb) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF)) return true;
+            if ((img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF))
+                return true;
     return false;
 }
 
@@ -109,9 +115,10 @@ TEST_F(ColorsTest, EveryEntryStoresItsIndex) {
     const struct {
         const char* pszName;
         LONG lIndex;
-    } aCases[] = {{"White", CLR_WHITE}, {"Red", CLR_RED}, {"Darkcyan", CLR_DARKCYAN}, {"Yellow", CLR_YELLOW}};
+    } aCases[] = {
+        {"White", CLR_WHITE}, {"Red", CLR_RED}, {"Darkcyan", CLR_DARKCYAN}, {"Yellow", CLR_YELLOW}};
     for (const auto& c : aCases) {
-        AnswerColors(c.pszName, c.pszName);   // the same colour twice is allowed
+        AnswerColors(c.pszName, c.pszName);  // the same colour twice is allowed
         Command(IDM_COLOR);
         EXPECT_EQ(lForeColor, c.lIndex) << c.pszName;
         EXPECT_EQ(lBackColor, c.lIndex) << c.pszName;
@@ -137,8 +144,10 @@ TEST_F(ColorsTest, CancelAndCloseChangeNothing) {
     for (bool fClose : {false, true}) {
         TestSeamOnDialog([fClose](HWND h) {
             TestSeamClickItem(WinWindowFromID(h, LB_FOREGROUND), IndexOf("Red"));
-            if (fClose) TestSeamClose(h);
-            else TestSeamPress(h, DID_CANCEL);
+            if (fClose)
+                TestSeamClose(h);
+            else
+                TestSeamPress(h, DID_CANCEL);
         });
         Command(IDM_COLOR);
         EXPECT_EQ(lForeColor, CLR_PALEGRAY);
@@ -180,8 +189,14 @@ TEST_F(TabsTest, SetTakesTheNumberAsItIs) {
     const struct {
         const char* pszTyped;
         USHORT usExpected;
-    } aCases[] = {{"0", 0}, {"1", 1}, {"4", 4}, {"", 4}, {"65535", 65535}, {"65536", 65535},
-                  {"99999999999", 65535}, {"007", 7}};
+    } aCases[] = {{"0", 0},
+                  {"1", 1},
+                  {"4", 4},
+                  {"", 4},
+                  {"65535", 65535},
+                  {"65536", 65535},
+                  {"99999999999", 65535},
+                  {"007", 7}};
     for (const auto& c : aCases) {
         AnswerTabs(c.pszTyped);
         Command(IDM_TABS);
@@ -214,7 +229,8 @@ TEST_F(TabsTest, WidthsZeroAndOneAreDrawnAsTheFormatterSays) {
     EXPECT_FALSE(imgZero == imgBlank);
     // From the second cell on the row is the same: the tab took one cell.
     const int cy = vs.cyRow;
-    EXPECT_TRUE(imgZero.copy(cx, 0, imgZero.width() - cx, cy) == imgBlank.copy(cx, 0, imgBlank.width() - cx, cy));
+    EXPECT_TRUE(imgZero.copy(cx, 0, imgZero.width() - cx, cy) ==
+                imgBlank.copy(cx, 0, imgBlank.width() - cx, cy));
 }
 
 TEST_F(TabsTest, TheWidthIsStoredAndComesBackAtTheNextStart) {

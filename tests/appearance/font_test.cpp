@@ -8,9 +8,13 @@
 
 namespace {
 
-std::string Face(const FATTRS& fat) { return std::string(fat.szFacename, strnlen(fat.szFacename, FACESIZE)); }
+std::string Face(const FATTRS& fat) {
+    return std::string(fat.szFacename, strnlen(fat.szFacename, FACESIZE));
+}
 
-bool SameAttrs(const FATTRS& a, const FATTRS& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameAttrs(const FATTRS& a, const FATTRS& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 using FontTest = AppearanceTest;
 
@@ -82,7 +86,8 @@ TEST_F(FontTest, ApplyThenCancelRestores) {
     for (bool fStored : {false, true}) {
         SCOPED_TRACE(fStored ? "with a stored font" : "without a font");
         FATTRS fatStored = Outline("DejaVu Sans Mono");
-        if (fStored) StoreSettings(&fatStored, 120);
+        if (fStored)
+            StoreSettings(&fatStored, 120);
         std::string strFile = MakeFile(fStored ? "b.txt" : "a.txt", 40, 60);
         Start({strFile});
         const QImage imgBefore = Grab();
@@ -158,13 +163,13 @@ TEST_F(FontTest, OkAfterApplyKeepsTheLastChoiceAndTheNextUseOpensOnIt) {
     EXPECT_EQ(d.view.strFamily, "DejaVu Sans");
     EXPECT_EQ(d.view.strStyle, "Italic");
     EXPECT_EQ(d.view.strSizeText, "12");
-    EXPECT_EQ(Face(fatChosen), "DejaVu Sans");   // the Cancel kept it
+    EXPECT_EQ(Face(fatChosen), "DejaVu Sans");  // the Cancel kept it
 }
 
 TEST_F(FontTest, OutlineSizeIsWholePointsTimesTenAndAnImageFontHasNone) {
     Start();
     struct Case {
-        const char* pszSize;   // typed into an outline font; null: an image font
+        const char* pszSize;  // typed into an outline font; null: an image font
         USHORT usExpected;
     } const aCases[] = {{"12", 120}, {"10.5", 100}, {"8", 80}, {nullptr, 0}};
     for (const Case& c : aCases) {
@@ -197,7 +202,8 @@ TEST_F(FontTest, AFontChangeKeepsTheCodePageInUse) {
     TestSeamAnswerFontDialog("DejaVu Sans Mono", "Regular", "12");
     Command(IDM_FONT);
     EXPECT_EQ(usCodePage, 37);
-    ULONG ul = LONGFROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(37, TRUE), MPFROMSHORT(MIA_CHECKED)));
+    ULONG ul = LONGFROMMR(
+        WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(37, TRUE), MPFROMSHORT(MIA_CHECKED)));
     EXPECT_TRUE(ul & MIA_CHECKED);
     const QImage imgAfterFont = Grab();
     // Choosing 037 again writes it into the font too: nothing drawn changes.
@@ -216,7 +222,8 @@ TEST_F(FontTest, TheChosenFontIsStoredAndComesBackAtTheNextStart) {
     Stored s = ReadStored();
     EXPECT_EQ(Face(s.fat), "DejaVu Serif");
     EXPECT_EQ(s.usSize, 160);
-    EXPECT_EQ(s.fat.fsSelection & (FATTR_SEL_BOLD | FATTR_SEL_ITALIC), FATTR_SEL_BOLD | FATTR_SEL_ITALIC);
+    EXPECT_EQ(s.fat.fsSelection & (FATTR_SEL_BOLD | FATTR_SEL_ITALIC),
+              FATTR_SEL_BOLD | FATTR_SEL_ITALIC);
     EXPECT_EQ(pfatActive, &fatLoaded);
     EXPECT_EQ(Face(fatLoaded), "DejaVu Serif");
     EXPECT_EQ(usFontSize, 160);

@@ -72,17 +72,17 @@ TEST_F(DesktopTest, APlacementIsVisibleAnywhereOnTheDesktop) {
         LONG x, y, cx, cy;
         BOOL fVisible;
     } const aCases[] = {
-        {1300, 100, 400, 300, TRUE},              // on the right-hand screen
-        {1300, -150, 400, 300, TRUE},             // lower down on it
-        {-600, 400, 300, 200, TRUE},              // on the left-hand screen
-        {kRight, 0, 10, 10, TRUE},                // touching the right edge
-        {kRight + 1, 0, 10, 10, FALSE},           // a screen further right is gone
+        {1300, 100, 400, 300, TRUE},     // on the right-hand screen
+        {1300, -150, 400, 300, TRUE},    // lower down on it
+        {-600, 400, 300, 200, TRUE},     // on the left-hand screen
+        {kRight, 0, 10, 10, TRUE},       // touching the right edge
+        {kRight + 1, 0, 10, 10, FALSE},  // a screen further right is gone
         {2300, 100, 400, 300, FALSE},
-        {kLeft - 10, 0, 10, 10, TRUE},            // touching the left edge
+        {kLeft - 10, 0, 10, 10, TRUE},  // touching the left edge
         {kLeft - 11, 0, 10, 10, FALSE},
-        {1300, kBottom - 10, 10, 10, TRUE},       // touching the bottom
+        {1300, kBottom - 10, 10, 10, TRUE},  // touching the bottom
         {1300, kBottom - 11, 10, 10, FALSE},
-        {0, kTop - 100, 10, 100 + cyTitle, TRUE}, // the title bar just above
+        {0, kTop - 100, 10, 100 + cyTitle, TRUE},  // the title bar just above
         {0, kTop - 100, 10, 101 + cyTitle, FALSE},
     };
     for (const Case& c : aCases)
@@ -105,7 +105,8 @@ TEST_F(DesktopTest, AWindowLeftOnTheSecondScreenComesBackThere) {
         ResetViewerState();
         TestSeamEnable();
         const WindowRecord rec{0, 300, 400, c.y, c.x, 0, 0};
-        ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &rec, sizeof rec));
+        ASSERT_TRUE(
+            PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &rec, sizeof rec));
         Start();
         SWP swp{};
         ASSERT_TRUE(WinQueryWindowPos(hwndFrame, &swp));

@@ -18,23 +18,20 @@
 
 class DocTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_dir = kvtest::MakeTempDir("kvdoc-");
         ASSERT_FALSE(m_dir.empty());
         SetReadPace(0, FALSE);
         SetViewMode(VIEW_TEXT);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         StopReader();
         FreeDocument();
         kvtest::RemoveTempDir(m_dir);
     }
 
-    std::string Write(const std::string& bytes, const std::string& name = "f")
-    {
+    std::string Write(const std::string& bytes, const std::string& name = "f") {
         const std::string path = m_dir + "/" + name;
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         return path;
@@ -43,8 +40,7 @@ protected:
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
 
     // Waits (bounded) until the reader has finished.
-    static bool WaitComplete()
-    {
+    static bool WaitComplete() {
         for (int i = 0; i < 20000; ++i) {
             ULONG ulRows;
             ULONG ulWidth;
@@ -57,15 +53,13 @@ protected:
     }
 
     // Opens the whole file (budget as given) and waits for the reader.
-    static void OpenWhole(const std::string& path, ULONG ulBudget = 51)
-    {
+    static void OpenWhole(const std::string& path, ULONG ulBudget = 51) {
         ULONG ulReady = 0;
         ASSERT_EQ(OpenDocument(path.c_str(), ulBudget, &ulReady), 0);
         ASSERT_TRUE(WaitComplete());
     }
 
-    static std::string Row(ULONG ulRow, ULONG cbCapacity = ROW_BUFFER)
-    {
+    static std::string Row(ULONG ulRow, ULONG cbCapacity = ROW_BUFFER) {
         std::vector<char> buf(cbCapacity ? cbCapacity : 1);
         ULONG cb = 0;
         if (FetchRow(ulRow, buf.data(), cbCapacity, &cb) != 0)
@@ -73,8 +67,7 @@ protected:
         return std::string(buf.data(), cb);
     }
 
-    static std::vector<ULONG> Index()
-    {
+    static std::vector<ULONG> Index() {
         std::vector<ULONG> v(doc.cLines);
         for (ULONG ul = 0; ul < doc.cLines; ++ul)
             v[ul] = LineStart(ul);

@@ -6,8 +6,7 @@
 
 namespace {
 
-std::string HexBytes(const std::string& s)
-{
+std::string HexBytes(const std::string& s) {
     std::string out;
     for (unsigned char ch : s) {
         static const char kDigits[] = "0123456789abcdef";
@@ -17,13 +16,12 @@ std::string HexBytes(const std::string& s)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Text modes
 // ---------------------------------------------------------------------------
-TEST_F(DocTest, TextRowsKeepEveryByteButTheTerminator)
-{
+TEST_F(DocTest, TextRowsKeepEveryByteButTheTerminator) {
     const std::string line0 = std::string("\tA\x01\x7f\x80\xff", 6) + std::string(1, '\0') + "z";
     OpenWhole(Write(line0 + "\r\n\nlast"));
     EXPECT_EQ(Row(0), line0);
@@ -31,8 +29,7 @@ TEST_F(DocTest, TextRowsKeepEveryByteButTheTerminator)
     EXPECT_EQ(Row(2), "last");
 }
 
-TEST_F(DocTest, LineNumberPrefixHasNoPadding)
-{
+TEST_F(DocTest, LineNumberPrefixHasNoPadding) {
     std::string s = "abc\n";
     for (int i = 2; i <= 12; ++i)
         s.append("L").append(std::to_string(i)).append("\n");
@@ -46,8 +43,7 @@ TEST_F(DocTest, LineNumberPrefixHasNoPadding)
 // The row never goes past the caller's capacity: a long line is cut, and a
 // prefix longer than the capacity is cut too; the length reported is the
 // whole row's, so that the caller can grow its buffer.
-TEST_F(DocTest, RowsAreCutAtTheCapacity)
-{
+TEST_F(DocTest, RowsAreCutAtTheCapacity) {
     std::string s(5000, 'x');
     s[0] = 'S';
     s[2047] = 'E';
@@ -86,28 +82,27 @@ TEST_F(DocTest, RowsAreCutAtTheCapacity)
 // ---------------------------------------------------------------------------
 // Hex view
 // ---------------------------------------------------------------------------
-TEST_F(DocTest, HexRowLayout)
-{
+TEST_F(DocTest, HexRowLayout) {
     std::string s;
     for (int i = 0; i < 20; ++i)
         s += static_cast<char>('A' + i);
     OpenWhole(Write(s));
     SetViewMode(VIEW_HEX);
 
-    const std::string row0 = " 0000:0000  41 42 43 44 45 46 47 48-49 4a 4b 4c 4d 4e 4f 50  "
-                             "*ABCDEFGHIJKLMNOP*";
+    const std::string row0 =
+        " 0000:0000  41 42 43 44 45 46 47 48-49 4a 4b 4c 4d 4e 4f 50  "
+        "*ABCDEFGHIJKLMNOP*";
     EXPECT_EQ(Row(0), row0);
     // The short last row: 4 bytes, blanks for the other 12, no "-" at 35.
-    const std::string row1 = " 0000:0010  51 52 53 54" + std::string(38, ' ') + "*QRST" +
-                             std::string(12, ' ') + "*";
+    const std::string row1 =
+        " 0000:0010  51 52 53 54" + std::string(38, ' ') + "*QRST" + std::string(12, ' ') + "*";
     EXPECT_EQ(Row(1), row1);
     EXPECT_EQ(Row(1).size(), size_t(HEX_ROW_WIDTH));
     EXPECT_EQ(Row(1)[61], '*');
     EXPECT_EQ(Row(2), "<none>");
 }
 
-TEST_F(DocTest, HexSeparatorNeedsTheEighthByte)
-{
+TEST_F(DocTest, HexSeparatorNeedsTheEighthByte) {
     for (int cb : {7, 8, 9}) {
         SCOPED_TRACE(cb);
         OpenWhole(Write(std::string(16 + cb, 'k')));
@@ -119,8 +114,7 @@ TEST_F(DocTest, HexSeparatorNeedsTheEighthByte)
     }
 }
 
-TEST_F(DocTest, HexCharacterColumnAndDigitsForEveryByte)
-{
+TEST_F(DocTest, HexCharacterColumnAndDigitsForEveryByte) {
     std::string s;
     for (int b = 0; b < 256; ++b)
         s += static_cast<char>(b);
@@ -141,8 +135,7 @@ TEST_F(DocTest, HexCharacterColumnAndDigitsForEveryByte)
     }
 }
 
-TEST_F(DocTest, HexAddressHasHighAndLowHalves)
-{
+TEST_F(DocTest, HexAddressHasHighAndLowHalves) {
     const std::string path = Write("", "sparse");
     ASSERT_EQ(::truncate(path.c_str(), 0x12345), 0);
     OpenWhole(path, 1);
@@ -151,8 +144,7 @@ TEST_F(DocTest, HexAddressHasHighAndLowHalves)
     EXPECT_EQ(Row(0x1234).substr(61), "*....." + std::string(11, ' ') + "*");
 }
 
-TEST_F(DocTest, HexNeedsRoomForAWholeRow)
-{
+TEST_F(DocTest, HexNeedsRoomForAWholeRow) {
     OpenWhole(Write("abc"));
     SetViewMode(VIEW_HEX);
     std::vector<char> buf(HEX_ROW_WIDTH - 1, '#');
@@ -165,8 +157,7 @@ TEST_F(DocTest, HexNeedsRoomForAWholeRow)
 // ---------------------------------------------------------------------------
 // Extent
 // ---------------------------------------------------------------------------
-TEST_F(DocTest, ExtentInEachMode)
-{
+TEST_F(DocTest, ExtentInEachMode) {
     struct Case {
         std::size_t cbFile;
         ViewMode lMode;
@@ -181,8 +172,8 @@ TEST_F(DocTest, ExtentInEachMode)
         {0x100000, VIEW_HEX, 0x10000, HEX_ROW_WIDTH},
         {0x200001, VIEW_HEX, 0x20001, HEX_ROW_WIDTH},
         {11 * 12, VIEW_TEXT, 12, 9},
-        {11 * 12, VIEW_LINENUM, 12, 9 + 4},             // "12: "
-        {11 * 9, VIEW_LINENUM, 9, 9 + 3},               // "9: "
+        {11 * 12, VIEW_LINENUM, 12, 9 + 4},  // "12: "
+        {11 * 9, VIEW_LINENUM, 9, 9 + 3},    // "9: "
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.cbFile << " bytes, mode " << c.lMode);
@@ -205,8 +196,7 @@ TEST_F(DocTest, ExtentInEachMode)
 // ---------------------------------------------------------------------------
 // Top-row conversion
 // ---------------------------------------------------------------------------
-TEST_F(DocTest, ConvertTopRowBothWays)
-{
+TEST_F(DocTest, ConvertTopRowBothWays) {
     // Lines start at 0, 100, 250, 251.
     const std::string s = std::string(99, 'a') + "\n" + std::string(149, 'b') + "\n\nlast";
     OpenWhole(Write(s));
@@ -216,11 +206,10 @@ TEST_F(DocTest, ConvertTopRowBothWays)
         ULONG ulOut;
     };
     const Case cases[] = {
-        {0, TRUE, 0},   {1, TRUE, 6},  {2, TRUE, 15}, {3, TRUE, 15},
-        {9, TRUE, 0},                        // no such line
-        {0, FALSE, 0},  {6, FALSE, 1},       // offset 96: the line at 100
-        {7, FALSE, 2},                       // offset 112: the line at 250
-        {15, FALSE, 2}, {16, FALSE, 0},      // offset 256: inside the last line
+        {0, TRUE, 0},   {1, TRUE, 6},   {2, TRUE, 15}, {3, TRUE, 15}, {9, TRUE, 0},  // no such line
+        {0, FALSE, 0},  {6, FALSE, 1},   // offset 96: the line at 100
+        {7, FALSE, 2},                   // offset 112: the line at 250
+        {15, FALSE, 2}, {16, FALSE, 0},  // offset 256: inside the last line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.ulIn << (c.fToHex ? " to hex" : " from hex"));
@@ -231,8 +220,7 @@ TEST_F(DocTest, ConvertTopRowBothWays)
 }
 
 // Past the first MiB a line maps to the hex row of its own bytes, and back.
-TEST_F(DocTest, ConvertTopRowPastTheFirstMiB)
-{
+TEST_F(DocTest, ConvertTopRowPastTheFirstMiB) {
     std::string s(0x100000 + 0x20, 'q');
     s[0x100000 + 0x0f] = '\n';
     OpenWhole(Write(s));
@@ -247,20 +235,15 @@ TEST_F(DocTest, ConvertTopRowPastTheFirstMiB)
 // ---------------------------------------------------------------------------
 // Tabs
 // ---------------------------------------------------------------------------
-TEST(ExpandTabs, EachTabBecomesTheWidthInBlanks)
-{
+TEST(ExpandTabs, EachTabBecomesTheWidthInBlanks) {
     struct Case {
         std::string in;
         ULONG ulWidth;
         std::string out;
     };
     const Case cases[] = {
-        {"a\tb", 8, "a        b"},
-        {"\tx", 8, "        x"},
-        {"a\t\tb", 3, "a      b"},
-        {"a\tb\t", 1, "a b "},
-        {"a\tb", 0, "a\tb"},
-        {"", 8, ""},
+        {"a\tb", 8, "a        b"}, {"\tx", 8, "        x"}, {"a\t\tb", 3, "a      b"},
+        {"a\tb\t", 1, "a b "},     {"a\tb", 0, "a\tb"},     {"", 8, ""},
         {"no tabs", 4, "no tabs"},
     };
     for (const Case& c : cases) {
@@ -275,16 +258,15 @@ TEST(ExpandTabs, EachTabBecomesTheWidthInBlanks)
 
 // Near the capacity the first tab that would pass it stays, with all after
 // it; the length with every tab expanded is reported all the same.
-TEST(ExpandTabs, StopsAtTheCapacity)
-{
+TEST(ExpandTabs, StopsAtTheCapacity) {
     struct Case {
-        ULONG cbBefore;   // length of the row with its two tabs
+        ULONG cbBefore;  // length of the row with its two tabs
         ULONG cbAfter;
         int cExpanded;
     };
     const Case cases[] = {
-        {2041, 2048, 1},   // 2041 + 7 fills the capacity: the first tab is expanded
-        {2042, 2042, 0},   // 2042 + 7 would pass it: none is
+        {2041, 2048, 1},  // 2041 + 7 fills the capacity: the first tab is expanded
+        {2042, 2042, 0},  // 2042 + 7 would pass it: none is
         {2048, 2048, 0},
         {2034, 2048, 2},
     };

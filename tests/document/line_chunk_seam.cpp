@@ -7,16 +7,14 @@
 #include "document/doc_internal.h"
 
 namespace {
-std::atomic<LONG> cAllowed {-1};
+std::atomic<LONG> cAllowed{-1};
 }
 
-void LineChunkSeamAllow(LONG cChunks)
-{
+void LineChunkSeamAllow(LONG cChunks) {
     cAllowed.store(cChunks);
 }
 
-PULONG AllocLineChunk()
-{
+PULONG AllocLineChunk() {
     LONG c = cAllowed.load();
     while (c >= 0) {
         if (c == 0)

@@ -9,12 +9,11 @@ namespace {
 
 // The index as a scan of the whole file in one piece would give it.
 struct Reference {
-    std::vector<ULONG> starts {0};
+    std::vector<ULONG> starts{0};
     ULONG cchWidest = 0;
 };
 
-Reference ReferenceIndex(const std::string& s)
-{
+Reference ReferenceIndex(const std::string& s) {
     Reference ref;
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -34,10 +33,9 @@ Reference ReferenceIndex(const std::string& s)
     return ref;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(DocTest, TerminatorsMakeTheSameLinesInEveryConvention)
-{
+TEST_F(DocTest, TerminatorsMakeTheSameLinesInEveryConvention) {
     struct Case {
         std::string bytes;
         std::vector<std::string> lines;
@@ -50,10 +48,10 @@ TEST_F(DocTest, TerminatorsMakeTheSameLinesInEveryConvention)
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\n\nb", {"a", "", "b"}},
         {"a\r\rb", {"a", "", "b"}},
-        {"a\n\rb", {"a", "", "b"}},      // LF then a lone CR: two terminators
+        {"a\n\rb", {"a", "", "b"}},  // LF then a lone CR: two terminators
         {"\n", {""}},
         {"\r\n", {""}},
-        {"x\x1a\x0c", {"x\x1a\x0c"}},    // EOF mark and form feed are text
+        {"x\x1a\x0c", {"x\x1a\x0c"}},  // EOF mark and form feed are text
         {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
     };
     for (const Case& c : cases) {
@@ -68,10 +66,9 @@ TEST_F(DocTest, TerminatorsMakeTheSameLinesInEveryConvention)
 
 // Page by page the index must come out as from one whole-buffer scan,
 // wherever a terminator falls against a page boundary.
-TEST_F(DocTest, IndexDoesNotDependOnPageBoundaries)
-{
-    const std::vector<std::string> terminators = {"\r\n", "\r", "\n", "\r\r", "\n\r",
-                                                  "\r\n\r\n", "\n\n", "\r\n\r"};
+TEST_F(DocTest, IndexDoesNotDependOnPageBoundaries) {
+    const std::vector<std::string> terminators = {"\r\n", "\r",       "\n",   "\r\r",
+                                                  "\n\r", "\r\n\r\n", "\n\n", "\r\n\r"};
     for (std::size_t boundary : {std::size_t(READ_PAGE), std::size_t(2 * READ_PAGE)}) {
         for (std::size_t at = boundary - 4; at <= boundary + 2; ++at) {
             for (const std::string& term : terminators) {
@@ -80,9 +77,9 @@ TEST_F(DocTest, IndexDoesNotDependOnPageBoundaries)
                     s[at / 2] = '\n';
                     s += term;
                     s += std::string(cbTail, 'b');
-                    SCOPED_TRACE(::testing::Message() << "terminator at " << at << " "
-                                                      << ::testing::PrintToString(term)
-                                                      << " tail " << cbTail);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "terminator at " << at << " " << ::testing::PrintToString(term)
+                                 << " tail " << cbTail);
                     OpenWhole(Write(s), 1);
                     const Reference ref = ReferenceIndex(s);
                     ASSERT_EQ(Index(), ref.starts);
@@ -93,8 +90,7 @@ TEST_F(DocTest, IndexDoesNotDependOnPageBoundaries)
     }
 }
 
-TEST_F(DocTest, IndexMatchesReferenceOnRandomFiles)
-{
+TEST_F(DocTest, IndexMatchesReferenceOnRandomFiles) {
     std::mt19937 rng(20261222);
     const char alphabet[] = {'a', 'a', 'a', '\r', '\n'};
     for (int iFile = 0; iFile < 150; ++iFile) {
@@ -110,18 +106,17 @@ TEST_F(DocTest, IndexMatchesReferenceOnRandomFiles)
     }
 }
 
-TEST_F(DocTest, ExplicitBoundaryCases)
-{
+TEST_F(DocTest, ExplicitBoundaryCases) {
     struct Case {
         std::size_t at;
         std::string term;
         ULONG ulNext;
     };
     const Case cases[] = {
-        {4095, "\r\n", 4097},   // CR LF split over two pages: one terminator
-        {4095, "\r", 4096},     // lone CR ending a page
-        {4095, "\n", 4096},     // LF ending a page
-        {4094, "\r\n", 4096},   // CR LF ending exactly at the page's end
+        {4095, "\r\n", 4097},  // CR LF split over two pages: one terminator
+        {4095, "\r", 4096},    // lone CR ending a page
+        {4095, "\n", 4096},    // LF ending a page
+        {4094, "\r\n", 4096},  // CR LF ending exactly at the page's end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
@@ -134,8 +129,7 @@ TEST_F(DocTest, ExplicitBoundaryCases)
 }
 
 // The index grows past 65536 lines, chunk by chunk, as far as the file goes.
-TEST_F(DocTest, IndexHoldsEveryLine)
-{
+TEST_F(DocTest, IndexHoldsEveryLine) {
     std::string s;
     for (int i = 0; i < 140000; ++i)
         s += std::to_string(i) + "\n";
@@ -161,8 +155,7 @@ TEST_F(DocTest, IndexHoldsEveryLine)
     SetReadPace(0, FALSE);
 }
 
-TEST_F(DocTest, FilesThatCannotBeShownLeaveNoDocument)
-{
+TEST_F(DocTest, FilesThatCannotBeShownLeaveNoDocument) {
     const std::string fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
@@ -197,8 +190,7 @@ TEST_F(DocTest, FilesThatCannotBeShownLeaveNoDocument)
     }
 }
 
-TEST_F(DocTest, FileShorterThanTheBudgetIsReadDuringTheOpen)
-{
+TEST_F(DocTest, FileShorterThanTheBudgetIsReadDuringTheOpen) {
     const std::string s = "one\ntwo\nthree\n" + std::string(5000, 'z');
     ULONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
@@ -210,8 +202,7 @@ TEST_F(DocTest, FileShorterThanTheBudgetIsReadDuringTheOpen)
 
 // Rounding a size just under 4 GiB up to whole pages does not fit 32 bits:
 // refused rather than allocating a wrapped-round, far too small buffer.
-TEST_F(DocTest, SizeThatCannotBeRoundedToPagesIsRefused)
-{
+TEST_F(DocTest, SizeThatCannotBeRoundedToPagesIsRefused) {
     const std::string path = Write("", "huge");
     ASSERT_EQ(::truncate(path.c_str(), 0xFFFFF001ll), 0);
     ULONG ulReady = 0;

@@ -14,8 +14,7 @@
 namespace {
 
 // 200 lines "line NNN" padded with dots to 99 characters, LF-terminated.
-std::string NumberedLines(int cLines, char chPad = '.')
-{
+std::string NumberedLines(int cLines, char chPad = '.') {
     std::string s;
     for (int i = 0; i < cLines; ++i) {
         std::string line = std::string("line ").append(std::to_string(i));
@@ -25,15 +24,13 @@ std::string NumberedLines(int cLines, char chPad = '.')
     return s;
 }
 
-std::string ExpectedLine(int i, char chPad = '.')
-{
+std::string ExpectedLine(int i, char chPad = '.') {
     std::string line = std::string("line ").append(std::to_string(i));
     line.resize(99, chPad);
     return line;
 }
 
-BOOL Complete()
-{
+BOOL Complete() {
     ULONG ulRows;
     ULONG ulWidth;
     BOOL fComplete = FALSE;
@@ -41,10 +38,9 @@ BOOL Complete()
     return fComplete;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground)
-{
+TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground) {
     const std::string s = NumberedLines(200);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
@@ -63,8 +59,7 @@ TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground)
 }
 
 // The default pace at the lowest priority still gets the file in.
-TEST_F(DocTest, DefaultPaceLoadsTheFile)
-{
+TEST_F(DocTest, DefaultPaceLoadsTheFile) {
     SetReadPace(READ_PACE, TRUE);
     ULONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(NumberedLines(60)).c_str(), 2, &ulReady), 0);
@@ -73,8 +68,7 @@ TEST_F(DocTest, DefaultPaceLoadsTheFile)
     EXPECT_TRUE(Complete());
 }
 
-TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead)
-{
+TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(NumberedLines(200)).c_str(), 51, &ulReady), 0);
@@ -85,14 +79,13 @@ TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead)
     EXPECT_EQ(doc.cbRead, cbRead);
     EXPECT_EQ(Row(0), ExpectedLine(0));
     EXPECT_EQ(Row(199), "<none>") << "not waited for: loading has ended";
-    StopReader();   // nothing open: returns at once
+    StopReader();  // nothing open: returns at once
 }
 
 // A reader that rests between pages ends with the page that completes the
 // file, so a file loaded to its end leaves no reader behind to read the next
 // file beside that file's own reader.
-TEST_F(DocTest, ReaderEndsWithTheLastPage)
-{
+TEST_F(DocTest, ReaderEndsWithTheLastPage) {
     SetReadPace(20, FALSE);
     for (int i = 0; i < 3; ++i) {
         ULONG ulReady = 0;
@@ -106,8 +99,7 @@ TEST_F(DocTest, ReaderEndsWithTheLastPage)
     }
 }
 
-TEST_F(DocTest, SecondOpenWhileTheFirstStillLoads)
-{
+TEST_F(DocTest, SecondOpenWhileTheFirstStillLoads) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(NumberedLines(300, 'a'), "first").c_str(), 51, &ulReady), 0);
@@ -123,8 +115,7 @@ TEST_F(DocTest, SecondOpenWhileTheFirstStillLoads)
 
 // Another thread asking for rows not read yet waits for them, in the text
 // and in the hex view.
-TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater)
-{
+TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
     const std::string s = NumberedLines(200);
     for (ViewMode lMode : {VIEW_TEXT, VIEW_HEX}) {
         SCOPED_TRACE(lMode);
@@ -134,7 +125,7 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater)
         ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
         SetViewMode(lMode);
         const ULONG ulRow = lMode == VIEW_HEX ? 19990 / 16 : 199;
-        std::atomic<bool> fDone {false};
+        std::atomic<bool> fDone{false};
         std::string strRow;
         std::thread waiter([&] {
             strRow = Row(ulRow);
@@ -152,8 +143,7 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater)
     }
 }
 
-TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped)
-{
+TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(NumberedLines(200)).c_str(), 2, &ulReady), 0);
@@ -167,8 +157,7 @@ TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped)
 
 // While loading, the last indexed line ends where reading has got to, not
 // in the zero-filled pages after it.
-TEST_F(DocTest, TextRowEndsWhereReadingHasGot)
-{
+TEST_F(DocTest, TextRowEndsWhereReadingHasGot) {
     const std::string s = std::string(4000, 'a') + "\n" + std::string(500, 'y') + "\nz";
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
@@ -183,8 +172,7 @@ TEST_F(DocTest, TextRowEndsWhereReadingHasGot)
 
 // Without a reader thread the document would never complete: the rest is
 // read during the open instead.
-TEST_F(DocTest, ReaderThatCannotStartIsReplacedByReadingAtOnce)
-{
+TEST_F(DocTest, ReaderThatCannotStartIsReplacedByReadingAtOnce) {
     const std::string s = NumberedLines(500);
     DosTestFailThreadCreation(TRUE);
     ULONG ulReady = 0;
@@ -198,8 +186,7 @@ TEST_F(DocTest, ReaderThatCannotStartIsReplacedByReadingAtOnce)
 
 // A file that shrinks while it is read ends loading where its data ends:
 // no rows made of bytes it never delivered.
-TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds)
-{
+TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds) {
     struct Case {
         off_t cbShrunk;
         ULONG ulHexRows;
@@ -232,8 +219,7 @@ TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds)
     }
 }
 
-TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen)
-{
+TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen) {
     const std::string s = NumberedLines(200);
     const std::string path = Write(s);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
@@ -250,13 +236,12 @@ TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen)
 // Two row readers and the extent query run against the reader thread; the
 // rows they get are the file's (ThreadSanitizer watches the rest). The last
 // indexed line may still be cut where reading has got to.
-TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives)
-{
+TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives) {
     const int cLines = 3000;
     const std::string s = NumberedLines(cLines);
     ULONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 1, &ulReady), 0);
-    std::atomic<int> cBad {0};
+    std::atomic<int> cBad{0};
     auto fetchAll = [&](int iStart, int iStep) {
         for (int i = iStart; i >= 0 && i < cLines; i += iStep) {
             const std::string strRow = Row(static_cast<ULONG>(i));
@@ -288,8 +273,7 @@ TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives)
 
 // Opens following each other while the readers are at every stage: each
 // open stops the previous reader, and what is shown is always the new file.
-TEST_F(DocTest, OpensInQuickSuccessionHandOverCleanly)
-{
+TEST_F(DocTest, OpensInQuickSuccessionHandOverCleanly) {
     const std::string a = Write(NumberedLines(400, 'a'), "a");
     const std::string b = Write(NumberedLines(300, 'b'), "b");
     for (int i = 0; i < 40; ++i) {
@@ -300,7 +284,7 @@ TEST_F(DocTest, OpensInQuickSuccessionHandOverCleanly)
         ULONG ulReady = 0;
         ASSERT_EQ(OpenDocument((fA ? a : b).c_str(), static_cast<ULONG>(2 + i % 5), &ulReady), 0);
         EXPECT_EQ(Row(0), ExpectedLine(0, fA ? 'a' : 'b'));
-        if (!fHeld && i % 4 == 1) {   // a held reader would keep this waiting
+        if (!fHeld && i % 4 == 1) {  // a held reader would keep this waiting
             EXPECT_EQ(Row(fA ? 399 : 299), ExpectedLine(fA ? 399 : 299, fA ? 'a' : 'b'));
         }
     }

@@ -5,18 +5,16 @@
 
 namespace {
 
-std::string Lines(int cLines)
-{
+std::string Lines(int cLines) {
     std::string s;
     for (int i = 0; i < cLines; ++i)
         s += "row " + std::to_string(i) + " of the file, padded to be long enough\n";
     return s;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(DocTest, RowsReadFollowTheReaderInEveryMode)
-{
+TEST_F(DocTest, RowsReadFollowTheReaderInEveryMode) {
     const std::string s = Lines(3000);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
@@ -48,8 +46,7 @@ TEST_F(DocTest, RowsReadFollowTheReaderInEveryMode)
     EXPECT_EQ(ulRead, 3000u);
 }
 
-TEST_F(DocTest, RowsReadWithoutADocument)
-{
+TEST_F(DocTest, RowsReadWithoutADocument) {
     ULONG ulRead = 7;
     FreeDocument();
     EXPECT_EQ(QueryRowsRead(nullptr), DOC_FAILED);

@@ -16,8 +16,7 @@
 namespace {
 
 // Lines "%09u" and LF: line k starts at offset 10 k.
-std::string NumberedLines(ULONG cLines)
-{
+std::string NumberedLines(ULONG cLines) {
     std::string s(static_cast<std::size_t>(cLines) * 10, '\n');
     char sz[16];
     for (ULONG ul = 0; ul < cLines; ++ul) {
@@ -27,8 +26,7 @@ std::string NumberedLines(ULONG cLines)
     return s;
 }
 
-std::string Number(ULONG ul)
-{
+std::string Number(ULONG ul) {
     char sz[16];
     std::snprintf(sz, sizeof sz, "%09lu", static_cast<unsigned long>(ul));
     return sz;
@@ -40,11 +38,10 @@ struct ChunkLimit {
     ~ChunkLimit() { LineChunkSeamAllow(-1); }
 };
 
-} // namespace
+}  // namespace
 
 // The rows on either side of every chunk boundary, in both text modes.
-TEST_F(DocTest, RowsAtEachChunkBoundary)
-{
+TEST_F(DocTest, RowsAtEachChunkBoundary) {
     const ULONG cLines = 3 * LINE_CHUNK + 5;
     OpenWhole(Write(NumberedLines(cLines)));
     ASSERT_EQ(doc.cLines, cLines);
@@ -66,22 +63,21 @@ TEST_F(DocTest, RowsAtEachChunkBoundary)
     SetViewMode(VIEW_LINENUM);
     ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
     EXPECT_EQ(ulRows, cLines);
-    EXPECT_EQ(ulWidth, 8u + 6 + 2);   // the estimate, and "196613: "
+    EXPECT_EQ(ulWidth, 8u + 6 + 2);  // the estimate, and "196613: "
 }
 
 // Readers on other threads fetch rows, convert rows and ask for the extent
 // while the reader thread grows the index chunk by chunk under them.
-TEST_F(DocTest, IndexGrowsWhileOtherThreadsRead)
-{
+TEST_F(DocTest, IndexGrowsWhileOtherThreadsRead) {
     const ULONG cLines = 2 * LINE_CHUNK + 1000;
     const std::string s = NumberedLines(cLines);
     ULONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
     ASSERT_LT(ulReady, cLines);
 
-    std::atomic<int> cBad {0};
+    std::atomic<int> cBad{0};
     std::mutex mtxCut;
-    std::vector<ULONG> vulCut;   // rows fetched while the reader had read only part of them
+    std::vector<ULONG> vulCut;  // rows fetched while the reader had read only part of them
     auto Reader = [&](ULONG ulFirst, ULONG ulStep) {
         std::vector<char> buf(64);
         for (ULONG ul = ulFirst; ul < cLines; ul += ulStep) {
@@ -131,8 +127,7 @@ TEST_F(DocTest, IndexGrowsWhileOtherThreadsRead)
 }
 
 // Both ways past 65536 rows, in lines of 20 bytes: line k at offset 20 k.
-TEST_F(DocTest, ConvertTopRowBothWaysPast65536Rows)
-{
+TEST_F(DocTest, ConvertTopRowBothWaysPast65536Rows) {
     std::string s;
     for (ULONG ul = 0; ul < 100000; ++ul)
         s += Number(ul) + std::string(10, '.') + "\n";
@@ -143,11 +138,10 @@ TEST_F(DocTest, ConvertTopRowBothWaysPast65536Rows)
         ULONG ulOut;
     };
     const Case cases[] = {
-        {90000, TRUE, 112500},  {99999, TRUE, 124998},  {70000, TRUE, 87500},
-        {100000, TRUE, 0},                      // no such line
-        {112500, FALSE, 90000},                 // offset 1800000: line 90000
-        {70000, FALSE, 56000},  {70001, FALSE, 56001},
-        {124999, FALSE, 0},                     // inside the last line
+        {90000, TRUE, 112500},  {99999, TRUE, 124998}, {70000, TRUE, 87500},
+        {100000, TRUE, 0},       // no such line
+        {112500, FALSE, 90000},  // offset 1800000: line 90000
+        {70000, FALSE, 56000},  {70001, FALSE, 56001}, {124999, FALSE, 0},  // inside the last line
         {0xFFFFFFFF, FALSE, 0},
     };
     for (const Case& c : cases) {
@@ -159,8 +153,7 @@ TEST_F(DocTest, ConvertTopRowBothWaysPast65536Rows)
 }
 
 // Every byte of a 2 MiB file has its hex row.
-TEST_F(DocTest, HexViewReachesTheLastByte)
-{
+TEST_F(DocTest, HexViewReachesTheLastByte) {
     std::string s(2 << 20, 'h');
     s[(2 << 20) - 1] = 'Z';
     OpenWhole(Write(s));
@@ -181,8 +174,7 @@ TEST_F(DocTest, HexViewReachesTheLastByte)
 // When the index cannot grow, the lines indexed so far stay and the rest of
 // the file is still read; a full index is reported, and the last indexed
 // line ends at its own terminator.
-TEST_F(DocTest, IndexThatCannotGrowKeepsItsLines)
-{
+TEST_F(DocTest, IndexThatCannotGrowKeepsItsLines) {
     const ULONG cLines = 2 * LINE_CHUNK + 500;
     const std::string s = NumberedLines(cLines);
     const std::string strPath = Write(s);
@@ -219,8 +211,7 @@ TEST_F(DocTest, IndexThatCannotGrowKeepsItsLines)
 }
 
 // A file of nothing but line ends: millions of empty lines.
-TEST_F(DocTest, MillionsOfEmptyLines)
-{
+TEST_F(DocTest, MillionsOfEmptyLines) {
     const ULONG cLines = 3000000;
     OpenWhole(Write(std::string(cLines, '\n')));
     ASSERT_EQ(doc.cLines, cLines);
@@ -237,8 +228,7 @@ TEST_F(DocTest, MillionsOfEmptyLines)
 
 // One line of 100 MB: its whole length is reported at once, however small
 // the buffer, and the whole of it can be fetched.
-TEST_F(DocTest, OneLineOf100MB)
-{
+TEST_F(DocTest, OneLineOf100MB) {
     const ULONG cb = 100000000;
     std::string s(cb, 'w');
     s[cb - 1] = 'E';
@@ -258,8 +248,7 @@ TEST_F(DocTest, OneLineOf100MB)
 }
 
 // A row shorter than the hex width is refused, with the width it needs.
-TEST_F(DocTest, HexRowTellsTheCapacityItNeeds)
-{
+TEST_F(DocTest, HexRowTellsTheCapacityItNeeds) {
     OpenWhole(Write("0123456789abcdef0123"));
     SetViewMode(VIEW_HEX);
     char ach[HEX_ROW_WIDTH] = {};
@@ -270,8 +259,7 @@ TEST_F(DocTest, HexRowTellsTheCapacityItNeeds)
 }
 
 // Which characters of a formatted row are the file's own.
-TEST_F(DocTest, FileSpanOfEachMode)
-{
+TEST_F(DocTest, FileSpanOfEachMode) {
     OpenWhole(Write("abc\n\tx\n0123456789abcdef0123"));
     struct Case {
         ViewMode lMode;
@@ -280,9 +268,8 @@ TEST_F(DocTest, FileSpanOfEachMode)
         ULONG cchFile;
     };
     const Case cases[] = {
-        {VIEW_TEXT, 0, 0, 3},     {VIEW_TEXT, 1, 0, 2},
-        {VIEW_LINENUM, 0, 3, 3},  {VIEW_LINENUM, 2, 3, 20},
-        {VIEW_HEX, 0, 62, 16},    {VIEW_HEX, 1, 62, 11},
+        {VIEW_TEXT, 0, 0, 3},     {VIEW_TEXT, 1, 0, 2},  {VIEW_LINENUM, 0, 3, 3},
+        {VIEW_LINENUM, 2, 3, 20}, {VIEW_HEX, 0, 62, 16}, {VIEW_HEX, 1, 62, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.lMode << " row " << c.ulRow);
@@ -317,8 +304,7 @@ TEST_F(DocTest, FileSpanOfEachMode)
 }
 
 // A row of a million tabs is expanded whole, past any fixed buffer.
-TEST(ExpandTabs, WholeRowOfAnyLength)
-{
+TEST(ExpandTabs, WholeRowOfAnyLength) {
     const ULONG cTabs = 1000000;
     std::vector<char> buf(cTabs * 8 + 8, '#');
     std::memset(buf.data(), '\t', cTabs);
@@ -339,8 +325,7 @@ TEST(ExpandTabs, WholeRowOfAnyLength)
 // A file cut short while it loads, past the index's first chunk: the lines
 // end with its data, mid-line, and a reader waiting for a row beyond them
 // gets none; one that grows shows what it had at the open.
-TEST_F(DocTest, FileThatChangesWhileLoadingPastTheFirstChunk)
-{
+TEST_F(DocTest, FileThatChangesWhileLoadingPastTheFirstChunk) {
     const std::string s = NumberedLines(3 * LINE_CHUNK);
     const std::string strPath = Write(s);
     const off_t cbShrunk = static_cast<off_t>(LINE_CHUNK + 1234) * 10 + 5;
@@ -374,14 +359,13 @@ TEST_F(DocTest, FileThatChangesWhileLoadingPastTheFirstChunk)
 // Another file opened while a thread is copying a row of the current one:
 // the copy finishes before the buffer goes, so every row the thread gets is
 // wholly one file's, never bytes of freed or reused memory.
-TEST_F(DocTest, OpeningAnotherFileWaitsForRowsBeingCopied)
-{
+TEST_F(DocTest, OpeningAnotherFileWaitsForRowsBeingCopied) {
     const ULONG cb = 4 << 20;
     const std::string pathA = Write(std::string(cb, 'a'), "a");
     const std::string pathB = Write(std::string(cb, 'b'), "b");
     OpenWhole(pathA);
-    std::atomic<bool> fStop {false};
-    std::atomic<int> cBad {0}, cCopies {0};
+    std::atomic<bool> fStop{false};
+    std::atomic<int> cBad{0}, cCopies{0};
     std::thread t([&] {
         std::vector<char> buf(cb);
         while (!fStop.load()) {
@@ -408,8 +392,7 @@ TEST_F(DocTest, OpeningAnotherFileWaitsForRowsBeingCopied)
 
 // The painter gets the last line indexed as far as it has been read; a
 // wait for the whole row lasts until the reader has read its end.
-TEST_F(DocTest, AWaitForAWholeRowLastsUntilItsEndIsRead)
-{
+TEST_F(DocTest, AWaitForAWholeRowLastsUntilItsEndIsRead) {
     std::string s;
     for (int i = 0; i < 100; ++i)
         s += "short\n";
@@ -419,10 +402,10 @@ TEST_F(DocTest, AWaitForAWholeRowLastsUntilItsEndIsRead)
     ULONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
     ASSERT_EQ(ulReady, 101u);
-    EXPECT_EQ(Row(100, 3 * READ_PAGE), std::string(READ_PAGE - 600, 'L'));   // cut by the page
-    WaitForWholeRow(99);   // whole already: no wait
+    EXPECT_EQ(Row(100, 3 * READ_PAGE), std::string(READ_PAGE - 600, 'L'));  // cut by the page
+    WaitForWholeRow(99);  // whole already: no wait
 
-    std::atomic<bool> fDone {false};
+    std::atomic<bool> fDone{false};
     std::thread t([&] {
         WaitForWholeRow(100);
         fDone = true;
@@ -433,5 +416,5 @@ TEST_F(DocTest, AWaitForAWholeRowLastsUntilItsEndIsRead)
     t.join();
     EXPECT_EQ(Row(100, 3 * READ_PAGE), strLong);
     ASSERT_TRUE(WaitComplete());
-    WaitForWholeRow(1000);   // past the end of a loaded file: at once
+    WaitForWholeRow(1000);  // past the end of a loaded file: at once
 }

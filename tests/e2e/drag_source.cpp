@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
     // A "file:" argument is a URI as a file manager sends it (percent-encoded
     // bytes); any other is a path.
     for (int i = 1; i < argc; ++i)
-        urls << (std::strncmp(argv[i], "file:", 5) == 0 ? QUrl::fromEncoded(argv[i])
-                                                        : QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i])));
+        urls << (std::strncmp(argv[i], "file:", 5) == 0
+                     ? QUrl::fromEncoded(argv[i])
+                     : QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i])));
     Source w(urls);
     w.move(0, 0);
     w.show();

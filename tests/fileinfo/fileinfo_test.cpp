@@ -28,15 +28,13 @@ class FileInfoTest : public ShellTest {
 protected:
     // The country format is kept for the run: each test starts as a new run
     // would, also when the binary runs whole.
-    void SetUp() override
-    {
+    void SetUp() override {
         ShellTest::SetUp();
         CountryFormat = {};
         DosTestFailCountryInfo(NO_ERROR);
         QLocale::setDefault(QLocale::system());
     }
-    std::string File(const std::string& name, const std::string& bytes = "some text\n") const
-    {
+    std::string File(const std::string& name, const std::string& bytes = "some text\n") const {
         const std::string p = (dirTemp / name).string();
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
@@ -45,31 +43,29 @@ protected:
 
     // Runs the dialog for pszFile (as the command does for szCurrentFile)
     // and closes it with OK; what it showed when it opened.
-    static TestSeamDialog Show(const std::string& path)
-    {
+    static TestSeamDialog Show(const std::string& path) {
         TestSeamOnDialog([](HWND hwndDlg) { TestSeamPress(hwndDlg, DID_OK); });
         const ULONG ulResult = WinDlgBox(HWND_DESKTOP, hwndClient, FileInfoDlgProc, NULLHANDLE,
                                          IDD_FILEINFO, const_cast<char*>(path.c_str()));
         EXPECT_EQ(ulResult, 1u);
         return TestSeamDialogsShown().back();
     }
-    static std::string Text(const TestSeamDialog& dlg, USHORT id)
-    {
+    static std::string Text(const TestSeamDialog& dlg, USHORT id) {
         const TestSeamControl* p = dlg.Control(id);
         return p ? p->strText : "<no control>";
     }
-    static bool Checked(const TestSeamDialog& dlg, USHORT id)
-    {
+    static bool Checked(const TestSeamDialog& dlg, USHORT id) {
         const TestSeamControl* p = dlg.Control(id);
         return p && p->usCheck;
     }
     // The exe flags group: enabled, and which boxes are checked.
-    static std::string ExeFlags(const TestSeamDialog& dlg)
-    {
+    static std::string ExeFlags(const TestSeamDialog& dlg) {
         std::string s = dlg.Control(GB_EXEFLAGS)->fEnabled ? "enabled:" : "disabled:";
-        static const std::pair<USHORT, const char*> aBoxes[] = {
-            {CB_PM, " PM"}, {CB_WINDOWCOMPAT, " WinCompat"}, {CB_DLL, " DLL"},
-            {CB_DOS, " DOS"}, {CB_DUALMODE, " Dual"}};
+        static const std::pair<USHORT, const char*> aBoxes[] = {{CB_PM, " PM"},
+                                                                {CB_WINDOWCOMPAT, " WinCompat"},
+                                                                {CB_DLL, " DLL"},
+                                                                {CB_DOS, " DOS"},
+                                                                {CB_DUALMODE, " Dual"}};
         for (auto [id, psz] : aBoxes) {
             if (Checked(dlg, id))
                 s += psz;
@@ -82,12 +78,13 @@ protected:
 
 // An ELF program that needs libQt6Widgets: the smallest header the type
 // reader takes (one load segment, a dynamic section, a string table).
-std::string QtProgramBytes()
-{
+std::string QtProgramBytes() {
     std::string b(64 + 2 * 56, '\0');
     auto put = [&](std::size_t off, std::uint64_t v, int cb) {
-        if (b.size() < off + cb) b.resize(off + cb, '\0');
-        for (int i = 0; i < cb; ++i) b[off + i] = static_cast<char>(v >> (8 * i));
+        if (b.size() < off + cb)
+            b.resize(off + cb, '\0');
+        for (int i = 0; i < cb; ++i)
+            b[off + i] = static_cast<char>(v >> (8 * i));
     };
     const std::string strTab = std::string(1, '\0') + "libQt6Widgets.so.6" + '\0';
     const std::size_t offStr = b.size(), offDyn = 256;
@@ -99,15 +96,18 @@ std::string QtProgramBytes()
         put(offDyn + 16 * i + 8, dyn[i].second, 8);
     }
     const std::size_t cb = b.size();
-    std::memcpy(b.data(), "\x7f" "ELF\x02\x01\x01", 7);
+    std::memcpy(b.data(),
+                "\x7f"
+                "ELF\x02\x01\x01",
+                7);
     put(16, 3, 2);
     put(32, 64, 8);
     put(54, 56, 2);
     put(56, 2, 2);
-    put(64, 1, 4);           // the load segment over the whole file
+    put(64, 1, 4);  // the load segment over the whole file
     put(64 + 16, 0x10000, 8);
     put(64 + 32, cb, 8);
-    put(120, 2, 4);          // the dynamic section
+    put(120, 2, 4);  // the dynamic section
     put(120 + 8, offDyn, 8);
     put(120 + 16, 0x10000 + offDyn, 8);
     put(120 + 32, 80, 8);
@@ -115,15 +115,16 @@ std::string QtProgramBytes()
 }
 
 // An MZ program with an NE header (flags given) after it; cPages of DOS image.
-std::string NeBytes(std::uint16_t fl, std::uint16_t cPages = 1)
-{
+std::string NeBytes(std::uint16_t fl, std::uint16_t cPages = 1) {
     std::string b(0xC0, '\0');
-    b[0] = 'M'; b[1] = 'Z';
+    b[0] = 'M';
+    b[1] = 'Z';
     b[4] = static_cast<char>(cPages);
     b[8] = 4;
     b[0x18] = 0x40;
     b[0x3C] = static_cast<char>(0x80);
-    b[0x80] = 'N'; b[0x81] = 'E';
+    b[0x80] = 'N';
+    b[0x81] = 'E';
     b[0x8C] = static_cast<char>(fl & 0xFF);
     b[0x8D] = static_cast<char>(fl >> 8);
     b[0x80 + 0x36] = 1;
@@ -132,8 +133,7 @@ std::string NeBytes(std::uint16_t fl, std::uint16_t cPages = 1)
 
 }  // namespace
 
-TEST_F(FileInfoTest, TheCommandShowsATextFilesFacts)
-{
+TEST_F(FileInfoTest, TheCommandShowsATextFilesFacts) {
     const std::string file = File("notes.txt", std::string(1234, 'x'));
     SetWriteTime(file, 2004, 12, 31, 9, 5);
     Start({file});
@@ -168,8 +168,7 @@ TEST_F(FileInfoTest, TheCommandShowsATextFilesFacts)
             EXPECT_NE(c.strText, psz) << "control " << c.id;
 }
 
-TEST_F(FileInfoTest, ThePopUpMenuRunsItToo)
-{
+TEST_F(FileInfoTest, ThePopUpMenuRunsItToo) {
     const std::string file = File("popup.txt");
     Start({file});
     TestSeamAnswerPopupMenu(IDM_FILEINFO);
@@ -181,8 +180,7 @@ TEST_F(FileInfoTest, ThePopUpMenuRunsItToo)
     EXPECT_EQ(Text(TestSeamDialogsShown().back(), ST_FILENAME), "popup.txt");
 }
 
-TEST_F(FileInfoTest, TheBoxesOnlyShowAndClicksChangeNothing)
-{
+TEST_F(FileInfoTest, TheBoxesOnlyShowAndClicksChangeNothing) {
     const std::string prog = File("prog", QtProgramBytes());
     Start();
     TestSeamOnDialog([](HWND hwndDlg) {
@@ -196,16 +194,16 @@ TEST_F(FileInfoTest, TheBoxesOnlyShowAndClicksChangeNothing)
             EXPECT_EQ(after.Control(id)->flStyle & WS_TABSTOP, 0u);
         }
         EXPECT_TRUE(TestSeamSnapshot(hwndDlg).Control(DID_OK)->fFocus);
-        TestSeamKey(hwndDlg, VK_NEWLINE);   // Enter presses OK
+        TestSeamKey(hwndDlg, VK_NEWLINE);  // Enter presses OK
     });
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndClient, FileInfoDlgProc, NULLHANDLE, IDD_FILEINFO,
-                        const_cast<char*>(prog.c_str())), 1u);
+                        const_cast<char*>(prog.c_str())),
+              1u);
     EXPECT_FALSE(TestSeamDialogsShown().back().fCancelledBySeam);
     EXPECT_TRUE(Checked(TestSeamDialogsShown().back(), CB_PM));
 }
 
-TEST_F(FileInfoTest, ExeFlagsForProgramsLibrariesAndScripts)
-{
+TEST_F(FileInfoTest, ExeFlagsForProgramsLibrariesAndScripts) {
     Start();
     struct Case {
         const char* pszName;
@@ -230,12 +228,11 @@ TEST_F(FileInfoTest, ExeFlagsForProgramsLibrariesAndScripts)
     EXPECT_TRUE(TestSeamMessageBoxesShown().empty());
 }
 
-TEST_F(FileInfoTest, ExeFlagFailuresAreReportedAsTheTableSays)
-{
+TEST_F(FileInfoTest, ExeFlagFailuresAreReportedAsTheTableSays) {
     Start();
     const std::string marked = File("marked.exe", NeBytes(0x2302));
     const std::string plain = File("plain.txt");
-    const std::string inside = plain + "/x";   // a path through a file: error 3
+    const std::string inside = plain + "/x";  // a path through a file: error 3
     std::string unreadable = "/proc/sys/vm/compact_memory";
     if (::geteuid() != 0) {
         unreadable = File("secret.sh", "#!/bin/sh\n");
@@ -243,11 +240,14 @@ TEST_F(FileInfoTest, ExeFlagFailuresAreReportedAsTheTableSays)
     }
     struct Case {
         std::string path;
-        const char* pszText;   // nullptr: no box
+        const char* pszText;  // nullptr: no box
     } const aCases[] = {
         {plain, nullptr},
         {(dirTemp / "missing.txt").string(), nullptr},
-        {File("cut.elf", std::string("\x7f" "ELF\x02\x01\x01", 7)), nullptr},
+        {File("cut.elf", std::string("\x7f"
+                                     "ELF\x02\x01\x01",
+                                     7)),
+         nullptr},
         {marked, "ERROR 0x00c0: Bad mark on Executable file."},
         {inside, "ERROR 0x0003: DosQueryAppType."},
         {unreadable, "Cannot access file for Application Type."},
@@ -275,8 +275,7 @@ TEST_F(FileInfoTest, ExeFlagFailuresAreReportedAsTheTableSays)
     }
 }
 
-TEST_F(FileInfoTest, DatesOfAnyYearAndNoBirthTime)
-{
+TEST_F(FileInfoTest, DatesOfAnyYearAndNoBirthTime) {
     Start();
     const std::string old = File("old.txt");
     const std::string future = File("future.txt");
@@ -285,7 +284,7 @@ TEST_F(FileInfoTest, DatesOfAnyYearAndNoBirthTime)
     EXPECT_EQ(Text(Show(old), ST_MODIFICATION), "12:00  01/01/1970");
     struct stat sb {};
     ASSERT_EQ(::stat(future.c_str(), &sb), 0);
-    std::tm tm {};
+    std::tm tm{};
     ::localtime_r(&sb.st_mtime, &tm);
     if (tm.tm_year + 1900 == 2200) {
         EXPECT_EQ(Text(Show(future), ST_MODIFICATION), "23:59  07/04/2200");
@@ -306,8 +305,7 @@ TEST_F(FileInfoTest, DatesOfAnyYearAndNoBirthTime)
     EXPECT_EQ(Text(Show(old), ST_CREATION).empty(), !(stx.stx_mask & STATX_BTIME));
 }
 
-TEST_F(FileInfoTest, SizesAttributesAndExtendedAttributes)
-{
+TEST_F(FileInfoTest, SizesAttributesAndExtendedAttributes) {
     Start();
     const std::string big = File("big.iso", "");
     ASSERT_EQ(::truncate(big.c_str(), off_t(5) << 30), 0);
@@ -329,8 +327,7 @@ TEST_F(FileInfoTest, SizesAttributesAndExtendedAttributes)
     EXPECT_EQ(Text(Show(ea), ST_EASIZE), "110 bytes");
 }
 
-TEST_F(FileInfoTest, AFileThatFailedToLoadOrWentAwayStillOpensAndCloses)
-{
+TEST_F(FileInfoTest, AFileThatFailedToLoadOrWentAwayStillOpensAndCloses) {
     const std::string gone = File("gone.txt");
     Start({gone});
     ASSERT_TRUE(fFileLoaded);
@@ -355,8 +352,7 @@ TEST_F(FileInfoTest, AFileThatFailedToLoadOrWentAwayStillOpensAndCloses)
     EXPECT_EQ(Text(TestSeamDialogsShown().back(), ST_FILENAME), "file.txt");
 }
 
-TEST_F(FileInfoTest, AFileInTheRootDirectoryShowsTheRootAsItsPath)
-{
+TEST_F(FileInfoTest, AFileInTheRootDirectoryShowsTheRootAsItsPath) {
     char szName[] = "/kivpm-fileinfo-XXXXXX";
     const int fd = ::mkstemp(szName);
     if (fd < 0)
@@ -371,8 +367,7 @@ TEST_F(FileInfoTest, AFileInTheRootDirectoryShowsTheRootAsItsPath)
 
 // ------------------------------------------------------------ country format
 
-TEST_F(FileInfoTest, EachDateOrderAndClockFromTheLocale)
-{
+TEST_F(FileInfoTest, EachDateOrderAndClockFromTheLocale) {
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
     Start();
     const std::string file = File("dated.txt");
@@ -383,12 +378,14 @@ TEST_F(FileInfoTest, EachDateOrderAndClockFromTheLocale)
     EXPECT_EQ(Text(Show(file), ST_MODIFICATION), "09:05  31.12.2004");
 }
 
-TEST_F(FileInfoTest, TheTwelveHourClockAroundMidnightAndNoon)
-{
+TEST_F(FileInfoTest, TheTwelveHourClockAroundMidnightAndNoon) {
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     Start();
     const std::string file = File("clock.txt");
-    struct Case { int iHour, iMinute; const char* pszText; } const aCases[] = {
+    struct Case {
+        int iHour, iMinute;
+        const char* pszText;
+    } const aCases[] = {
         {0, 5, " 0:05 am  12/31/2004"},
         {9, 5, " 9:05 am  12/31/2004"},
         {12, 5, "12:05 pm  12/31/2004"},
@@ -400,8 +397,7 @@ TEST_F(FileInfoTest, TheTwelveHourClockAroundMidnightAndNoon)
     }
 }
 
-TEST_F(FileInfoTest, YearMonthDayFromTheLocale)
-{
+TEST_F(FileInfoTest, YearMonthDayFromTheLocale) {
     QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
     Start();
     const std::string file = File("iso.txt");
@@ -409,8 +405,7 @@ TEST_F(FileInfoTest, YearMonthDayFromTheLocale)
     EXPECT_EQ(Text(Show(file), ST_MODIFICATION), "03:04  2004-01-02");
 }
 
-TEST_F(FileInfoTest, AFailedCountryQueryWarnsOnceAndUsesTheDefaults)
-{
+TEST_F(FileInfoTest, AFailedCountryQueryWarnsOnceAndUsesTheDefaults) {
     DosTestFailCountryInfo(ERROR_NLS_NO_CTRY_CODE);
     Start();
     const std::string file = File("dated.txt");
@@ -432,17 +427,16 @@ TEST_F(FileInfoTest, AFailedCountryQueryWarnsOnceAndUsesTheDefaults)
     EXPECT_EQ(TestSeamMessageBoxesShown().size(), 1u);
 }
 
-TEST(FormatFileDateTime, TheExamplesAndAnUnknownDateOrder)
-{
+TEST(FormatFileDateTime, TheExamplesAndAnUnknownDateOrder) {
     static CHAR szDot[] = ".", szDash[] = "-", szColon[] = ":";
-    FDATE fdate {};
+    FDATE fdate{};
     fdate.day = 31;
     fdate.month = 12;
     fdate.year = 2004 - 1980;
-    FTIME ftime {};
+    FTIME ftime{};
     ftime.hours = 9;
     ftime.minutes = 5;
-    ftime.twosecs = 29;   // seconds are never shown
+    ftime.twosecs = 29;  // seconds are never shown
     CHAR sz[CCHDATETIME];
 
     CountryFormat = {szDot, szColon, 1, 1};
@@ -462,7 +456,7 @@ TEST(FormatFileDateTime, TheExamplesAndAnUnknownDateOrder)
 
     // The whole form, for years the packed one cannot hold.
     CountryFormat = {szDot, szColon, 2, 1};
-    FDATETIME dt {TRUE, 1970, 1, 2, 3, 4, 0};
+    FDATETIME dt{TRUE, 1970, 1, 2, 3, 4, 0};
     FormatWholeDateTime(dt, sz);
     EXPECT_STREQ(sz, "03:04  1970.01.02");
 }

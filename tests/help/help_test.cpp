@@ -17,51 +17,45 @@ namespace {
 
 class HelpTest : public ShellTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ShellTest::SetUp();
         TestSeamHelpReset();
         TestSeamHelpLibraryDirs({KIVPM_HELP_DIR});
     }
 
-    static std::vector<USHORT> PanelsShown()
-    {
+    static std::vector<USHORT> PanelsShown() {
         std::vector<USHORT> v;
         for (const auto& s : TestSeamHelpShownList())
             if (s.iKind == TESTSEAM_HELP_PANEL)
                 v.push_back(s.usPanel);
         return v;
     }
-    static USHORT LastPanel()
-    {
+    static USHORT LastPanel() {
         auto v = PanelsShown();
         return v.empty() ? 0 : v.back();
     }
-    static std::vector<std::string> BoxTexts()
-    {
+    static std::vector<std::string> BoxTexts() {
         std::vector<std::string> v;
         for (const auto& b : TestSeamMessageBoxesShown())
             v.push_back(b.strText);
         return v;
     }
-    static void Command(USHORT usCmd)
-    {
+    static void Command(USHORT usCmd) {
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(usCmd), MPFROM2SHORT(CMDSRC_MENU, FALSE));
     }
 };
 
 const char* const kNotYet = "Sorry, Help not yet available for this section of the program.";
 
-TEST_F(HelpTest, KeysHelpQueryIsAnsweredWith30003)
-{
+TEST_F(HelpTest, KeysHelpQueryIsAnsweredWith30003) {
     Start();
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndClient, HM_QUERY_KEYS_HELP, MPVOID, MPVOID)), 30003);
 }
 
-TEST_F(HelpTest, ErrorsShowTheirTwoTextsInTheHelpManagerBox)
-{
+TEST_F(HelpTest, ErrorsShowTheirTwoTextsInTheHelpManagerBox) {
     Start();
-    EXPECT_EQ(WinSendMsg(hwndClient, HM_ERROR, MPFROMLONG(HMERR_HELPITEM_NOT_FOUND), MPVOID), nullptr);
+    EXPECT_EQ(WinSendMsg(hwndClient, HM_ERROR, MPFROMLONG(HMERR_HELPITEM_NOT_FOUND), MPVOID),
+              nullptr);
     WinSendMsg(hwndClient, HM_ERROR, MPFROMLONG(0x00ABCDEFUL), MPVOID);
     WinSendMsg(hwndClient, HM_ERROR, MPFROMLONG(0xFFFFFFFFUL), MPVOID);
     const auto& boxes = TestSeamMessageBoxesShown();
@@ -77,8 +71,7 @@ TEST_F(HelpTest, ErrorsShowTheirTwoTextsInTheHelpManagerBox)
     }
 }
 
-TEST_F(HelpTest, TheFourHelpCommands)
-{
+TEST_F(HelpTest, TheFourHelpCommands) {
     Start();
     ASSERT_NE(hwndHelp, NULLHANDLE);
     Command(IDM_HELP_KEYS);
@@ -99,18 +92,17 @@ TEST_F(HelpTest, TheFourHelpCommands)
     EXPECT_TRUE(TestSeamMessageBoxesShown().empty());
 }
 
-TEST_F(HelpTest, HelpWindowFollowsLinksStepsBackAndForthClosesWithEscAndKeepsItsPlace)
-{
+TEST_F(HelpTest, HelpWindowFollowsLinksStepsBackAndForthClosesWithEscAndKeepsItsPlace) {
     Start();
     Command(IDM_HELP_KEYS);
     ASSERT_TRUE(TestSeamHelpFollowLink(9003));
     EXPECT_EQ(LastPanel(), 9003);
-    EXPECT_FALSE(TestSeamHelpFollowLink(5060));   // no such link on that panel
+    EXPECT_FALSE(TestSeamHelpFollowLink(5060));  // no such link on that panel
     ASSERT_TRUE(TestSeamHelpKey(Qt::Key_Left, Qt::AltModifier));
     EXPECT_EQ(LastPanel(), 30003);
     ASSERT_TRUE(TestSeamHelpKey(Qt::Key_Right, Qt::AltModifier));
     EXPECT_EQ(LastPanel(), 9003);
-    ASSERT_TRUE(TestSeamHelpKey(Qt::Key_Right, Qt::AltModifier));   // nothing further on
+    ASSERT_TRUE(TestSeamHelpKey(Qt::Key_Right, Qt::AltModifier));  // nothing further on
     EXPECT_EQ(PanelsShown(), (std::vector<USHORT>{30003, 9003, 30003, 9003}));
 
     auto* pw = QApplication::topLevelWidgets().isEmpty() ? nullptr : [] {
@@ -129,8 +121,7 @@ TEST_F(HelpTest, HelpWindowFollowsLinksStepsBackAndForthClosesWithEscAndKeepsIts
     EXPECT_EQ(pw->geometry(), rc);
 }
 
-TEST_F(HelpTest, IndexIsAlphabeticalAndFiltered)
-{
+TEST_F(HelpTest, IndexIsAlphabeticalAndFiltered) {
     Start();
     Command(IDM_HELP_INDEX);
     const std::vector<std::string> all = TestSeamHelpIndex("");
@@ -147,32 +138,32 @@ TEST_F(HelpTest, IndexIsAlphabeticalAndFiltered)
     ASSERT_FALSE(tabs.empty());
     EXPECT_LT(tabs.size(), all.size());
     for (const std::string& s : tabs)
-        EXPECT_NE(QString::fromStdString(s).indexOf(QStringLiteral("tab"), 0, Qt::CaseInsensitive), -1) << s;
+        EXPECT_NE(QString::fromStdString(s).indexOf(QStringLiteral("tab"), 0, Qt::CaseInsensitive),
+                  -1)
+            << s;
     EXPECT_TRUE(TestSeamHelpIndex("no such word at all").empty());
 }
 
-TEST_F(HelpTest, F1InTheMainWindowShowsGeneralHelp)
-{
+TEST_F(HelpTest, F1InTheMainWindowShowsGeneralHelp) {
     Start();
     ASSERT_TRUE(TestSeamKey(hwndClient, VK_F1));
     EXPECT_EQ(PanelsShown(), std::vector<USHORT>{30002});
 }
 
-TEST_F(HelpTest, F1InAMenuShowsTheHighlightedItemsPanel)
-{
+TEST_F(HelpTest, F1InAMenuShowsTheHighlightedItemsPanel) {
     Start();
     struct Case {
-        USHORT idSubmenu, idItem, usPanel;   // 0: the error box
+        USHORT idSubmenu, idItem, usPanel;  // 0: the error box
     } cases[] = {
         {IDM_FILE, IDM_OPEN, 9001},
-        {IDM_FILE, 0, 9000},                 // open, nothing highlighted
+        {IDM_FILE, 0, 9000},  // open, nothing highlighted
         {IDM_SEARCHMENU, IDM_SEARCH, 9101},
         {IDM_OPTIONS, IDM_TABS, 9204},
         {IDM_OPTIONS, IDM_CODEPAGE, 9205},
-        {IDM_VIEW, IDM_VIEW_HEX, 30002},     // no entry: the window's extended help
+        {IDM_VIEW, IDM_VIEW_HEX, 30002},  // no entry: the window's extended help
         {IDM_HELPMENU, IDM_ABOUT, 9006},
         {IDM_HELPMENU, IDM_HELP_GENERAL, 30002},
-        {IDM_HELPMENU, IDM_HELP_KEYS, 0},    // its entry names no panel
+        {IDM_HELPMENU, IDM_HELP_KEYS, 0},  // its entry names no panel
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.idSubmenu << "/" << c.idItem);
@@ -193,8 +184,7 @@ TEST_F(HelpTest, F1InAMenuShowsTheHighlightedItemsPanel)
 // Every dialog of the help table that the program has a template for, run
 // with the focus on its OK and then its Cancel button: F1 shows what the
 // table says.
-TEST_F(HelpTest, F1InEachDialogOnOkAndCancel)
-{
+TEST_F(HelpTest, F1InEachDialogOnOkAndCancel) {
     Start();
     const HELPTABLERES* pTable = ResFindHelpTable(ID_HELPTABLE);
     ASSERT_NE(pTable, nullptr);
@@ -205,7 +195,8 @@ TEST_F(HelpTest, F1InEachDialogOnOkAndCancel)
             continue;
         const HELPSUBTABLERES* pSub = ResFindHelpSubtable(row.idSubtable);
         for (USHORT idButton : {USHORT(DID_OK), USHORT(DID_CANCEL)}) {
-            SCOPED_TRACE(::testing::Message() << "dialog " << row.idWindow << " button " << idButton);
+            SCOPED_TRACE(::testing::Message()
+                         << "dialog " << row.idWindow << " button " << idButton);
             USHORT usWant = row.idExtPanel;
             for (ULONG k = 0; pSub && k < pSub->cItems; ++k)
                 if (pSub->pItems[k].idItem == idButton)
@@ -228,7 +219,7 @@ TEST_F(HelpTest, F1InEachDialogOnOkAndCancel)
             cDialogs++;
         }
     }
-    EXPECT_GE(cDialogs, 2);   // at least the product information and Pick dialogs
+    EXPECT_GE(cDialogs, 2);  // at least the product information and Pick dialogs
     EXPECT_TRUE(TestSeamMessageBoxesShown().empty());
     // The help window outlives the dialogs it was shown over.
     Command(IDM_HELP_KEYS);
@@ -236,15 +227,14 @@ TEST_F(HelpTest, F1InEachDialogOnOkAndCancel)
     EXPECT_TRUE(TestSeamHelpWindowVisible());
 }
 
-TEST_F(HelpTest, F1InTheProgramsOwnPickAndProductInformationDialogs)
-{
+TEST_F(HelpTest, F1InTheProgramsOwnPickAndProductInformationDialogs) {
     Start();
     TestSeamOnDialog([](HWND hwndDlg) {
         WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwndDlg, DID_CANCEL));
         TestSeamKey(hwndDlg, VK_F1);
         TestSeamPress(hwndDlg, DID_CANCEL);
     });
-    WinSendMsg(hwndClient, WM_CHORD, MPVOID, MPVOID);   // the Pick dialog, whatever the menu says
+    WinSendMsg(hwndClient, WM_CHORD, MPVOID, MPVOID);  // the Pick dialog, whatever the menu says
     EXPECT_EQ(LastPanel(), 2);
     TestSeamOnDialog([](HWND hwndDlg) {
         TestSeamKey(hwndDlg, VK_F1);
@@ -254,8 +244,7 @@ TEST_F(HelpTest, F1InTheProgramsOwnPickAndProductInformationDialogs)
     EXPECT_EQ(LastPanel(), 30002);
 }
 
-TEST_F(HelpTest, HelpButtonAndF1InTheOpenDialog)
-{
+TEST_F(HelpTest, HelpButtonAndF1InTheOpenDialog) {
     Start();
     TestSeamOnFileDialog([](HWND hwndDlg) {
         QWidget* pw = WinInternalWidget(hwndDlg);
@@ -277,8 +266,7 @@ TEST_F(HelpTest, HelpButtonAndF1InTheOpenDialog)
     EXPECT_EQ(PanelsShown(), (std::vector<USHORT>{7000, 2}));
 }
 
-TEST_F(HelpTest, F1InTheFileInformationDialogReportsNoHelpItem)
-{
+TEST_F(HelpTest, F1InTheFileInformationDialogReportsNoHelpItem) {
     Start();
     // The File Information dialog has no row in the help table. Its own
     // template when there is one, else a stand-in with its window id.
@@ -288,28 +276,28 @@ TEST_F(HelpTest, F1InTheFileInformationDialogReportsNoHelpItem)
             WinSetWindowUShort(hwndDlg, QWS_ID, 4000);
         TestSeamKey(hwndDlg, VK_F1);
     });
-    WinDlgBox(HWND_DESKTOP, hwndClient, WinDefDlgProc, NULLHANDLE, fOwn ? 4000 : IDD_ABOUT, nullptr);
+    WinDlgBox(HWND_DESKTOP, hwndClient, WinDefDlgProc, NULLHANDLE, fOwn ? 4000 : IDD_ABOUT,
+              nullptr);
     EXPECT_TRUE(PanelsShown().empty());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kNotYet});
 }
 
-TEST_F(HelpTest, PanelNotInTheLibraryIsReportedAsNoHelpItem)
-{
+TEST_F(HelpTest, PanelNotInTheLibraryIsReportedAsNoHelpItem) {
     Start();
     WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(12345), MPVOID);
     EXPECT_TRUE(PanelsShown().empty());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kNotYet});
 }
 
-TEST_F(HelpTest, WithoutTheLibraryHelpDoesNothingAndShowsNothing)
-{
+TEST_F(HelpTest, WithoutTheLibraryHelpDoesNothingAndShowsNothing) {
     TestSeamHelpLibraryDirs({(dirTemp / "nowhere").string()});
     ::testing::internal::CaptureStderr();
     Start();
     const std::string strErr = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(hwndHelp, NULLHANDLE);
     EXPECT_NE(strErr.find("kivpm.hlp"), std::string::npos) << strErr;
-    for (USHORT us : {USHORT(IDM_HELP_INDEX), USHORT(IDM_HELP_GENERAL), USHORT(IDM_HELP_USING), USHORT(IDM_HELP_KEYS)})
+    for (USHORT us : {USHORT(IDM_HELP_INDEX), USHORT(IDM_HELP_GENERAL), USHORT(IDM_HELP_USING),
+                      USHORT(IDM_HELP_KEYS)})
         Command(us);
     TestSeamKey(hwndClient, VK_F1);
     TestSeamHelpKeyInMenu(hwndFrame, IDM_FILE, IDM_OPEN);

@@ -18,8 +18,7 @@ namespace {
 
 class BuiltLibrary : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RegisterResources();
         std::ifstream in(std::string(KIVPM_HELP_DIR) + "/kivpm.hlp", std::ios::binary);
         ASSERT_TRUE(in) << "no kivpm.hlp in " << KIVPM_HELP_DIR;
@@ -30,8 +29,7 @@ protected:
     }
 
     // The text of a panel, markup and all, as one string.
-    std::string Text(USHORT usPanel) const
-    {
+    std::string Text(USHORT usPanel) const {
         const hlp::Panel* p = lib.Find(usPanel);
         std::string s;
         for (const std::string& line : p ? p->vstrLines : std::vector<std::string>{})
@@ -42,9 +40,9 @@ protected:
     hlp::Library lib;
 };
 
-TEST_F(BuiltLibrary, HoldsEveryPanelTheTablesAndMessagesName)
-{
-    std::set<USHORT> wanted = {USHORT(IDM_HELP_GENERAL), USHORT(IDM_HELP_KEYS)};   // extended help; the keys-help answer
+TEST_F(BuiltLibrary, HoldsEveryPanelTheTablesAndMessagesName) {
+    std::set<USHORT> wanted = {USHORT(IDM_HELP_GENERAL),
+                               USHORT(IDM_HELP_KEYS)};  // extended help; the keys-help answer
     const HELPTABLERES* pTable = ResFindHelpTable(ID_HELPTABLE);
     ASSERT_NE(pTable, nullptr);
     for (ULONG i = 0; i < pTable->cItems; ++i) {
@@ -56,7 +54,8 @@ TEST_F(BuiltLibrary, HoldsEveryPanelTheTablesAndMessagesName)
                 wanted.insert(pSub->pItems[k].idPanel);
     }
     // The view choices have panels of their own too.
-    for (USHORT us : {USHORT(IDM_VIEW), USHORT(IDM_VIEW_TEXT), USHORT(IDM_VIEW_LINENUM), USHORT(IDM_VIEW_HEX)})
+    for (USHORT us :
+         {USHORT(IDM_VIEW), USHORT(IDM_VIEW_TEXT), USHORT(IDM_VIEW_LINENUM), USHORT(IDM_VIEW_HEX)})
         wanted.insert(us);
     for (USHORT us : wanted) {
         const hlp::Panel* p = lib.Find(us);
@@ -66,16 +65,14 @@ TEST_F(BuiltLibrary, HoldsEveryPanelTheTablesAndMessagesName)
     }
 }
 
-TEST_F(BuiltLibrary, EveryLinkLeadsToAPanel)
-{
+TEST_F(BuiltLibrary, EveryLinkLeadsToAPanel) {
     for (const hlp::Panel& p : lib.panels)
         for (USHORT us : p.vusLinks)
             EXPECT_NE(lib.Find(us), nullptr) << "panel " << p.usId << " links to " << us;
 }
 
 // The name of an accelerator's key as the keys-help panel writes it.
-std::string KeyName(const ACCEL& a)
-{
+std::string KeyName(const ACCEL& a) {
     std::string s;
     if (a.fs & AF_CONTROL)
         s += "Ctrl+";
@@ -86,15 +83,17 @@ std::string KeyName(const ACCEL& a)
     if (a.key >= VK_F1 && a.key <= VK_F12)
         return s + "F" + std::to_string(a.key - VK_F1 + 1);
     switch (a.key) {
-    case VK_PAGEUP: return s + "PgUp";
-    case VK_PAGEDOWN: return s + "PgDn";
-    default: return s + "?";
+    case VK_PAGEUP:
+        return s + "PgUp";
+    case VK_PAGEDOWN:
+        return s + "PgDn";
+    default:
+        return s + "?";
     }
 }
 
 // "| key, key | what it does" rows: the keys of the first cells.
-std::set<std::string> KeysListed(const std::string& strText)
-{
+std::set<std::string> KeysListed(const std::string& strText) {
     std::set<std::string> keys;
     std::istringstream in(strText);
     std::string line;
@@ -119,8 +118,7 @@ std::set<std::string> KeysListed(const std::string& strText)
     return keys;
 }
 
-TEST_F(BuiltLibrary, KeysHelpListsEveryKeyTheProgramTakes)
-{
+TEST_F(BuiltLibrary, KeysHelpListsEveryKeyTheProgramTakes) {
     const std::set<std::string> listed = KeysListed(Text(IDM_HELP_KEYS));
     // The accelerator table.
     const ACCELTABLERES* pAccel = ResFindAccelTable(ID_RESOURCE);
@@ -143,13 +141,13 @@ TEST_F(BuiltLibrary, KeysHelpListsEveryKeyTheProgramTakes)
         }
     }
     // The view's own keys, the menus' ways in and help itself.
-    for (const char* psz : {"Up", "Down", "PgUp", "PgDn", "Left", "Right", "Ctrl+Left", "Home", "Ctrl+Home",
-                            "End", "Ctrl+End", "F1", "F10", "Alt+letter", "Shift+F10", "Menu"})
+    for (const char* psz :
+         {"Up", "Down", "PgUp", "PgDn", "Left", "Right", "Ctrl+Left", "Home", "Ctrl+Home", "End",
+          "Ctrl+End", "F1", "F10", "Alt+letter", "Shift+F10", "Menu"})
         EXPECT_TRUE(listed.count(psz)) << psz;
 }
 
-TEST_F(BuiltLibrary, SearchPanelsStateThePatternSyntaxAndHowRowsMatch)
-{
+TEST_F(BuiltLibrary, SearchPanelsStateThePatternSyntaxAndHowRowsMatch) {
     for (USHORT us : {USHORT(IDM_SEARCH), USHORT(5000)}) {
         const std::string s = Text(us);
         EXPECT_NE(s.find("PCRE2"), std::string::npos) << us;

@@ -9,7 +9,8 @@ namespace {
 
 std::vector<std::string> Paths() {
     std::vector<std::string> v;
-    for (HistoryEntry* p = HistoryFront(); p; p = p->pNext) v.emplace_back(p->pszPath);
+    for (HistoryEntry* p = HistoryFront(); p; p = p->pNext)
+        v.emplace_back(p->pszPath);
     return v;
 }
 
@@ -17,7 +18,8 @@ class HistoryTest : public ::testing::Test {
 protected:
     void TearDown() override { HistoryClear(); }
     static void PushAll(std::initializer_list<const char*> oldestFirst) {
-        for (const char* p : oldestFirst) ASSERT_TRUE(HistoryPush(p, 0, 0, 0));
+        for (const char* p : oldestFirst)
+            ASSERT_TRUE(HistoryPush(p, 0, 0, 0));
     }
 };
 
@@ -56,11 +58,8 @@ TEST_F(HistoryTest, MoveToFront) {
         ULONG ulIndex;
         std::vector<std::string> expected;
     } cases[] = {
-        {0, {"A", "B", "C", "D"}},
-        {1, {"B", "A", "C", "D"}},
-        {2, {"C", "A", "B", "D"}},
-        {3, {"D", "A", "B", "C"}},
-        {4, {"A", "B", "C", "D"}},  // past the end: nothing happens
+        {0, {"A", "B", "C", "D"}},  {1, {"B", "A", "C", "D"}}, {2, {"C", "A", "B", "D"}},
+        {3, {"D", "A", "B", "C"}},  {4, {"A", "B", "C", "D"}},  // past the end: nothing happens
         {99, {"A", "B", "C", "D"}},
     };
     for (const auto& c : cases) {

@@ -11,8 +11,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(PlaceTest, TopRowAndOffsetPast16BitsSurviveTheRecord)
-{
+TEST(PlaceTest, TopRowAndOffsetPast16BitsSurviveTheRecord) {
     const fs::path path = fs::temp_directory_path() / "kvplace-file.txt";
     std::ofstream(path) << "x";
     ASSERT_TRUE(HistoryPush(path.c_str(), 90000, 70000, 2));

@@ -21,7 +21,8 @@ namespace {
 using Bytes = std::vector<BYTE>;
 
 void Put32(Bytes& b, ULONG v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
 void Put16(Bytes& b, USHORT v) {
     b.push_back(static_cast<BYTE>(v));
@@ -30,12 +31,14 @@ void Put16(Bytes& b, USHORT v) {
 void PutPath(Bytes& b, const std::string& s, bool fPad = true) {
     b.insert(b.end(), s.begin(), s.end());
     b.push_back(0);
-    while (fPad && b.size() % 4) b.push_back(0);
+    while (fPad && b.size() % 4)
+        b.push_back(0);
 }
 
 Bytes Stored(PCSZ app, PCSZ key) {
     ULONG cb = 0;
-    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb)) return {};
+    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb))
+        return {};
     Bytes b(cb);
     PrfQueryProfileData(HINI_USERPROFILE, app, key, b.data(), &cb);
     b.resize(cb);
@@ -43,7 +46,8 @@ Bytes Stored(PCSZ app, PCSZ key) {
 }
 
 void Store(PCSZ app, PCSZ key, const Bytes& b) {
-    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, app, key, b.data(), static_cast<ULONG>(b.size())));
+    ASSERT_TRUE(
+        PrfWriteProfileData(HINI_USERPROFILE, app, key, b.data(), static_cast<ULONG>(b.size())));
 }
 
 struct Entry {
@@ -111,7 +115,8 @@ TEST_F(RecordsTest, EmptyHistoryWritesNothingAndKeepsTheOldRecord) {
 
 TEST_F(RecordsTest, VanishedPathsAreDropped) {
     Touch("kept");
-    for (const char* p : {"gone1", "kept", "gone2"}) ASSERT_TRUE(HistoryPush(p, 3, 0, 1));
+    for (const char* p : {"gone1", "kept", "gone2"})
+        ASSERT_TRUE(HistoryPush(p, 3, 0, 1));
     ULONG cb = WriteFileList();
     ASSERT_GT(cb, 0u);
     HistoryClear();
@@ -136,7 +141,7 @@ TEST_F(RecordsTest, DamagedFileListIsReadSafely) {
     struct Case {
         const char* name;
         Bytes data;
-        ULONG cbAsked;  // 0: the data's length
+        ULONG cbAsked;                      // 0: the data's length
         std::vector<std::string> expected;  // front first
     };
     std::vector<Case> cases;
@@ -199,7 +204,8 @@ TEST_F(RecordsTest, DamagedFileListIsReadSafely) {
         ULONG cb = c.cbAsked ? c.cbAsked : static_cast<ULONG>(c.data.size());
         ULONG cRead = ReadFileList(cb);
         std::vector<std::string> got;
-        for (const auto& e : Entries()) got.push_back(e.path);
+        for (const auto& e : Entries())
+            got.push_back(e.path);
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_EQ(cRead, c.expected.size()) << c.name;
     }
@@ -264,14 +270,16 @@ TEST_F(RecordsTest, SettingsShorterThanTheirLayoutAreAbsent) {
         size_t cbNew, cbOld;
         bool fRead;
     } cases[] = {
-        {84, 0, true}, {83, 0, false}, {85, 0, true}, {300, 0, true}, {0, 70, true},
-        {0, 69, false}, {0, 84, true}, {83, 70, true}, {1, 1, false},
+        {84, 0, true},  {83, 0, false}, {85, 0, true},  {300, 0, true}, {0, 70, true},
+        {0, 69, false}, {0, 84, true},  {83, 70, true}, {1, 1, false},
     };
     for (const auto& c : cases) {
         PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, nullptr, 0);
         PrfWriteProfileData(HINI_USERPROFILE, PRF_OLDAPPNAME, PRF_KEY_SETTINGS, nullptr, 0);
-        if (c.cbNew) Store(PRF_APPNAME, PRF_KEY_SETTINGS, Bytes(c.cbNew, 0x11));
-        if (c.cbOld) Store(PRF_OLDAPPNAME, PRF_KEY_SETTINGS, Bytes(c.cbOld, 0x22));
+        if (c.cbNew)
+            Store(PRF_APPNAME, PRF_KEY_SETTINGS, Bytes(c.cbNew, 0x11));
+        if (c.cbOld)
+            Store(PRF_OLDAPPNAME, PRF_KEY_SETTINGS, Bytes(c.cbOld, 0x22));
         BYTE abGot[CB_FATTRS] = {};
         USHORT usSize = 5, usCp = 5, usTab = 5;
         LONG lFore = 5, lBack = 5, lMode = 5;

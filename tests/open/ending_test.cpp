@@ -34,7 +34,8 @@ std::vector<std::string> StoredPaths() {
         FileListEntry e;
         std::memcpy(&e, b.data() + off, sizeof e);
         v.emplace_back(reinterpret_cast<const char*>(b.data() + off + sizeof e));
-        if (e.ulNext <= off) break;
+        if (e.ulNext <= off)
+            break;
         off = e.ulNext;
     }
     return v;
@@ -73,7 +74,8 @@ TEST_F(ViewerTest, ASignalWhileTheStartupDialogIsOpenSavesTheWholeWindow) {
     std::string c = MakeFile("c.txt");
     StoreProfile({{c, 12, 0, VIEW_TEXT}});
     const WindowRecord rec{0, 300, 400, 100, 50, 0, 0};
-    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &rec, sizeof rec));
+    ASSERT_TRUE(
+        PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &rec, sizeof rec));
 
     TestSeamOnFileDialog(SignalInDialog);
     Start({(m_dir / "*.txt").string()});

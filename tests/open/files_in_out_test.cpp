@@ -26,7 +26,9 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void Save() { WinSendMsg(hwndClient, WM_SAVEAPPLICATION, MPVOID, MPVOID); }
+void Save() {
+    WinSendMsg(hwndClient, WM_SAVEAPPLICATION, MPVOID, MPVOID);
+}
 
 class FilesInOutTest : public ViewerTest {
 protected:
@@ -55,7 +57,8 @@ TEST_F(FilesInOutTest, AListTooLongForTheProfileKeepsItsNewestEntriesAndTheProfi
     }
     PrfTestSetProfileLimit(cbLimit);
     Start({"-n", files[0]});
-    for (std::size_t i = 1; i < files.size(); ++i) OpenByDrop(files[i]);
+    for (std::size_t i = 1; i < files.size(); ++i)
+        OpenByDrop(files[i]);
     const std::vector<std::string> inMemory = HistoryPaths();
     ASSERT_EQ(inMemory.size(), 39u);
 
@@ -89,17 +92,21 @@ TEST_F(FilesInOutTest, ADropOnAFullPickListIsRefusedAndTheListStaysInStep) {
     std::string c = MakeFile("c.txt", 1, 10), dropped = MakeFile("dropped.txt", 1, 10);
     Start({"-n", c});
     // A list box holds at most 32767 items.
-    for (int i = 0; i < 32766; ++i) ASSERT_TRUE(HistoryPush(a.c_str(), 0, 0, 0));
+    for (int i = 0; i < 32766; ++i)
+        ASSERT_TRUE(HistoryPush(a.c_str(), 0, 0, 0));
     ASSERT_TRUE(HistoryPush(b.c_str(), 0, 0, 0));
 
-    ASSERT_TRUE(WinRegisterClass(hab, "DropSource", [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
-        if (msg == DM_ENDCONVERSATION) {
-            auto* pul = static_cast<ULONG*>(WinQueryWindowPtr(hwnd, QWL_USER));
-            *pul = LONGFROMMP(mp2);
-            return MRFROMLONG(0);
-        }
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }, 0, 0));
+    ASSERT_TRUE(WinRegisterClass(
+        hab, "DropSource",
+        [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+            if (msg == DM_ENDCONVERSATION) {
+                auto* pul = static_cast<ULONG*>(WinQueryWindowPtr(hwnd, QWL_USER));
+                *pul = LONGFROMMP(mp2);
+                return MRFROMLONG(0);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        },
+        0, 0));
     ULONG ulEnded = 0;
     HWND hwndSource = WinCreateWindow(HWND_DESKTOP, "DropSource", "", 0, 0, 0, 10, 10, NULLHANDLE,
                                       HWND_TOP, 3, nullptr, nullptr);
@@ -119,7 +126,7 @@ TEST_F(FilesInOutTest, ADropOnAFullPickListIsRefusedAndTheListStaysInStep) {
         char sz[CCHMAXPATH] = {};
         WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROM2SHORT(0, sizeof sz), MPFROMP(sz));
         strItem0 = sz;
-        TestSeamPress(hwndDlg, DID_OK);   // item 0 is selected
+        TestSeamPress(hwndDlg, DID_OK);  // item 0 is selected
     });
     Command(IDM_PICK);
     EXPECT_EQ(ulEnded, static_cast<ULONG>(DMFL_TARGETFAIL)) << "the source hears the drop failed";
@@ -162,8 +169,8 @@ TEST_F(FilesInOutTest, LongerSettingsAndWindowRecordsAreReadByTheirLeadingBytes)
     StoreProfile({{a, 7, 0, 2}, {b, 0, 0, 0}});
     Bytes s = Stored(PRF_APPNAME, PRF_KEY_SETTINGS);
     ASSERT_EQ(s.size(), 84u);
-    s[72] = 4;                      // tab width 4
-    s.resize(84 + 16, 0xAB);        // fields a later version added
+    s[72] = 4;                // tab width 4
+    s.resize(84 + 16, 0xAB);  // fields a later version added
     ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, s.data(),
                                     static_cast<ULONG>(s.size())));
     WindowRecord rec{0, 300, 400, 120, 200, 0, 0};

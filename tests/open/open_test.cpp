@@ -28,17 +28,20 @@ struct CommandLineCase {
     const char* shown;              // the loaded file ("" for none)
     const char* current;            // szCurrentFile afterwards
     std::vector<std::string> history;
-    const char* dialogStart;        // directory/pattern the dialog showed
+    const char* dialogStart;  // directory/pattern the dialog showed
 };
 
-void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CommandLineTest : public ViewerTest, public ::testing::WithParamInterface<CommandLineCase> {
 protected:
     std::string Expand(const std::string& s) {
         std::string r = s;
         auto sub = [&](const char* key, const std::string& val) {
-            for (size_t p; (p = r.find(key)) != std::string::npos;) r.replace(p, 2, val);
+            for (size_t p; (p = r.find(key)) != std::string::npos;)
+                r.replace(p, 2, val);
         };
         sub("$A", m_a);
         sub("$O", m_old);
@@ -64,7 +67,8 @@ TEST_P(CommandLineTest, ChoosesTheStartupFile) {
         TestSeamAnswerFileDialog(path.c_str());
     }
     std::vector<std::string> args;
-    for (const auto& a : c.args) args.push_back(Expand(a));
+    for (const auto& a : c.args)
+        args.push_back(Expand(a));
     Start(args);
 
     std::string shown = Expand(c.shown);
@@ -72,7 +76,8 @@ TEST_P(CommandLineTest, ChoosesTheStartupFile) {
     EXPECT_EQ(std::string(szCurrentFile), Expand(c.current));
     EXPECT_EQ(Title(), shown.empty() ? "Talvex 32-bit KIV for PM" : "KIVPM : " + shown);
     std::vector<std::string> history;
-    for (const auto& h : c.history) history.push_back(Expand(h));
+    for (const auto& h : c.history)
+        history.push_back(Expand(h));
     EXPECT_EQ(HistoryPaths(), history);
     EXPECT_EQ(MenuEnabled(IDM_PICK), !history.empty());
     EXPECT_EQ(MenuEnabled(IDM_FILEINFO), !shown.empty());
@@ -261,7 +266,8 @@ TEST_F(ViewerTest, DragOverAnswers) {
     };
     for (const auto& c : cases) {
         std::vector<const char*> apsz;
-        for (const auto& s : c.items) apsz.push_back(s.c_str());
+        for (const auto& s : c.items)
+            apsz.push_back(s.c_str());
         PDRAGINFO pdinfo =
             DrgTestCreateDraginfo(apsz.data(), static_cast<ULONG>(apsz.size()), c.usOperation);
         MRESULT mr = QueryDragOver(pdinfo, c.fRefuseDirs);
@@ -275,7 +281,7 @@ TEST(BringToTop, ReadFromKivpm2top) {
     struct Case {
         const char* value;  // null: unset
         BOOL fExpected;
-    } cases[] = {{nullptr, TRUE}, {"no", FALSE}, {"NO", FALSE}, {"No", FALSE},
+    } cases[] = {{nullptr, TRUE}, {"no", FALSE}, {"NO", FALSE},  {"No", FALSE},
                  {"yes", TRUE},   {"", TRUE},    {"nope", TRUE}, {"no ", TRUE}};
     for (const auto& c : cases) {
         if (c.value)
@@ -325,13 +331,13 @@ TEST_F(ViewerTest, PlacementVisibleOnA1024By768Screen) {
         LONG x, y, cx, cy;
         BOOL fVisible;
     } cases[] = {
-        {-50, 700, 400, 300, FALSE},   // top far above the screen
-        {-350, 10, 400, 300, TRUE},    // x + cx is 50
+        {-50, 700, 400, 300, FALSE},  // top far above the screen
+        {-350, 10, 400, 300, TRUE},   // x + cx is 50
         {0, 0, 1024, 768, TRUE},
-        {1024, 0, 10, 10, TRUE},       // touching the right edge
+        {1024, 0, 10, 10, TRUE},  // touching the right edge
         {1025, 0, 10, 10, FALSE},
         {0, 769, 10, 10, FALSE},
-        {-10, 0, 10, 10, TRUE},        // touching the left edge
+        {-10, 0, 10, 10, TRUE},  // touching the left edge
         {-11, 0, 10, 10, FALSE},
         {0, -11, 10, 10, FALSE},
         {0, 768 - 100, 10, 100 + cyTitle, TRUE},

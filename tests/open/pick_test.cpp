@@ -23,7 +23,9 @@ struct Place {
     bool operator==(const Place&) const = default;
 };
 
-Place Shown() { return {szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode}; }
+Place Shown() {
+    return {szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode};
+}
 
 std::ostream& operator<<(std::ostream& os, const Place& p) {
     return os << p.path << " @" << p.ulTop << "," << p.ulHorz << " mode " << p.lMode;
@@ -165,7 +167,8 @@ TEST_F(ViewerTest, PickingAFileThatNoLongerOpensKeepsItsName) {
     Start({a});
     OpenByDrop(b);
     std::filesystem::remove(a);
-    TestSeamOnDialog([](HWND hwndDlg) { TestSeamDoubleClickItem(WinWindowFromID(hwndDlg, LB_FILES), 0); });
+    TestSeamOnDialog(
+        [](HWND hwndDlg) { TestSeamDoubleClickItem(WinWindowFromID(hwndDlg, LB_FILES), 0); });
     Command(IDM_PICK);
     EXPECT_FALSE(fFileLoaded);
     EXPECT_EQ(std::string(szCurrentFile), a);

@@ -28,7 +28,9 @@ ULONG Le32(const Bytes& b, size_t off) {
     return v;
 }
 
-void Save() { WinSendMsg(hwndClient, WM_SAVEAPPLICATION, MPVOID, MPVOID); }
+void Save() {
+    WinSendMsg(hwndClient, WM_SAVEAPPLICATION, MPVOID, MPVOID);
+}
 
 TEST_F(ViewerTest, FirstSaveWithoutAFileOrFont) {
     Start();
@@ -133,7 +135,8 @@ TEST_F(ViewerTest, SettingsOnlyUnderTheOldNameAreReadAndKept) {
     rec.usCodePage = 437;
     rec.usTabWidth = 4;
     std::memcpy(old.data(), &rec, 70);
-    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, PRF_OLDAPPNAME, PRF_KEY_SETTINGS, old.data(), 70));
+    ASSERT_TRUE(
+        PrfWriteProfileData(HINI_USERPROFILE, PRF_OLDAPPNAME, PRF_KEY_SETTINGS, old.data(), 70));
     Start();
     EXPECT_TRUE(fSettingsRead);
     EXPECT_EQ(lForeColor, 7);
@@ -216,17 +219,20 @@ TEST_F(ViewerTest, DamagedFileListsReadSafelyAtStart) {
 struct PlacementCase {
     const char* name;
     WindowRecord rec;
-    bool fMoved;     // the frame takes the stored rectangle
-    ULONG flState;   // SWP_MINIMIZE / SWP_MAXIMIZE expected, 0 normal
+    bool fMoved;    // the frame takes the stored rectangle
+    ULONG flState;  // SWP_MINIMIZE / SWP_MAXIMIZE expected, 0 normal
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlacementTest : public ViewerTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(PlacementTest, RestoreWindowPos) {
     const PlacementCase& c = GetParam();
-    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &c.rec, sizeof c.rec));
+    ASSERT_TRUE(
+        PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &c.rec, sizeof c.rec));
     Start({"-n"});
     SWP swp{};
     ASSERT_TRUE(WinQueryWindowPos(hwndFrame, &swp));
@@ -258,7 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"normal_partly_off", {0, 300, 400, 10, -350, 0, 0}, true, 0},
         PlacementCase{"normal_above_the_screen", {0, 300, 400, 700, -50, 0, 0}, false, 0},
         PlacementCase{"maximized", {SWP_MAXIMIZE, 300, 400, 100, 50, 0, 0}, false, SWP_MAXIMIZE},
-        PlacementCase{"maximized_negative_restore", {SWP_MAXIMIZE, 300, 400, 65531, 65532, 0, 0}, false, SWP_MAXIMIZE},
+        PlacementCase{"maximized_negative_restore",
+                      {SWP_MAXIMIZE, 300, 400, 65531, 65532, 0, 0},
+                      false,
+                      SWP_MAXIMIZE},
         PlacementCase{"minimized", {SWP_MINIMIZE, 300, 400, 100, 50, 12, 34}, false, SWP_MINIMIZE}),
     [](const auto& info) { return std::string(info.param.name); });
 

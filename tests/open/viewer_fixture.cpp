@@ -42,7 +42,8 @@ void ViewerTest::TearDown() {
 std::string ViewerTest::MakeFile(const std::string& name, int cLines, int cchLine) {
     fs::path p = m_dir / name;
     std::ofstream out(p);
-    for (int i = 0; i < cLines; ++i) out << std::string(static_cast<size_t>(cchLine), 'a' + i % 26) << '\n';
+    for (int i = 0; i < cLines; ++i)
+        out << std::string(static_cast<size_t>(cchLine), 'a' + i % 26) << '\n';
     return p.string();
 }
 
@@ -53,7 +54,8 @@ std::string ViewerTest::MakeDir(const std::string& name) {
 
 std::vector<BYTE> Stored(PCSZ app, PCSZ key) {
     ULONG cb = 0;
-    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb)) return {};
+    if (!PrfQueryProfileSize(HINI_USERPROFILE, app, key, &cb))
+        return {};
     std::vector<BYTE> b(cb);
     PrfQueryProfileData(HINI_USERPROFILE, app, key, b.data(), &cb);
     return b;
@@ -73,7 +75,8 @@ void ViewerTest::Start(const std::vector<std::string>& args) {
     m_args = {"kivpm"};
     m_args.insert(m_args.end(), args.begin(), args.end());
     m_argv.clear();
-    for (auto& s : m_args) m_argv.push_back(s.data());
+    for (auto& s : m_args)
+        m_argv.push_back(s.data());
     m_argv.push_back(nullptr);
     ASSERT_TRUE(CreateMainWindow(static_cast<int>(m_args.size()), m_argv.data()));
     ASSERT_NE(hwndClient, NULLHANDLE);
@@ -81,7 +84,8 @@ void ViewerTest::Start(const std::vector<std::string>& args) {
 
 std::vector<std::string> ViewerTest::HistoryPaths() {
     std::vector<std::string> v;
-    for (HistoryEntry* p = HistoryFront(); p; p = p->pNext) v.emplace_back(p->pszPath);
+    for (HistoryEntry* p = HistoryFront(); p; p = p->pNext)
+        v.emplace_back(p->pszPath);
     return v;
 }
 
@@ -106,11 +110,13 @@ void ViewerTest::OpenByDrop(const std::string& path) {
 }
 
 void ViewerTest::Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
 }
 
 int main(int argc, char** argv) {
     // A 1024 by 768 screen, as the placement examples assume.
     return kvtest::RunTestsOnScreens(
-        argc, argv, R"({"screens":[{"name":"s","x":0,"y":0,"width":1024,"height":768,"dpi":96,"dpr":1}]})");
+        argc, argv,
+        R"({"screens":[{"name":"s","x":0,"y":0,"width":1024,"height":768,"dpi":96,"dpr":1}]})");
 }

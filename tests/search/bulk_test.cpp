@@ -17,35 +17,32 @@ namespace {
 
 class BulkTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string tmpl = (std::filesystem::temp_directory_path() / "kvbulk-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         m_dir = tmpl;
         SetReadPace(0, FALSE);
         SetViewMode(VIEW_TEXT);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetReadPace(0, FALSE);
         StopReader();
         FreeDocument();
         std::filesystem::remove_all(m_dir);
     }
-    std::string Write(const std::string& bytes)
-    {
+    std::string Write(const std::string& bytes) {
         const std::string path = m_dir + "/f" + std::to_string(m_cFiles++);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         return path;
     }
-    static void OpenWhole(const std::string& path)
-    {
+    static void OpenWhole(const std::string& path) {
         ULONG ul = 0;
         ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
         for (int i = 0; i < 20000; ++i) {
             BOOL f = FALSE;
             ULONG r, w;
-            if (QueryDocExtent(&r, &w, &f) == 0 && f) return;
+            if (QueryDocExtent(&r, &w, &f) == 0 && f)
+                return;
             DosSleep(1);
         }
         FAIL() << "the file did not load";
@@ -60,17 +57,17 @@ struct Answer {
     ULONG ulColumn;
     bool operator==(const Answer&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Answer& a)
-{
-    return os << (a.fFound ? "row " + std::to_string(a.ulRow) + " column " + std::to_string(a.ulColumn)
-                           : std::string("not found"));
+std::ostream& operator<<(std::ostream& os, const Answer& a) {
+    return os << (a.fFound
+                      ? "row " + std::to_string(a.ulRow) + " column " + std::to_string(a.ulColumn)
+                      : std::string("not found"));
 }
 
 void MakeJob(ScanJob& job, const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
-             BOOL fReverse, ULONG ulCodePage = 1208)
-{
+             BOOL fReverse, ULONG ulCodePage = 1208) {
     std::shared_ptr<REGEXP> sp;
-    if (fRegExp) sp = std::shared_ptr<REGEXP>(RegCompile(strTarget.c_str()), RegRelease);
+    if (fRegExp)
+        sp = std::shared_ptr<REGEXP>(RegCompile(strTarget.c_str()), RegRelease);
     PrepareTarget(job.target, strTarget.c_str(), fRegExp, fCase, sp);
     job.ulCodePage = ulCodePage;
     job.lMode = VIEW_TEXT;
@@ -80,8 +77,7 @@ void MakeJob(ScanJob& job, const std::string& strTarget, BOOL fRegExp, BOOL fCas
 
 // The scan as it runs.
 Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart, BOOL fReverse,
-            ULONG ulCodePage = 1208)
-{
+            ULONG ulCodePage = 1208) {
     ScanJob job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage);
     RunScan(job);
@@ -89,24 +85,25 @@ Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStar
 }
 
 // Row by row, each row fetched and tested on its own.
-Answer RowByRow(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart, BOOL fReverse,
-                ULONG ulCodePage = 1208)
-{
+Answer RowByRow(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
+                BOOL fReverse, ULONG ulCodePage = 1208) {
     ScanJob job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage);
     RowMatcher m(job.target, ulCodePage, VIEW_TEXT);
     std::vector<char> buf;
     for (ULONG r = ulStart;;) {
         ULONG cb = 0, ulColumn = 0;
-        if (SearchFetchRow(r, buf, &cb) != 0) return {FALSE, 0, 0};
-        if (m.Test(buf.data(), cb, &ulColumn)) return {TRUE, r, ulColumn};
-        if (fReverse ? r == 0 : r == 0xFFFFFFFFu) return {FALSE, 0, 0};
+        if (SearchFetchRow(r, buf, &cb) != 0)
+            return {FALSE, 0, 0};
+        if (m.Test(buf.data(), cb, &ulColumn))
+            return {TRUE, r, ulColumn};
+        if (fReverse ? r == 0 : r == 0xFFFFFFFFu)
+            return {FALSE, 0, 0};
         r = fReverse ? r - 1 : r + 1;
     }
 }
 
-BulkPlan::Kind PlanOf(const std::string& strTarget, BOOL fRegExp, BOOL fCase, BOOL fReverse)
-{
+BulkPlan::Kind PlanOf(const std::string& strTarget, BOOL fRegExp, BOOL fCase, BOOL fReverse) {
     ScanJob job;
     MakeJob(job, strTarget, fRegExp, fCase, 0, fReverse);
     return PlanBulk(job.target, 1208, VIEW_TEXT, fReverse).kind;
@@ -115,8 +112,7 @@ BulkPlan::Kind PlanOf(const std::string& strTarget, BOOL fRegExp, BOOL fCase, BO
 // A text of about cb bytes in rows of 1 to 90 bytes ending in LF, CR LF or
 // a lone CR, with tabs, NULs and high bytes now and then but none of the
 // letters the targets below are made of.
-std::string Filler(size_t cb, unsigned uSeed, bool fHighBytes)
-{
+std::string Filler(size_t cb, unsigned uSeed, bool fHighBytes) {
     std::mt19937 rng(uSeed);
     static const char kAlphabet[] = "abcdefghijlmnopqrtuvw 0123456789.,;:-_\t";
     std::string s;
@@ -124,9 +120,12 @@ std::string Filler(size_t cb, unsigned uSeed, bool fHighBytes)
         const int cch = static_cast<int>(rng() % 90);
         for (int i = 0; i < cch; ++i) {
             const unsigned u = rng() % 1000;
-            if (u == 0) s += '\0';
-            else if (u == 1 && fHighBytes) s += "\xC3\xA9";
-            else s += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+            if (u == 0)
+                s += '\0';
+            else if (u == 1 && fHighBytes)
+                s += "\xC3\xA9";
+            else
+                s += kAlphabet[rng() % (sizeof kAlphabet - 1)];
         }
         const unsigned u = rng() % 10;
         s += u == 0 ? "\r\n" : u == 1 ? "\r" : "\n";
@@ -135,11 +134,11 @@ std::string Filler(size_t cb, unsigned uSeed, bool fHighBytes)
 }
 
 // Puts strHit at byte ib, inside whatever row is there.
-void PutAt(std::string& s, size_t ib, const std::string& strHit)
-{
+void PutAt(std::string& s, size_t ib, const std::string& strHit) {
     s.replace(ib, strHit.size(), strHit);
     for (size_t i = ib; i < ib + strHit.size(); ++i)
-        if (s[i] == '\r' || s[i] == '\n') s[i] = 'x';
+        if (s[i] == '\r' || s[i] == '\n')
+            s[i] = 'x';
 }
 
 struct Target {
@@ -153,26 +152,26 @@ const Target kTargets[] = {
     {"Q", FALSE, TRUE},
     {"\\d{3}-\\d{4}K", TRUE, TRUE},
     {"\\w+\\s+XYZZY\\s+\\w+", TRUE, TRUE},
-    {"Y\\s+Z", TRUE, TRUE},          // could span rows: a row ends after Y
+    {"Y\\s+Z", TRUE, TRUE},  // could span rows: a row ends after Y
     {"[XY]Z+", TRUE, TRUE},
 };
 
-TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles)
-{
+TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
     // Hits at the start, around blocks of 16, 32 and 64, around the runs
     // handed to the finder and the chunks of the line index, and at the
     // very end; the hits also in other cases and split by row ends.
     const size_t cb = 2 * SCAN_SPAN + 70000;
-    const std::string strHits[] = {"XYZZY", "xYzZy", "XYZ\nZY", "123-4567K", "ab XYZZY cd",
-                                   "Y \n Z", "Q", "YZZ", "aY \tZb"};
-    const size_t ibAt[] = {0, 15, 31, 63, 100, SCAN_SPAN - 3, SCAN_SPAN, SCAN_SPAN + 1,
-                           2 * SCAN_SPAN - 7, cb - 12};
+    const std::string strHits[] = {"XYZZY",  "xYzZy", "XYZ\nZY", "123-4567K", "ab XYZZY cd",
+                                   "Y \n Z", "Q",     "YZZ",     "aY \tZb"};
+    const size_t ibAt[] = {
+        0, 15, 31, 63, 100, SCAN_SPAN - 3, SCAN_SPAN, SCAN_SPAN + 1, 2 * SCAN_SPAN - 7, cb - 12};
     for (int iFile = 0; iFile < 4; ++iFile) {
         std::string s = Filler(cb, 11 + iFile, iFile % 2 == 1);
         std::mt19937 rng(iFile);
         for (size_t ib : ibAt)
             PutAt(s, std::min(ib, s.size() - 12), strHits[rng() % std::size(strHits)]);
-        if (iFile == 3) s.back() = 'Q';   // the last row has no terminator
+        if (iFile == 3)
+            s.back() = 'Q';  // the last row has no terminator
         OpenWhole(Write(s));
         ULONG cRows = 0, w;
         BOOL f;
@@ -180,14 +179,16 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles)
         for (const Target& t : kTargets) {
             for (ULONG ulStart : {ULONG(0), ULONG(1), cRows / 3, cRows / 2, cRows - 2, cRows - 1}) {
                 for (BOOL fReverse : {FALSE, TRUE}) {
-                    SCOPED_TRACE(::testing::Message() << "file " << iFile << " target " << t.pszText
-                                                      << " from " << ulStart << (fReverse ? " back" : ""));
+                    SCOPED_TRACE(::testing::Message()
+                                 << "file " << iFile << " target " << t.pszText << " from "
+                                 << ulStart << (fReverse ? " back" : ""));
                     // Every hit in turn, not only the first: each answer
                     // starts the next scan, as Again does.
                     for (ULONG r = ulStart, c = 0; c < 12; ++c) {
                         const Answer a = RowByRow(t.pszText, t.fRegExp, t.fCase, r, fReverse);
                         ASSERT_EQ(Scan(t.pszText, t.fRegExp, t.fCase, r, fReverse), a);
-                        if (!a.fFound || (fReverse ? a.ulRow == 0 : a.ulRow + 1 >= cRows)) break;
+                        if (!a.fFound || (fReverse ? a.ulRow == 0 : a.ulRow + 1 >= cRows))
+                            break;
                         r = fReverse ? a.ulRow - 1 : a.ulRow + 1;
                     }
                 }
@@ -196,8 +197,7 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles)
     }
 }
 
-TEST_F(BulkTest, RowEndsOfEveryKindAndRowsThatCouldJoin)
-{
+TEST_F(BulkTest, RowEndsOfEveryKindAndRowsThatCouldJoin) {
     // Rows "a", "b", "XYZ", "ZY", "", " a ", " b", "xx a  b", "last XYZZY":
     // LF, CR LF, a lone CR, CR CR, a last row without a terminator; the
     // target split over a row end must not count, nor "a\s+b" across one.
@@ -211,25 +211,21 @@ TEST_F(BulkTest, RowEndsOfEveryKindAndRowsThatCouldJoin)
         Answer want;
     };
     const Case cases[] = {
-        {"XYZZY", FALSE, FALSE, 0, {TRUE, 8, 5}},
-        {"XYZZY", FALSE, TRUE, 8, {TRUE, 8, 5}},
-        {"XYZZY", FALSE, TRUE, 7, {FALSE, 0, 0}},
-        {"a\\s+b", TRUE, FALSE, 0, {TRUE, 7, 3}},
-        {"a\\s+b", TRUE, TRUE, 6, {FALSE, 0, 0}},
-        {"Z\\s*Z", TRUE, FALSE, 0, {TRUE, 8, 7}},
-        {"a", FALSE, FALSE, 0, {TRUE, 0, 0}},
-        {"b", FALSE, TRUE, 8, {TRUE, 7, 6}},
+        {"XYZZY", FALSE, FALSE, 0, {TRUE, 8, 5}}, {"XYZZY", FALSE, TRUE, 8, {TRUE, 8, 5}},
+        {"XYZZY", FALSE, TRUE, 7, {FALSE, 0, 0}}, {"a\\s+b", TRUE, FALSE, 0, {TRUE, 7, 3}},
+        {"a\\s+b", TRUE, TRUE, 6, {FALSE, 0, 0}}, {"Z\\s*Z", TRUE, FALSE, 0, {TRUE, 8, 7}},
+        {"a", FALSE, FALSE, 0, {TRUE, 0, 0}},     {"b", FALSE, TRUE, 8, {TRUE, 7, 6}},
         {"x*", TRUE, FALSE, 3, {TRUE, 3, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.pszText << " from " << c.ulStart << (c.fReverse ? " back" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << c.pszText << " from " << c.ulStart << (c.fReverse ? " back" : ""));
         EXPECT_EQ(Scan(c.pszText, c.fRegExp, TRUE, c.ulStart, c.fReverse), c.want);
         EXPECT_EQ(RowByRow(c.pszText, c.fRegExp, TRUE, c.ulStart, c.fReverse), c.want);
     }
 }
 
-TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact)
-{
+TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
     struct Case {
         const char* pszText;
         BOOL fRegExp;
@@ -240,7 +236,7 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact)
     const Case cases[] = {
         {"XYZZY", FALSE, TRUE, FALSE, BulkPlan::LITERAL},
         {"xyzzy", FALSE, FALSE, TRUE, BulkPlan::LITERAL},
-        {"kelvin", FALSE, FALSE, FALSE, BulkPlan::NONE},    // K folds from a sign under 1208
+        {"kelvin", FALSE, FALSE, FALSE, BulkPlan::NONE},  // K folds from a sign under 1208
         {"caf\xC3\xA9", FALSE, TRUE, FALSE, BulkPlan::NONE},
         {"\\w+\\s+ERROR\\s+\\w+", TRUE, TRUE, TRUE, BulkPlan::LITERAL},
         {"\\d{3}-\\d{4}", TRUE, TRUE, FALSE, BulkPlan::PATTERN},
@@ -264,8 +260,7 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact)
     EXPECT_EQ(PlanBulk(job.target, 850, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);
 }
 
-TEST_F(BulkTest, ThePatternsReadingIsConservative)
-{
+TEST_F(BulkTest, ThePatternsReadingIsConservative) {
     struct Case {
         const char* pszPattern;
         const char* pszLiteral;
@@ -305,43 +300,46 @@ TEST_F(BulkTest, ThePatternsReadingIsConservative)
     }
 }
 
-TEST_F(BulkTest, LiteralFinderBothWaysAtEveryAlignment)
-{
+TEST_F(BulkTest, LiteralFinderBothWaysAtEveryAlignment) {
     std::string s(300, '.');
     for (size_t ib = 0; ib + 5 <= s.size(); ++ib) {
         std::string t = s;
         t.replace(ib, 5, ib % 2 ? "AbCdE" : "abcde");
-        if (ib + 40 < s.size()) t.replace(ib + 35, 5, "abcdX");   // first and last differ
+        if (ib + 40 < s.size())
+            t.replace(ib + 35, 5, "abcdX");  // first and last differ
         const auto* pb = reinterpret_cast<const BYTE*>(t.data());
         for (bool fReverse : {false, true}) {
-            const BYTE* p = FindLiteral(pb, t.size(), reinterpret_cast<const BYTE*>("abcde"), 5, true, fReverse);
+            const BYTE* p = FindLiteral(pb, t.size(), reinterpret_cast<const BYTE*>("abcde"), 5,
+                                        true, fReverse);
             ASSERT_EQ(p, pb + ib) << ib << (fReverse ? " back" : "");
-            p = FindLiteral(pb, t.size(), reinterpret_cast<const BYTE*>(ib % 2 ? "AbCdE" : "abcde"), 5, false,
-                            fReverse);
+            p = FindLiteral(pb, t.size(), reinterpret_cast<const BYTE*>(ib % 2 ? "AbCdE" : "abcde"),
+                            5, false, fReverse);
             ASSERT_EQ(p, pb + ib) << ib;
         }
-        EXPECT_EQ(FindLiteral(pb, t.size(), reinterpret_cast<const BYTE*>("abcdf"), 5, true, false), nullptr);
+        EXPECT_EQ(FindLiteral(pb, t.size(), reinterpret_cast<const BYTE*>("abcdf"), 5, true, false),
+                  nullptr);
     }
 }
 
 // A row the reader has not finished: the run waits for its end instead of
 // searching the part read so far, so a target cut by a page is still found.
-TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole)
-{
+TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
     std::string s;
-    for (int i = 0; i < 100; ++i) s += "short\n";
-    s += std::string(READ_PAGE - s.size() - 2, '.') + "XYZZY" + std::string(3 * READ_PAGE, '.') + "\nend\n";
+    for (int i = 0; i < 100; ++i)
+        s += "short\n";
+    s += std::string(READ_PAGE - s.size() - 2, '.') + "XYZZY" + std::string(3 * READ_PAGE, '.') +
+         "\nend\n";
     const std::string path = Write(s);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ul = 0;
     ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
-    ASSERT_EQ(ul, 101u);   // the long row is the last one indexed, cut by the page
+    ASSERT_EQ(ul, 101u);  // the long row is the last one indexed, cut by the page
 
     ScanJob job;
     MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
     BulkPlan plan = PlanBulk(job.target, 1208, VIEW_TEXT, FALSE);
-    std::atomic<bool> fDone {false};
-    RowSpan rs {};
+    std::atomic<bool> fDone{false};
+    RowSpan rs{};
     USHORT us = DOC_FAILED;
     std::thread t([&] {
         us = SearchRows(100, FALSE, SCAN_SPAN, FindInSpan, &plan, &rs);
@@ -358,7 +356,7 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole)
     StopReader();
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
-    EXPECT_EQ(Scan("XYZZY", FALSE, TRUE, 0, FALSE), (Answer {TRUE, 100, READ_PAGE - 602}));
+    EXPECT_EQ(Scan("XYZZY", FALSE, TRUE, 0, FALSE), (Answer{TRUE, 100, READ_PAGE - 602}));
     // Row by row, in the numbered view, the row is tested whole too.
     SetViewMode(VIEW_LINENUM);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
@@ -369,7 +367,7 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole)
     RunScan(jobNum);
     EXPECT_TRUE(jobNum.fFound);
     EXPECT_EQ(jobNum.ulRow, 100u);
-    EXPECT_EQ(jobNum.ulColumn, READ_PAGE - 602 + 5);   // after "101: "
+    EXPECT_EQ(jobNum.ulColumn, READ_PAGE - 602 + 5);  // after "101: "
 }
 
 }  // namespace

@@ -16,44 +16,41 @@ namespace {
 
 class ScanTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string tmpl = (std::filesystem::temp_directory_path() / "kvscan-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         m_dir = tmpl;
         SetReadPace(0, FALSE);
         SetViewMode(VIEW_TEXT);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         StopReader();
         FreeDocument();
         std::filesystem::remove_all(m_dir);
     }
-    std::string Write(const std::string& bytes)
-    {
+    std::string Write(const std::string& bytes) {
         const std::string path = m_dir + "/f";
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         return path;
     }
-    static void Open(const std::string& path, bool fWait = true)
-    {
+    static void Open(const std::string& path, bool fWait = true) {
         ULONG ul = 0;
         ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
         for (int i = 0; fWait && i < 20000; ++i) {
             BOOL f = FALSE;
             ULONG r, w;
-            if (QueryDocExtent(&r, &w, &f) == 0 && f) break;
+            if (QueryDocExtent(&r, &w, &f) == 0 && f)
+                break;
             DosSleep(1);
         }
     }
     static std::unique_ptr<ScanJob> Job(const char* pszText, ULONG ulStart, BOOL fReverse = FALSE,
-                                        BOOL fRegExp = FALSE, BOOL fCase = TRUE)
-    {
+                                        BOOL fRegExp = FALSE, BOOL fCase = TRUE) {
         auto pJob = std::make_unique<ScanJob>();
         ScanJob& job = *pJob;
         std::shared_ptr<REGEXP> sp;
-        if (fRegExp) sp = std::shared_ptr<REGEXP>(RegCompile(pszText), RegRelease);
+        if (fRegExp)
+            sp = std::shared_ptr<REGEXP>(RegCompile(pszText), RegRelease);
         PrepareTarget(job.target, pszText, fRegExp, fCase, sp);
         job.ulCodePage = 1208;
         job.lMode = VIEW_TEXT;
@@ -65,15 +62,14 @@ protected:
 };
 
 // Rows "row 0" .. "row 9", with "hit" in rows 2 and 7.
-std::string TenRows()
-{
+std::string TenRows() {
     std::string s;
-    for (int i = 0; i < 10; ++i) s += "row " + std::to_string(i) + (i == 2 || i == 7 ? " hit hit" : "") + "\n";
+    for (int i = 0; i < 10; ++i)
+        s += "row " + std::to_string(i) + (i == 2 || i == 7 ? " hit hit" : "") + "\n";
     return s;
 }
 
-TEST_F(ScanTest, StartRowAndDirection)
-{
+TEST_F(ScanTest, StartRowAndDirection) {
     Open(Write(TenRows()));
     struct Case {
         ULONG ulStart;
@@ -82,10 +78,9 @@ TEST_F(ScanTest, StartRowAndDirection)
         ULONG ulRow;
     };
     const Case aCases[] = {
-        {0, FALSE, TRUE, 2}, {2, FALSE, TRUE, 2},   // the start row itself is tested
-        {3, FALSE, TRUE, 7}, {8, FALSE, FALSE, 0},
-        {9, TRUE, TRUE, 7},  {6, TRUE, TRUE, 2},
-        {1, TRUE, FALSE, 0}, {0, TRUE, FALSE, 0},  // reverse from the top tests row 0 only
+        {0, FALSE, TRUE, 2},   {2, FALSE, TRUE, 2},  // the start row itself is tested
+        {3, FALSE, TRUE, 7},   {8, FALSE, FALSE, 0}, {9, TRUE, TRUE, 7}, {6, TRUE, TRUE, 2},
+        {1, TRUE, FALSE, 0},   {0, TRUE, FALSE, 0},  // reverse from the top tests row 0 only
         {50, FALSE, FALSE, 0},
     };
     for (const Case& c : aCases) {
@@ -95,7 +90,7 @@ TEST_F(ScanTest, StartRowAndDirection)
         EXPECT_EQ(job.fFound, c.fFound) << c.ulStart << (c.fReverse ? " reverse" : "");
         if (c.fFound) {
             EXPECT_EQ(job.ulRow, c.ulRow);
-            EXPECT_EQ(job.ulColumn, 6u);   // the first hit in its row
+            EXPECT_EQ(job.ulColumn, 6u);  // the first hit in its row
         }
     }
     auto pOwnedJobNone = Job("hit", 0);
@@ -105,10 +100,10 @@ TEST_F(ScanTest, StartRowAndDirection)
     EXPECT_FALSE(jobNone.fFound);
 }
 
-TEST_F(ScanTest, LongRowsAreSearchedWhole)
-{
+TEST_F(ScanTest, LongRowsAreSearchedWhole) {
     // A target beyond column 1024 of a long line, after a NUL.
-    std::string s = "first\n" + std::string(3000, 'x') + std::string(1, '\0') + std::string(2000, 'y') + "needle\nlast\n";
+    std::string s = "first\n" + std::string(3000, 'x') + std::string(1, '\0') +
+                    std::string(2000, 'y') + "needle\nlast\n";
     Open(Write(s));
     auto pOwnedJob = Job("needle", 0);
     ScanJob& job = *pOwnedJob;
@@ -118,8 +113,7 @@ TEST_F(ScanTest, LongRowsAreSearchedWhole)
     EXPECT_EQ(job.ulColumn, 5001u);
 }
 
-TEST_F(ScanTest, RowsInTheNumberedAndHexViews)
-{
+TEST_F(ScanTest, RowsInTheNumberedAndHexViews) {
     Open(Write(TenRows()));
     SetViewMode(VIEW_LINENUM);
     auto pOwnedJob = Job("8: ", 0);
@@ -127,22 +121,22 @@ TEST_F(ScanTest, RowsInTheNumberedAndHexViews)
     job.lMode = VIEW_LINENUM;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
-    EXPECT_EQ(job.ulRow, 7u);   // line 8 is row 7
+    EXPECT_EQ(job.ulRow, 7u);  // line 8 is row 7
     EXPECT_EQ(job.ulColumn, 0u);
 
     SetViewMode(VIEW_HEX);
     auto pOwnedJobHex = Job("68 69 74", 0);
-    ScanJob& jobHex = *pOwnedJobHex;   // "hit" as hex pairs
+    ScanJob& jobHex = *pOwnedJobHex;  // "hit" as hex pairs
     jobHex.lMode = VIEW_HEX;
     RunScan(jobHex);
     ASSERT_TRUE(jobHex.fFound);
-    EXPECT_EQ(jobHex.ulRow, 1u);   // bytes 16-31 hold row 2's "hit"
+    EXPECT_EQ(jobHex.ulRow, 1u);  // bytes 16-31 hold row 2's "hit"
 }
 
-TEST_F(ScanTest, RowsBeyond65536)
-{
+TEST_F(ScanTest, RowsBeyond65536) {
     std::string s;
-    for (int i = 0; i < 70000; ++i) s += "a\n";
+    for (int i = 0; i < 70000; ++i)
+        s += "a\n";
     s += "target\n";
     Open(Write(s));
     auto pOwnedJob = Job("target", 0);
@@ -156,10 +150,10 @@ TEST_F(ScanTest, RowsBeyond65536)
     EXPECT_EQ(pOwnedBack->ulRow, 69999u);
 }
 
-TEST_F(ScanTest, CatastrophicPatternEndsAndIsReported)
-{
+TEST_F(ScanTest, CatastrophicPatternEndsAndIsReported) {
     std::string s;
-    for (int i = 0; i < 200; ++i) s += std::string(30, 'a') + "!\n";
+    for (int i = 0; i < 200; ++i)
+        s += std::string(30, 'a') + "!\n";
     Open(Write(s));
     auto pOwnedJob = Job("^(a+)+$", 0, FALSE, TRUE);
     ScanJob& job = *pOwnedJob;
@@ -168,14 +162,14 @@ TEST_F(ScanTest, CatastrophicPatternEndsAndIsReported)
     EXPECT_TRUE(job.fLimitHit);
 }
 
-TEST_F(ScanTest, ScanOfAFileStillLoadingHurriesTheReader)
-{
+TEST_F(ScanTest, ScanOfAFileStillLoadingHurriesTheReader) {
     // 8 MiB at the reader's normal pace (a page per half second) would take
     // over a quarter of an hour; the scan has the reader go without rests.
     SetReadPace(READ_PACE, TRUE);
     std::string s;
     const std::string strLine(63, 'l');
-    while (s.size() < (8u << 20)) s += strLine + "\n";
+    while (s.size() < (8u << 20))
+        s += strLine + "\n";
     s += "the end\n";
     Open(Write(s), false);
     BOOL fComplete = TRUE;
@@ -191,17 +185,18 @@ TEST_F(ScanTest, ScanOfAFileStillLoadingHurriesTheReader)
     EXPECT_EQ(doc.cHurry.load(), 0u);
 }
 
-TEST_F(ScanTest, CancelledScanStopsBeforeItsNextRowAndPostsNothing)
-{
+TEST_F(ScanTest, CancelledScanStopsBeforeItsNextRowAndPostsNothing) {
     std::string s;
-    for (int i = 0; i < 60000; ++i) s += std::string(500, 'q') + "\n";
+    for (int i = 0; i < 60000; ++i)
+        s += std::string(500, 'q') + "\n";
     Open(Write(s));
     std::shared_ptr<ScanJob> spJob(Job("(q+)+z", 0, FALSE, TRUE).release());
     ASSERT_TRUE(StartScan(spJob, NULLHANDLE));
     DosSleep(20);
     spJob->fCancel.store(true);
     // Nothing waits for it, but it ends at once.
-    for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i) DosSleep(1);
+    for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i)
+        DosSleep(1);
     EXPECT_EQ(ScanThreadsRunning(), 0u);
     EXPECT_TRUE(spJob->fDone.load());
     EXPECT_FALSE(spJob->fFound);

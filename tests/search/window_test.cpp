@@ -21,8 +21,7 @@ struct Options {
 
 class SearchWindow : public ShellTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ShellTest::SetUp();
         SetReadPace(0, FALSE);
         // The search's records live for the program run: start each test
@@ -35,43 +34,41 @@ protected:
         ulHitColumn = 0;
     }
 
-    std::string WriteFile(const std::string& strBytes, const std::string& strName = "f.txt")
-    {
+    std::string WriteFile(const std::string& strBytes, const std::string& strName = "f.txt") {
         const std::string path = (dirTemp / strName).string();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << strBytes;
         return path;
     }
 
     // Starts the window on the file and lets it see the whole document.
-    void StartOn(const std::string& path)
-    {
+    void StartOn(const std::string& path) {
         Start({path});
         WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
         Settle();
     }
-    static void Settle()
-    {
+    static void Settle() {
         for (int i = 0; i < 20000; ++i) {
             BOOL f = FALSE;
             ULONG r, w;
-            if (QueryDocExtent(&r, &w, &f) == 0 && f) break;
+            if (QueryDocExtent(&r, &w, &f) == 0 && f)
+                break;
             DosSleep(1);
         }
         WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
         WinUpdateWindow(hwndClient);
     }
 
-    static void SetCheck(HWND hwndDlg, USHORT id, std::optional<bool> f)
-    {
-        if (!f) return;
+    static void SetCheck(HWND hwndDlg, USHORT id, std::optional<bool> f) {
+        if (!f)
+            return;
         const bool fNow = TestSeamSnapshot(hwndDlg).Control(id)->usCheck == 1;
-        if (fNow != *f) TestSeamPress(hwndDlg, id);
+        if (fNow != *f)
+            TestSeamPress(hwndDlg, id);
     }
 
     // The Text Search dialog: types pszText (null: keeps the text) and sets
     // the options, then presses idButton.
-    static void AnswerSearch(const char* pszText, Options o = {}, ULONG idButton = DID_OK)
-    {
+    static void AnswerSearch(const char* pszText, Options o = {}, ULONG idButton = DID_OK) {
         std::string strText = pszText ? pszText : "";
         const bool fType = pszText != nullptr;
         TestSeamOnDialog([=](HWND hwndDlg) {
@@ -83,71 +80,68 @@ protected:
             SetCheck(hwndDlg, CB_FROMTOP, o.fFromTop);
             SetCheck(hwndDlg, CB_CASESENSITIVE, o.fCase);
             SetCheck(hwndDlg, CB_REGEXP, o.fRegExp);
-            if (o.fReverse) TestSeamPress(hwndDlg, *o.fReverse ? RB_REVERSE : RB_FORWARD);
+            if (o.fReverse)
+                TestSeamPress(hwndDlg, *o.fReverse ? RB_REVERSE : RB_FORWARD);
             TestSeamPress(hwndDlg, idButton);
         });
     }
     // The progress dialog: waits for its scan, as a user would.
-    static void AnswerProgress()
-    {
+    static void AnswerProgress() {
         TestSeamOnDialog([](HWND hwndDlg) { WinProcessDlg(hwndDlg); });
     }
     // The result dialog: Again (DID_OK) or Stop (DID_CANCEL).
-    static void AnswerResult(ULONG idButton)
-    {
+    static void AnswerResult(ULONG idButton) {
         TestSeamOnDialog([=](HWND hwndDlg) { TestSeamPress(hwndDlg, idButton); });
     }
-    static void Command(USHORT usCmd)
-    {
+    static void Command(USHORT usCmd) {
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(usCmd), MPFROM2SHORT(CMDSRC_MENU, FALSE));
     }
-    static void F8()
-    {
-        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SEARCHNEXT), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    static void F8() {
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SEARCHNEXT),
+                   MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
     }
-    static bool NextEnabled()
-    {
+    static bool NextEnabled() {
         WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_SEARCHMENU), MPFROMHWND(hwndMenu));
         return !MenuAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED);
     }
     // The last result dialog's row and column as shown.
-    static std::pair<std::string, std::string> Shown()
-    {
+    static std::pair<std::string, std::string> Shown() {
         for (auto it = TestSeamDialogsShown().rbegin(); it != TestSeamDialogsShown().rend(); ++it)
             if (it->idDlg == IDD_FOUND)
                 return {it->Control(ST_ROW)->strText, it->Control(ST_COLUMN)->strText};
         return {};
     }
-    static size_t Count(ULONG idDlg)
-    {
+    static size_t Count(ULONG idDlg) {
         size_t c = 0;
-        for (const auto& d : TestSeamDialogsShown()) c += d.idDlg == idDlg;
+        for (const auto& d : TestSeamDialogsShown())
+            c += d.idDlg == idDlg;
         return c;
     }
-    static bool NotFoundShown()
-    {
+    static bool NotFoundShown() {
         const auto& v = TestSeamMessageBoxesShown();
         return !v.empty() && v.back().strText.rfind("Target not found!", 0) == 0 &&
-               v.back().strCaption == "Search Result" && v.back().flStyle == (MB_OK | MB_INFORMATION);
+               v.back().strCaption == "Search Result" &&
+               v.back().flStyle == (MB_OK | MB_INFORMATION);
     }
 };
 
 // 200 rows "line N", with "word" in rows 10 and 150 and "Word" in row 120.
-std::string Lines()
-{
+std::string Lines() {
     std::string s;
     for (int i = 0; i < 200; ++i) {
         s += "line " + std::to_string(i);
-        if (i == 10) s += "\tword and word";
-        if (i == 120) s += " Word";
-        if (i == 150) s += " word";
+        if (i == 10)
+            s += "\tword and word";
+        if (i == 120)
+            s += " Word";
+        if (i == 150)
+            s += " word";
         s += "\n";
     }
     return s;
 }
 
-TEST_F(SearchWindow, DialogOpensAsLeftAndStartStoresTheRequest)
-{
+TEST_F(SearchWindow, DialogOpensAsLeftAndStartStoresTheRequest) {
     StartOn(WriteFile(Lines()));
     AnswerSearch("word", {.fFromTop = true, .fCase = true, .fReverse = false});
     AnswerProgress();
@@ -176,17 +170,16 @@ TEST_F(SearchWindow, DialogOpensAsLeftAndStartStoresTheRequest)
     EXPECT_EQ(second.Control(CB_FROMTOP)->usCheck, 0);
     EXPECT_FALSE(srq.fFromTop);
     EXPECT_FALSE(srq.fReverse);
-    EXPECT_TRUE(fHitMarked);   // the cancel left the hit marked
+    EXPECT_TRUE(fHitMarked);  // the cancel left the hit marked
 }
 
-TEST_F(SearchWindow, EmptyTargetIsRefusedBlanksAreNot)
-{
+TEST_F(SearchWindow, EmptyTargetIsRefusedBlanksAreNot) {
     StartOn(WriteFile(Lines()));
     TestSeamOnDialog([](HWND hwndDlg) {
-        TestSeamPress(hwndDlg, DID_OK);   // empty: the box, the dialog stays
+        TestSeamPress(hwndDlg, DID_OK);  // empty: the box, the dialog stays
         EXPECT_TRUE(WinIsWindowVisible(hwndDlg));
         TestSeamType(WinWindowFromID(hwndDlg, EF_SEARCHTEXT), "  ");
-        TestSeamKey(WinWindowFromID(hwndDlg, EF_SEARCHTEXT), VK_NEWLINE);   // Enter starts
+        TestSeamKey(WinWindowFromID(hwndDlg, EF_SEARCHTEXT), VK_NEWLINE);  // Enter starts
     });
     AnswerProgress();
     Command(IDM_SEARCH);
@@ -200,8 +193,7 @@ TEST_F(SearchWindow, EmptyTargetIsRefusedBlanksAreNot)
     EXPECT_EQ(Count(IDD_SEARCHING), 1u);
 }
 
-TEST_F(SearchWindow, EnterOnACheckBoxStartsEscCancels)
-{
+TEST_F(SearchWindow, EnterOnACheckBoxStartsEscCancels) {
     StartOn(WriteFile(Lines()));
     TestSeamOnDialog([](HWND hwndDlg) {
         TestSeamType(WinWindowFromID(hwndDlg, EF_SEARCHTEXT), "word");
@@ -217,17 +209,16 @@ TEST_F(SearchWindow, EnterOnACheckBoxStartsEscCancels)
     Command(IDM_SEARCH);
     EXPECT_EQ(TestSeamDialogsShown().back().idDlg, IDD_SEARCH);
     EXPECT_EQ(TestSeamDialogsShown().back().ulResult, 0u);
-    EXPECT_EQ(Count(IDD_SEARCHING), 1u);   // no scan after the cancel
+    EXPECT_EQ(Count(IDD_SEARCHING), 1u);  // no scan after the cancel
 }
 
-TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne)
-{
+TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     StartOn(WriteFile(Lines()));
     AnswerSearch("word", {.fFromTop = true});
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
-    EXPECT_EQ(Shown(), std::make_pair(std::string("11"), std::string("9")));   // a tab is one column
+    EXPECT_EQ(Shown(), std::make_pair(std::string("11"), std::string("9")));  // a tab is one column
     EXPECT_TRUE(fHitMarked);
     EXPECT_EQ(ulHitRow, 10);
     EXPECT_EQ(ulHitColumn, 8);
@@ -242,7 +233,7 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne)
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     F8();
-    EXPECT_EQ(sst.ulHitRow, 150u);   // F8 found 120, Again 150
+    EXPECT_EQ(sst.ulHitRow, 150u);  // F8 found 120, Again 150
     EXPECT_EQ(Shown().first, "151");
     const ULONG ulRows = vs.ulRows;
     EXPECT_EQ(vs.ulTopRow, std::min<ULONG>(150 - ulPage / 2, ulRows - ulPage));
@@ -255,8 +246,7 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne)
     EXPECT_FALSE(NextEnabled());
 }
 
-TEST_F(SearchWindow, StartRowIsTheTopRowWithoutFromTop)
-{
+TEST_F(SearchWindow, StartRowIsTheTopRowWithoutFromTop) {
     StartOn(WriteFile(Lines()));
     vs.ulTopRow = 100;
     AnswerSearch("word");
@@ -268,22 +258,21 @@ TEST_F(SearchWindow, StartRowIsTheTopRowWithoutFromTop)
     // Reverse with "from top" tests row 0 only.
     AnswerSearch("line 0", {.fFromTop = true, .fReverse = true});
     AnswerProgress();
-    AnswerResult(DID_OK);   // Again: nothing before row 0
+    AnswerResult(DID_OK);  // Again: nothing before row 0
     AnswerProgress();
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "1");
     EXPECT_TRUE(NotFoundShown());
 }
 
-TEST_F(SearchWindow, CaseInPlainAndRegularExpressionModes)
-{
+TEST_F(SearchWindow, CaseInPlainAndRegularExpressionModes) {
     StartOn(WriteFile(Lines()));
     struct Case {
         const char* pszText;
         bool fCase, fRegExp;
         ULONG ulRow;
     } const aCases[] = {
-        {"Word", true, false, 120}, {"word", true, false, 10}, {"WORD", false, false, 10},
+        {"Word", true, false, 120},   {"word", true, false, 10}, {"WORD", false, false, 10},
         {"W.rd", false, true, 120},  // the box does not touch a pattern
         {"(?i)W.RD", true, true, 10},
     };
@@ -296,8 +285,7 @@ TEST_F(SearchWindow, CaseInPlainAndRegularExpressionModes)
     }
 }
 
-TEST_F(SearchWindow, NumberPrefixAndHexDumpAreSearchedAsShown)
-{
+TEST_F(SearchWindow, NumberPrefixAndHexDumpAreSearchedAsShown) {
     StartOn(WriteFile(Lines()));
     Command(IDM_VIEW_LINENUM);
     AnswerSearch("51: ", {.fFromTop = true});
@@ -307,9 +295,9 @@ TEST_F(SearchWindow, NumberPrefixAndHexDumpAreSearchedAsShown)
     EXPECT_EQ(Shown(), std::make_pair(std::string("51"), std::string("1")));
 
     Command(IDM_VIEW_HEX);
-    EXPECT_FALSE(NextEnabled());   // the switch to Hex clears the mark
+    EXPECT_FALSE(NextEnabled());  // the switch to Hex clears the mark
     Settle();
-    AnswerSearch("77 6f 72 64", {.fFromTop = true});   // "word" as pairs
+    AnswerSearch("77 6f 72 64", {.fFromTop = true});  // "word" as pairs
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
@@ -318,8 +306,7 @@ TEST_F(SearchWindow, NumberPrefixAndHexDumpAreSearchedAsShown)
     EXPECT_FALSE(NextEnabled());
 }
 
-TEST_F(SearchWindow, NoFileMeansNotFound)
-{
+TEST_F(SearchWindow, NoFileMeansNotFound) {
     Start();
     AnswerSearch("x");
     AnswerProgress();
@@ -328,12 +315,11 @@ TEST_F(SearchWindow, NoFileMeansNotFound)
     EXPECT_EQ(TestSeamMessageBoxesShown().back().hwndOwner, hwndClient);
 }
 
-TEST_F(SearchWindow, NextIsDisabledUntilAHitAndAfterOpeningAFile)
-{
+TEST_F(SearchWindow, NextIsDisabledUntilAHitAndAfterOpeningAFile) {
     const std::string path = WriteFile(Lines());
     StartOn(path);
     EXPECT_FALSE(NextEnabled());
-    F8();   // F8 does what the disabled item would: nothing
+    F8();  // F8 does what the disabled item would: nothing
     EXPECT_TRUE(TestSeamDialogsShown().empty());
     AnswerSearch("word");
     AnswerProgress();
@@ -344,8 +330,7 @@ TEST_F(SearchWindow, NextIsDisabledUntilAHitAndAfterOpeningAFile)
     EXPECT_FALSE(NextEnabled());
 }
 
-TEST_F(SearchWindow, InvalidPatternKeepsTheDialogThenNextFindsNothing)
-{
+TEST_F(SearchWindow, InvalidPatternKeepsTheDialogThenNextFindsNothing) {
     StartOn(WriteFile(Lines()));
     AnswerSearch("word");
     AnswerProgress();
@@ -377,8 +362,7 @@ TEST_F(SearchWindow, InvalidPatternKeepsTheDialogThenNextFindsNothing)
     EXPECT_TRUE(NotFoundShown());
 }
 
-TEST_F(SearchWindow, PlainSearchKeepsTheOldRecordRegExpCompilesAnew)
-{
+TEST_F(SearchWindow, PlainSearchKeepsTheOldRecordRegExpCompilesAnew) {
     StartOn(WriteFile(Lines()));
     AnswerSearch("wo.d", {.fRegExp = true});
     AnswerProgress();
@@ -395,10 +379,10 @@ TEST_F(SearchWindow, PlainSearchKeepsTheOldRecordRegExpCompilesAnew)
     ASSERT_NE(srq.pCompiled, nullptr);
 }
 
-TEST_F(SearchWindow, TooComplexPatternIsNamedInTheNotFoundBox)
-{
+TEST_F(SearchWindow, TooComplexPatternIsNamedInTheNotFoundBox) {
     std::string s;
-    for (int i = 0; i < 50; ++i) s += std::string(30, 'a') + "!\n";
+    for (int i = 0; i < 50; ++i)
+        s += std::string(30, 'a') + "!\n";
     StartOn(WriteFile(s));
     AnswerSearch("^(a+)+$", {.fRegExp = true});
     AnswerProgress();
@@ -407,8 +391,7 @@ TEST_F(SearchWindow, TooComplexPatternIsNamedInTheNotFoundBox)
     EXPECT_NE(TestSeamMessageBoxesShown().back().strText.find("too complex"), std::string::npos);
 }
 
-TEST_F(SearchWindow, EbcdicAndUtf8FilesAreFoundByTypedText)
-{
+TEST_F(SearchWindow, EbcdicAndUtf8FilesAreFoundByTypedText) {
     StartOn(WriteFile("x\n\xC8\x85\x93\x93\x96\x40\x51\n", "e.txt"));
     Command(IDM_CP_037);
     AnswerSearch("HELLO é", {.fFromTop = true, .fCase = false});
@@ -417,7 +400,8 @@ TEST_F(SearchWindow, EbcdicAndUtf8FilesAreFoundByTypedText)
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown(), std::make_pair(std::string("2"), std::string("1")));
 
-    LoadFile(hwndClient, WriteFile("caf\xC3\xA9\nCAF\xC3\x89 ok\n", "u.txt").c_str(), NO_ROW, 0, VIEW_TEXT);
+    LoadFile(hwndClient, WriteFile("caf\xC3\xA9\nCAF\xC3\x89 ok\n", "u.txt").c_str(), NO_ROW, 0,
+             VIEW_TEXT);
     Settle();
     Command(IDM_CP_1208);
     AnswerSearch("É ok", {.fFromTop = true, .fCase = true});
@@ -427,16 +411,16 @@ TEST_F(SearchWindow, EbcdicAndUtf8FilesAreFoundByTypedText)
     EXPECT_EQ(Shown(), std::make_pair(std::string("2"), std::string("4")));
 }
 
-TEST_F(SearchWindow, CancelledLongScanThenANewSearchFindsItsOwnHit)
-{
+TEST_F(SearchWindow, CancelledLongScanThenANewSearchFindsItsOwnHit) {
     std::string s;
-    for (int i = 0; i < 60000; ++i) s += std::string(300, 'q') + "\n";
+    for (int i = 0; i < 60000; ++i)
+        s += std::string(300, 'q') + "\n";
     s += "target\n";
     StartOn(WriteFile(s));
     AnswerSearch("(q+)+z", {.fRegExp = true});
     TestSeamOnDialog([](HWND hwndDlg) { TestSeamPress(hwndDlg, DID_CANCEL); });
     Command(IDM_SEARCH);
-    EXPECT_TRUE(TestSeamMessageBoxesShown().empty());   // a cancel says nothing
+    EXPECT_TRUE(TestSeamMessageBoxesShown().empty());  // a cancel says nothing
     EXPECT_TRUE(sst.fCancelled);
     // At once a new search, while the old scan may still be on its row.
     AnswerSearch("target", {.fFromTop = true, .fRegExp = false});
@@ -445,18 +429,19 @@ TEST_F(SearchWindow, CancelledLongScanThenANewSearchFindsItsOwnHit)
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "60001");
     EXPECT_EQ(sst.ulHitRow, 60000u);
-    for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i) DosSleep(1);
+    for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i)
+        DosSleep(1);
     EXPECT_EQ(ScanThreadsRunning(), 0u);
     EXPECT_EQ(sst.ulHitRow, 60000u);
 }
 
-TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred)
-{
+TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {
     // The reader at its normal pace: the view has seen only the first rows
     // when the scan, which hurries the reader, finds a hit far below them.
     SetReadPace(READ_PACE, TRUE);
     std::string s;
-    for (int i = 0; i < 20000; ++i) s += i == 15000 ? "the needle\n" : "line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 20000; ++i)
+        s += i == 15000 ? "the needle\n" : "line " + std::to_string(i) + "\n";
     Start({WriteFile(s)});
     WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
     WinUpdateWindow(hwndClient);
@@ -464,19 +449,18 @@ TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred)
     AnswerSearch("needle");
     TestSeamOnDialog([](HWND hwndDlg) {
         WinProcessDlg(hwndDlg);
-        vs.ulRows = 100;   // what the loading timer last gave the view
+        vs.ulRows = 100;  // what the loading timer last gave the view
     });
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "15001");
     const ULONG ulPage = vs.cyClient / vs.cyRow;
     EXPECT_EQ(vs.ulTopRow, 15000 - ulPage / 2);
-    WinUpdateWindow(hwndClient);   // the repaint keeps it in range
+    WinUpdateWindow(hwndClient);  // the repaint keeps it in range
     EXPECT_EQ(vs.ulTopRow, 15000 - ulPage / 2);
 }
 
-TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom)
-{
+TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom) {
     StartOn(WriteFile(Lines()));
     const LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     for (bool fLow : {false, true}) {
@@ -496,7 +480,8 @@ TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom)
         EXPECT_EQ(dlg.x, ptl.x + (siz.cx - dlg.cx) / 2);
         LONG y = ptl.y + (siz.cy - dlg.cy) / 2 - (rh + dlg.cy) / 2;
         EXPECT_EQ(y < 0, fLow) << "the case does not test what it says";
-        if (y < 0) y = ptl.y + rh + (siz.cy - dlg.cy) / 2 + dlg.cy / 2;
+        if (y < 0)
+            y = ptl.y + rh + (siz.cy - dlg.cy) / 2 + dlg.cy / 2;
         EXPECT_EQ(dlg.y, y) << (fLow ? "low" : "high");
     }
 }

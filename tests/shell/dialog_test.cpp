@@ -16,15 +16,14 @@ static const DLGITEMRES aOkOnly[] = {
 // program's own.
 enum : ULONG { IDD_SMALL = 100, IDD_LARGE, IDD_WIDE, IDD_TALL };
 static const DLGTEMPLATERES aTestDialogs[] = {
-    {IDD_SMALL, "small", 0, 0, 60, 40,     FS_DLGBORDER | WS_VISIBLE, FCF_TITLEBAR, aOkOnly, 1},
+    {IDD_SMALL, "small", 0, 0, 60, 40, FS_DLGBORDER | WS_VISIBLE, FCF_TITLEBAR, aOkOnly, 1},
     {IDD_LARGE, "large", 0, 0, 1200, 1200, FS_DLGBORDER | WS_VISIBLE, FCF_TITLEBAR, aOkOnly, 1},
-    {IDD_WIDE,  "wide",  0, 0, 1200, 40,   FS_DLGBORDER | WS_VISIBLE, FCF_TITLEBAR, aOkOnly, 1},
-    {IDD_TALL,  "tall",  0, 0, 60, 1200,   FS_DLGBORDER | WS_VISIBLE, FCF_TITLEBAR, aOkOnly, 1},
+    {IDD_WIDE, "wide", 0, 0, 1200, 40, FS_DLGBORDER | WS_VISIBLE, FCF_TITLEBAR, aOkOnly, 1},
+    {IDD_TALL, "tall", 0, 0, 60, 1200, FS_DLGBORDER | WS_VISIBLE, FCF_TITLEBAR, aOkOnly, 1},
 };
 
 static SWP swpBeforeCentring;
-static MRESULT EXPENTRY CentringDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+static MRESULT EXPENTRY CentringDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_INITDLG) {
         WinQueryWindowPos(hwndDlg, &swpBeforeCentring);
         CenterDialog(hwndDlg);
@@ -37,15 +36,13 @@ static MRESULT EXPENTRY CentringDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPA
 
 class DialogTest : public ShellTest {
 protected:
-    void StartSized()
-    {
+    void StartSized() {
         Start();
         WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 20, 700, 520, SWP_MOVE | SWP_SIZE);
     }
 };
 
-TEST_F(DialogTest, CenterDialogCentresInEachDimensionInWhichTheDialogIsSmaller)
-{
+TEST_F(DialogTest, CenterDialogCentresInEachDimensionInWhichTheDialogIsSmaller) {
     StartSized();
     // The program's table with the test dialogs instead of its own.
     static RESOURCETABLE resTest = resKivpm;
@@ -57,13 +54,13 @@ TEST_F(DialogTest, CenterDialogCentresInEachDimensionInWhichTheDialogIsSmaller)
     const POINTL ptlClient = ClientOrigin();
     struct Case {
         ULONG idDlg;
-        bool  fCentredX;
-        bool  fCentredY;
+        bool fCentredX;
+        bool fCentredY;
     } const aCases[] = {
-        {IDD_SMALL, true,  true},
+        {IDD_SMALL, true, true},
         {IDD_LARGE, false, false},
-        {IDD_WIDE,  false, true},
-        {IDD_TALL,  true,  false},
+        {IDD_WIDE, false, true},
+        {IDD_TALL, true, false},
     };
     for (const Case& c : aCases) {
         WinDlgBox(HWND_DESKTOP, hwndClient, CentringDlgProc, NULLHANDLE, c.idDlg, nullptr);
@@ -72,8 +69,10 @@ TEST_F(DialogTest, CenterDialogCentresInEachDimensionInWhichTheDialogIsSmaller)
         // Where the template put it: the client area's lower-left corner.
         EXPECT_EQ(swpBeforeCentring.x, ptlClient.x) << "dialog " << c.idDlg;
         EXPECT_EQ(swpBeforeCentring.y, ptlClient.y) << "dialog " << c.idDlg;
-        EXPECT_EQ(dlg.cx > sizClient.cx, !c.fCentredX) << "dialog " << c.idDlg << " has the wrong shape";
-        EXPECT_EQ(dlg.cy > sizClient.cy, !c.fCentredY) << "dialog " << c.idDlg << " has the wrong shape";
+        EXPECT_EQ(dlg.cx > sizClient.cx, !c.fCentredX)
+            << "dialog " << c.idDlg << " has the wrong shape";
+        EXPECT_EQ(dlg.cy > sizClient.cy, !c.fCentredY)
+            << "dialog " << c.idDlg << " has the wrong shape";
 
         LONG xExpected = ptlClient.x + (c.fCentredX ? (sizClient.cx - dlg.cx) / 2 : 0);
         LONG yExpected = ptlClient.y + (c.fCentredY ? (sizClient.cy - dlg.cy) / 2 : 0);
@@ -86,8 +85,7 @@ TEST_F(DialogTest, CenterDialogCentresInEachDimensionInWhichTheDialogIsSmaller)
     WinSetResources(&resKivpm);
 }
 
-TEST_F(DialogTest, ProductInformationIsCentredWithoutTitleBar)
-{
+TEST_F(DialogTest, ProductInformationIsCentredWithoutTitleBar) {
     StartSized();
     TestSeamOnDialog([](HWND hwndDlg) { TestSeamPress(hwndDlg, DID_OK); });
 
@@ -113,17 +111,16 @@ TEST_F(DialogTest, ProductInformationIsCentredWithoutTitleBar)
     EXPECT_NE(pOk->flStyle & BS_DEFAULT, 0u);
 }
 
-TEST_F(DialogTest, ProductInformationClosesWithEnterOkAndEsc)
-{
+TEST_F(DialogTest, ProductInformationClosesWithEnterOkAndEsc) {
     StartSized();
     struct Case {
-        const char*                    pszHow;
-        std::function<void(HWND)>      fnAnswer;
-        ULONG                          ulResult;
+        const char* pszHow;
+        std::function<void(HWND)> fnAnswer;
+        ULONG ulResult;
     } const aCases[] = {
         {"Enter", [](HWND h) { TestSeamKey(h, VK_NEWLINE); }, 1},
-        {"OK",    [](HWND h) { TestSeamPress(h, DID_OK); },   1},
-        {"Esc",   [](HWND h) { TestSeamKey(h, VK_ESC); },     DID_CANCEL},
+        {"OK", [](HWND h) { TestSeamPress(h, DID_OK); }, 1},
+        {"Esc", [](HWND h) { TestSeamKey(h, VK_ESC); }, DID_CANCEL},
     };
     for (const Case& c : aCases) {
         TestSeamOnDialog(c.fnAnswer);

@@ -13,8 +13,7 @@
 static PFNWP pfnClientOld = nullptr;
 static int cSaveApplication = 0;
 static int cDestroy = 0;
-static MRESULT EXPENTRY CountEndMessages(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+static MRESULT EXPENTRY CountEndMessages(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_SAVEAPPLICATION)
         cSaveApplication++;
     if (msg == WM_DESTROY)
@@ -22,8 +21,7 @@ static MRESULT EXPENTRY CountEndMessages(HWND hwnd, ULONG msg, MPARAM mp1, MPARA
     return pfnClientOld(hwnd, msg, mp1, mp2);
 }
 
-TEST_F(ShellTest, F3EndsTheLoopSavesOnceAndExitsWithZero)
-{
+TEST_F(ShellTest, F3EndsTheLoopSavesOnceAndExitsWithZero) {
     cSaveApplication = cDestroy = 0;
     Start();
     pfnClientOld = WinSubclassWindow(hwndClient, CountEndMessages);
@@ -52,8 +50,7 @@ TEST_F(ShellTest, F3EndsTheLoopSavesOnceAndExitsWithZero)
     EXPECT_EQ(cDestroy, 1);
 }
 
-TEST_F(ShellTest, SaveCommandSendsSaveApplication)
-{
+TEST_F(ShellTest, SaveCommandSendsSaveApplication) {
     cSaveApplication = cDestroy = 0;
     Start();
     pfnClientOld = WinSubclassWindow(hwndClient, CountEndMessages);
@@ -61,8 +58,7 @@ TEST_F(ShellTest, SaveCommandSendsSaveApplication)
     EXPECT_EQ(cSaveApplication, 1);
 }
 
-TEST_F(ShellTest, DestroyingTheWindowStopsTheReaderAndFreesTheDocument)
-{
+TEST_F(ShellTest, DestroyingTheWindowStopsTheReaderAndFreesTheDocument) {
     // A file of many pages and a reader that rests without end: only the
     // window's destruction ends it.
     std::string strPath = (dirTemp / "long.txt").string();

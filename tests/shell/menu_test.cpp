@@ -7,8 +7,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-static const TestSeamMenuItem* FindItem(const TestSeamPopup& popup, USHORT id)
-{
+static const TestSeamMenuItem* FindItem(const TestSeamPopup& popup, USHORT id) {
     for (const TestSeamMenuItem& item : popup.items)
         if (item.id == id)
             return &item;
@@ -18,8 +17,7 @@ static const TestSeamMenuItem* FindItem(const TestSeamPopup& popup, USHORT id)
 // Records the commands that reach the client window.
 static PFNWP pfnClientOld = nullptr;
 static std::vector<USHORT> vusCommands;
-static MRESULT EXPENTRY RecordCommands(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
+static MRESULT EXPENTRY RecordCommands(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_COMMAND)
         vusCommands.push_back(SHORT1FROMMP(mp1));
     return pfnClientOld(hwnd, msg, mp1, mp2);
@@ -28,8 +26,7 @@ static MRESULT EXPENTRY RecordCommands(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM 
 class MenuTest : public ShellTest {
 protected:
     // A pop-up from the pointer (fKeyboard FALSE) or the keyboard, dismissed.
-    const TestSeamPopup& ShowPopup(BOOL fKeyboard, SHORT x = 0, SHORT y = 0)
-    {
+    const TestSeamPopup& ShowPopup(BOOL fKeyboard, SHORT x = 0, SHORT y = 0) {
         TestSeamAnswerPopupMenu(TESTSEAM_DISMISS);
         WinSendMsg(hwndClient, WM_CONTEXTMENU, MPFROM2SHORT(x, y), MPFROM2SHORT(0, fKeyboard));
         EXPECT_FALSE(TestSeamPopupsShown().empty());
@@ -37,28 +34,21 @@ protected:
     }
 };
 
-TEST_F(MenuTest, PopupAfterAStartWithAnEmptyHistory)
-{
+TEST_F(MenuTest, PopupAfterAStartWithAnEmptyHistory) {
     Start();
     const TestSeamPopup& popup = ShowPopup(FALSE, 10, 20);
 
     struct Case {
         USHORT usId;
-        BOOL   fEnabled;
-        BOOL   fChecked;
+        BOOL fEnabled;
+        BOOL fChecked;
     } const aCases[] = {
-        {IDM_OPEN,         TRUE,  FALSE},
-        {IDM_PICK,         TRUE,  FALSE},   // enabled in the pop-up's resource
-        {IDM_PREVIOUS,     FALSE, FALSE},
-        {IDM_FILEINFO,     FALSE, FALSE},
-        {IDM_SEARCH,       TRUE,  FALSE},
-        {IDM_SEARCHNEXT,   FALSE, FALSE},
-        {IDM_VIEW_TEXT,    TRUE,  TRUE},
-        {IDM_VIEW_LINENUM, TRUE,  FALSE},
-        {IDM_VIEW_HEX,     TRUE,  FALSE},
-        {IDM_CP_1208,      TRUE,  TRUE},
-        {IDM_CP_850,       TRUE,  FALSE},
-        {IDM_ABOUT,        TRUE,  FALSE},
+        {IDM_OPEN, TRUE, FALSE},      {IDM_PICK, TRUE, FALSE},  // enabled in the pop-up's resource
+        {IDM_PREVIOUS, FALSE, FALSE}, {IDM_FILEINFO, FALSE, FALSE},
+        {IDM_SEARCH, TRUE, FALSE},    {IDM_SEARCHNEXT, FALSE, FALSE},
+        {IDM_VIEW_TEXT, TRUE, TRUE},  {IDM_VIEW_LINENUM, TRUE, FALSE},
+        {IDM_VIEW_HEX, TRUE, FALSE},  {IDM_CP_1208, TRUE, TRUE},
+        {IDM_CP_850, TRUE, FALSE},    {IDM_ABOUT, TRUE, FALSE},
     };
     for (const Case& c : aCases) {
         const TestSeamMenuItem* pItem = FindItem(popup, c.usId);
@@ -74,8 +64,7 @@ TEST_F(MenuTest, PopupAfterAStartWithAnEmptyHistory)
                               PU_KEYBOARD));
 }
 
-TEST_F(MenuTest, PopupFollowsTheCurrentStateEachTime)
-{
+TEST_F(MenuTest, PopupFollowsTheCurrentStateEachTime) {
     Start();
     lViewMode = 2;
     fHitMarked = TRUE;
@@ -91,8 +80,7 @@ TEST_F(MenuTest, PopupFollowsTheCurrentStateEachTime)
     fFileLoaded = FALSE;
 }
 
-TEST_F(MenuTest, PopupFromThePointerOpensAtThePointer)
-{
+TEST_F(MenuTest, PopupFromThePointerOpensAtThePointer) {
     Start();
     const TestSeamPopup& popup = ShowPopup(FALSE, 37, 123);
 
@@ -100,8 +88,7 @@ TEST_F(MenuTest, PopupFromThePointerOpensAtThePointer)
     EXPECT_EQ(popup.y, 123);
 }
 
-TEST_F(MenuTest, PopupFromTheKeyboardIsCentredOrAtTheEdge)
-{
+TEST_F(MenuTest, PopupFromTheKeyboardIsCentredOrAtTheEdge) {
     Start();
     // The client area made exactly cx by cy: the frame's decorations are
     // whatever the layer makes them.
@@ -143,8 +130,7 @@ TEST_F(MenuTest, PopupFromTheKeyboardIsCentredOrAtTheEdge)
     EXPECT_EQ(popupEdge.y, 0);
 }
 
-TEST_F(MenuTest, ConditionalCascadesIssueTheirDefaultItems)
-{
+TEST_F(MenuTest, ConditionalCascadesIssueTheirDefaultItems) {
     Start();
     const TestSeamPopup& popup = ShowPopup(FALSE);
     const TestSeamMenuItem* pOpen = FindItem(popup, IDM_FILE);
@@ -167,8 +153,7 @@ TEST_F(MenuTest, ConditionalCascadesIssueTheirDefaultItems)
     EXPECT_EQ(vusCommands, std::vector<USHORT>{IDM_HELP_GENERAL});
 }
 
-TEST_F(MenuTest, InitMenuMovesTheViewCheckAndFollowsTheHit)
-{
+TEST_F(MenuTest, InitMenuMovesTheViewCheckAndFollowsTheHit) {
     Start();
     lViewMode = 1;
     fHitMarked = TRUE;
@@ -187,8 +172,7 @@ TEST_F(MenuTest, InitMenuMovesTheViewCheckAndFollowsTheHit)
     lViewMode = 0;
 }
 
-TEST_F(MenuTest, ChordOpensThePickDialogWhilePickIsDisabled)
-{
+TEST_F(MenuTest, ChordOpensThePickDialogWhilePickIsDisabled) {
     Start();
     ASSERT_TRUE(MenuAttr(hwndMenu, IDM_PICK, MIA_DISABLED));
     TestSeamOnDialog([](HWND hwndDlg) { TestSeamPress(hwndDlg, DID_CANCEL); });
@@ -203,8 +187,7 @@ TEST_F(MenuTest, ChordOpensThePickDialogWhilePickIsDisabled)
         EXPECT_NE(dlg.Control(usId), nullptr) << "control " << usId;
 }
 
-TEST_F(MenuTest, AcceleratorKeysIssueTheirCommands)
-{
+TEST_F(MenuTest, AcceleratorKeysIssueTheirCommands) {
     Start();
     vusCommands.clear();
     pfnClientOld = WinSubclassWindow(hwndClient, RecordCommands);
@@ -212,14 +195,14 @@ TEST_F(MenuTest, AcceleratorKeysIssueTheirCommands)
     ASSERT_NE(pClient, nullptr);
 
     struct Case {
-        Qt::Key               key;
+        Qt::Key key;
         Qt::KeyboardModifiers mods;
-        std::vector<USHORT>   vusExpected;
+        std::vector<USHORT> vusExpected;
     } const aCases[] = {
-        {Qt::Key_F8,     Qt::NoModifier,      {IDM_SEARCHNEXT}},
+        {Qt::Key_F8, Qt::NoModifier, {IDM_SEARCHNEXT}},
         {Qt::Key_PageUp, Qt::ControlModifier, {IDM_PREVIOUS}},
-        {Qt::Key_PageUp, Qt::NoModifier,      {}},   // a plain Page Up scrolls
-        {Qt::Key_F3,     Qt::NoModifier,      {IDM_EXIT}},
+        {Qt::Key_PageUp, Qt::NoModifier, {}},  // a plain Page Up scrolls
+        {Qt::Key_F3, Qt::NoModifier, {IDM_EXIT}},
     };
     for (const Case& c : aCases) {
         vusCommands.clear();

@@ -19,8 +19,7 @@
 
 class ShellTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResetViewerState();
         dirTemp = kvtest::MakeTempDir("kivpm-shell-");
         ASSERT_FALSE(dirTemp.empty());
@@ -30,16 +29,14 @@ protected:
         TestSeamEnable();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (fCreated)
             EndApplication();
         kvtest::RemoveTempDir(dirTemp);
     }
 
     // Runs the start-up steps with these arguments after the program name.
-    void Start(std::vector<std::string> args = {})
-    {
+    void Start(std::vector<std::string> args = {}) {
         vstrArgs = {"kivpm"};
         for (auto& s : args)
             vstrArgs.push_back(s);
@@ -51,29 +48,26 @@ protected:
         fCreated = true;
     }
 
-    static std::string FrameTitle()
-    {
+    static std::string FrameTitle() {
         char sz[CCHTITLE] = "";
         WinQueryWindowText(hwndFrame, sizeof(sz), sz);
         return sz;
     }
 
-    static bool MenuAttr(HWND hwndMenuWnd, USHORT usItem, USHORT usAttr)
-    {
+    static bool MenuAttr(HWND hwndMenuWnd, USHORT usItem, USHORT usAttr) {
         return (SHORT1FROMMR(WinSendMsg(hwndMenuWnd, MM_QUERYITEMATTR, MPFROM2SHORT(usItem, TRUE),
-                                        MPFROMSHORT(usAttr))) & usAttr) != 0;
+                                        MPFROMSHORT(usAttr))) &
+                usAttr) != 0;
     }
 
-    static SIZEL ClientSize()
-    {
+    static SIZEL ClientSize() {
         RECTL rcl = {};
         WinQueryWindowRect(hwndClient, &rcl);
         return {rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom};
     }
 
     // The client's lower-left corner on the screen.
-    static POINTL ClientOrigin()
-    {
+    static POINTL ClientOrigin() {
         POINTL ptl = {0, 0};
         WinMapWindowPoints(hwndClient, HWND_DESKTOP, &ptl, 1);
         return ptl;

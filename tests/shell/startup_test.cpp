@@ -8,8 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
-TEST_F(ShellTest, FirstRunStartsWithDefaultsProductTitleAndDisabledItems)
-{
+TEST_F(ShellTest, FirstRunStartsWithDefaultsProductTitleAndDisabledItems) {
     Start();
 
     EXPECT_EQ(FrameTitle(), "Talvex 32-bit KIV for PM");
@@ -34,8 +33,7 @@ TEST_F(ShellTest, FirstRunStartsWithDefaultsProductTitleAndDisabledItems)
     EXPECT_TRUE(MenuAttr(hwndMenu, IDM_VIEW_TEXT, MIA_CHECKED));
 }
 
-TEST_F(ShellTest, FirstRunTakesTheWindowsCodePageAndChecksItsItem)
-{
+TEST_F(ShellTest, FirstRunTakesTheWindowsCodePageAndChecksItsItem) {
     Start();
 
     // The tests run under a UTF-8 locale, where the window's page is 1208:
@@ -46,8 +44,7 @@ TEST_F(ShellTest, FirstRunTakesTheWindowsCodePageAndChecksItsItem)
         EXPECT_FALSE(MenuAttr(hwndMenu, usItem, MIA_CHECKED)) << "item " << usItem;
 }
 
-TEST_F(ShellTest, StartWithAFileShowsItsNameAsTypedAndEnablesFileInfo)
-{
+TEST_F(ShellTest, StartWithAFileShowsItsNameAsTypedAndEnablesFileInfo) {
     {
         std::ofstream out(dirTemp / "notes.txt");
         out << "first line\nsecond line\n";
@@ -64,8 +61,7 @@ TEST_F(ShellTest, StartWithAFileShowsItsNameAsTypedAndEnablesFileInfo)
     EXPECT_TRUE(MenuAttr(hwndMenu, IDM_PICK, MIA_DISABLED));
 }
 
-TEST_F(ShellTest, StartWithAMissingFileKeepsTheProductTitle)
-{
+TEST_F(ShellTest, StartWithAMissingFileKeepsTheProductTitle) {
     Start({(dirTemp / "no-such-file").string()});
 
     EXPECT_FALSE(fFileLoaded);
@@ -73,15 +69,14 @@ TEST_F(ShellTest, StartWithAMissingFileKeepsTheProductTitle)
     EXPECT_TRUE(MenuAttr(hwndMenu, IDM_FILEINFO, MIA_DISABLED));
 }
 
-TEST_F(ShellTest, TitleRuleCutsAnOverlongNameAtACharacterBoundary)
-{
+TEST_F(ShellTest, TitleRuleCutsAnOverlongNameAtACharacterBoundary) {
     Start();
 
     // Longer than the title buffer, made of two-byte characters, so that a
     // plain cut would split one.
     std::string strName;
     while (strName.size() < CCHMAXPATH - 3)
-        strName += "\xC3\xA9";   // é
+        strName += "\xC3\xA9";  // é
     ASSERT_LT(strName.size(), sizeof(szCurrentFile));
     strName.copy(szCurrentFile, strName.size());
     szCurrentFile[strName.size()] = '\0';
@@ -98,17 +93,16 @@ TEST_F(ShellTest, TitleRuleCutsAnOverlongNameAtACharacterBoundary)
     szCurrentFile[0] = '\0';
 }
 
-TEST_F(ShellTest, LoadResStringCopiesWithinTheBufferAndReportsTheLength)
-{
+TEST_F(ShellTest, LoadResStringCopiesWithinTheBufferAndReportsTheLength) {
     Start();
 
     struct Case {
-        ULONG       cbBuffer;
+        ULONG cbBuffer;
         const char* pszExpected;
     } const aCases[] = {
         {64, "Target not found!"},
-        {7,  "Target"},
-        {1,  ""},
+        {7, "Target"},
+        {1, ""},
     };
     for (const Case& c : aCases) {
         char szBuffer[80];
@@ -128,11 +122,10 @@ TEST_F(ShellTest, LoadResStringCopiesWithinTheBufferAndReportsTheLength)
 // the menu has no item for it.
 class CodePageStartTest : public ShellTest, public ::testing::WithParamInterface<USHORT> {};
 
-TEST_P(CodePageStartTest, CodePageFromTheProfileChecksItsItemOrNone)
-{
+TEST_P(CodePageStartTest, CodePageFromTheProfileChecksItsItemOrNone) {
     static const USHORT ausCodePageItems[] = {
-        IDM_CP_037, IDM_CP_273, IDM_CP_274, IDM_CP_277, IDM_CP_278, IDM_CP_280,
-        IDM_CP_282, IDM_CP_284, IDM_CP_285, IDM_CP_297, IDM_CP_437, IDM_CP_500,
+        IDM_CP_037, IDM_CP_273, IDM_CP_274, IDM_CP_277, IDM_CP_278,  IDM_CP_280,
+        IDM_CP_282, IDM_CP_284, IDM_CP_285, IDM_CP_297, IDM_CP_437,  IDM_CP_500,
         IDM_CP_850, IDM_CP_860, IDM_CP_863, IDM_CP_865, IDM_CP_1208,
     };
     // A first start writes nothing; store the settings as a saving run would.
@@ -147,4 +140,5 @@ TEST_P(CodePageStartTest, CodePageFromTheProfileChecksItsItemOrNone)
             << "code page " << GetParam() << ", item " << usItem;
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredCodePages, CodePageStartTest, ::testing::Values(850, 37, 1208, 1252));
+INSTANTIATE_TEST_SUITE_P(StoredCodePages, CodePageStartTest,
+                         ::testing::Values(850, 37, 1208, 1252));

@@ -17,8 +17,7 @@ namespace kvtest {
 
 // Runs every test on the offscreen screens that pszScreensJson describes
 // ({"screens":[...]}); the file holding them goes when the tests end.
-inline int RunTestsOnScreens(int argc, char** argv, const char* pszScreensJson)
-{
+inline int RunTestsOnScreens(int argc, char** argv, const char* pszScreensJson) {
     std::string cfg = "/tmp/kvscreens-" + std::to_string(::getpid()) + ".json";
     std::ofstream(cfg) << pszScreensJson;
     std::string platform = "offscreen:configfile=" + cfg;

@@ -14,11 +14,10 @@ namespace kvtest {
 
 // A new empty directory named PREFIX followed by six random characters;
 // empty when none could be made.
-inline std::string MakeTempDir(const std::string& strPrefix)
-{
+inline std::string MakeTempDir(const std::string& strPrefix) {
     const char* pszBase = std::getenv("TMPDIR");
-    std::string strTemplate = std::string(pszBase && *pszBase ? pszBase : "/tmp") + "/" +
-                              strPrefix + "XXXXXX";
+    std::string strTemplate =
+        std::string(pszBase && *pszBase ? pszBase : "/tmp") + "/" + strPrefix + "XXXXXX";
     std::vector<char> achName(strTemplate.begin(), strTemplate.end());
     achName.push_back('\0');
     if (!::mkdtemp(achName.data()))
@@ -27,8 +26,7 @@ inline std::string MakeTempDir(const std::string& strPrefix)
 }
 
 // Removes the directory and everything below it; a missing one is no error.
-inline void RemoveTempDir(const std::string& strDir)
-{
+inline void RemoveTempDir(const std::string& strDir) {
     if (strDir.empty())
         return;
     std::error_code ec;

@@ -9,8 +9,7 @@
 
 #include "platform/testseam/testseam.h"
 
-void ResetSettings()
-{
+void ResetSettings() {
     lForeColor = CLR_PALEGRAY;
     lBackColor = CLR_BLACK;
     usTabWidth = 8;
@@ -25,8 +24,7 @@ void ResetSettings()
     szCurrentFile[0] = '\0';
 }
 
-void ResetViewerState()
-{
+void ResetViewerState() {
     if (hwndFrame || hmq || hab)
         EndApplication();
     StopReader();

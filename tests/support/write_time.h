@@ -13,9 +13,8 @@ namespace kvtest {
 
 // Sets the last write (and access) time of path to the local time given.
 inline void SetWriteTime(const std::string& path, int iYear, int iMonth, int iDay, int iHour,
-                         int iMinute)
-{
-    std::tm tm {};
+                         int iMinute) {
+    std::tm tm{};
     tm.tm_year = iYear - 1900;
     tm.tm_mon = iMonth - 1;
     tm.tm_mday = iDay;

@@ -26,8 +26,7 @@ namespace {
 
 class MainWindow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResetViewerState();
         m_strDir = kvtest::MakeTempDir("kv-viewmain-");
         ASSERT_FALSE(m_strDir.empty());
@@ -50,14 +49,12 @@ protected:
         WaitLoaded();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         EndApplication();
         kvtest::RemoveTempDir(m_strDir);
     }
 
-    void WaitLoaded()
-    {
+    void WaitLoaded() {
         ULONG ulRows = 0, ulWidth = 0;
         BOOL fComplete = FALSE;
         while (!fComplete) {
@@ -68,22 +65,21 @@ protected:
     }
 
     void Send(ULONG msg, MPARAM mp1, MPARAM mp2) { WinSendMsg(hwndClient, msg, mp1, mp2); }
-    void Command(USHORT usCmd)
-    {
+    void Command(USHORT usCmd) {
         Send(WM_COMMAND, MPFROMSHORT(usCmd), MPFROM2SHORT(CMDSRC_MENU, FALSE));
     }
-    void Key(USHORT usVk)
-    {
+    void Key(USHORT usVk) {
         Send(WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, usVk));
     }
-    BOOL Checked(USHORT usId)
-    {
+    BOOL Checked(USHORT usId) {
         return LONGFROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(usId, TRUE),
                                      MPFROMSHORT(MIA_CHECKED))) != 0;
     }
-    QImage Grab()
-    {
-        return WinInternalWidget(hwndClient)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage Grab() {
+        return WinInternalWidget(hwndClient)
+            ->grab()
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
 
     std::string m_strDir;
@@ -91,10 +87,9 @@ protected:
     char* m_apszArgs[3] = {};
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(MainWindow, StartUpFileIsShownAndScrolls)
-{
+TEST_F(MainWindow, StartUpFileIsShownAndScrolls) {
     QImage img = Grab();
     ASSERT_GT(vs.cyRow, 0);
     EXPECT_GT(FindInk(img, 0, vs.cyRow, GpiInternalColor(lBackColor).rgb()).cPixels, 0);
@@ -109,8 +104,7 @@ TEST_F(MainWindow, StartUpFileIsShownAndScrolls)
     EXPECT_EQ(vs.ulTopRow, 0);
 }
 
-TEST_F(MainWindow, ViewModeCommandsKeepThePlace)
-{
+TEST_F(MainWindow, ViewModeCommandsKeepThePlace) {
     Grab();
     Send(WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(50, SB_SLIDERTRACK));
     ASSERT_EQ(vs.ulTopRow, 50);
@@ -123,8 +117,7 @@ TEST_F(MainWindow, ViewModeCommandsKeepThePlace)
     EXPECT_EQ(vs.ulTopRow, 50);
 }
 
-TEST_F(MainWindow, UnlistedCommandsReachTheCodePageCommand)
-{
+TEST_F(MainWindow, UnlistedCommandsReachTheCodePageCommand) {
     USHORT usStart = usCodePage;
     EXPECT_TRUE(Checked(usStart));
     Command(IDM_CP_037);

@@ -32,26 +32,22 @@ const char szMainframe[] =
     "Name: Jones, Address: 12 High Street\n"
     "*** END OF REPORT - 2 LINES ***\n";
 
-QRgb Rgb(LONG lColor)
-{
+QRgb Rgb(LONG lColor) {
     return GpiInternalColor(lColor).rgb() & 0xFFFFFF;
 }
 
 class MendsDraw : public ViewWindow {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ViewWindow::SetUp();
         Reset();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetReadPace(0, FALSE);
         ViewWindow::TearDown();
         Reset();
     }
-    static void Reset()
-    {
+    static void Reset() {
         pfatActive = nullptr;
         usFontSize = 0;
         usTabWidth = 8;
@@ -59,29 +55,25 @@ protected:
         SetViewMode(VIEW_TEXT);
     }
 
-    void Mode(USHORT usCmd)
-    {
+    void Mode(USHORT usCmd) {
         Command(usCmd);
         ASSERT_EQ(lViewMode, usCmd - IDM_VIEW_TEXT);
     }
-    void Page(USHORT usCmd, USHORT usPage)
-    {
+    void Page(USHORT usCmd, USHORT usPage) {
         Command(usCmd);
         ASSERT_EQ(usCodePage, usPage);
     }
 
     // The columns [iFirst, iEnd) of the window's cells cut out of img, the
     // rest of it left out.
-    static QImage Columns(const QImage& img, int iFirst, int iEnd)
-    {
+    static QImage Columns(const QImage& img, int iFirst, int iEnd) {
         return img.copy(iFirst * vs.cxEmInc, 0, (iEnd - iFirst) * vs.cxEmInc, img.height());
     }
 };
 
 // ------------------------------------------- generated text in every page
 
-TEST_F(MendsDraw, NumberedViewOfAnEbcdicFileUnder037LooksLikeItsAsciiTwin)
-{
+TEST_F(MendsDraw, NumberedViewOfAnEbcdicFileUnder037LooksLikeItsAsciiTwin) {
     const std::string strAscii = WriteFile("report.txt", szMainframe);
     const std::string strEbcdic = WriteFile("report.ebc", ToEbcdic037(szMainframe));
     Mode(IDM_VIEW_LINENUM);
@@ -99,8 +91,7 @@ TEST_F(MendsDraw, NumberedViewOfAnEbcdicFileUnder037LooksLikeItsAsciiTwin)
     EXPECT_GT(FindInk(Columns(imgEbcdic, 0, 1), 0, vs.cyRow, Rgb(lBackColor)).cPixels, 0);
 }
 
-TEST_F(MendsDraw, HexViewOfAnEbcdicFileUnder037DrawsItsGeneratedTextInAscii)
-{
+TEST_F(MendsDraw, HexViewOfAnEbcdicFileUnder037DrawsItsGeneratedTextInAscii) {
     const std::string strAscii = WriteFile("report.txt", szMainframe);
     const std::string strEbcdic = WriteFile("report.ebc", ToEbcdic037(szMainframe));
     Mode(IDM_VIEW_HEX);
@@ -123,12 +114,14 @@ TEST_F(MendsDraw, HexViewOfAnEbcdicFileUnder037DrawsItsGeneratedTextInAscii)
     EXPECT_FALSE(Columns(imgEbcdic850, 62, 78) == Columns(imgAscii, 62, 78));
 }
 
-TEST_F(MendsDraw, HexViewOfUtf8TextUnder1208DrawsLikeUnder850)
-{
+TEST_F(MendsDraw, HexViewOfUtf8TextUnder1208DrawsLikeUnder850) {
     // Two- and three-byte characters, some cut between two hex rows.
     std::string str;
     for (int i = 0; i < 12; ++i)
-        str += "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" "5 na\xC3\xAFve\n";
+        str +=
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC"
+            "5 na\xC3\xAFve\n";
     const std::string strPath = WriteFile("utf8.txt", str);
     Mode(IDM_VIEW_HEX);
     Page(IDM_CP_850, 850);
@@ -145,8 +138,7 @@ TEST_F(MendsDraw, HexViewOfUtf8TextUnder1208DrawsLikeUnder850)
     EXPECT_FALSE(Grab() == imgText1208);
 }
 
-TEST_F(MendsDraw, HexCharacterColumnOfEveryByteKeepsItsCells)
-{
+TEST_F(MendsDraw, HexCharacterColumnOfEveryByteKeepsItsCells) {
     // Every byte value, each row of sixteen followed by its closing "*" in
     // column 78 in every page: no glyph there closes up or widens its cell
     // (the soft hyphen of 850, the PC glyphs of 037's controls, the bytes
@@ -161,8 +153,8 @@ TEST_F(MendsDraw, HexCharacterColumnOfEveryByteKeepsItsCells)
     const LONG cx = vs.cxEmInc;
     ASSERT_GT(cx, 0);
     SizeClient(80 * cx, 20 * vs.cyRow);
-    for (USHORT usCmd : {USHORT{IDM_CP_850}, USHORT{IDM_CP_437}, USHORT{IDM_CP_037},
-                         USHORT{IDM_CP_1208}}) {
+    for (USHORT usCmd :
+         {USHORT{IDM_CP_850}, USHORT{IDM_CP_437}, USHORT{IDM_CP_037}, USHORT{IDM_CP_1208}}) {
         SCOPED_TRACE(usCmd);
         Command(usCmd);
         const QImage img = Grab();
@@ -170,16 +162,17 @@ TEST_F(MendsDraw, HexCharacterColumnOfEveryByteKeepsItsCells)
         const QImage imgRight = img.copy(79 * cx, 0, img.width() - 79 * cx, img.height());
         for (int r = 0; r < 16; ++r) {
             SCOPED_TRACE(r);
-            EXPECT_GT(FindInk(imgStar, r * vs.cyRow, (r + 1) * vs.cyRow, Rgb(lBackColor)).cPixels, 0);
-            EXPECT_EQ(FindInk(imgRight, r * vs.cyRow, (r + 1) * vs.cyRow, Rgb(lBackColor)).cPixels, 0);
+            EXPECT_GT(FindInk(imgStar, r * vs.cyRow, (r + 1) * vs.cyRow, Rgb(lBackColor)).cPixels,
+                      0);
+            EXPECT_EQ(FindInk(imgRight, r * vs.cyRow, (r + 1) * vs.cyRow, Rgb(lBackColor)).cPixels,
+                      0);
         }
     }
 }
 
 // ---------------------------------------------------- the fixed font's cell
 
-TEST_F(MendsDraw, FixedFontsIncrementIsItsCellInEveryPage)
-{
+TEST_F(MendsDraw, FixedFontsIncrementIsItsCellInEveryPage) {
     // The default font is fixed-pitch; the PC glyphs of the control bytes
     // come from a wider fallback font.
     LoadWhole(WriteFile("rows.txt", "\x01\x02\x03\x04 controls\n"));
@@ -192,13 +185,13 @@ TEST_F(MendsDraw, FixedFontsIncrementIsItsCellInEveryPage)
     }
 }
 
-TEST_F(MendsDraw, GlyphWiderThanTheCellIsDrawnInsideIt)
-{
+TEST_F(MendsDraw, GlyphWiderThanTheCellIsDrawnInsideIt) {
     // Four smiling faces, then a letter: the faces stay in their four cells
     // and the letter starts in the fifth.
     Page(IDM_CP_850, 850);
-    LoadWhole(WriteFile("faces.txt", "\x01\x02\x01\x02"
-                                     "X\n"));
+    LoadWhole(WriteFile("faces.txt",
+                        "\x01\x02\x01\x02"
+                        "X\n"));
     const QImage img = Grab();
     const SHORT cx = vs.cxEmInc;
     ASSERT_GT(cx, 0);
@@ -206,15 +199,14 @@ TEST_F(MendsDraw, GlyphWiderThanTheCellIsDrawnInsideIt)
     EXPECT_GT(faces.cPixels, 0);
     // Nothing between the letter's cell and the end of the window but the
     // letter itself.
-    const InkSpan rest = FindInk(img.copy(5 * cx, 0, img.width() - 5 * cx, vs.cyRow), 0, vs.cyRow,
-                                 Rgb(lBackColor));
+    const InkSpan rest =
+        FindInk(img.copy(5 * cx, 0, img.width() - 5 * cx, vs.cyRow), 0, vs.cyRow, Rgb(lBackColor));
     EXPECT_EQ(rest.cPixels, 0);
     const InkSpan letter = FindInk(img.copy(4 * cx, 0, cx, vs.cyRow), 0, vs.cyRow, Rgb(lBackColor));
     EXPECT_GT(letter.cPixels, 0);
 }
 
-TEST_F(MendsDraw, HorizontalRangeCountsCells)
-{
+TEST_F(MendsDraw, HorizontalRangeCountsCells) {
     const std::string strWide(300, 'w');
     LoadWhole(WriteFile("wide.txt", strWide + "\nshort\n"));
     Paint();
@@ -230,8 +222,7 @@ TEST_F(MendsDraw, HorizontalRangeCountsCells)
     EXPECT_EQ(vs.ulHorzOffset, 0u);
 }
 
-TEST_F(MendsDraw, TwoHundredColumnsInAnEightyColumnWindow)
-{
+TEST_F(MendsDraw, TwoHundredColumnsInAnEightyColumnWindow) {
     LoadWhole(WriteFile("wide.txt", std::string(200, 'x') + "\n"));
     Paint();
     const LONG cx = vs.cxEmInc;
@@ -241,8 +232,7 @@ TEST_F(MendsDraw, TwoHundredColumnsInAnEightyColumnWindow)
     EXPECT_EQ(vs.ulHorzMax, static_cast<ULONG>((200 - 80) * cx));
 }
 
-TEST_F(MendsDraw, HexRowThatFitsTheWindowGetsNoHorizontalRange)
-{
+TEST_F(MendsDraw, HexRowThatFitsTheWindowGetsNoHorizontalRange) {
     // A binary file: its control bytes show in the text views as the PC
     // glyphs, from the fallback font.
     std::string str;
@@ -278,12 +268,9 @@ public:
                   m_fFired = true;
                   SetReadPace(0, FALSE);
               }
-          })
-    {
-    }
+          }) {}
     ~Watchdog() { Stop(); }
-    void Stop()
-    {
+    void Stop() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_fDone = true;
@@ -302,8 +289,7 @@ private:
     std::thread m_thread;
 };
 
-std::string HexLines(int cLines)
-{
+std::string HexLines(int cLines) {
     std::string str;
     char sz[40];
     for (int i = 0; i < cLines; ++i) {
@@ -313,8 +299,7 @@ std::string HexLines(int cLines)
     return str;
 }
 
-TEST_F(MendsDraw, HexSliderToTheEndWhileLoadingHurriesTheReader)
-{
+TEST_F(MendsDraw, HexSliderToTheEndWhileLoadingHurriesTheReader) {
     // 2.6 MB, of which the open reads a few pages; the reader then rests
     // without end between pages.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
@@ -353,8 +338,7 @@ TEST_F(MendsDraw, HexSliderToTheEndWhileLoadingHurriesTheReader)
     }
 }
 
-TEST_F(MendsDraw, HexViewReopenedFarIntoALoadingFileHurriesTheReader)
-{
+TEST_F(MendsDraw, HexViewReopenedFarIntoALoadingFileHurriesTheReader) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     // 3 MB of short lines: the open reads the lines up to the top row and
     // fifty more, a tenth of the way to the hex view's remembered place.
@@ -376,4 +360,4 @@ TEST_F(MendsDraw, HexViewReopenedFarIntoALoadingFileHurriesTheReader)
     EXPECT_GT(FindInk(img, 0, vs.cyRow, Rgb(lBackColor)).cPixels, 0);
 }
 
-} // namespace
+}  // namespace

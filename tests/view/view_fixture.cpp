@@ -16,8 +16,7 @@
 #include "view/view.h"
 #include "support/tempdir.h"
 
-void ViewWindow::SetUp()
-{
+void ViewWindow::SetUp() {
     ResetViewerState();
     m_strDir = kvtest::MakeTempDir("kv-view-");
     ASSERT_FALSE(m_strDir.empty());
@@ -37,14 +36,12 @@ void ViewWindow::SetUp()
     SizeClient(640, 400);
 }
 
-void ViewWindow::TearDown()
-{
+void ViewWindow::TearDown() {
     EndApplication();
     kvtest::RemoveTempDir(m_strDir);
 }
 
-void ViewWindow::SizeClient(LONG cx, LONG cy)
-{
+void ViewWindow::SizeClient(LONG cx, LONG cy) {
     // The frame's decorations are whatever the layer makes them: size the
     // frame, see what the client got, and correct once or twice.
     SWP swp{};
@@ -72,16 +69,14 @@ void ViewWindow::SizeClient(LONG cx, LONG cy)
     ASSERT_EQ(vs.cyClient, cy);
 }
 
-std::string ViewWindow::WriteFile(const std::string& strName, const std::string& strBytes)
-{
+std::string ViewWindow::WriteFile(const std::string& strName, const std::string& strBytes) {
     std::string strPath = m_strDir + "/" + strName;
     std::ofstream out(strPath, std::ios::binary);
     out << strBytes;
     return strPath;
 }
 
-void ViewWindow::LoadWhole(const std::string& strPath)
-{
+void ViewWindow::LoadWhole(const std::string& strPath) {
     ASSERT_TRUE(LoadFile(strPath.c_str(), NO_ROW));
     ULONG ulRows = 0, ulWidth = 0;
     BOOL fComplete = FALSE;
@@ -95,8 +90,7 @@ void ViewWindow::LoadWhole(const std::string& strPath)
     ASSERT_TRUE(vs.fLoadComplete);
 }
 
-QImage ViewWindow::Grab()
-{
+QImage ViewWindow::Grab() {
     QWidget* pWidget = WinInternalWidget(hwndClient);
     EXPECT_NE(pWidget, nullptr);
     if (!pWidget)
@@ -104,60 +98,67 @@ QImage ViewWindow::Grab()
     return pWidget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-void ViewWindow::Key(USHORT usVk, USHORT fsExtra)
-{
+void ViewWindow::Key(USHORT usVk, USHORT fsExtra) {
     WinSendMsg(hwndClient, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | fsExtra, 1, 0),
                MPFROM2SHORT(0, usVk));
 }
 
-void ViewWindow::VScroll(USHORT usCmd, USHORT usPos)
-{
+void ViewWindow::VScroll(USHORT usCmd, USHORT usPos) {
     WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(usPos, usCmd));
 }
 
-void ViewWindow::HScroll(USHORT usCmd, USHORT usPos)
-{
+void ViewWindow::HScroll(USHORT usCmd, USHORT usPos) {
     WinSendMsg(hwndClient, WM_HSCROLL, MPFROMSHORT(FID_HORZSCROLL), MPFROM2SHORT(usPos, usCmd));
 }
 
-void ViewWindow::Command(USHORT usCmd)
-{
+void ViewWindow::Command(USHORT usCmd) {
     WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(usCmd), MPFROM2SHORT(CMDSRC_MENU, FALSE));
 }
 
-BOOL ViewWindow::ItemChecked(USHORT usId)
-{
+BOOL ViewWindow::ItemChecked(USHORT usId) {
     return LONGFROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(usId, TRUE),
                                  MPFROMSHORT(MIA_CHECKED))) != 0;
 }
 
-std::string ToEbcdic037(const std::string& str)
-{
+std::string ToEbcdic037(const std::string& str) {
     std::string out;
     for (unsigned char c : str) {
         unsigned char b = c;
-        if (c >= 'a' && c <= 'i') b = 0x81 + (c - 'a');
-        else if (c >= 'j' && c <= 'r') b = 0x91 + (c - 'j');
-        else if (c >= 's' && c <= 'z') b = 0xA2 + (c - 's');
-        else if (c >= 'A' && c <= 'I') b = 0xC1 + (c - 'A');
-        else if (c >= 'J' && c <= 'R') b = 0xD1 + (c - 'J');
-        else if (c >= 'S' && c <= 'Z') b = 0xE2 + (c - 'S');
-        else if (c >= '0' && c <= '9') b = 0xF0 + (c - '0');
-        else if (c == ' ') b = 0x40;
-        else if (c == '.') b = 0x4B;
-        else if (c == ',') b = 0x6B;
-        else if (c == '!') b = 0x5A;
-        else if (c == ':') b = 0x7A;
-        else if (c == '*') b = 0x5C;
-        else if (c == '-') b = 0x60;
+        if (c >= 'a' && c <= 'i')
+            b = 0x81 + (c - 'a');
+        else if (c >= 'j' && c <= 'r')
+            b = 0x91 + (c - 'j');
+        else if (c >= 's' && c <= 'z')
+            b = 0xA2 + (c - 's');
+        else if (c >= 'A' && c <= 'I')
+            b = 0xC1 + (c - 'A');
+        else if (c >= 'J' && c <= 'R')
+            b = 0xD1 + (c - 'J');
+        else if (c >= 'S' && c <= 'Z')
+            b = 0xE2 + (c - 'S');
+        else if (c >= '0' && c <= '9')
+            b = 0xF0 + (c - '0');
+        else if (c == ' ')
+            b = 0x40;
+        else if (c == '.')
+            b = 0x4B;
+        else if (c == ',')
+            b = 0x6B;
+        else if (c == '!')
+            b = 0x5A;
+        else if (c == ':')
+            b = 0x7A;
+        else if (c == '*')
+            b = 0x5C;
+        else if (c == '-')
+            b = 0x60;
         // CR and LF stay: the line ends are bytes 13 and 10 whatever the page.
         out += static_cast<char>(b);
     }
     return out;
 }
 
-InkSpan FindInk(const QImage& img, int y0, int y1, QRgb rgbBack)
-{
+InkSpan FindInk(const QImage& img, int y0, int y1, QRgb rgbBack) {
     InkSpan span{img.width(), -1, 0};
     for (int y = std::max(0, y0); y < std::min(y1, img.height()); ++y) {
         const QRgb* pLine = reinterpret_cast<const QRgb*>(img.constScanLine(y));
@@ -172,8 +173,7 @@ InkSpan FindInk(const QImage& img, int y0, int y1, QRgb rgbBack)
     return span;
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

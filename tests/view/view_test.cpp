@@ -22,8 +22,7 @@
 namespace {
 
 // n lines "line 0000" ... with LF ends.
-std::string NumberedLines(int cLines)
-{
+std::string NumberedLines(int cLines) {
     std::string str;
     char sz[32];
     for (int i = 0; i < cLines; ++i) {
@@ -33,36 +32,31 @@ std::string NumberedLines(int cLines)
     return str;
 }
 
-QRgb Rgb(LONG lColor)
-{
+QRgb Rgb(LONG lColor) {
     return GpiInternalColor(lColor).rgb() & 0xFFFFFF;
 }
 
-BOOL BarEnabled(HWND hwndBar)
-{
+BOOL BarEnabled(HWND hwndBar) {
     return WinIsWindowEnabled(hwndBar);
 }
 
-USHORT BarLimit(HWND hwndBar)
-{
+USHORT BarLimit(HWND hwndBar) {
     return SHORT2FROMMR(WinSendMsg(hwndBar, SBM_QUERYRANGE, MPVOID, MPVOID));
 }
 
-} // namespace
+}  // namespace
 
 // ------------------------------------------------------------ scroll bars
 
 struct ScrollBarCase {
     ULONG ulTotal, ulUnit, ulVisible, ulPos;
     ULONG ulLimit, ulPosAfter;
-    USHORT usBarLimit, usBarPos;   // what the bar itself was given
+    USHORT usBarLimit, usBarPos;  // what the bar itself was given
 };
 
-class SetScrollBarTable : public ViewWindow,
-                          public ::testing::WithParamInterface<ScrollBarCase> {};
+class SetScrollBarTable : public ViewWindow, public ::testing::WithParamInterface<ScrollBarCase> {};
 
-TEST_P(SetScrollBarTable, LimitPositionAndEnabling)
-{
+TEST_P(SetScrollBarTable, LimitPositionAndEnabling) {
     const ScrollBarCase& c = GetParam();
     ULONG ulPos = c.ulPos, ulLimit = 1234;
     SetScrollBar(hwndHScroll, c.ulTotal, c.ulUnit, c.ulVisible, &ulPos, &ulLimit);
@@ -94,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every bar position maps to a view position that maps back to it, and the
 // two ends map to the ends.
-TEST(ScrollMapping, BarPositionsRoundTrip)
-{
+TEST(ScrollMapping, BarPositionsRoundTrip) {
     for (ULONG ulLimit : {0ul, 1ul, 75ul, 65535ul, 65536ul, 70000ul, 49999975ul, 0xFFFFFFFFul}) {
         SCOPED_TRACE(ulLimit);
         const ULONG ulBarMax = std::min<ULONG>(ulLimit, 65535);
@@ -114,8 +107,7 @@ TEST(ScrollMapping, BarPositionsRoundTrip)
 
 class VerticalScroll : public ViewWindow {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ViewWindow::SetUp();
         LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
         Paint();
@@ -135,8 +127,7 @@ struct VScrollCase {
 class VerticalScrollTable : public VerticalScroll,
                             public ::testing::WithParamInterface<VScrollCase> {};
 
-TEST_P(VerticalScrollTable, StepsAreClampedToTheRange)
-{
+TEST_P(VerticalScrollTable, StepsAreClampedToTheRange) {
     const VScrollCase& c = GetParam();
     VScroll(SB_SLIDERTRACK, c.usFrom);
     ASSERT_EQ(vs.ulTopRow, c.usFrom);
@@ -147,19 +138,16 @@ TEST_P(VerticalScrollTable, StepsAreClampedToTheRange)
 
 INSTANTIATE_TEST_SUITE_P(
     View, VerticalScrollTable,
-    ::testing::Values(VScrollCase{70, SB_PAGEDOWN, 0, 75},     // a page, cut at the end
-                      VScrollCase{75, SB_LINEDOWN, 0, 75},     // at the end: nothing
-                      VScrollCase{30, SB_PAGEDOWN, 0, 55},     // exactly the whole rows
-                      VScrollCase{30, SB_PAGEUP, 0, 5},
-                      VScrollCase{10, SB_PAGEUP, 0, 0},
-                      VScrollCase{0, SB_LINEUP, 0, 0},
-                      VScrollCase{30, SB_LINEDOWN, 0, 31},
-                      VScrollCase{30, SB_SLIDERTRACK, 90, 75}, // the slider cannot pass the end
+    ::testing::Values(VScrollCase{70, SB_PAGEDOWN, 0, 75},  // a page, cut at the end
+                      VScrollCase{75, SB_LINEDOWN, 0, 75},  // at the end: nothing
+                      VScrollCase{30, SB_PAGEDOWN, 0, 55},  // exactly the whole rows
+                      VScrollCase{30, SB_PAGEUP, 0, 5}, VScrollCase{10, SB_PAGEUP, 0, 0},
+                      VScrollCase{0, SB_LINEUP, 0, 0}, VScrollCase{30, SB_LINEDOWN, 0, 31},
+                      VScrollCase{30, SB_SLIDERTRACK, 90, 75},  // the slider cannot pass the end
                       VScrollCase{30, SB_SLIDERPOSITION, 60, 30},
                       VScrollCase{30, SB_ENDSCROLL, 0, 30}));
 
-TEST_F(VerticalScroll, KeysReachTheViewThroughTheScrollBar)
-{
+TEST_F(VerticalScroll, KeysReachTheViewThroughTheScrollBar) {
     Key(VK_PAGEDOWN);
     EXPECT_EQ(vs.ulTopRow, 25);
     Key(VK_DOWN);
@@ -169,8 +157,7 @@ TEST_F(VerticalScroll, KeysReachTheViewThroughTheScrollBar)
     EXPECT_EQ(vs.ulTopRow, 0);
 }
 
-TEST_F(VerticalScroll, ScrolledRowsShowTheirText)
-{
+TEST_F(VerticalScroll, ScrolledRowsShowTheirText) {
     // The strip uncovered by a one-line scroll is painted before the handler
     // returns, and what scrolled keeps its place: the picture after Line Down
     // equals a fresh paint at that row.
@@ -183,8 +170,7 @@ TEST_F(VerticalScroll, ScrolledRowsShowTheirText)
     EXPECT_TRUE(Grab() == imgFresh);
 }
 
-TEST_F(ViewWindow, ShortDocumentDisablesTheBarAndEndStaysAtTheTop)
-{
+TEST_F(ViewWindow, ShortDocumentDisablesTheBarAndEndStaysAtTheTop) {
     LoadWhole(WriteFile("short.txt", NumberedLines(10)));
     Paint();
     SizeClient(640, 25 * vs.cyRow);
@@ -196,8 +182,7 @@ TEST_F(ViewWindow, ShortDocumentDisablesTheBarAndEndStaysAtTheTop)
     EXPECT_EQ(vs.ulTopRow, 0);
 }
 
-TEST_F(ViewWindow, DocumentOfMoreThan65535RowsScrollsToItsEnd)
-{
+TEST_F(ViewWindow, DocumentOfMoreThan65535RowsScrollsToItsEnd) {
     // 70000 lines: more rows than the bar has positions. The bar maps onto
     // them; its end is the last page, and the keys and Page Down reach it.
     std::string str;
@@ -239,8 +224,7 @@ TEST_F(ViewWindow, DocumentOfMoreThan65535RowsScrollsToItsEnd)
 
 // ------------------------------------------------------ horizontal scrolling
 
-TEST_F(ViewWindow, HorizontalRangeAndSteps)
-{
+TEST_F(ViewWindow, HorizontalRangeAndSteps) {
     LoadWhole(WriteFile("wide.txt", std::string(200, 'w') + "\nshort\n"));
     Paint();
     ASSERT_GT(vs.cxMaxChar, 0);
@@ -273,18 +257,16 @@ TEST_F(ViewWindow, HorizontalRangeAndSteps)
 constexpr int kEnd = -1;
 
 struct HScrollCase {
-    int iFromCells;     // kEnd: start at the limit
+    int iFromCells;  // kEnd: start at the limit
     USHORT usCmd;
-    USHORT usSlider;    // for SB_SLIDERTRACK and SB_SLIDERPOSITION, in cells
-    int iToCells;       // kEnd: the limit
-    int iToEms;         // line steps added to iToCells
+    USHORT usSlider;  // for SB_SLIDERTRACK and SB_SLIDERPOSITION, in cells
+    int iToCells;     // kEnd: the limit
+    int iToEms;       // line steps added to iToCells
 };
 
-class HorizontalScrollTable : public ViewWindow,
-                              public ::testing::WithParamInterface<HScrollCase> {
+class HorizontalScrollTable : public ViewWindow, public ::testing::WithParamInterface<HScrollCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ViewWindow::SetUp();
         LoadWhole(WriteFile("wide.txt", std::string(200, 'w') + "\nshort\n"));
         Paint();
@@ -293,19 +275,18 @@ protected:
         // Far enough from both ends for a page each way.
         ASSERT_GE(vs.ulHorzMax, 60 * vs.cxMaxChar);
     }
-    LONG Offset(int iCells, int iEms = 0) const
-    {
+    LONG Offset(int iCells, int iEms = 0) const {
         return iCells == kEnd ? static_cast<LONG>(vs.ulHorzMax) - iEms * vs.cxEmInc
                               : LONG{iCells} * vs.cxMaxChar + LONG{iEms} * vs.cxEmInc;
     }
 };
 
-TEST_P(HorizontalScrollTable, EachStepMovesByItsOwnAmount)
-{
+TEST_P(HorizontalScrollTable, EachStepMovesByItsOwnAmount) {
     const HScrollCase& c = GetParam();
     HScroll(SB_SLIDERTRACK, static_cast<USHORT>(Offset(c.iFromCells)));
     ASSERT_EQ(vs.ulHorzOffset, Offset(c.iFromCells));
-    USHORT usSlider = static_cast<USHORT>(c.usSlider == 0xFFFF ? 0xFFFF : c.usSlider * vs.cxMaxChar);
+    USHORT usSlider =
+        static_cast<USHORT>(c.usSlider == 0xFFFF ? 0xFFFF : c.usSlider * vs.cxMaxChar);
     HScroll(c.usCmd, usSlider);
     LONG lTo = c.iToCells == kEnd ? static_cast<LONG>(vs.ulHorzMax) : Offset(c.iToCells, c.iToEms);
     EXPECT_EQ(vs.ulHorzOffset, lTo);
@@ -314,25 +295,24 @@ TEST_P(HorizontalScrollTable, EachStepMovesByItsOwnAmount)
 
 INSTANTIATE_TEST_SUITE_P(
     View, HorizontalScrollTable,
-    ::testing::Values(HScrollCase{20, SB_LINERIGHT, 0, 20, 1},      // one line step
+    ::testing::Values(HScrollCase{20, SB_LINERIGHT, 0, 20, 1},  // one line step
                       HScrollCase{20, SB_LINELEFT, 0, 20, -1},
-                      HScrollCase{20, SB_PAGERIGHT, 0, 28, 0},      // a page is 8 cells
+                      HScrollCase{20, SB_PAGERIGHT, 0, 28, 0},  // a page is 8 cells
                       HScrollCase{20, SB_PAGELEFT, 0, 12, 0},
-                      HScrollCase{5, SB_PAGELEFT, 0, 0, 0},         // cut at the start
+                      HScrollCase{5, SB_PAGELEFT, 0, 0, 0},  // cut at the start
                       HScrollCase{0, SB_LINELEFT, 0, 0, 0},
                       HScrollCase{kEnd, SB_LINERIGHT, 0, kEnd, 0},  // at the end: nothing
                       HScrollCase{kEnd, SB_PAGERIGHT, 0, kEnd, 0},
                       HScrollCase{20, SB_SLIDERTRACK, 3, 3, 0},
                       HScrollCase{20, SB_SLIDERTRACK, 0xFFFF, kEnd, 0},  // cannot pass the end
-                      HScrollCase{20, SB_SLIDERPOSITION, 3, 20, 0},  // only tracking moves
+                      HScrollCase{20, SB_SLIDERPOSITION, 3, 20, 0},      // only tracking moves
                       HScrollCase{20, SB_ENDSCROLL, 0, 20, 0}));
 
 // --------------------------------------------------------------- view modes
 
 class ViewModes : public ViewWindow {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ViewWindow::SetUp();
         // 200 lines of 100 bytes: line k starts at offset 100 k; then one
         // line of 1000 bytes from offset 20000.
@@ -345,19 +325,18 @@ protected:
     }
 };
 
-TEST_F(ViewModes, TextToHexAndBackKeepsTheBytesAtTheTop)
-{
-    VScroll(SB_SLIDERTRACK, 50);           // line 50 starts at 5000
+TEST_F(ViewModes, TextToHexAndBackKeepsTheBytesAtTheTop) {
+    VScroll(SB_SLIDERTRACK, 50);  // line 50 starts at 5000
     HScroll(SB_LINERIGHT);
     fHitMarked = TRUE;
     Command(IDM_VIEW_HEX);
     EXPECT_EQ(lViewMode, VIEW_HEX);
-    EXPECT_EQ(vs.ulTopRow, 312);           // 5000 / 16
-    EXPECT_EQ(vs.ulRows, 1313);            // the extent is the hex view's now
+    EXPECT_EQ(vs.ulTopRow, 312);  // 5000 / 16
+    EXPECT_EQ(vs.ulRows, 1313);   // the extent is the hex view's now
     EXPECT_EQ(vs.ulHorzOffset, 0);
     EXPECT_FALSE(fHitMarked);
 
-    Command(IDM_VIEW_TEXT);                // row 312 is offset 4992
+    Command(IDM_VIEW_TEXT);  // row 312 is offset 4992
     EXPECT_EQ(vs.ulTopRow, 50);
     EXPECT_EQ(vs.ulRows, 201);
 }
@@ -369,8 +348,7 @@ struct HexBackCase {
 
 class HexBackTable : public ViewModes, public ::testing::WithParamInterface<HexBackCase> {};
 
-TEST_P(HexBackTable, FirstLineStartingAtOrAfterTheHexRow)
-{
+TEST_P(HexBackTable, FirstLineStartingAtOrAfterTheHexRow) {
     Command(IDM_VIEW_HEX);
     Paint();
     VScroll(SB_SLIDERTRACK, GetParam().usHexRow);
@@ -386,8 +364,7 @@ INSTANTIATE_TEST_SUITE_P(View, HexBackTable,
                                            // inside the last line: no line starts after it
                                            HexBackCase{1251, 0}, HexBackCase{1280, 0}));
 
-TEST_F(ViewModes, TextToNumberedTextKeepsPlaceAndHit)
-{
+TEST_F(ViewModes, TextToNumberedTextKeepsPlaceAndHit) {
     VScroll(SB_SLIDERTRACK, 50);
     HScroll(SB_LINERIGHT);
     ULONG ulOffset = vs.ulHorzOffset;
@@ -408,11 +385,10 @@ TEST_F(ViewModes, TextToNumberedTextKeepsPlaceAndHit)
 
 class Keys : public VerticalScroll {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         VerticalScroll::SetUp();
-        LoadWhole(WriteFile("wide.txt", NumberedLines(60) + std::string(300, 'w') + "\n" +
-                                            NumberedLines(40)));
+        LoadWhole(WriteFile("wide.txt",
+                            NumberedLines(60) + std::string(300, 'w') + "\n" + NumberedLines(40)));
         Paint();
         VScroll(SB_SLIDERTRACK, 30);
         HScroll(SB_SLIDERTRACK, 100);
@@ -422,8 +398,7 @@ protected:
     }
 };
 
-TEST_F(Keys, HomeGoesToTheStartWithOrWithoutCtrl)
-{
+TEST_F(Keys, HomeGoesToTheStartWithOrWithoutCtrl) {
     for (USHORT fs : {USHORT{0}, USHORT{KC_CTRL}}) {
         VScroll(SB_SLIDERTRACK, 30);
         HScroll(SB_SLIDERTRACK, 100);
@@ -433,15 +408,13 @@ TEST_F(Keys, HomeGoesToTheStartWithOrWithoutCtrl)
     }
 }
 
-TEST_F(Keys, EndShowsTheLastPageFromTheLeft)
-{
+TEST_F(Keys, EndShowsTheLastPageFromTheLeft) {
     Key(VK_END);
     EXPECT_EQ(vs.ulTopRow, 101 - 25);
     EXPECT_EQ(vs.ulHorzOffset, 0);
 }
 
-TEST_F(Keys, CtrlLeftGoesToTheLeftEdgeThenSoundsTheNote)
-{
+TEST_F(Keys, CtrlLeftGoesToTheLeftEdgeThenSoundsTheNote) {
     Key(VK_LEFT, KC_CTRL);
     EXPECT_EQ(vs.ulHorzOffset, 0);
     EXPECT_EQ(vs.ulTopRow, 30);
@@ -454,28 +427,24 @@ TEST_F(Keys, CtrlLeftGoesToTheLeftEdgeThenSoundsTheNote)
 
 class KeyUpTable : public Keys, public ::testing::WithParamInterface<std::pair<USHORT, USHORT>> {};
 
-TEST_P(KeyUpTable, ReleasesChangeNothing)
-{
+TEST_P(KeyUpTable, ReleasesChangeNothing) {
     Key(GetParam().first, GetParam().second | KC_KEYUP);
     EXPECT_EQ(vs.ulTopRow, 30);
     EXPECT_EQ(vs.ulHorzOffset, 100);
     EXPECT_TRUE(TestSeamAlarms().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(View, KeyUpTable,
-                         ::testing::Values(std::pair<USHORT, USHORT>{VK_UP, 0},
-                                           std::pair<USHORT, USHORT>{VK_DOWN, 0},
-                                           std::pair<USHORT, USHORT>{VK_PAGEUP, 0},
-                                           std::pair<USHORT, USHORT>{VK_PAGEDOWN, 0},
-                                           std::pair<USHORT, USHORT>{VK_LEFT, 0},
-                                           std::pair<USHORT, USHORT>{VK_RIGHT, 0},
-                                           std::pair<USHORT, USHORT>{VK_HOME, 0},
-                                           std::pair<USHORT, USHORT>{VK_END, 0},
-                                           std::pair<USHORT, USHORT>{VK_END, KC_CTRL},
-                                           std::pair<USHORT, USHORT>{VK_LEFT, KC_CTRL}));
+INSTANTIATE_TEST_SUITE_P(
+    View, KeyUpTable,
+    ::testing::Values(std::pair<USHORT, USHORT>{VK_UP, 0}, std::pair<USHORT, USHORT>{VK_DOWN, 0},
+                      std::pair<USHORT, USHORT>{VK_PAGEUP, 0},
+                      std::pair<USHORT, USHORT>{VK_PAGEDOWN, 0},
+                      std::pair<USHORT, USHORT>{VK_LEFT, 0}, std::pair<USHORT, USHORT>{VK_RIGHT, 0},
+                      std::pair<USHORT, USHORT>{VK_HOME, 0}, std::pair<USHORT, USHORT>{VK_END, 0},
+                      std::pair<USHORT, USHORT>{VK_END, KC_CTRL},
+                      std::pair<USHORT, USHORT>{VK_LEFT, KC_CTRL}));
 
-TEST_F(ViewWindow, WithoutAFileTheKeysDoNothing)
-{
+TEST_F(ViewWindow, WithoutAFileTheKeysDoNothing) {
     for (USHORT usVk : {VK_UP, VK_DOWN, VK_PAGEUP, VK_PAGEDOWN, VK_LEFT, VK_HOME, VK_END})
         EXPECT_EQ(WinSendMsg(hwndClient, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0),
                              MPFROM2SHORT(0, usVk)),
@@ -492,13 +461,14 @@ TEST_F(ViewWindow, WithoutAFileTheKeysDoNothing)
 
 // ------------------------------------------------------------------ loading
 
-TEST_F(ViewWindow, EndWaitsForTheWholeFile)
-{
+TEST_F(ViewWindow, EndWaitsForTheWholeFile) {
     // A line far from the start is the widest: both bars take in the whole
     // file.
     // The reader is held, so that nothing but End reads past the first page.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(2000) + std::string(1500, 'w') + "\r\n" + NumberedLines(999)).c_str(),
+    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(2000) + std::string(1500, 'w') +
+                                                   "\r\n" + NumberedLines(999))
+                             .c_str(),
                          NO_ROW));
     Paint();
     Key(VK_END);
@@ -512,8 +482,7 @@ TEST_F(ViewWindow, EndWaitsForTheWholeFile)
     EXPECT_EQ(BarLimit(hwndHScroll), vs.ulHorzMax);
 }
 
-TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests)
-{
+TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests) {
     // A reader that rests without end between pages: End still gets the
     // whole file, because the reader does not rest while End waits. A paint
     // that needs unread rows gets them the same way.
@@ -539,8 +508,7 @@ TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests)
     EXPECT_LT(ulRows, 3000);
 }
 
-TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar)
-{
+TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar) {
     // The reader rests between pages for longer than the test runs; the
     // test hands it pages itself.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
@@ -564,8 +532,7 @@ TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar)
     EXPECT_FALSE(vs.fLoadComplete);
 }
 
-TEST_F(ViewWindow, HorizontalScrollWhileLoadingTakesInTheWidestRowReadSoFar)
-{
+TEST_F(ViewWindow, HorizontalScrollWhileLoadingTakesInTheWidestRowReadSoFar) {
     // The first page holds short lines only; the next one a long line.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     std::string str = NumberedLines(60);
@@ -585,10 +552,11 @@ TEST_F(ViewWindow, HorizontalScrollWhileLoadingTakesInTheWidestRowReadSoFar)
     EXPECT_FALSE(vs.fLoadComplete);
 }
 
-TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops)
-{
+TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops) {
     // 3000 short lines, one far from the start 1500 characters wide.
-    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(2000) + std::string(1500, 'w') + "\r\n" + NumberedLines(999)).c_str(),
+    ASSERT_TRUE(LoadFile(WriteFile("long.txt", NumberedLines(2000) + std::string(1500, 'w') +
+                                                   "\r\n" + NumberedLines(999))
+                             .c_str(),
                          NO_ROW));
     ULONG ulRows = 0, ulWidth = 0;
     BOOL fComplete = FALSE;
@@ -617,8 +585,7 @@ TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops)
     EXPECT_FALSE(WinStopTimer(hab, hwndClient, TID_LOADING));
 }
 
-TEST_F(ViewWindow, PaintWhileLoadingWaitsForTheRowsOfTheWindow)
-{
+TEST_F(ViewWindow, PaintWhileLoadingWaitsForTheRowsOfTheWindow) {
     // A tiny font shows more rows than the open reads (50 lines of 1000
     // bytes, 13 pages): the paint holds until the rest of the window's rows
     // exist, and the last of them is drawn.
@@ -656,11 +623,10 @@ struct BudgetCase {
 
 class LoadBudgetTable : public ViewWindow, public ::testing::WithParamInterface<BudgetCase> {};
 
-TEST_P(LoadBudgetTable, OpenReadsTheLinesUpToTheTopRowAndFiftyMore)
-{
+TEST_P(LoadBudgetTable, OpenReadsTheLinesUpToTheTopRowAndFiftyMore) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ASSERT_TRUE(LoadFile(WriteFile("budget.txt", NumberedLines(2000)).c_str(),
-                         GetParam().ulTopRow));
+    ASSERT_TRUE(
+        LoadFile(WriteFile("budget.txt", NumberedLines(2000)).c_str(), GetParam().ulTopRow));
     EXPECT_GE(vs.ulRows, GetParam().cLinesAtLeast);
     EXPECT_EQ(vs.ulTopRow, 0);
     EXPECT_EQ(vs.ulHorzOffset, 0);
@@ -673,8 +639,7 @@ INSTANTIATE_TEST_SUITE_P(View, LoadBudgetTable,
                                            // wrap round to a handful of lines
                                            BudgetCase{65500, 2000}));
 
-TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace)
-{
+TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace) {
     LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
     Paint();
     VScroll(SB_SLIDERTRACK, 20);
@@ -705,8 +670,7 @@ TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace)
     EXPECT_EQ(FindInk(img, 0, img.height(), Rgb(lBackColor)).cPixels, 0);
 }
 
-TEST_F(ViewWindow, LoadFileRestoresARememberedPlaceAndMode)
-{
+TEST_F(ViewWindow, LoadFileRestoresARememberedPlaceAndMode) {
     std::string strPath = WriteFile("rows.txt", NumberedLines(400));
     ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), 200, 16, VIEW_LINENUM));
     EXPECT_EQ(vs.ulTopRow, 200);
@@ -719,15 +683,13 @@ TEST_F(ViewWindow, LoadFileRestoresARememberedPlaceAndMode)
 // ----------------------------------------------------------------- painting
 
 struct PaintRangeCase {
-    int iRowFromTop;   // the row with the tabs, relative to the top row 10
+    int iRowFromTop;  // the row with the tabs, relative to the top row 10
     BOOL fDrawn;
 };
 
-class PaintRangeTable : public ViewWindow,
-                        public ::testing::WithParamInterface<PaintRangeCase> {};
+class PaintRangeTable : public ViewWindow, public ::testing::WithParamInterface<PaintRangeCase> {};
 
-TEST_P(PaintRangeTable, RowsTheUpdateTouchesPlusOneAbove)
-{
+TEST_P(PaintRangeTable, RowsTheUpdateTouchesPlusOneAbove) {
     // A 16-pel font in a client 400 pels high with top row 10: rows 9 to 35
     // are drawn. A row of 40 tabs shows whether it was drawn: painting it
     // raises the widest row to 320 characters.
@@ -761,14 +723,13 @@ TEST_P(PaintRangeTable, RowsTheUpdateTouchesPlusOneAbove)
 }
 
 INSTANTIATE_TEST_SUITE_P(View, PaintRangeTable,
-                         ::testing::Values(PaintRangeCase{-2, FALSE},  // row 8
-                                           PaintRangeCase{-1, TRUE},   // row 9, the one above
-                                           PaintRangeCase{0, TRUE},    // the top row
-                                           PaintRangeCase{25, TRUE},   // row 35
-                                           PaintRangeCase{26, FALSE})); // row 36
+                         ::testing::Values(PaintRangeCase{-2, FALSE},    // row 8
+                                           PaintRangeCase{-1, TRUE},     // row 9, the one above
+                                           PaintRangeCase{0, TRUE},      // the top row
+                                           PaintRangeCase{25, TRUE},     // row 35
+                                           PaintRangeCase{26, FALSE}));  // row 36
 
-TEST_F(ViewWindow, LongRowIsDrawnWhole)
-{
+TEST_F(ViewWindow, LongRowIsDrawnWhole) {
     // A row of 3000 characters scrolled so that its 2048th character is in
     // the middle of the window: the row goes on to the window's right edge,
     // and what is drawn looks exactly like those characters drawn as a row
@@ -806,15 +767,14 @@ struct HitCase {
 
 class HitRowTable : public ViewWindow, public ::testing::WithParamInterface<HitCase> {};
 
-TEST_P(HitRowTable, MarkedInExchangedColoursOnlyWhenWhollyVisible)
-{
+TEST_P(HitRowTable, MarkedInExchangedColoursOnlyWhenWhollyVisible) {
     std::string str;
     for (int i = 0; i < 40; ++i)
         str += "XXXXXXXXXXXXXXXXXXXX\n";
     LoadWhole(WriteFile("hits.txt", str));
     Paint();
     SHORT h = vs.cyRow;
-    SizeClient(640, 10 * h + h / 2);   // ten whole rows and half a row
+    SizeClient(640, 10 * h + h / 2);  // ten whole rows and half a row
     VScroll(SB_SLIDERTRACK, GetParam().ulTopRow);
     fHitMarked = TRUE;
     ulHitRow = GetParam().ulHitRow;
@@ -824,7 +784,7 @@ TEST_P(HitRowTable, MarkedInExchangedColoursOnlyWhenWhollyVisible)
     // A row's baseline is the lower edge of its cell, so the marked cells
     // reach a descender's depth below it: look at the middle of each cell.
     const QRgb rgbBack = Rgb(lBackColor);
-    InkSpan span = FindInk(img, 0, h, rgbBack);   // the text's extent in row 0
+    InkSpan span = FindInk(img, 0, h, rgbBack);  // the text's extent in row 0
     ASSERT_GT(span.cPixels, 0);
     auto BackFraction = [&](int iRow, int x0, int x1) {
         int cAll = 0, cBack = 0;
@@ -849,14 +809,15 @@ INSTANTIATE_TEST_SUITE_P(View, HitRowTable,
                          ::testing::Values(HitCase{0, 3, TRUE}, HitCase{0, 9, TRUE},
                                            HitCase{0, 10, FALSE},  // the partly visible row
                                            HitCase{5, 14, TRUE}, HitCase{5, 15, FALSE},
-                                           HitCase{5, 2, FALSE})); // above the top
+                                           HitCase{5, 2, FALSE}));  // above the top
 
-TEST_F(ViewWindow, TabWidthZeroShowsTheGlyphOfByte9)
-{
+TEST_F(ViewWindow, TabWidthZeroShowsTheGlyphOfByte9) {
     // Byte 9 under 850 is the PC's white circle, U+25CB: the same picture as
     // that character written in UTF-8 under 1208.
     std::string strTab = WriteFile("tab.txt", "a\tb\n");
-    std::string strCircle = WriteFile("circle.txt", "a\xE2\x97\x8B" "b\n");
+    std::string strCircle = WriteFile("circle.txt",
+                                      "a\xE2\x97\x8B"
+                                      "b\n");
 
     usTabWidth = 0;
     Command(IDM_CP_850);
@@ -874,8 +835,7 @@ TEST_F(ViewWindow, TabWidthZeroShowsTheGlyphOfByte9)
     EXPECT_EQ(vs.ulWidth, 10);
 }
 
-TEST_F(ViewWindow, EbcdicFileUnder037LooksLikeItsAsciiTwinUnder850)
-{
+TEST_F(ViewWindow, EbcdicFileUnder037LooksLikeItsAsciiTwinUnder850) {
     const std::string strText =
         "Hello, World! 0123456789\r\nThe quick brown fox: jumps over the lazy dog.\r\n"
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz\r\n";
@@ -900,8 +860,7 @@ TEST_F(ViewWindow, EbcdicFileUnder037LooksLikeItsAsciiTwinUnder850)
 
 // --------------------------------------------------------------- code pages
 
-TEST_F(ViewWindow, CodePageCommandMovesTheCheckAndRefusalsKeepThePage)
-{
+TEST_F(ViewWindow, CodePageCommandMovesTheCheckAndRefusalsKeepThePage) {
     USHORT usStart = usCodePage;
     ASSERT_TRUE(ItemChecked(usStart));
     fatChosen = FATTRS{};
@@ -935,8 +894,7 @@ TEST_F(ViewWindow, CodePageCommandMovesTheCheckAndRefusalsKeepThePage)
     EXPECT_EQ(fatChosen.usCodePage, 500);
 }
 
-TEST_F(ViewWindow, CodePageChangeKeepsRowsAndPlace)
-{
+TEST_F(ViewWindow, CodePageChangeKeepsRowsAndPlace) {
     LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
     Paint();
     VScroll(SB_SLIDERTRACK, 33);
@@ -960,8 +918,7 @@ struct CharBoxCase {
 
 class CharBoxTable : public ViewWindow, public ::testing::WithParamInterface<CharBoxCase> {};
 
-TEST_P(CharBoxTable, TenthsOfAPointToPels)
-{
+TEST_P(CharBoxTable, TenthsOfAPointToPels) {
     HPS hps = WinGetPS(hwndClient);
     LONG alRes[2] = {};
     ASSERT_TRUE(DevQueryCaps(GpiQueryDevice(hps), CAPS_HORIZONTAL_RESOLUTION, 2, alRes));
@@ -978,13 +935,12 @@ TEST_P(CharBoxTable, TenthsOfAPointToPels)
 }
 
 INSTANTIATE_TEST_SUITE_P(View, CharBoxTable,
-                         ::testing::Values(CharBoxCase{100, 13},   // 13.3 truncated
+                         ::testing::Values(CharBoxCase{100, 13},  // 13.3 truncated
                                            CharBoxCase{120, 16}, CharBoxCase{80, 10},
                                            // beyond what 32-bit arithmetic holds
                                            CharBoxCase{32767, 4369}));
 
-TEST_F(ViewWindow, CellFromTheDefaultFontWithLeadingUntilTheFirstPaint)
-{
+TEST_F(ViewWindow, CellFromTheDefaultFontWithLeadingUntilTheFirstPaint) {
     HPS hps = WinGetPS(hwndClient);
     FONTMETRICS fm{};
     ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof fm, &fm));
@@ -1001,8 +957,7 @@ TEST_F(ViewWindow, CellFromTheDefaultFontWithLeadingUntilTheFirstPaint)
     EXPECT_EQ(vs.cyRow, fm.lMaxBaselineExt);
 }
 
-TEST_F(ViewWindow, OutlineFontSizeSetsTheRowPitch)
-{
+TEST_F(ViewWindow, OutlineFontSizeSetsTheRowPitch) {
     fatChosen = FATTRS{};
     fatChosen.usRecordLength = sizeof(FATTRS);
     fatChosen.fsFontUse = FATTR_FONTUSE_OUTLINE;
@@ -1016,7 +971,7 @@ TEST_F(ViewWindow, OutlineFontSizeSetsTheRowPitch)
     TestSeamResetMenus();
     Paint();
     EXPECT_GT(vs.cyRow, cySmall);
-    EXPECT_GE(vs.cyRow, 28);   // 24 points: an em of 32 pels at 96 dpi
+    EXPECT_GE(vs.cyRow, 28);  // 24 points: an em of 32 pels at 96 dpi
     // Sizing an outline font can take a while: the wait pointer from then
     // to the end of the paint.
     EXPECT_EQ(TestSeamPointers(), (std::vector<LONG>{SPTR_WAIT, SPTR_ARROW}));

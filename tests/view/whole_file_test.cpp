@@ -27,8 +27,7 @@ namespace {
 const char szPlain[] = "ABCDEFGHIKLMNOPRSTUVWXYZ0123456789";
 
 // cLines lines "L1" ... "L<cLines>".
-std::string CountedLines(ULONG cLines)
-{
+std::string CountedLines(ULONG cLines) {
     std::string str;
     str.reserve(static_cast<std::size_t>(cLines) * 8);
     char sz[16];
@@ -40,8 +39,7 @@ std::string CountedLines(ULONG cLines)
 }
 
 // cch characters in no repeating order.
-std::string Scrambled(ULONG cch)
-{
+std::string Scrambled(ULONG cch) {
     std::string str(cch, ' ');
     ULONG ulSeed = 12345;
     for (ULONG ul = 0; ul < cch; ++ul) {
@@ -53,21 +51,18 @@ std::string Scrambled(ULONG cch)
 
 class WholeFile : public ViewWindow {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ViewWindow::SetUp();
         TestSeamEnable();
     }
 
     // The strip of the window that holds the whole row iRow rows below the top.
-    QImage Strip(const QImage& img, ULONG iRow)
-    {
+    QImage Strip(const QImage& img, ULONG iRow) {
         return img.copy(0, static_cast<int>(iRow) * vs.cyRow, vs.cxClient, vs.cyRow);
     }
 
     // What the window's top row shows for a file whose first line is strText.
-    QImage TopRowOf(const std::string& strText)
-    {
+    QImage TopRowOf(const std::string& strText) {
         lViewMode = VIEW_TEXT;
         SetViewMode(VIEW_TEXT);
         LoadWhole(WriteFile("reference.txt", strText + "\nX\n"));
@@ -76,8 +71,7 @@ protected:
 
     // LoadFile at a remembered place and mode, then the whole file as the
     // loading timer would take it in.
-    void LoadAt(const std::string& strPath, ULONG ulTop, ULONG ulOffset, ViewMode lMode)
-    {
+    void LoadAt(const std::string& strPath, ULONG ulTop, ULONG ulOffset, ViewMode lMode) {
         ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), ulTop, ulOffset, lMode));
         ULONG ulRows = 0, ulWidth = 0;
         BOOL fComplete = FALSE;
@@ -90,10 +84,9 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WholeFile, CtrlEndAndTheSliderShowTheLastOf100000Lines)
-{
+TEST_F(WholeFile, CtrlEndAndTheSliderShowTheLastOf100000Lines) {
     const std::string strPath = WriteFile("log.txt", CountedLines(100000));
     LoadWhole(strPath);
     Paint();
@@ -120,8 +113,7 @@ TEST_F(WholeFile, CtrlEndAndTheSliderShowTheLastOf100000Lines)
     EXPECT_TRUE(imgBottom == TopRowOf("L100000"));
 }
 
-TEST_F(WholeFile, StoredTopRowPast65535ReopensThere)
-{
+TEST_F(WholeFile, StoredTopRowPast65535ReopensThere) {
     const std::string strPath = WriteFile("log.txt", CountedLines(100000));
     LoadAt(strPath, 90000, 0, VIEW_TEXT);
     QImage img = Grab();
@@ -129,8 +121,7 @@ TEST_F(WholeFile, StoredTopRowPast65535ReopensThere)
     EXPECT_TRUE(Strip(img, 0) == TopRowOf("L90001"));
 }
 
-TEST_F(WholeFile, HexViewOf2MiBEndsAtItsLastRow)
-{
+TEST_F(WholeFile, HexViewOf2MiBEndsAtItsLastRow) {
     LoadWhole(WriteFile("data.bin", std::string(2 << 20, 'h')));
     Command(IDM_VIEW_HEX);
     Key(VK_END);
@@ -145,9 +136,8 @@ TEST_F(WholeFile, HexViewOf2MiBEndsAtItsLastRow)
     EXPECT_TRUE(Strip(img, vs.ulVisibleRows - 1) == TopRowOf(strLast));
 }
 
-TEST_F(WholeFile, LongLineFromAStoredOffsetPast65535Pels)
-{
-    Paint();   // the cell
+TEST_F(WholeFile, LongLineFromAStoredOffsetPast65535Pels) {
+    Paint();  // the cell
     const ULONG ulOffset = 15000 * vs.cxEmInc;
     ASSERT_GT(ulOffset, 65535u);
     const std::string strLine = Scrambled(20000);
@@ -159,8 +149,7 @@ TEST_F(WholeFile, LongLineFromAStoredOffsetPast65535Pels)
     EXPECT_TRUE(Strip(img, 0) == TopRowOf(strLine.substr(15000)));
 }
 
-TEST_F(WholeFile, TabAtColumn3000Expands)
-{
+TEST_F(WholeFile, TabAtColumn3000Expands) {
     Paint();
     usTabWidth = 8;
     const std::string strHead = Scrambled(3000);
@@ -173,8 +162,7 @@ TEST_F(WholeFile, TabAtColumn3000Expands)
     EXPECT_TRUE(Strip(img, 0) == TopRowOf(strHead.substr(2990) + std::string(8, ' ') + strTail));
 }
 
-TEST_F(WholeFile, LineNumberPrefixOfLine1234567)
-{
+TEST_F(WholeFile, LineNumberPrefixOfLine1234567) {
     std::string str;
     for (int i = 0; i < 1234567; ++i)
         str += "X\n";
@@ -189,8 +177,7 @@ TEST_F(WholeFile, LineNumberPrefixOfLine1234567)
 // Memory for the index runs out after its first chunk: the text views end
 // with the lines indexed, the user is told once, and the hex view still
 // reaches the last byte.
-TEST_F(WholeFile, IndexThatCannotGrowIsToldOnce)
-{
+TEST_F(WholeFile, IndexThatCannotGrowIsToldOnce) {
     // The program's string table, for the message's text; the window and
     // its menu exist already.
     WinSetResources(&resKivpm);

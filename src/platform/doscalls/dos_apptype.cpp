@@ -31,20 +31,18 @@ public:
     HeaderFile& operator=(const HeaderFile&) = delete;
 
     std::uint64_t Size() const { return m_cbFile; }
-    bool Holds(std::uint64_t off, std::uint64_t cb) const
-    {
+    bool Holds(std::uint64_t off, std::uint64_t cb) const {
         return off <= m_cbFile && cb <= m_cbFile - off;
     }
     // Reads exactly cb bytes at off; false when they are not all in the file.
-    bool Read(std::uint64_t off, void* pv, std::size_t cb)
-    {
+    bool Read(std::uint64_t off, void* pv, std::size_t cb) {
         if (!Holds(off, cb))
             return false;
         auto* pb = static_cast<char*>(pv);
         std::size_t cbDone = 0;
         while (cbDone < cb) {
-            const ssize_t n = ::pread(m_fd, pb + cbDone, cb - cbDone,
-                                      static_cast<off_t>(off + cbDone));
+            const ssize_t n =
+                ::pread(m_fd, pb + cbDone, cb - cbDone, static_cast<off_t>(off + cbDone));
             if (n > 0) {
                 cbDone += static_cast<std::size_t>(n);
                 continue;
@@ -53,7 +51,7 @@ public:
                 continue;
             if (n < 0)
                 m_fReadError = true;
-            return false;   // the file shrank, or a read error
+            return false;  // the file shrank, or a read error
         }
         return true;
     }
@@ -65,18 +63,15 @@ private:
     bool m_fReadError = false;
 };
 
-std::uint16_t Get16(const unsigned char* p, bool fBig)
-{
+std::uint16_t Get16(const unsigned char* p, bool fBig) {
     return fBig ? static_cast<std::uint16_t>(p[0] << 8 | p[1])
                 : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
 }
-std::uint32_t Get32(const unsigned char* p, bool fBig)
-{
+std::uint32_t Get32(const unsigned char* p, bool fBig) {
     return fBig ? (std::uint32_t(Get16(p, true)) << 16) | Get16(p + 2, true)
                 : (std::uint32_t(Get16(p + 2, false)) << 16) | Get16(p, false);
 }
-std::uint64_t Get64(const unsigned char* p, bool fBig)
-{
+std::uint64_t Get64(const unsigned char* p, bool fBig) {
     return fBig ? (std::uint64_t(Get32(p, true)) << 32) | Get32(p + 4, true)
                 : (std::uint64_t(Get32(p + 4, false)) << 32) | Get32(p, false);
 }
@@ -96,20 +91,18 @@ struct Segment {
 
 // A library that only a program with windows needs: a Qt GUI module, GTK or
 // GDK, the X client libraries, the Wayland client library.
-bool WindowSystemLibrary(std::string_view name)
-{
+bool WindowSystemLibrary(std::string_view name) {
     if (name.starts_with("libQt"))
         return name.find("Gui") != name.npos || name.find("Widgets") != name.npos ||
                name.find("Quick") != name.npos;
-    for (std::string_view prefix : {"libgtk-", "libgtk4", "libgdk-", "libX11", "libxcb",
-                                    "libwayland-client"})
+    for (std::string_view prefix :
+         {"libgtk-", "libgtk4", "libgdk-", "libX11", "libxcb", "libwayland-client"})
         if (name.starts_with(prefix))
             return true;
     return false;
 }
 
-APIRET ElfType(HeaderFile& file, const unsigned char* pbHead, std::size_t cbHead, ULONG& flags)
-{
+APIRET ElfType(HeaderFile& file, const unsigned char* pbHead, std::size_t cbHead, ULONG& flags) {
     if (cbHead < 16)
         return ERROR_BAD_EXE_FORMAT;
     const unsigned char bClass = pbHead[4], bData = pbHead[5];
@@ -122,7 +115,7 @@ APIRET ElfType(HeaderFile& file, const unsigned char* pbHead, std::size_t cbHead
 
     const std::uint16_t usType = Get16(pbHead + 16, fBig);
     if (usType != ET_EXEC && usType != ET_DYN)
-        return ERROR_INVALID_EXE_SIGNATURE;   // an object file, a core dump: no program
+        return ERROR_INVALID_EXE_SIGNATURE;  // an object file, a core dump: no program
     const std::uint64_t offPh = f64 ? Get64(pbHead + 32, fBig) : Get32(pbHead + 28, fBig);
     const std::uint16_t cbPhEnt = Get16(pbHead + (f64 ? 54 : 42), fBig);
     const std::uint16_t cPh = Get16(pbHead + (f64 ? 56 : 44), fBig);
@@ -135,7 +128,7 @@ APIRET ElfType(HeaderFile& file, const unsigned char* pbHead, std::size_t cbHead
         return ERROR_BAD_EXE_FORMAT;
 
     std::vector<Segment> vLoads;
-    Segment segDyn {};
+    Segment segDyn{};
     bool fDyn = false, fInterp = false;
     for (std::size_t i = 0; i < cPh; ++i) {
         const unsigned char* p = vPh.data() + i * cbPhEnt;
@@ -173,12 +166,26 @@ APIRET ElfType(HeaderFile& file, const unsigned char* pbHead, std::size_t cbHead
             if (tag == DT_NULL)
                 break;
             switch (tag) {
-            case DT_NEEDED: if (vNeeded.size() < 4096) vNeeded.push_back(val); break;
-            case DT_STRTAB: addrStrtab = val; fStrtab = true; break;
-            case DT_STRSZ:  cbStrsz = val; fStrsz = true; break;
-            case DT_SONAME: fSoname = true; break;
-            case DT_FLAGS_1: flags1 = val; break;
-            default: break;
+            case DT_NEEDED:
+                if (vNeeded.size() < 4096)
+                    vNeeded.push_back(val);
+                break;
+            case DT_STRTAB:
+                addrStrtab = val;
+                fStrtab = true;
+                break;
+            case DT_STRSZ:
+                cbStrsz = val;
+                fStrsz = true;
+                break;
+            case DT_SONAME:
+                fSoname = true;
+                break;
+            case DT_FLAGS_1:
+                flags1 = val;
+                break;
+            default:
+                break;
             }
         }
     }
@@ -232,24 +239,26 @@ APIRET ElfType(HeaderFile& file, const unsigned char* pbHead, std::size_t cbHead
 // ---------------------------------------------------------------- MZ family
 
 // The program type bits of NE and LE/LX module flags (bits 8-10).
-ULONG ProgramTypeBits(std::uint32_t fl)
-{
+ULONG ProgramTypeBits(std::uint32_t fl) {
     switch ((fl >> 8) & 7) {
-    case 1:  return FAPPTYP_NOTWINDOWCOMPAT;
-    case 2:  return FAPPTYP_WINDOWCOMPAT;
-    case 3:  return FAPPTYP_WINDOWAPI;
-    default: return FAPPTYP_NOTSPEC;
+    case 1:
+        return FAPPTYP_NOTWINDOWCOMPAT;
+    case 2:
+        return FAPPTYP_WINDOWCOMPAT;
+    case 3:
+        return FAPPTYP_WINDOWAPI;
+    default:
+        return FAPPTYP_NOTSPEC;
     }
 }
 
-APIRET NeType(HeaderFile& file, std::uint64_t offNew, const unsigned char* pbMz, ULONG& flags)
-{
+APIRET NeType(HeaderFile& file, std::uint64_t offNew, const unsigned char* pbMz, ULONG& flags) {
     unsigned char ab[0x40];
     if (!file.Read(offNew, ab, sizeof ab))
         return ERROR_BAD_EXE_FORMAT;
     const std::uint16_t fl = Get16(ab + 0x0C, false);
     if (fl & 0x2000)
-        return ERROR_EXE_MARKED_INVALID;   // the linker found errors
+        return ERROR_EXE_MARKED_INVALID;  // the linker found errors
     if (fl & 0x8000) {
         flags = FAPPTYP_DLL;
         return NO_ERROR;
@@ -269,8 +278,7 @@ APIRET NeType(HeaderFile& file, std::uint64_t offNew, const unsigned char* pbMz,
     return NO_ERROR;
 }
 
-APIRET LxType(HeaderFile& file, std::uint64_t offNew, ULONG& flags)
-{
+APIRET LxType(HeaderFile& file, std::uint64_t offNew, ULONG& flags) {
     unsigned char ab[0x14];
     if (!file.Read(offNew, ab, sizeof ab))
         return ERROR_BAD_EXE_FORMAT;
@@ -278,27 +286,35 @@ APIRET LxType(HeaderFile& file, std::uint64_t offNew, ULONG& flags)
         return ERROR_BAD_EXE_FORMAT;
     const std::uint32_t fl = Get32(ab + 0x10, ab[3] == 1);
     if (fl & 0x2000)
-        return ERROR_EXE_MARKED_INVALID;   // "module is not loadable"
+        return ERROR_EXE_MARKED_INVALID;  // "module is not loadable"
     switch (fl & 0x38000) {
-    case 0x00000: flags = ProgramTypeBits(fl); return NO_ERROR;
+    case 0x00000:
+        flags = ProgramTypeBits(fl);
+        return NO_ERROR;
     case 0x08000:
-    case 0x18000: flags = FAPPTYP_DLL; return NO_ERROR;
-    case 0x20000: flags = FAPPTYP_PHYSDRV; return NO_ERROR;
-    case 0x28000: flags = FAPPTYP_VIRTDRV; return NO_ERROR;
-    default:      return ERROR_BAD_EXE_FORMAT;
+    case 0x18000:
+        flags = FAPPTYP_DLL;
+        return NO_ERROR;
+    case 0x20000:
+        flags = FAPPTYP_PHYSDRV;
+        return NO_ERROR;
+    case 0x28000:
+        flags = FAPPTYP_VIRTDRV;
+        return NO_ERROR;
+    default:
+        return ERROR_BAD_EXE_FORMAT;
     }
 }
 
 // offCoff: the file header after the "PE\0\0" signature.
-APIRET PeType(HeaderFile& file, std::uint64_t offCoff, ULONG& flags)
-{
+APIRET PeType(HeaderFile& file, std::uint64_t offCoff, ULONG& flags) {
     unsigned char abCoff[20];
     if (!file.Read(offCoff, abCoff, sizeof abCoff))
         return ERROR_BAD_EXE_FORMAT;
     const std::uint16_t cbOptional = Get16(abCoff + 16, false);
     const std::uint16_t fsChar = Get16(abCoff + 18, false);
     if (!(fsChar & 0x0002))
-        return ERROR_EXE_MARKED_INVALID;   // not an executable image: link errors
+        return ERROR_EXE_MARKED_INVALID;  // not an executable image: link errors
     if (fsChar & 0x2000) {
         flags = FAPPTYP_DLL;
         return NO_ERROR;
@@ -310,18 +326,23 @@ APIRET PeType(HeaderFile& file, std::uint64_t offCoff, ULONG& flags)
     if (usMagic != 0x10b && usMagic != 0x20b)
         return ERROR_BAD_EXE_FORMAT;
     switch (Get16(abOpt + 68, false)) {
-    case 2:                              // Windows GUI
-    case 9:  flags = FAPPTYP_WINDOWAPI; break;     // Windows CE GUI
-    case 3:                              // console
-    case 5:                              // OS/2 console
-    case 7:  flags = FAPPTYP_WINDOWCOMPAT; break;  // POSIX console
-    default: flags = FAPPTYP_NOTSPEC; break;       // drivers, EFI, boot programs
+    case 2:  // Windows GUI
+    case 9:
+        flags = FAPPTYP_WINDOWAPI;
+        break;  // Windows CE GUI
+    case 3:     // console
+    case 5:     // OS/2 console
+    case 7:
+        flags = FAPPTYP_WINDOWCOMPAT;
+        break;  // POSIX console
+    default:
+        flags = FAPPTYP_NOTSPEC;
+        break;  // drivers, EFI, boot programs
     }
     return NO_ERROR;
 }
 
-APIRET MzType(HeaderFile& file, const unsigned char* pbHead, std::size_t cbHead, ULONG& flags)
-{
+APIRET MzType(HeaderFile& file, const unsigned char* pbHead, std::size_t cbHead, ULONG& flags) {
     if (cbHead < 28)
         return ERROR_BAD_EXE_FORMAT;
     // A new header's offset sits at 0x3C; in an old DOS program those bytes
@@ -343,18 +364,16 @@ APIRET MzType(HeaderFile& file, const unsigned char* pbHead, std::size_t cbHead,
     return NO_ERROR;
 }
 
-APIRET OpenError(int err, PCSZ pszName)
-{
+APIRET OpenError(int err, PCSZ pszName) {
     // Present but not to be read: the box says it cannot be accessed.
     if (err == EACCES || err == EPERM)
         return ERROR_SHARING_VIOLATION;
     return FactsPathError(err, pszName);
 }
 
-} // namespace
+}  // namespace
 
-APIRET DosQueryAppType(PCSZ pszName, PULONG pFlags)
-{
+APIRET DosQueryAppType(PCSZ pszName, PULONG pFlags) {
     if (!pszName || !pFlags)
         return ERROR_INVALID_PARAMETER;
     *pFlags = 0;
@@ -382,15 +401,20 @@ APIRET DosQueryAppType(PCSZ pszName, PULONG pFlags)
     HeaderFile file(fd, static_cast<std::uint64_t>(st.st_size));
 
     unsigned char abHead[64] = {};
-    const std::size_t cbHead = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof abHead, file.Size()));
+    const std::size_t cbHead =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof abHead, file.Size()));
     if (!file.Read(0, abHead, cbHead))
         return file.ReadError() ? ERROR_READ_FAULT : ERROR_INVALID_EXE_SIGNATURE;
 
     ULONG flags = 0;
     APIRET rc = ERROR_INVALID_EXE_SIGNATURE;
-    if (cbHead >= 4 && std::memcmp(abHead, "\x7f" "ELF", 4) == 0)
+    if (cbHead >= 4 && std::memcmp(abHead,
+                                   "\x7f"
+                                   "ELF",
+                                   4) == 0)
         rc = ElfType(file, abHead, cbHead, flags);
-    else if (cbHead >= 2 && (std::memcmp(abHead, "MZ", 2) == 0 || std::memcmp(abHead, "ZM", 2) == 0))
+    else if (cbHead >= 2 &&
+             (std::memcmp(abHead, "MZ", 2) == 0 || std::memcmp(abHead, "ZM", 2) == 0))
         rc = MzType(file, abHead, cbHead, flags);
     else if (cbHead >= 2 && std::memcmp(abHead, "#!", 2) == 0) {
         flags = FAPPTYP_WINDOWCOMPAT;

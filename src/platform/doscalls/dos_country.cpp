@@ -12,15 +12,13 @@
 
 namespace {
 
-bool IsField(QChar c)
-{
+bool IsField(QChar c) {
     return c.isLetter();
 }
 
 // The literal text between the first run of one of pszFirst's letters and
 // the next field, quotes removed; fFound false when there is no such pair.
-QString SeparatorAfter(const QString& strFormat, const char* pszFirst, bool& fFound)
-{
+QString SeparatorAfter(const QString& strFormat, const char* pszFirst, bool& fFound) {
     fFound = false;
     qsizetype i = 0;
     bool fQuoted = false;
@@ -62,8 +60,7 @@ QString SeparatorAfter(const QString& strFormat, const char* pszFirst, bool& fFo
 }
 
 // 0 month-day-year, 1 day-month-year, 2 year-month-day, -1 none of these.
-int DateOrder(const QString& strFormat)
-{
+int DateOrder(const QString& strFormat) {
     qsizetype iDay = -1, iMonth = -1, iYear = -1;
     bool fQuoted = false;
     for (qsizetype i = 0; i < strFormat.size(); ++i) {
@@ -74,20 +71,25 @@ int DateOrder(const QString& strFormat)
         }
         if (fQuoted)
             continue;
-        if (c == u'd' && iDay < 0) iDay = i;
-        else if (c == u'M' && iMonth < 0) iMonth = i;
-        else if (c == u'y' && iYear < 0) iYear = i;
+        if (c == u'd' && iDay < 0)
+            iDay = i;
+        else if (c == u'M' && iMonth < 0)
+            iMonth = i;
+        else if (c == u'y' && iYear < 0)
+            iYear = i;
     }
     if (iDay < 0 || iMonth < 0 || iYear < 0)
         return -1;
-    if (iMonth < iDay && iDay < iYear) return 0;
-    if (iDay < iMonth && iMonth < iYear) return 1;
-    if (iYear < iMonth && iMonth < iDay) return 2;
+    if (iMonth < iDay && iDay < iYear)
+        return 0;
+    if (iDay < iMonth && iMonth < iYear)
+        return 1;
+    if (iYear < iMonth && iMonth < iDay)
+        return 2;
     return -1;
 }
 
-bool HasAmPm(const QString& strFormat)
-{
+bool HasAmPm(const QString& strFormat) {
     bool fQuoted = false;
     for (QChar c : strFormat) {
         if (c == u'\'')
@@ -98,8 +100,7 @@ bool HasAmPm(const QString& strFormat)
     return false;
 }
 
-bool CopySeparator(const QString& str, CHAR* psz, std::size_t cb)
-{
+bool CopySeparator(const QString& str, CHAR* psz, std::size_t cb) {
     const QByteArray ab = str.toUtf8();
     if (static_cast<std::size_t>(ab.size()) + 1 > cb)
         return false;
@@ -107,12 +108,11 @@ bool CopySeparator(const QString& str, CHAR* psz, std::size_t cb)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-std::atomic<unsigned long> kv::dos::g_rcRefuseCountryInfo {NO_ERROR};
+std::atomic<unsigned long> kv::dos::g_rcRefuseCountryInfo{NO_ERROR};
 
-APIRET DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual)
-{
+APIRET DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual) {
     if (pcbActual)
         *pcbActual = 0;
     if (!pcc || !pci || cb < sizeof(COUNTRYINFO))
@@ -122,8 +122,8 @@ APIRET DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcb
     if (const APIRET rc = kv::dos::g_rcRefuseCountryInfo.load(); rc != NO_ERROR)
         return rc;
 
-    COUNTRYINFO ci {};
-    const QLocale loc;   // the default: the system's, or what the program set
+    COUNTRYINFO ci{};
+    const QLocale loc;  // the default: the system's, or what the program set
     const QString strDate = loc.dateFormat(QLocale::ShortFormat);
     const QString strTime = loc.timeFormat(QLocale::ShortFormat);
     if (loc.language() == QLocale::C && strDate == QLocale::c().dateFormat(QLocale::ShortFormat)) {

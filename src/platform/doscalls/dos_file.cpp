@@ -18,8 +18,7 @@ constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // ENOENT says nothing about which component is missing; OS/2
 // tells a missing file (2) from a missing directory (3).
-APIRET MissingPathError(const char* pszPath)
-{
+APIRET MissingPathError(const char* pszPath) {
     const char* pszSlash = std::strrchr(pszPath, '/');
     std::string strDir;
     if (!pszSlash)
@@ -34,37 +33,43 @@ APIRET MissingPathError(const char* pszPath)
     return ERROR_PATH_NOT_FOUND;
 }
 
-APIRET PathError(int err, const char* pszPath)
-{
+APIRET PathError(int err, const char* pszPath) {
     switch (err) {
-    case ENOENT:       return MissingPathError(pszPath);
+    case ENOENT:
+        return MissingPathError(pszPath);
     case ENOTDIR:
-    case ELOOP:        return ERROR_PATH_NOT_FOUND;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ELOOP:
+        return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
     case EMFILE:
-    case ENFILE:       return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM:       return ERROR_NOT_ENOUGH_MEMORY;
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
     case EOVERFLOW:
-    case EFBIG:        return ERROR_NOT_ENOUGH_MEMORY;
-    case ETXTBSY:      return ERROR_SHARING_VIOLATION;
-    default:           return ERROR_ACCESS_DENIED;
+    case EFBIG:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ETXTBSY:
+        return ERROR_SHARING_VIOLATION;
+    default:
+        return ERROR_ACCESS_DENIED;
     }
 }
 
-void PackDateTime(std::time_t t, FDATE& date, FTIME& time)
-{
-    std::tm tm {};
+void PackDateTime(std::time_t t, FDATE& date, FTIME& time) {
+    std::tm tm{};
     if (!::localtime_r(&t, &tm))
-        tm = std::tm {};
+        tm = std::tm{};
     int iYear = tm.tm_year + 1900;
     // The packed year runs from 1980 to 2107: keep dates outside that range
     // at its ends rather than wrapping them into nonsense.
     if (iYear < 1980) {
-        tm = std::tm {};
+        tm = std::tm{};
         tm.tm_mday = 1;
         iYear = 1980;
     } else if (iYear > 2107) {
-        tm = std::tm {};
+        tm = std::tm{};
         tm.tm_mon = 11;
         tm.tm_mday = 31;
         tm.tm_hour = 23;
@@ -82,8 +87,7 @@ void PackDateTime(std::time_t t, FDATE& date, FTIME& time)
 
 // fd >= 0: the open file; otherwise pszPath.
 APIRET QueryStandard(int fd, const char* pszPath, PVOID pInfoBuf, ULONG cbInfoBuf,
-                     ULONG ulInfoLevel)
-{
+                     ULONG ulInfoLevel) {
     if (ulInfoLevel != FIL_STANDARD)
         return ERROR_INVALID_LEVEL;
     if (!pInfoBuf)
@@ -105,11 +109,10 @@ APIRET QueryStandard(int fd, const char* pszPath, PVOID pInfoBuf, ULONG cbInfoBu
     if (!fDir && stx.stx_size > 0xFFFFFFFFull)
         return ERROR_NOT_ENOUGH_MEMORY;
 
-    FILESTATUS3 fs {};
+    FILESTATUS3 fs{};
     const std::time_t tWrite = static_cast<std::time_t>(stx.stx_mtime.tv_sec);
-    const std::time_t tBirth = (stx.stx_mask & STATX_BTIME)
-                                   ? static_cast<std::time_t>(stx.stx_btime.tv_sec)
-                                   : tWrite;
+    const std::time_t tBirth =
+        (stx.stx_mask & STATX_BTIME) ? static_cast<std::time_t>(stx.stx_btime.tv_sec) : tWrite;
     PackDateTime(tBirth, fs.fdateCreation, fs.ftimeCreation);
     PackDateTime(static_cast<std::time_t>(stx.stx_atime.tv_sec), fs.fdateLastAccess,
                  fs.ftimeLastAccess);
@@ -133,17 +136,14 @@ APIRET QueryStandard(int fd, const char* pszPath, PVOID pInfoBuf, ULONG cbInfoBu
     return NO_ERROR;
 }
 
-bool ValidFd(HFILE hFile)
-{
+bool ValidFd(HFILE hFile) {
     return hFile <= static_cast<HFILE>(INT_MAX);
 }
 
-} // namespace
+}  // namespace
 
 APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG /*cbFile*/,
-               ULONG /*ulAttribute*/, ULONG fsOpenFlags, ULONG fsOpenMode,
-               PVOID /*peaop2*/)
-{
+               ULONG /*ulAttribute*/, ULONG fsOpenFlags, ULONG fsOpenMode, PVOID /*peaop2*/) {
     if (!pszFileName || !phf)
         return ERROR_INVALID_PARAMETER;
     if ((fsOpenMode & 0x0007) != OPEN_ACCESS_READONLY)
@@ -186,8 +186,7 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG /*cbFile*/,
     return NO_ERROR;
 }
 
-APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
-{
+APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     if (pcbActual)
         *pcbActual = 0;
     if (!ValidFd(hFile))
@@ -209,10 +208,14 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
         if (pcbActual)
             *pcbActual = cbDone;
         switch (errno) {
-        case EBADF:  return ERROR_INVALID_HANDLE;
-        case EISDIR: return ERROR_ACCESS_DENIED;
-        case EAGAIN: return ERROR_ACCESS_DENIED;
-        default:     return ERROR_READ_FAULT;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case EISDIR:
+            return ERROR_ACCESS_DENIED;
+        case EAGAIN:
+            return ERROR_ACCESS_DENIED;
+        default:
+            return ERROR_READ_FAULT;
         }
     }
     if (pcbActual)
@@ -220,8 +223,7 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
     return NO_ERROR;
 }
 
-APIRET DosClose(HFILE hFile)
-{
+APIRET DosClose(HFILE hFile) {
     if (!ValidFd(hFile))
         return ERROR_INVALID_HANDLE;
     // close() must not be retried on EINTR: the descriptor is gone either way.
@@ -230,15 +232,13 @@ APIRET DosClose(HFILE hFile)
     return NO_ERROR;
 }
 
-APIRET DosQueryFileInfo(HFILE hFile, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
-{
+APIRET DosQueryFileInfo(HFILE hFile, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
     if (!ValidFd(hFile))
         return ERROR_INVALID_HANDLE;
     return QueryStandard(static_cast<int>(hFile), nullptr, pInfoBuf, cbInfoBuf, ulInfoLevel);
 }
 
-APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
-{
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
     if (!pszPathName)
         return ERROR_INVALID_PARAMETER;
     if (std::strlen(pszPathName) >= CCHMAXPATH)

@@ -14,8 +14,7 @@ std::mutex mtxHandles;
 std::set<HDIR> setHandles;
 HDIR hdirNext = 1;
 
-HDIR NewHandle()
-{
+HDIR NewHandle() {
     std::lock_guard<std::mutex> lock(mtxHandles);
     while (hdirNext == HDIR_CREATE || setHandles.count(hdirNext))
         ++hdirNext;
@@ -24,11 +23,10 @@ HDIR NewHandle()
     return h;
 }
 
-} // namespace
+}  // namespace
 
-APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
-                    ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel)
-{
+APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                    PULONG pcFileNames, ULONG ulInfoLevel) {
     if (!pszFileSpec || !phdir || !pfindbuf || !pcFileNames || *pcFileNames == 0)
         return ERROR_INVALID_PARAMETER;
     if (*phdir != HDIR_CREATE)
@@ -58,7 +56,7 @@ APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfin
     if (cchName >= CCHMAXPATHCOMP)
         return ERROR_FILENAME_EXCED_RANGE;
 
-    FILEFINDBUF4 ffb {};
+    FILEFINDBUF4 ffb{};
     ffb.fdateCreation = fs.fdateCreation;
     ffb.ftimeCreation = fs.ftimeCreation;
     ffb.fdateLastAccess = fs.fdateLastAccess;
@@ -78,8 +76,7 @@ APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfin
     return NO_ERROR;
 }
 
-APIRET DosFindClose(HDIR hDir)
-{
+APIRET DosFindClose(HDIR hDir) {
     std::lock_guard<std::mutex> lock(mtxHandles);
     return setHandles.erase(hDir) ? NO_ERROR : ERROR_INVALID_HANDLE;
 }

@@ -15,19 +15,17 @@
 
 namespace {
 
-std::string DirectoryOf(const std::string& strPath)
-{
+std::string DirectoryOf(const std::string& strPath) {
     const std::size_t i = strPath.rfind('/');
     if (i == std::string::npos)
         return ".";
     return i == 0 ? "/" : strPath.substr(0, i);
 }
 
-FDATETIME WholeDateTime(std::int64_t tSeconds)
-{
-    FDATETIME dt {};
+FDATETIME WholeDateTime(std::int64_t tSeconds) {
+    FDATETIME dt{};
     const std::time_t t = static_cast<std::time_t>(tSeconds);
-    std::tm tm {};
+    std::tm tm{};
     if (!::localtime_r(&t, &tm))
         return dt;
     dt.fValid = TRUE;
@@ -41,10 +39,9 @@ FDATETIME WholeDateTime(std::int64_t tSeconds)
 }
 
 // The packed form only where it holds the date exactly; else zero.
-void PackExact(const FDATETIME& dt, FDATE& date, FTIME& time)
-{
-    date = FDATE {};
-    time = FTIME {};
+void PackExact(const FDATETIME& dt, FDATE& date, FTIME& time) {
+    date = FDATE{};
+    time = FTIME{};
     if (!dt.fValid || dt.year < 1980 || dt.year > 2107)
         return;
     date.day = dt.day;
@@ -55,8 +52,7 @@ void PackExact(const FDATETIME& dt, FDATE& date, FTIME& time)
     time.hours = dt.hours;
 }
 
-APIRET FullName(PCSZ pszPath, PVOID pInfoBuf, ULONG cbInfoBuf)
-{
+APIRET FullName(PCSZ pszPath, PVOID pInfoBuf, ULONG cbInfoBuf) {
     std::string strFull;
     if (char* psz = ::realpath(pszPath, nullptr)) {
         strFull = psz;
@@ -68,8 +64,8 @@ APIRET FullName(PCSZ pszPath, PVOID pInfoBuf, ULONG cbInfoBuf)
         // own last component, as the name of a file not yet there.
         const std::string strPath = pszPath;
         const std::string strDir = DirectoryOf(strPath);
-        const std::string strBase = strPath.substr(strPath.rfind('/') == std::string::npos
-                                                       ? 0 : strPath.rfind('/') + 1);
+        const std::string strBase =
+            strPath.substr(strPath.rfind('/') == std::string::npos ? 0 : strPath.rfind('/') + 1);
         char* pszDir = ::realpath(strDir.c_str(), nullptr);
         if (!pszDir)
             return ERROR_PATH_NOT_FOUND;
@@ -87,27 +83,29 @@ APIRET FullName(PCSZ pszPath, PVOID pInfoBuf, ULONG cbInfoBuf)
     return NO_ERROR;
 }
 
-} // namespace
+}  // namespace
 
-APIRET FactsPathError(int err, PCSZ pszPath)
-{
+APIRET FactsPathError(int err, PCSZ pszPath) {
     switch (err) {
     case ENOENT: {
         struct stat st {};
         const std::string strDir = DirectoryOf(pszPath);
         return ::stat(strDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND
-                                                                      : ERROR_PATH_NOT_FOUND;
+                                                                       : ERROR_PATH_NOT_FOUND;
     }
     case ENOTDIR:
-    case ELOOP:        return ERROR_PATH_NOT_FOUND;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM:       return ERROR_NOT_ENOUGH_MEMORY;
-    default:           return ERROR_ACCESS_DENIED;
+    case ELOOP:
+        return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_ACCESS_DENIED;
     }
 }
 
-ULONG XattrListCount(PCSZ pszPath)
-{
+ULONG XattrListCount(PCSZ pszPath) {
     // The list may change between the two calls: ask again when it grew.
     std::unique_ptr<char[]> pNames;
     ssize_t cbNames = 0;
@@ -130,7 +128,7 @@ ULONG XattrListCount(PCSZ pszPath)
     for (const char* pszName = pNames.get(); pszName < pchEnd;) {
         const std::size_t cchName = ::strnlen(pszName, static_cast<std::size_t>(pchEnd - pszName));
         if (pszName + cchName >= pchEnd)
-            break;   // no terminator: a damaged list
+            break;  // no terminator: a damaged list
         // An attribute the user may not read is not counted.
         const ssize_t cbValue = ::lgetxattr(pszPath, pszName, nullptr, 0);
         if (cbValue >= 0)
@@ -141,9 +139,8 @@ ULONG XattrListCount(PCSZ pszPath)
     return cbTotal > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(cbTotal);
 }
 
-APIRET QueryFileFacts(PCSZ pszPath, FILESTATUS4& fs)
-{
-    fs = FILESTATUS4 {};
+APIRET QueryFileFacts(PCSZ pszPath, FILESTATUS4& fs) {
+    fs = FILESTATUS4{};
     struct statx stx {};
     int rc;
     do {
@@ -191,8 +188,7 @@ APIRET QueryFileFacts(PCSZ pszPath, FILESTATUS4& fs)
     return NO_ERROR;
 }
 
-APIRET DosQueryPathFacts(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
-{
+APIRET DosQueryPathFacts(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
     if (!pInfoBuf)
         return ERROR_INVALID_PARAMETER;
     if (pszPathName[0] == '\0')

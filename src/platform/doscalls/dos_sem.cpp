@@ -16,8 +16,7 @@ using Clock = std::chrono::steady_clock;
 // Waits on cv until fReady() holds or ulTimeout ms have passed.
 template <class Pred>
 bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, ULONG ulTimeout,
-             Pred fReady)
-{
+             Pred fReady) {
     if (ulTimeout == SEM_INDEFINITE_WAIT) {
         cv.wait(lk, fReady);
         return true;
@@ -29,8 +28,7 @@ bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, ULON
 // that has to wait uses the mutex and condition variable.
 class MutexSem {
 public:
-    APIRET Request(ULONG ulTimeout)
-    {
+    APIRET Request(ULONG ulTimeout) {
         const TID self = DosQueryThreadId();
         // Only the owner can find its own id here.
         if (m_owner.load(std::memory_order_relaxed) == self) {
@@ -54,8 +52,7 @@ public:
         return NO_ERROR;
     }
 
-    APIRET Release()
-    {
+    APIRET Release() {
         if (m_owner.load(std::memory_order_relaxed) != DosQueryThreadId())
             return ERROR_NOT_OWNER;
         if (--m_cOwned != 0)
@@ -74,16 +71,15 @@ public:
     bool Owned() const { return m_fTaken.load(); }
 
 private:
-    bool TryTake()
-    {
+    bool TryTake() {
         bool fFree = false;
         return m_fTaken.compare_exchange_strong(fFree, true);
     }
 
-    std::atomic<bool> m_fTaken {false};
-    std::atomic<TID> m_owner {0};
-    ULONG m_cOwned = 0;          // touched by the owner only
-    std::atomic<ULONG> m_cWaiters {0};
+    std::atomic<bool> m_fTaken{false};
+    std::atomic<TID> m_owner{0};
+    ULONG m_cOwned = 0;  // touched by the owner only
+    std::atomic<ULONG> m_cWaiters{0};
     std::mutex m_mtx;
     std::condition_variable m_cv;
 };
@@ -92,8 +88,7 @@ class EventSem {
 public:
     explicit EventSem(bool fPosted) : m_fPosted(fPosted) {}
 
-    APIRET Post()
-    {
+    APIRET Post() {
         {
             std::lock_guard lk(m_mtx);
             ++m_cPosts;
@@ -105,8 +100,7 @@ public:
         return NO_ERROR;
     }
 
-    APIRET Reset(PULONG pulPostCt)
-    {
+    APIRET Reset(PULONG pulPostCt) {
         std::lock_guard lk(m_mtx);
         if (pulPostCt)
             *pulPostCt = m_cPosts;
@@ -117,8 +111,7 @@ public:
         return NO_ERROR;
     }
 
-    APIRET Wait(ULONG ulTimeout)
-    {
+    APIRET Wait(ULONG ulTimeout) {
         std::unique_lock lk(m_mtx);
         ++m_cWaiters;
         const bool fPosted = WaitFor(m_cv, lk, ulTimeout, [this] { return m_fPosted; });
@@ -126,8 +119,7 @@ public:
         return fPosted ? NO_ERROR : ERROR_TIMEOUT;
     }
 
-    bool Waited()
-    {
+    bool Waited() {
         std::lock_guard lk(m_mtx);
         return m_cWaiters != 0;
     }
@@ -149,13 +141,12 @@ class HandleTable {
 public:
     static constexpr std::size_t kSlots = 4096;
 
-    LHANDLE Add(std::unique_ptr<T> p)
-    {
+    LHANDLE Add(std::unique_ptr<T> p) {
         std::lock_guard lk(m_mtx);
         for (std::size_t i = 0; i < kSlots; ++i) {
             std::size_t iSlot = (m_iNext + i) % kSlots;
             if (iSlot == 0)
-                continue;   // 0 is NULLHANDLE
+                continue;  // 0 is NULLHANDLE
             if (!m_slots[iSlot].load(std::memory_order_relaxed)) {
                 T* pObj = p.get();
                 m_retired.push_back(std::move(p));
@@ -167,14 +158,12 @@ public:
         return NULLHANDLE;
     }
 
-    T* Find(LHANDLE h) const
-    {
+    T* Find(LHANDLE h) const {
         return h > 0 && h < kSlots ? m_slots[h].load(std::memory_order_acquire) : nullptr;
     }
 
     template <class Pred>
-    APIRET Remove(LHANDLE h, Pred fBusy)
-    {
+    APIRET Remove(LHANDLE h, Pred fBusy) {
         std::lock_guard lk(m_mtx);
         T* p = Find(h);
         if (!p)
@@ -187,27 +176,24 @@ public:
 
 private:
     std::mutex m_mtx;
-    std::atomic<T*> m_slots[kSlots] {};
-    std::vector<std::unique_ptr<T>> m_retired;   // every object ever made
+    std::atomic<T*> m_slots[kSlots]{};
+    std::vector<std::unique_ptr<T>> m_retired;  // every object ever made
     std::size_t m_iNext = 1;
 };
 
 // The tables are never destroyed: a thread still running while the
 // process exits may be inside a call on one of their semaphores.
-HandleTable<MutexSem>& Mutexes()
-{
+HandleTable<MutexSem>& Mutexes() {
     static auto* table = new HandleTable<MutexSem>;
     return *table;
 }
 
-HandleTable<EventSem>& Events()
-{
+HandleTable<EventSem>& Events() {
     static auto* table = new HandleTable<EventSem>;
     return *table;
 }
 
-APIRET CheckCreate(PCSZ pszName, const void* ph, ULONG flAttr)
-{
+APIRET CheckCreate(PCSZ pszName, const void* ph, ULONG flAttr) {
     if (!ph)
         return ERROR_INVALID_PARAMETER;
     if ((pszName && *pszName) || (flAttr & DC_SEM_SHARED))
@@ -215,10 +201,9 @@ APIRET CheckCreate(PCSZ pszName, const void* ph, ULONG flAttr)
     return NO_ERROR;
 }
 
-} // namespace
+}  // namespace
 
-APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL fState)
-{
+APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL fState) {
     if (APIRET rc = CheckCreate(pszName, phmtx, flAttr))
         return rc;
     auto p = std::make_unique<MutexSem>();
@@ -231,25 +216,21 @@ APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL fState)
     return NO_ERROR;
 }
 
-APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout)
-{
+APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) {
     MutexSem* p = Mutexes().Find(hmtx);
     return p ? p->Request(ulTimeout) : ERROR_INVALID_HANDLE;
 }
 
-APIRET DosReleaseMutexSem(HMTX hmtx)
-{
+APIRET DosReleaseMutexSem(HMTX hmtx) {
     MutexSem* p = Mutexes().Find(hmtx);
     return p ? p->Release() : ERROR_INVALID_HANDLE;
 }
 
-APIRET DosCloseMutexSem(HMTX hmtx)
-{
+APIRET DosCloseMutexSem(HMTX hmtx) {
     return Mutexes().Remove(hmtx, [](MutexSem& m) { return m.Owned(); });
 }
 
-APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL fState)
-{
+APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL fState) {
     if (APIRET rc = CheckCreate(pszName, phev, flAttr))
         return rc;
     const HEV hev = Events().Add(std::make_unique<EventSem>(fState != FALSE));
@@ -259,25 +240,21 @@ APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL fState)
     return NO_ERROR;
 }
 
-APIRET DosPostEventSem(HEV hev)
-{
+APIRET DosPostEventSem(HEV hev) {
     EventSem* p = Events().Find(hev);
     return p ? p->Post() : ERROR_INVALID_HANDLE;
 }
 
-APIRET DosResetEventSem(HEV hev, PULONG pulPostCt)
-{
+APIRET DosResetEventSem(HEV hev, PULONG pulPostCt) {
     EventSem* p = Events().Find(hev);
     return p ? p->Reset(pulPostCt) : ERROR_INVALID_HANDLE;
 }
 
-APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout)
-{
+APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout) {
     EventSem* p = Events().Find(hev);
     return p ? p->Wait(ulTimeout) : ERROR_INVALID_HANDLE;
 }
 
-APIRET DosCloseEventSem(HEV hev)
-{
+APIRET DosCloseEventSem(HEV hev) {
     return Events().Remove(hev, [](EventSem& e) { return e.Waited(); });
 }

@@ -38,10 +38,9 @@ namespace {
 // needs no table; the caller's block starts on the next page.
 constexpr std::size_t kHeader = 4096;
 
-} // namespace
+}  // namespace
 
-APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG /*flag*/)
-{
+APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG /*flag*/) {
     if (!ppb)
         return ERROR_INVALID_PARAMETER;
     *ppb = nullptr;
@@ -67,8 +66,7 @@ APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG /*flag*/)
     return NO_ERROR;
 }
 
-APIRET DosFreeMem(PVOID pb)
-{
+APIRET DosFreeMem(PVOID pb) {
     if (!pb)
         return NO_ERROR;
 #ifdef KV_ASAN
@@ -86,31 +84,27 @@ APIRET DosFreeMem(PVOID pb)
 namespace {
 
 // Never destroyed: a thread may still leave it while the process exits.
-std::recursive_mutex& CritSec()
-{
+std::recursive_mutex& CritSec() {
     static auto* mtx = new std::recursive_mutex;
     return *mtx;
 }
 
 thread_local ULONG tl_cCritSec = 0;
 
-void LeaveCritSecOnExit()
-{
+void LeaveCritSecOnExit() {
     for (; tl_cCritSec > 0; --tl_cCritSec)
         CritSec().unlock();
 }
 
-} // namespace
+}  // namespace
 
-APIRET DosEnterCritSec()
-{
+APIRET DosEnterCritSec() {
     CritSec().lock();
     ++tl_cCritSec;
     return NO_ERROR;
 }
 
-APIRET DosExitCritSec()
-{
+APIRET DosExitCritSec() {
     if (tl_cCritSec == 0)
         return ERROR_NOT_OWNER;
     --tl_cCritSec;
@@ -121,11 +115,11 @@ APIRET DosExitCritSec()
 // ---------------------------------------------------------------------------
 // Threads
 // ---------------------------------------------------------------------------
-std::atomic<bool (*)()> kv::dos::g_pfnRefuseThread {nullptr};
+std::atomic<bool (*)()> kv::dos::g_pfnRefuseThread{nullptr};
 
 namespace {
 
-std::atomic<TID> g_tidNext {1};
+std::atomic<TID> g_tidNext{1};
 thread_local TID tl_tid = 0;
 
 // Our own code and the libraries it calls (the regular-expression engine
@@ -143,8 +137,7 @@ struct ThreadStart {
     TID tid;
 };
 
-void* ThreadTrampoline(void* pv)
-{
+void* ThreadTrampoline(void* pv) {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(pv));
     tl_tid = start->tid;
     start->pfn(start->pArg);
@@ -152,17 +145,15 @@ void* ThreadTrampoline(void* pv)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-TID DosQueryThreadId()
-{
+TID DosQueryThreadId() {
     if (tl_tid == 0)
         tl_tid = g_tidNext.fetch_add(1);
     return tl_tid;
 }
 
-APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID pArg, ULONG /*flFlags*/, ULONG cbStack)
-{
+APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID pArg, ULONG /*flFlags*/, ULONG cbStack) {
     if (!pfn)
         return ERROR_INVALID_PARAMETER;
     if (bool (*pfnRefuse)() = kv::dos::g_pfnRefuseThread.load(); pfnRefuse && pfnRefuse())
@@ -170,7 +161,8 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID pArg, ULONG /*flFlags*/, 
 
     const long lPage = ::sysconf(_SC_PAGESIZE);
     const std::size_t cbPage = lPage > 0 ? static_cast<std::size_t>(lPage) : 4096;
-    std::size_t cb = std::max<std::size_t>({cbStack, kMinStack, static_cast<std::size_t>(PTHREAD_STACK_MIN)});
+    std::size_t cb =
+        std::max<std::size_t>({cbStack, kMinStack, static_cast<std::size_t>(PTHREAD_STACK_MIN)});
     cb = (cb + cbPage - 1) / cbPage * cbPage;
 
     pthread_attr_t attr;
@@ -179,14 +171,14 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID pArg, ULONG /*flFlags*/, 
     ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     ::pthread_attr_setstacksize(&attr, cb);
 
-    auto start = std::make_unique<ThreadStart>(ThreadStart {pfn, pArg, g_tidNext.fetch_add(1)});
+    auto start = std::make_unique<ThreadStart>(ThreadStart{pfn, pArg, g_tidNext.fetch_add(1)});
     const TID tid = start->tid;
     pthread_t th;
     const int rc = ::pthread_create(&th, &attr, ThreadTrampoline, start.get());
     ::pthread_attr_destroy(&attr);
     if (rc != 0)
         return ERROR_NOT_ENOUGH_MEMORY;
-    start.release();    // the thread owns it now
+    start.release();  // the thread owns it now
     if (ptid)
         *ptid = tid;
     return NO_ERROR;
@@ -201,21 +193,19 @@ constexpr LONG kTopLevel = 31;
 
 struct ThreadPriority {
     bool fKnown = false;
-    int iBaseNice = 0;      // the nice value the thread had before any change
+    int iBaseNice = 0;  // the nice value the thread had before any change
     LONG lLevel = kTopLevel;
     bool fIdle = false;
 };
 thread_local ThreadPriority tl_prty;
 
-pid_t ThisTid()
-{
+pid_t ThisTid() {
     return static_cast<pid_t>(::syscall(SYS_gettid));
 }
 
-} // namespace
+}  // namespace
 
-APIRET DosSetPriority(ULONG ulScope, ULONG ulClass, LONG lDelta, ULONG ulID)
-{
+APIRET DosSetPriority(ULONG ulScope, ULONG ulClass, LONG lDelta, ULONG ulID) {
     if (ulScope != PRTYS_THREAD)
         return ERROR_INVALID_PARAMETER;
     if (ulID != 0 && ulID != DosQueryThreadId())
@@ -232,7 +222,8 @@ APIRET DosSetPriority(ULONG ulScope, ULONG ulClass, LONG lDelta, ULONG ulID)
         p.fKnown = true;
     }
 
-    const LONG lLevel = ulClass == PRTYC_IDLETIME ? 0 : std::clamp<LONG>(p.lLevel + lDelta, 0, kTopLevel);
+    const LONG lLevel =
+        ulClass == PRTYC_IDLETIME ? 0 : std::clamp<LONG>(p.lLevel + lDelta, 0, kTopLevel);
     const bool fIdle = lLevel == 0;
     // Spread the levels over the nice values between the thread's own and 19.
     const int iSpan = 19 - std::min(p.iBaseNice, 19);
@@ -240,7 +231,7 @@ APIRET DosSetPriority(ULONG ulScope, ULONG ulClass, LONG lDelta, ULONG ulID)
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), iNice) != 0)
         return ERROR_ACCESS_DENIED;
     if (fIdle != p.fIdle) {
-        sched_param sp {};
+        sched_param sp{};
         if (::pthread_setschedparam(::pthread_self(), fIdle ? SCHED_IDLE : SCHED_OTHER, &sp) != 0)
             return ERROR_ACCESS_DENIED;
     }
@@ -252,13 +243,12 @@ APIRET DosSetPriority(ULONG ulScope, ULONG ulClass, LONG lDelta, ULONG ulID)
 // ---------------------------------------------------------------------------
 // Sleeping
 // ---------------------------------------------------------------------------
-APIRET DosSleep(ULONG msec)
-{
+APIRET DosSleep(ULONG msec) {
     if (msec == 0) {
         ::sched_yield();
         return NO_ERROR;
     }
-    timespec ts {static_cast<time_t>(msec / 1000), static_cast<long>(msec % 1000) * 1000000L};
+    timespec ts{static_cast<time_t>(msec / 1000), static_cast<long>(msec % 1000) * 1000000L};
     while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
     return NO_ERROR;

@@ -12,32 +12,32 @@
 // ---------------------------------------------------------------------------
 // Error numbers
 // ---------------------------------------------------------------------------
-#define NO_ERROR                   0
-#define ERROR_INVALID_FUNCTION     1
-#define ERROR_FILE_NOT_FOUND       2
-#define ERROR_PATH_NOT_FOUND       3
-#define ERROR_TOO_MANY_OPEN_FILES  4
-#define ERROR_ACCESS_DENIED        5
-#define ERROR_INVALID_HANDLE       6
-#define ERROR_NOT_ENOUGH_MEMORY    8
-#define ERROR_READ_FAULT          30
-#define ERROR_SHARING_VIOLATION   32
-#define ERROR_INVALID_PARAMETER   87
-#define ERROR_BUFFER_OVERFLOW    111
-#define ERROR_INVALID_NAME       123
-#define ERROR_INVALID_LEVEL      124
-#define ERROR_FILENAME_EXCED_RANGE 206
-#define ERROR_NOT_OWNER          288
+#define NO_ERROR                    0
+#define ERROR_INVALID_FUNCTION      1
+#define ERROR_FILE_NOT_FOUND        2
+#define ERROR_PATH_NOT_FOUND        3
+#define ERROR_TOO_MANY_OPEN_FILES   4
+#define ERROR_ACCESS_DENIED         5
+#define ERROR_INVALID_HANDLE        6
+#define ERROR_NOT_ENOUGH_MEMORY     8
+#define ERROR_READ_FAULT            30
+#define ERROR_SHARING_VIOLATION     32
+#define ERROR_INVALID_PARAMETER     87
+#define ERROR_BUFFER_OVERFLOW       111
+#define ERROR_INVALID_NAME          123
+#define ERROR_INVALID_LEVEL         124
+#define ERROR_FILENAME_EXCED_RANGE  206
+#define ERROR_NOT_OWNER             288
 #define ERROR_TOO_MANY_SEM_REQUESTS 298
-#define ERROR_ALREADY_POSTED     299
-#define ERROR_ALREADY_RESET      300
-#define ERROR_SEM_BUSY           301
-#define ERROR_TIMEOUT            640
+#define ERROR_ALREADY_POSTED        299
+#define ERROR_ALREADY_RESET         300
+#define ERROR_SEM_BUSY              301
+#define ERROR_TIMEOUT               640
 
 using PHFILE = HFILE*;
-using PHMTX  = HMTX*;
-using PHEV   = HEV*;
-using PTID   = TID*;
+using PHMTX = HMTX*;
+using PHEV = HEV*;
+using PTID = TID*;
 using PPVOID = PVOID*;
 
 // ---------------------------------------------------------------------------
@@ -45,61 +45,61 @@ using PPVOID = PVOID*;
 // ---------------------------------------------------------------------------
 
 // DosOpen fsOpenFlags
-#define OPEN_ACTION_FAIL_IF_EXISTS     0x0000
-#define OPEN_ACTION_OPEN_IF_EXISTS     0x0001
-#define OPEN_ACTION_REPLACE_IF_EXISTS  0x0002
-#define OPEN_ACTION_FAIL_IF_NEW        0x0000
-#define OPEN_ACTION_CREATE_IF_NEW      0x0010
+#define OPEN_ACTION_FAIL_IF_EXISTS    0x0000
+#define OPEN_ACTION_OPEN_IF_EXISTS    0x0001
+#define OPEN_ACTION_REPLACE_IF_EXISTS 0x0002
+#define OPEN_ACTION_FAIL_IF_NEW       0x0000
+#define OPEN_ACTION_CREATE_IF_NEW     0x0010
 
 // DosOpen fsOpenMode
-#define OPEN_ACCESS_READONLY           0x0000
-#define OPEN_ACCESS_WRITEONLY          0x0001
-#define OPEN_ACCESS_READWRITE          0x0002
-#define OPEN_SHARE_DENYREADWRITE       0x0010
-#define OPEN_SHARE_DENYWRITE           0x0020
-#define OPEN_SHARE_DENYREAD            0x0030
-#define OPEN_SHARE_DENYNONE            0x0040
-#define OPEN_FLAGS_NOINHERIT           0x0080
-#define OPEN_FLAGS_SEQUENTIAL          0x0100
-#define OPEN_FLAGS_RANDOM              0x0200
+#define OPEN_ACCESS_READONLY     0x0000
+#define OPEN_ACCESS_WRITEONLY    0x0001
+#define OPEN_ACCESS_READWRITE    0x0002
+#define OPEN_SHARE_DENYREADWRITE 0x0010
+#define OPEN_SHARE_DENYWRITE     0x0020
+#define OPEN_SHARE_DENYREAD      0x0030
+#define OPEN_SHARE_DENYNONE      0x0040
+#define OPEN_FLAGS_NOINHERIT     0x0080
+#define OPEN_FLAGS_SEQUENTIAL    0x0100
+#define OPEN_FLAGS_RANDOM        0x0200
 
 // pulAction results
-#define FILE_EXISTED   0x0001
+#define FILE_EXISTED 0x0001
 
 // File attributes (ulAttribute of DosOpen, attrFile of FILESTATUS3)
-#define FILE_NORMAL     0x0000
-#define FILE_READONLY   0x0001
-#define FILE_HIDDEN     0x0002
-#define FILE_SYSTEM     0x0004
-#define FILE_DIRECTORY  0x0010
-#define FILE_ARCHIVED   0x0020
+#define FILE_NORMAL    0x0000
+#define FILE_READONLY  0x0001
+#define FILE_HIDDEN    0x0002
+#define FILE_SYSTEM    0x0004
+#define FILE_DIRECTORY 0x0010
+#define FILE_ARCHIVED  0x0020
 
 // Information levels
-#define FIL_STANDARD    1
+#define FIL_STANDARD 1
 
 // Dates and times in local time, packed as OS/2 packs them.
 struct FDATE {
-    USHORT day   : 5;   // 1-31
-    USHORT month : 4;   // 1-12
-    USHORT year  : 7;   // years since 1980
+    USHORT day : 5;    // 1-31
+    USHORT month : 4;  // 1-12
+    USHORT year : 7;   // years since 1980
 };
 struct FTIME {
-    USHORT twosecs : 5; // seconds / 2
+    USHORT twosecs : 5;  // seconds / 2
     USHORT minutes : 6;
-    USHORT hours   : 5;
+    USHORT hours : 5;
 };
 
 // The standard file information: 24 bytes.
 struct FILESTATUS3 {
-    FDATE fdateCreation;    // birth time where the file system keeps one, else last write
+    FDATE fdateCreation;  // birth time where the file system keeps one, else last write
     FTIME ftimeCreation;
     FDATE fdateLastAccess;
     FTIME ftimeLastAccess;
     FDATE fdateLastWrite;
     FTIME ftimeLastWrite;
-    ULONG cbFile;           // size in bytes
-    ULONG cbFileAlloc;      // bytes allocated on disk
-    ULONG attrFile;         // FILE_* bits
+    ULONG cbFile;       // size in bytes
+    ULONG cbFileAlloc;  // bytes allocated on disk
+    ULONG attrFile;     // FILE_* bits
 };
 using PFILESTATUS3 = FILESTATUS3*;
 static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
@@ -112,9 +112,8 @@ static_assert(sizeof(FILESTATUS3) == 24);
 // FIFO, socket or device is refused with ERROR_ACCESS_DENIED at once, without
 // blocking. Missing file: ERROR_FILE_NOT_FOUND; missing directory on the way:
 // ERROR_PATH_NOT_FOUND. *pulAction becomes FILE_EXISTED on success.
-APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile,
-               ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode,
-               PVOID peaop2);
+APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+               ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
 
 // Reads up to cbRead bytes, retrying interrupted and partial reads, so that
 // *pcbActual is below cbRead only at the end of the file.
@@ -125,15 +124,13 @@ APIRET DosClose(HFILE hFile);
 // FIL_STANDARD only; cbInfoBuf must be at least sizeof(FILESTATUS3)
 // (else ERROR_BUFFER_OVERFLOW). A size that does not fit 32 bits is refused
 // with ERROR_NOT_ENOUGH_MEMORY, never truncated.
-APIRET DosQueryFileInfo(HFILE hFile, ULONG ulInfoLevel, PVOID pInfoBuf,
-                        ULONG cbInfoBuf);
+APIRET DosQueryFileInfo(HFILE hFile, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 
 // As DosQueryFileInfo, for a path (symbolic links are followed). A missing
 // path gives ERROR_FILE_NOT_FOUND when its directory exists, else
 // ERROR_PATH_NOT_FOUND; a directory has FILE_DIRECTORY in attrFile. A name
 // whose last component starts with "." is FILE_HIDDEN.
-APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf,
-                        ULONG cbInfoBuf);
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 
 // ---------------------------------------------------------------------------
 // Memory
@@ -164,8 +161,7 @@ using PFNTHREAD = void (*)(PVOID pArg);
 // when pfn returns; a critical section it still holds is then left.
 // *ptid (may be NULL) receives a non-zero thread id.
 // Failure: ERROR_NOT_ENOUGH_MEMORY (the thread does not exist).
-APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID pArg, ULONG flFlags,
-                       ULONG cbStack);
+APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, PVOID pArg, ULONG flFlags, ULONG cbStack);
 
 // The id of the calling thread as DosCreateThread gives it (the first thread
 // that asks gets 1 if it was not started by DosCreateThread).
@@ -175,12 +171,12 @@ TID DosQueryThreadId();
 #define PRTYS_PROCESSTREE 1
 #define PRTYS_THREAD      2
 
-#define PRTYC_NOCHANGE    0
-#define PRTYC_IDLETIME    1
-#define PRTYC_REGULAR     2
+#define PRTYC_NOCHANGE 0
+#define PRTYC_IDLETIME 1
+#define PRTYC_REGULAR  2
 
-#define PRTYD_MINIMUM   (-31)
-#define PRTYD_MAXIMUM     31
+#define PRTYD_MINIMUM (-31)
+#define PRTYD_MAXIMUM 31
 
 // Changes the calling thread's priority (scope PRTYS_THREAD, id 0; other
 // scopes or ids: ERROR_INVALID_PARAMETER). Levels run from 0 to 31; a thread
@@ -198,7 +194,7 @@ APIRET DosSleep(ULONG msec);
 // exclude each other (other threads are not suspended). A thread started by
 // DosCreateThread that ends inside the critical section leaves it.
 APIRET DosEnterCritSec();
-APIRET DosExitCritSec();    // ERROR_NOT_OWNER when not entered
+APIRET DosExitCritSec();  // ERROR_NOT_OWNER when not entered
 
 // ---------------------------------------------------------------------------
 // Semaphores
@@ -214,15 +210,15 @@ APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL fState);
 // Waits at most ulTimeout ms (SEM_INDEFINITE_WAIT: no limit):
 // ERROR_TIMEOUT when the time runs out.
 APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout);
-APIRET DosReleaseMutexSem(HMTX hmtx);   // ERROR_NOT_OWNER if not the owner
-APIRET DosCloseMutexSem(HMTX hmtx);     // ERROR_SEM_BUSY while owned
+APIRET DosReleaseMutexSem(HMTX hmtx);  // ERROR_NOT_OWNER if not the owner
+APIRET DosCloseMutexSem(HMTX hmtx);    // ERROR_SEM_BUSY while owned
 
 // Event semaphores: posted until reset; every waiter wakes on a post.
 APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL fState);
-APIRET DosPostEventSem(HEV hev);        // ERROR_ALREADY_POSTED if it was
-APIRET DosResetEventSem(HEV hev, PULONG pulPostCt); // ERROR_ALREADY_RESET if it was
-APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout);   // ERROR_TIMEOUT
-APIRET DosCloseEventSem(HEV hev);       // ERROR_SEM_BUSY while a thread waits
+APIRET DosPostEventSem(HEV hev);                     // ERROR_ALREADY_POSTED if it was
+APIRET DosResetEventSem(HEV hev, PULONG pulPostCt);  // ERROR_ALREADY_RESET if it was
+APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout);    // ERROR_TIMEOUT
+APIRET DosCloseEventSem(HEV hev);                    // ERROR_SEM_BUSY while a thread waits
 
 // ---------------------------------------------------------------------------
 // File facts for the file-information box: the full name, the whole status
@@ -232,22 +228,22 @@ APIRET DosCloseEventSem(HEV hev);       // ERROR_SEM_BUSY while a thread waits
 #define ERROR_INVALID_EXE_SIGNATURE 191
 #define ERROR_EXE_MARKED_INVALID    192
 #define ERROR_BAD_EXE_FORMAT        193
-#define ERROR_NO_MORE_FILES          18
+#define ERROR_NO_MORE_FILES         18
 #define ERROR_NLS_NO_CTRY_CODE      397
 
-#define FIL_QUERYEASIZE     2
-#define FIL_QUERYFULLNAME   5
+#define FIL_QUERYEASIZE   2
+#define FIL_QUERYFULLNAME 5
 
 using ULONGLONG = std::uint64_t;
 
 // A date and time in local time, whole: the packed FDATE holds only the
 // years 1980 to 2107, and files from archives are often dated 1970.
 struct FDATETIME {
-    BOOL  fValid;    // FALSE: the file system keeps no such date
-    LONG  year;      // e.g. 1970, 2004, 2200
-    UCHAR month;     // 1-12
-    UCHAR day;       // 1-31
-    UCHAR hours;     // 0-23
+    BOOL fValid;  // FALSE: the file system keeps no such date
+    LONG year;    // e.g. 1970, 2004, 2200
+    UCHAR month;  // 1-12
+    UCHAR day;    // 1-31
+    UCHAR hours;  // 0-23
     UCHAR minutes;
     UCHAR seconds;
 };
@@ -257,7 +253,7 @@ struct FDATETIME {
 // beside them are always set where the file system has the date. Sizes are
 // 64-bit: a file larger than 4 GiB is reported as it is.
 struct FILESTATUS4 {
-    FDATE fdateCreation;    // zero when the file system keeps no birth time
+    FDATE fdateCreation;  // zero when the file system keeps no birth time
     FTIME ftimeCreation;
     FDATE fdateLastAccess;
     FTIME ftimeLastAccess;
@@ -286,29 +282,29 @@ using PFILESTATUS4 = FILESTATUS4*;
 //    no-dump flag and the file does not have it (it is due for backup).
 
 // A search for one file (the name is taken literally) at FIL_QUERYEASIZE.
-#define HDIR_CREATE   ((HDIR)0xFFFFFFFFu)
+#define HDIR_CREATE    ((HDIR)0xFFFFFFFFu)
 #define CCHMAXPATHCOMP 256
-using HDIR  = ULONG;
+using HDIR = ULONG;
 using PHDIR = HDIR*;
 
 struct FILEFINDBUF4 {
-    ULONG     oNextEntryOffset;   // 0: the last (only) entry
-    FDATE     fdateCreation;
-    FTIME     ftimeCreation;
-    FDATE     fdateLastAccess;
-    FTIME     ftimeLastAccess;
-    FDATE     fdateLastWrite;
-    FTIME     ftimeLastWrite;
+    ULONG oNextEntryOffset;  // 0: the last (only) entry
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
     ULONGLONG cbFile;
     ULONGLONG cbFileAlloc;
-    ULONG     attrFile;
+    ULONG attrFile;
     // Twice the bytes of the names and values of the extended attributes the
     // user may read (0 when there are none): half of it is the figure a
     // caller shows. A Linux attribute name has a namespace prefix ("user.",
     // "security.", ...), so a list that is not empty is never below 12.
-    ULONG     cbList;
-    UCHAR     cchName;
-    CHAR      achName[CCHMAXPATHCOMP];
+    ULONG cbList;
+    UCHAR cchName;
+    CHAR achName[CCHMAXPATHCOMP];
 };
 using PFILEFINDBUF4 = FILEFINDBUF4*;
 
@@ -318,9 +314,9 @@ using PFILEFINDBUF4 = FILEFINDBUF4*;
 // FILE_DIRECTORY allow such entries (FILE_READONLY and FILE_ARCHIVED always
 // match). *pcFileNames: 1 in, the number found out. Only FIL_QUERYEASIZE.
 // Not found (or excluded by the mask): ERROR_NO_MORE_FILES.
-APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
-                    ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel);
-APIRET DosFindClose(HDIR hDir);   // ERROR_INVALID_HANDLE for an unknown handle
+APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                    PULONG pcFileNames, ULONG ulInfoLevel);
+APIRET DosFindClose(HDIR hDir);  // ERROR_INVALID_HANDLE for an unknown handle
 
 // Application types.
 #define FAPPTYP_NOTSPEC         0x0000
@@ -347,18 +343,18 @@ APIRET DosQueryAppType(PCSZ pszName, PULONG pFlags);
 
 // Country information: only the fields the viewer reads are kept.
 struct COUNTRYCODE {
-    ULONG country;    // 0: the one in effect
-    ULONG codepage;   // 0: the one in effect
+    ULONG country;   // 0: the one in effect
+    ULONG codepage;  // 0: the one in effect
 };
 using PCOUNTRYCODE = COUNTRYCODE*;
 
 struct COUNTRYINFO {
     ULONG country;
     ULONG codepage;
-    ULONG fsDateFmt;            // 0 month-day-year, 1 day-month-year, 2 year-month-day
-    CHAR  szDateSeparator[16];  // UTF-8, may be longer than one character
-    CHAR  szTimeSeparator[16];
-    UCHAR fsTimeFmt;            // 0: 12-hour clock, 1: 24-hour clock
+    ULONG fsDateFmt;           // 0 month-day-year, 1 day-month-year, 2 year-month-day
+    CHAR szDateSeparator[16];  // UTF-8, may be longer than one character
+    CHAR szTimeSeparator[16];
+    UCHAR fsTimeFmt;  // 0: 12-hour clock, 1: 24-hour clock
 };
 using PCOUNTRYINFO = COUNTRYINFO*;
 

@@ -40,7 +40,6 @@
 #include <string>
 #include <vector>
 
-
 namespace helpmgr {
 
 StandIns& TheStandIns() {
@@ -91,7 +90,8 @@ std::vector<std::string> LibraryDirs() {
 // Reads a regular file of at most cbMax bytes whole; FALSE with a reason
 // otherwise. Opened without blocking, so a FIFO put in its place cannot
 // hold the start.
-bool ReadWhole(const std::string& strPath, size_t cbMax, std::string& strData, std::string& strWhy, bool& fMissing) {
+bool ReadWhole(const std::string& strPath, size_t cbMax, std::string& strData, std::string& strWhy,
+               bool& fMissing) {
     fMissing = false;
     const int fd = open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -137,13 +137,15 @@ bool ReadWhole(const std::string& strPath, size_t cbMax, std::string& strData, s
 // The first library found that parses; otherwise the one line for stderr.
 bool LoadLibrary(const std::string& strName, hlp::Library& lib, std::string& strLine) {
     std::vector<std::string> vstrTried;
-    if (strName.empty() || strName.find('/') != std::string::npos || strName == "." || strName == "..") {
+    if (strName.empty() || strName.find('/') != std::string::npos || strName == "." ||
+        strName == "..") {
         strLine = "help: the help library name \"" + strName + "\" is not a file name; help is off";
         return false;
     }
     std::string strRefused;
     for (const std::string& strDir : LibraryDirs()) {
-        const std::string strPath = (strDir.size() > 1 && strDir.back() == '/' ? strDir : strDir + "/") + strName;
+        const std::string strPath =
+            (strDir.size() > 1 && strDir.back() == '/' ? strDir : strDir + "/") + strName;
         std::string strData, strWhy;
         bool fMissing = false;
         vstrTried.push_back(strDir);
@@ -163,7 +165,8 @@ bool LoadLibrary(const std::string& strName, hlp::Library& lib, std::string& str
         std::string strDirs;
         for (const std::string& s : vstrTried)
             strDirs += (strDirs.empty() ? "" : ", ") + s;
-        strLine = "help: the help library " + strName + " was not found in " + strDirs + "; help is off";
+        strLine =
+            "help: the help library " + strName + " was not found in " + strDirs + "; help is off";
     }
     return false;
 }
@@ -211,30 +214,30 @@ private:
     void UpdateButtons();
     void Note(ShownKind kind, USHORT usPanel, const std::string& strTitle);
 
-    HelpInstance*   m_pInst;
+    HelpInstance* m_pInst;
     QStackedWidget* m_pStack;
-    QTextBrowser*   m_pText;
-    QWidget*        m_pIndexPage;
-    QLineEdit*      m_pFilter;
-    QListWidget*    m_pIndex;
-    QListWidget*    m_pContents;
-    QPushButton*    m_pBack;
-    QPushButton*    m_pForward;
-    std::vector<USHORT> m_vusHistory;   // 0: the "Using help" panel
-    size_t          m_iHistory = 0;
+    QTextBrowser* m_pText;
+    QWidget* m_pIndexPage;
+    QLineEdit* m_pFilter;
+    QListWidget* m_pIndex;
+    QListWidget* m_pContents;
+    QPushButton* m_pBack;
+    QPushButton* m_pForward;
+    std::vector<USHORT> m_vusHistory;  // 0: the "Using help" panel
+    size_t m_iHistory = 0;
     QPointer<QWidget> m_pModalHost;
 };
 
 class HelpInstance {
 public:
-    HWND         hwnd = NULLHANDLE;
-    HWND         hwndAssoc = NULLHANDLE;
-    USHORT       idHelpTable = 0;
-    std::string  strTitle;
+    HWND hwnd = NULLHANDLE;
+    HWND hwndAssoc = NULLHANDLE;
+    USHORT idHelpTable = 0;
+    std::string strTitle;
     hlp::Library lib;
     QPointer<HelpWindow> pWindow;
-    QRect        rcWindow;          // where the window was last, for its next showing
-    bool         fPlaced = false;
+    QRect rcWindow;  // where the window was last, for its next showing
+    bool fPlaced = false;
 
     ~HelpInstance() { delete pWindow.data(); }
 
@@ -313,7 +316,8 @@ public:
             return 0;
         }
         case HM_EXT_HELP: {
-            const HELPTABLEITEMRES* row = hwndAssoc ? Row(WinQueryWindowUShort(hwndAssoc, QWS_ID)) : nullptr;
+            const HELPTABLEITEMRES* row =
+                hwndAssoc ? Row(WinQueryWindowUShort(hwndAssoc, QWS_ID)) : nullptr;
             if (!row || !row->idExtPanel) {
                 Error(HMERR_HELPITEM_NOT_FOUND);
                 return MRFROMLONG(1);
@@ -322,7 +326,8 @@ public:
         }
         case HM_KEYS_HELP: {
             const HWND hwnd = Target();
-            const USHORT usPanel = hwnd ? SHORT1FROMMR(WinSendMsg(hwnd, HM_QUERY_KEYS_HELP, MPVOID, MPVOID)) : 0;
+            const USHORT usPanel =
+                hwnd ? SHORT1FROMMR(WinSendMsg(hwnd, HM_QUERY_KEYS_HELP, MPVOID, MPVOID)) : 0;
             if (!usPanel) {
                 Error(HMERR_HELPITEM_NOT_FOUND);
                 return MRFROMLONG(1);
@@ -355,7 +360,8 @@ HelpInstance* FindInstance(HWND hwnd) {
     return nullptr;
 }
 
-HelpWindow::HelpWindow(HelpInstance* pInst, const QString& strTitle) : QWidget(nullptr, Qt::Window), m_pInst(pInst) {
+HelpWindow::HelpWindow(HelpInstance* pInst, const QString& strTitle)
+    : QWidget(nullptr, Qt::Window), m_pInst(pInst) {
     setWindowTitle(strTitle);
     setObjectName(QStringLiteral("kivpmHelpWindow"));
     auto* pLayout = new QVBoxLayout(this);
@@ -414,7 +420,8 @@ HelpWindow::HelpWindow(HelpInstance* pInst, const QString& strTitle) : QWidget(n
     for (const Entry& e : entries) {
         const hlp::Panel* p = pInst->lib.Find(e.us);
         QString strShown = e.str;
-        if (p && QString::compare(e.str, QString::fromStdString(p->strTitle), Qt::CaseInsensitive) != 0)
+        if (p &&
+            QString::compare(e.str, QString::fromStdString(p->strTitle), Qt::CaseInsensitive) != 0)
             strShown += QStringLiteral(" \u2014 ") + QString::fromStdString(p->strTitle);
         auto* pItem = new QListWidgetItem(strShown, m_pIndex);
         pItem->setData(Qt::UserRole, e.us);
@@ -428,10 +435,12 @@ HelpWindow::HelpWindow(HelpInstance* pInst, const QString& strTitle) : QWidget(n
                 Open(static_cast<USHORT>(u));
         }
     });
-    connect(m_pIndex, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* p) { Open(static_cast<USHORT>(p->data(Qt::UserRole).toUInt())); });
-    connect(m_pContents, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* p) { Open(static_cast<USHORT>(p->data(Qt::UserRole).toUInt())); });
+    connect(m_pIndex, &QListWidget::itemActivated, this, [this](QListWidgetItem* p) {
+        Open(static_cast<USHORT>(p->data(Qt::UserRole).toUInt()));
+    });
+    connect(m_pContents, &QListWidget::itemActivated, this, [this](QListWidgetItem* p) {
+        Open(static_cast<USHORT>(p->data(Qt::UserRole).toUInt()));
+    });
     connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString& s) { Filter(s); });
     connect(m_pFilter, &QLineEdit::returnPressed, this, [this] {
         for (int i = 0; i < m_pIndex->count(); ++i)
@@ -622,7 +631,8 @@ void HelpWindow::resizeEvent(QResizeEvent* e) {
 }
 
 MRESULT EXPENTRY HelpInstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (HelpInstance* p = FindInstance(hwnd); p && msg >= HM_DISPLAY_HELP && msg <= HM_QUERY_KEYS_HELP)
+    if (HelpInstance* p = FindInstance(hwnd);
+        p && msg >= HM_DISPLAY_HELP && msg <= HM_QUERY_KEYS_HELP)
         return p->Message(msg, mp1);
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -668,7 +678,8 @@ using namespace helpmgr;
 HWND WinCreateHelpInstance(HAB, PHELPINIT phinit) {
     if (!phinit)
         return NULLHANDLE;
-    const auto ulTable = static_cast<std::uintptr_t>(reinterpret_cast<std::uintptr_t>(phinit->phtHelpTable));
+    const auto ulTable =
+        static_cast<std::uintptr_t>(reinterpret_cast<std::uintptr_t>(phinit->phtHelpTable));
     const USHORT idTable = static_cast<USHORT>(ulTable & 0xFFFF);
     if ((ulTable >> 16) != 0xFFFF || !ResFindHelpTable(idTable)) {
         phinit->ulReturnCode = HMERR_HELPITEM_NOT_FOUND;
@@ -676,7 +687,8 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT phinit) {
     }
     auto pInst = std::make_unique<HelpInstance>();
     std::string strLine;
-    if (!LoadLibrary(phinit->pszHelpLibraryName ? phinit->pszHelpLibraryName : "", pInst->lib, strLine)) {
+    if (!LoadLibrary(phinit->pszHelpLibraryName ? phinit->pszHelpLibraryName : "", pInst->lib,
+                     strLine)) {
         // Help is off for this run: a packager should see why.
         std::fprintf(stderr, "%s\n", strLine.c_str());
         phinit->ulReturnCode = HMERR_LOAD_DLL;
@@ -708,7 +720,8 @@ BOOL WinAssociateHelpInstance(HWND hwndHelpInstance, HWND hwndApp) {
 
 BOOL WinDestroyHelpInstance(HWND hwndHelpInstance) {
     auto& v = Instances();
-    auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p->hwnd == hwndHelpInstance; });
+    auto it =
+        std::find_if(v.begin(), v.end(), [&](auto& p) { return p->hwnd == hwndHelpInstance; });
     if (it == v.end())
         return FALSE;
     const HWND hwnd = (*it)->hwnd;

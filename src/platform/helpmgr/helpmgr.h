@@ -17,20 +17,20 @@
 
 #include "platform/pmdef.h"
 
-#define HM_DISPLAY_HELP     546
-#define HM_EXT_HELP         547
-#define HM_HELP_INDEX       554
-#define HM_HELP_CONTENTS    555
-#define HM_KEYS_HELP        556
-#define HM_ERROR            558
-#define HM_QUERY_KEYS_HELP  560
+#define HM_DISPLAY_HELP    546
+#define HM_EXT_HELP        547
+#define HM_HELP_INDEX      554
+#define HM_HELP_CONTENTS   555
+#define HM_KEYS_HELP       556
+#define HM_ERROR           558
+#define HM_QUERY_KEYS_HELP 560
 
-#define HM_RESOURCEID       0
+#define HM_RESOURCEID 0
 
 // No help item for the window or control, or its panel is not in the library.
-#define HMERR_HELPITEM_NOT_FOUND  0x0000100BUL
+#define HMERR_HELPITEM_NOT_FOUND 0x0000100BUL
 // The library named in the record was not found or was refused.
-#define HMERR_LOAD_DLL            0x00001010UL
+#define HMERR_LOAD_DLL 0x00001010UL
 
 struct HELPTABLE;
 using PHELPTABLE = HELPTABLE*;
@@ -38,17 +38,17 @@ using PHELPTABLE = HELPTABLE*;
 #define PHELPTABLE_FROM_RESID(id) ((PHELPTABLE)(std::uintptr_t)(0xFFFF0000UL | (USHORT)(id)))
 
 struct HELPINIT {
-    ULONG      cb;
-    ULONG      ulReturnCode;
-    PSZ        pszTutorialName;
+    ULONG cb;
+    ULONG ulReturnCode;
+    PSZ pszTutorialName;
     PHELPTABLE phtHelpTable;
-    HMODULE    hmodHelpTableModule;
-    HMODULE    hmodAccelActionBarModule;
-    ULONG      idAccelTable;
-    ULONG      idActionBar;
-    PSZ        pszHelpWindowTitle;
-    ULONG      fShowPanelId;
-    PSZ        pszHelpLibraryName;
+    HMODULE hmodHelpTableModule;
+    HMODULE hmodAccelActionBarModule;
+    ULONG idAccelTable;
+    ULONG idActionBar;
+    PSZ pszHelpWindowTitle;
+    ULONG fShowPanelId;
+    PSZ pszHelpLibraryName;
 };
 using PHELPINIT = HELPINIT*;
 

@@ -29,10 +29,17 @@ bool ValidText(std::string_view s) {
         }
         std::size_t n;
         std::uint32_t cp;
-        if ((b & 0xE0) == 0xC0) { n = 1; cp = b & 0x1F; }
-        else if ((b & 0xF0) == 0xE0) { n = 2; cp = b & 0x0F; }
-        else if ((b & 0xF8) == 0xF0) { n = 3; cp = b & 0x07; }
-        else return false;
+        if ((b & 0xE0) == 0xC0) {
+            n = 1;
+            cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            n = 2;
+            cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            n = 3;
+            cp = b & 0x07;
+        } else
+            return false;
         if (i + n >= s.size())
             return false;
         for (std::size_t k = 1; k <= n; ++k) {
@@ -178,11 +185,13 @@ bool ParseSource(std::string_view text, Library& libOut, std::string& strReason)
         iPos = iEnd + 1;
         ++iLine;
         if (line.size() > kMaxLineBytes) {
-            strReason = LineReason(iLine, "longer than " + std::to_string(kMaxLineBytes) + " bytes");
+            strReason =
+                LineReason(iLine, "longer than " + std::to_string(kMaxLineBytes) + " bytes");
             return false;
         }
         if (!ValidText(line)) {
-            strReason = LineReason(iLine, "not plain UTF-8 text (a control character or a broken sequence)");
+            strReason = LineReason(
+                iLine, "not plain UTF-8 text (a control character or a broken sequence)");
             return false;
         }
         if (!line.empty() && line[0] == '#')
@@ -193,7 +202,8 @@ bool ParseSource(std::string_view text, Library& libOut, std::string& strReason)
                 const std::size_t iSp = rest.find(' ');
                 std::uint16_t usId = 0;
                 if (iSp == std::string_view::npos || !ParseNumber(rest.substr(0, iSp), usId)) {
-                    strReason = LineReason(iLine, "\":panel\" wants a panel number 1 to 65535 and a title");
+                    strReason =
+                        LineReason(iLine, "\":panel\" wants a panel number 1 to 65535 and a title");
                     return false;
                 }
                 std::string_view title = Trim(rest.substr(iSp + 1));
@@ -203,16 +213,18 @@ bool ParseSource(std::string_view text, Library& libOut, std::string& strReason)
                     return false;
                 }
                 if (!lib.panels.empty() && lib.panels.back().vstrLines.empty()) {
-                    strReason = LineReason(iLine, "panel " + std::to_string(lib.panels.back().usId) +
-                                                      " has no text");
+                    strReason = LineReason(
+                        iLine, "panel " + std::to_string(lib.panels.back().usId) + " has no text");
                     return false;
                 }
                 if (lib.byId.count(usId)) {
-                    strReason = LineReason(iLine, "panel " + std::to_string(usId) + " is there twice");
+                    strReason =
+                        LineReason(iLine, "panel " + std::to_string(usId) + " is there twice");
                     return false;
                 }
                 if (lib.panels.size() >= kMaxPanels) {
-                    strReason = LineReason(iLine, "more than " + std::to_string(kMaxPanels) + " panels");
+                    strReason =
+                        LineReason(iLine, "more than " + std::to_string(kMaxPanels) + " panels");
                     return false;
                 }
                 lib.byId.emplace(usId, lib.panels.size());
@@ -225,7 +237,8 @@ bool ParseSource(std::string_view text, Library& libOut, std::string& strReason)
             }
             if (line.substr(0, 7) == ":index ") {
                 if (!fIndexAllowed) {
-                    strReason = LineReason(iLine, "\":index\" belongs directly after its \":panel\" line");
+                    strReason =
+                        LineReason(iLine, "\":index\" belongs directly after its \":panel\" line");
                     return false;
                 }
                 fIndexAllowed = false;
@@ -234,10 +247,12 @@ bool ParseSource(std::string_view text, Library& libOut, std::string& strReason)
                 std::size_t i = 0;
                 for (;;) {
                     std::size_t j = rest.find(';', i);
-                    std::string_view kw = Trim(rest.substr(i, j == std::string_view::npos ? j : j - i));
+                    std::string_view kw =
+                        Trim(rest.substr(i, j == std::string_view::npos ? j : j - i));
                     if (kw.empty() || kw.size() > kMaxKeywordBytes) {
-                        strReason = LineReason(iLine, "an index keyword must have 1 to " +
-                                                          std::to_string(kMaxKeywordBytes) + " bytes");
+                        strReason =
+                            LineReason(iLine, "an index keyword must have 1 to " +
+                                                  std::to_string(kMaxKeywordBytes) + " bytes");
                         return false;
                     }
                     v.emplace_back(kw);
@@ -248,7 +263,8 @@ bool ParseSource(std::string_view text, Library& libOut, std::string& strReason)
                 lib.panels.back().vstrKeywords = std::move(v);
                 continue;
             }
-            strReason = LineReason(iLine, "unknown directive \"" + std::string(line.substr(0, line.find(' '))) + "\"");
+            strReason = LineReason(
+                iLine, "unknown directive \"" + std::string(line.substr(0, line.find(' '))) + "\"");
             return false;
         }
         if (lib.panels.empty()) {
@@ -260,9 +276,9 @@ bool ParseSource(std::string_view text, Library& libOut, std::string& strReason)
         fIndexAllowed = false;
         Panel& p = lib.panels.back();
         if (line.empty() && p.vstrLines.empty())
-            continue;   // blank lines between the header and the text
+            continue;  // blank lines between the header and the text
         if (line.empty() && !p.vstrLines.empty() && p.vstrLines.back().empty())
-            continue;   // one blank line is as good as several
+            continue;  // one blank line is as good as several
         std::string strWhy;
         const LineKind kind = KindOf(line);
         std::string_view body = line;
@@ -270,15 +286,17 @@ bool ParseSource(std::string_view text, Library& libOut, std::string& strReason)
             body = line.substr(2);
         if (kind == LineKind::Row) {
             for (std::string_view cell : Cells(line)) {
-                if (!WalkInline(cell, strWhy, [](std::string_view) {},
-                                [&](std::uint16_t us, std::string_view) { p.vusLinks.push_back(us); })) {
+                if (!WalkInline(
+                        cell, strWhy, [](std::string_view) {},
+                        [&](std::uint16_t us, std::string_view) { p.vusLinks.push_back(us); })) {
                     strReason = LineReason(iLine, strWhy);
                     return false;
                 }
             }
         } else if (kind != LineKind::Example && kind != LineKind::Blank) {
-            if (!WalkInline(body, strWhy, [](std::string_view) {},
-                            [&](std::uint16_t us, std::string_view) { p.vusLinks.push_back(us); })) {
+            if (!WalkInline(
+                    body, strWhy, [](std::string_view) {},
+                    [&](std::uint16_t us, std::string_view) { p.vusLinks.push_back(us); })) {
                 strReason = LineReason(iLine, strWhy);
                 return false;
             }
@@ -298,8 +316,8 @@ bool ParseSource(std::string_view text, Library& libOut, std::string& strReason)
             p.vstrLines.pop_back();
         for (std::uint16_t us : p.vusLinks)
             if (!lib.byId.count(us)) {
-                strReason = "panel " + std::to_string(p.usId) + " links to panel " + std::to_string(us) +
-                            ", which is not there";
+                strReason = "panel " + std::to_string(p.usId) + " links to panel " +
+                            std::to_string(us) + ", which is not there";
                 return false;
             }
     }
@@ -337,7 +355,8 @@ bool ParseLibrary(std::string_view file, Library& lib, std::string& strReason) {
     }
     std::string_view rest = file.substr(kMagic.size(), iNl - kMagic.size());
     const std::size_t iSp = rest.find(' ');
-    std::string_view size = rest.substr(0, iSp), crc = iSp == std::string_view::npos ? "" : rest.substr(iSp + 1);
+    std::string_view size = rest.substr(0, iSp),
+                     crc = iSp == std::string_view::npos ? "" : rest.substr(iSp + 1);
     std::size_t cb = 0;
     bool fOk = !size.empty() && size.size() <= 8 && crc.size() == 8;
     for (char c : size) {
@@ -356,7 +375,8 @@ bool ParseLibrary(std::string_view file, Library& lib, std::string& strReason) {
     }
     std::string_view body = file.substr(iNl + 1);
     if (body.size() < cb) {
-        strReason = "cut short: " + std::to_string(body.size()) + " of " + std::to_string(cb) + " bytes";
+        strReason =
+            "cut short: " + std::to_string(body.size()) + " of " + std::to_string(cb) + " bytes";
         return false;
     }
     if (body.size() > cb) {
@@ -395,11 +415,20 @@ std::string HtmlEscape(std::string_view text) {
     s.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': s += "&amp;"; break;
-        case '<': s += "&lt;"; break;
-        case '>': s += "&gt;"; break;
-        case '"': s += "&quot;"; break;
-        default: s.push_back(c);
+        case '&':
+            s += "&amp;";
+            break;
+        case '<':
+            s += "&lt;";
+            break;
+        case '>':
+            s += "&gt;";
+            break;
+        case '"':
+            s += "&quot;";
+            break;
+        default:
+            s.push_back(c);
         }
     }
     return s;
@@ -423,14 +452,23 @@ std::string InlineHtml(const Library& lib, std::string_view s) {
 
 std::string PanelHtml(const Library& lib, const Panel& panel) {
     std::string html = "<h2>" + HtmlEscape(panel.strTitle) + "</h2>\n";
-    LineKind open = LineKind::Blank;   // the block being written
+    LineKind open = LineKind::Blank;  // the block being written
     auto close = [&] {
         switch (open) {
-        case LineKind::Paragraph: html += "</p>\n"; break;
-        case LineKind::Item: html += "</li></ul>\n"; break;
-        case LineKind::Row: html += "</table>\n"; break;
-        case LineKind::Example: html += "</pre>\n"; break;
-        case LineKind::Blank: break;
+        case LineKind::Paragraph:
+            html += "</p>\n";
+            break;
+        case LineKind::Item:
+            html += "</li></ul>\n";
+            break;
+        case LineKind::Row:
+            html += "</table>\n";
+            break;
+        case LineKind::Example:
+            html += "</pre>\n";
+            break;
+        case LineKind::Blank:
+            break;
         }
         open = LineKind::Blank;
     };
@@ -449,11 +487,20 @@ std::string PanelHtml(const Library& lib, const Panel& panel) {
             } else {
                 close();
                 switch (kind) {
-                case LineKind::Paragraph: html += "<p>"; break;
-                case LineKind::Item: html += "<ul><li>"; break;
-                case LineKind::Row: html += "<table cellspacing=\"0\" cellpadding=\"3\">\n"; break;
-                case LineKind::Example: html += "<pre>"; break;
-                case LineKind::Blank: break;
+                case LineKind::Paragraph:
+                    html += "<p>";
+                    break;
+                case LineKind::Item:
+                    html += "<ul><li>";
+                    break;
+                case LineKind::Row:
+                    html += "<table cellspacing=\"0\" cellpadding=\"3\">\n";
+                    break;
+                case LineKind::Example:
+                    html += "<pre>";
+                    break;
+                case LineKind::Blank:
+                    break;
                 }
                 open = kind;
             }
@@ -461,9 +508,15 @@ std::string PanelHtml(const Library& lib, const Panel& panel) {
             html += ' ';
         }
         switch (kind) {
-        case LineKind::Paragraph: html += InlineHtml(lib, line); break;
-        case LineKind::Item: html += InlineHtml(lib, std::string_view(line).substr(2)); break;
-        case LineKind::Example: html += HtmlEscape(std::string_view(line).substr(2)) + "\n"; break;
+        case LineKind::Paragraph:
+            html += InlineHtml(lib, line);
+            break;
+        case LineKind::Item:
+            html += InlineHtml(lib, std::string_view(line).substr(2));
+            break;
+        case LineKind::Example:
+            html += HtmlEscape(std::string_view(line).substr(2)) + "\n";
+            break;
         case LineKind::Row: {
             html += "<tr>";
             bool fFirst = true;
@@ -476,7 +529,8 @@ std::string PanelHtml(const Library& lib, const Panel& panel) {
             html += "</tr>\n";
             break;
         }
-        case LineKind::Blank: break;
+        case LineKind::Blank:
+            break;
         }
     }
     close();

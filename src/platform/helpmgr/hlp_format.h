@@ -13,16 +13,16 @@
 namespace hlp {
 
 struct Panel {
-    std::uint16_t            usId = 0;
-    std::string              strTitle;
+    std::uint16_t usId = 0;
+    std::string strTitle;
     std::vector<std::string> vstrKeywords;
-    std::vector<std::string> vstrLines;    // the text lines, markup kept
-    std::vector<std::uint16_t> vusLinks;   // every panel the text links to
+    std::vector<std::string> vstrLines;   // the text lines, markup kept
+    std::vector<std::uint16_t> vusLinks;  // every panel the text links to
 };
 
 struct Library {
-    std::vector<Panel>                    panels;   // in the order of the source
-    std::map<std::uint16_t, std::size_t>  byId;
+    std::vector<Panel> panels;  // in the order of the source
+    std::map<std::uint16_t, std::size_t> byId;
 
     const Panel* Find(std::uint16_t usId) const;
 };

@@ -29,13 +29,15 @@ namespace {
 using kv::dlg::DialogState;
 
 struct FileDlgState : DialogState {
-    PFILEDLG    pfild = nullptr;
+    PFILEDLG pfild = nullptr;
     std::string strChosen;   // set when OK was accepted
     std::string strPending;  // a choice made for the user (FileDlgChoose)
-    bool        fPending = false;
+    bool fPending = false;
 };
 
-FileDlgState* FindFileDlg(HWND hwnd) { return dynamic_cast<FileDlgState*>(kv::dlg::FindDialog(hwnd)); }
+FileDlgState* FindFileDlg(HWND hwnd) {
+    return dynamic_cast<FileDlgState*>(kv::dlg::FindDialog(hwnd));
+}
 
 HWND OwnHwnd(const QWidget* pWidget) {
     const HWND hwnd = WinInternalHwndFromWidget(pWidget);
@@ -63,7 +65,11 @@ QString LegibleName(const std::string& s) {
     std::size_t i = 0;
     while (i < s.size()) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
-        const std::size_t cb = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        const std::size_t cb = b < 0x80         ? 1
+                               : (b >> 5) == 6  ? 2
+                               : (b >> 4) == 14 ? 3
+                               : (b >> 3) == 30 ? 4
+                                                : 0;
         if (cb && i + cb <= s.size() && IsUtf8(s.substr(i, cb))) {
             str += QString::fromUtf8(s.data() + i, static_cast<qsizetype>(cb));
             i += cb;
@@ -81,16 +87,20 @@ QString LegibleName(const std::string& s) {
 std::vector<std::string> NamesQtCannotList(const std::string& strDir, const QString& strPatterns) {
     std::vector<std::string> names;
     DIR* d = ::opendir(strDir.c_str());
-    if (!d) return names;
+    if (!d)
+        return names;
     std::vector<std::string> patterns;
     for (const QString& p : strPatterns.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         patterns.push_back(p.toStdString());
-    if (patterns.empty()) patterns.push_back("*");
+    if (patterns.empty())
+        patterns.push_back("*");
     while (const dirent* ent = ::readdir(d)) {
         const std::string strName = ent->d_name;
-        if (strName.empty() || strName[0] == '.' || IsUtf8(strName)) continue;
+        if (strName.empty() || strName[0] == '.' || IsUtf8(strName))
+            continue;
         struct stat st {};
-        if (::fstatat(::dirfd(d), ent->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::fstatat(::dirfd(d), ent->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
         if (std::none_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
                 return ::fnmatch(p.c_str(), ent->d_name, FNM_PERIOD) == 0;
             }))
@@ -114,7 +124,8 @@ public:
     void AddOtherNames(const std::string& strProposed) {
         auto* pGrid = qobject_cast<QGridLayout*>(layout());
         m_pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!pGrid) return;
+        if (!pGrid)
+            return;
         m_pLabel = new QLabel(QStringLiteral("Files whose names are not UTF-8:"), this);
         m_pList = new QListWidget(this);
         m_pList->setObjectName(QStringLiteral("otherNames"));
@@ -132,7 +143,8 @@ public:
         });
         if (m_pEdit)
             connect(m_pEdit, &QLineEdit::textChanged, this, [this] {
-                if (!m_fClearing && m_pList) m_pList->clearSelection();
+                if (!m_fClearing && m_pList)
+                    m_pList->clearSelection();
             });
         Refill(strProposed);
     }
@@ -140,12 +152,15 @@ public:
     // The full name (bytes) chosen in the list of other names, "" when the
     // choice is Qt's.
     std::string OtherChosen() const {
-        if (!m_pList) return {};
+        if (!m_pList)
+            return {};
         const QList<QListWidgetItem*> sel = m_pList->selectedItems();
-        if (sel.isEmpty()) return {};
+        if (sel.isEmpty())
+            return {};
         const QByteArray ab = sel.first()->data(Qt::UserRole).toByteArray();
         std::string strDir = QFile::encodeName(directory().absolutePath()).toStdString();
-        if (strDir.empty() || strDir.back() != '/') strDir += '/';
+        if (strDir.empty() || strDir.back() != '/')
+            strDir += '/';
         return strDir + ab.toStdString();
     }
 
@@ -169,18 +184,22 @@ protected:
     }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        if (const HWND hwnd = OwnHwnd(this)) WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
+        if (const HWND hwnd = OwnHwnd(this))
+            WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
     }
 
 private:
     void Refill(const std::string& strSelect) {
-        if (!m_pList) return;
+        if (!m_pList)
+            return;
         m_pList->clear();
         const std::string strDir = QFile::encodeName(directory().absolutePath()).toStdString();
         for (const std::string& strName : NamesQtCannotList(strDir, selectedNameFilter())) {
             auto* pItem = new QListWidgetItem(LegibleName(strName), m_pList);
-            pItem->setData(Qt::UserRole, QByteArray(strName.data(), static_cast<qsizetype>(strName.size())));
-            if (strName == strSelect) pItem->setSelected(true);
+            pItem->setData(Qt::UserRole,
+                           QByteArray(strName.data(), static_cast<qsizetype>(strName.size())));
+            if (strName == strSelect)
+                pItem->setSelected(true);
         }
         const bool fAny = m_pList->count() > 0;
         m_pLabel->setVisible(fAny);
@@ -190,14 +209,16 @@ private:
     // A name chosen here is the dialog's choice: Qt's own is cleared, and
     // its OK button, which knows only Qt's, is enabled for it.
     void OtherSelected() {
-        if (OtherChosen().empty()) return;
+        if (OtherChosen().empty())
+            return;
         if (m_pEdit) {
             m_fClearing = true;
             m_pEdit->clear();
             m_fClearing = false;
         }
         if (auto* pBox = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
-            if (QPushButton* pOk = pBox->button(QDialogButtonBox::Open)) pOk->setEnabled(true);
+            if (QPushButton* pOk = pBox->button(QDialogButtonBox::Open))
+                pOk->setEnabled(true);
     }
 
     void ChooseOther();
@@ -212,20 +233,23 @@ void FileDialog::ChooseOther() {
     const std::string str = OtherChosen();
     const HWND hwnd = OwnHwnd(this);
     FileDlgState* st = hwnd ? FindFileDlg(hwnd) : nullptr;
-    if (str.empty() || !st) return;
+    if (str.empty() || !st)
+        return;
     st->strPending = str;
     st->fPending = true;
     WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
 }
 
-FileDialog* DialogOf(HWND hwnd) { return dynamic_cast<FileDialog*>(WinInternalWidget(hwnd)); }
+FileDialog* DialogOf(HWND hwnd) {
+    return dynamic_cast<FileDialog*>(WinInternalWidget(hwnd));
+}
 
 // szFullFile as a directory, a pattern and a proposed name.
 struct Start {
     QString strDirectory;
     QString strPattern = QStringLiteral("*");
     QString strFileName;
-    std::string strOtherName;   // a proposed name that is not UTF-8, as bytes
+    std::string strOtherName;  // a proposed name that is not UTF-8, as bytes
 };
 
 Start ParseFullFile(const char* pszFull) {
@@ -244,7 +268,7 @@ Start ParseFullFile(const char* pszFull) {
     const char* pszName = std::strrchr(pszFull, '/');
     const std::string strNameBytes = pszName ? pszName + 1 : pszFull;
     if (!IsUtf8(strNameBytes))
-        st.strOtherName = strNameBytes;   // Qt could only propose another name
+        st.strOtherName = strNameBytes;  // Qt could only propose another name
     else if (strName.contains(QLatin1Char('*')) || strName.contains(QLatin1Char('?')))
         st.strPattern = strName;
     else
@@ -254,7 +278,8 @@ Start ParseFullFile(const char* pszFull) {
 
 std::string FirstSelected(HWND hwnd) {
     FileDialog* p = DialogOf(hwnd);
-    if (!p) return {};
+    if (!p)
+        return {};
     const QStringList files = p->selectedFiles();
     return files.isEmpty() ? std::string() : files.first().toStdString();
 }
@@ -263,8 +288,10 @@ std::string FirstSelected(HWND hwnd) {
 // entry.
 std::string TakeChosen(HWND hwnd, ULONG ulResult) {
     FileDlgState* st = FindFileDlg(hwnd);
-    if (!st || ulResult != DID_OK) return std::string();
-    if (st->strChosen.empty()) st->strChosen = FirstSelected(hwnd);
+    if (!st || ulResult != DID_OK)
+        return std::string();
+    if (st->strChosen.empty())
+        st->strChosen = FirstSelected(hwnd);
     return st->strChosen;
 }
 
@@ -272,7 +299,8 @@ std::string TakeChosen(HWND hwnd, ULONG ulResult) {
 
 MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     FileDlgState* st = FindFileDlg(hwnd);
-    if (!st) return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    if (!st)
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
     switch (msg) {
     case WM_INITDLG:
         return MRFROMSHORT(FALSE);
@@ -298,12 +326,11 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return 0;
         }
     case WM_CHAR:
-        return MRFROMSHORT(FALSE);   // the dialog's own keys are Qt's
+        return MRFROMSHORT(FALSE);  // the dialog's own keys are Qt's
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
-
 
 namespace kv::ctls {
 
@@ -314,7 +341,8 @@ std::function<FileDlgRun()>& FileDlgStandIn() {
 
 BOOL FileDlgChoose(HWND hwndFileDlg, const char* pszPath) {
     FileDlgState* st = FindFileDlg(hwndFileDlg);
-    if (!st || !pszPath) return FALSE;
+    if (!st || !pszPath)
+        return FALSE;
     st->strPending = pszPath;
     st->fPending = true;
     WinSendMsg(hwndFileDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
@@ -329,7 +357,8 @@ std::string FileDlgChosen(HWND hwndFileDlg) {
 }  // namespace kv::ctls
 
 HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
-    if (!pfild) return NULLHANDLE;
+    if (!pfild)
+        return NULLHANDLE;
     if (pfild->cbSize < sizeof(FILEDLG)) {
         pfild->lSRC = FDS_ERR_BAD_PARAM;
         pfild->lReturn = DID_ERROR;
@@ -352,8 +381,10 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
         pfild->lReturn = DID_ERROR;
         return NULLHANDLE;
     }
-    if (!hwndParent) hwndParent = HWND_DESKTOP;
-    if (hwndOwner == HWND_DESKTOP) hwndOwner = NULLHANDLE;
+    if (!hwndParent)
+        hwndParent = HWND_DESKTOP;
+    if (hwndOwner == HWND_DESKTOP)
+        hwndOwner = NULLHANDLE;
 
     auto& fnStandIn = kv::ctls::FileDlgStandIn();
     const kv::ctls::FileDlgRun fnRun = fnStandIn ? fnStandIn() : kv::ctls::FileDlgRun();
@@ -365,10 +396,12 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     pDlg->setFileMode(fSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const std::string strTitle = pfild->pszTitle ? pfild->pszTitle : fSave ? "Save As" : "Open";
     WinInternalSetTitle(pDlg, strTitle);
-    if (pfild->pszOKButton) pDlg->setLabelText(QFileDialog::Accept, QString::fromUtf8(pfild->pszOKButton));
+    if (pfild->pszOKButton)
+        pDlg->setLabelText(QFileDialog::Accept, QString::fromUtf8(pfild->pszOKButton));
     pDlg->setDirectory(start.strDirectory);
     pDlg->setNameFilter(start.strPattern);
-    if (!start.strFileName.isEmpty()) pDlg->selectFile(start.strFileName);
+    if (!start.strFileName.isEmpty())
+        pDlg->selectFile(start.strFileName);
     pDlg->AddOtherNames(start.strOtherName);
 
     WinCreateParams cp;
@@ -384,8 +417,8 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
         pfild->lReturn = DID_ERROR;
         return NULLHANDLE;
     }
-    WinInternalSetTextHooks(hwnd, [pDlg](const std::string& s) { WinInternalSetTitle(pDlg, s); },
-                            nullptr);
+    WinInternalSetTextHooks(
+        hwnd, [pDlg](const std::string& s) { WinInternalSetTitle(pDlg, s); }, nullptr);
     auto pState = std::make_shared<FileDlgState>();
     pState->pfild = pfild;
     FileDlgState* st = pState.get();
@@ -397,7 +430,8 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
         if (auto* pBox = pDlg->findChild<QDialogButtonBox*>()) {
             QPushButton* pHelp = pBox->addButton(QDialogButtonBox::Help);
             QObject::connect(pHelp, &QPushButton::clicked, pDlg, [hwnd] {
-                WinSendMsg(hwnd, WM_HELP, MPFROMSHORT(DID_HELP_PB), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+                WinSendMsg(hwnd, WM_HELP, MPFROMSHORT(DID_HELP_PB),
+                           MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
             });
             fHelp = true;
         }
@@ -411,10 +445,10 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     ULONG ulResult;
     WinInternalModalPointer pointer;
     if (fnRun) {
-        const kv::ctls::FileDlgStart facts{start.strDirectory.toStdString(), start.strPattern.toStdString(),
-                                           start.strOtherName.empty() ? start.strFileName.toStdString()
-                                                                      : start.strOtherName,
-                                           fHelp};
+        const kv::ctls::FileDlgStart facts{
+            start.strDirectory.toStdString(), start.strPattern.toStdString(),
+            start.strOtherName.empty() ? start.strFileName.toStdString() : start.strOtherName,
+            fHelp};
         ulResult = fnRun(hwnd, facts);
     } else {
         ulResult = WinProcessDlg(hwnd);
@@ -430,6 +464,7 @@ HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild) {
     } else {
         pfild->lReturn = DID_CANCEL;
     }
-    if (WinInternalIsAlive(hwnd)) WinDestroyWindow(hwnd);
+    if (WinInternalIsAlive(hwnd))
+        WinDestroyWindow(hwnd);
     return hwnd;
 }

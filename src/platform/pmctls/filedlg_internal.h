@@ -12,10 +12,10 @@ namespace kv::ctls {
 
 // Where the dialog opened, as it read szFullFile.
 struct FileDlgStart {
-    std::string strDirectory;   // absolute
-    std::string strPattern;     // the name filter, "*" when none
-    std::string strFileName;    // the proposed name, "" when none
-    bool        fHelpButton = false;
+    std::string strDirectory;  // absolute
+    std::string strPattern;    // the name filter, "*" when none
+    std::string strFileName;   // the proposed name, "" when none
+    bool fHelpButton = false;
 };
 
 // Runs the initialised dialog in place of the modal loop; returns DID_OK

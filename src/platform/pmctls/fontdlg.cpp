@@ -52,7 +52,7 @@ bool fFixedOnlyRun = false;
 struct Family {
     QString strName;
     bool fScalable;
-    mutable int iFixed = -1;   // -1 not measured yet
+    mutable int iFixed = -1;  // -1 not measured yet
     bool Fixed() const {
         if (iFixed < 0) {
             QFont font(strName);
@@ -69,9 +69,12 @@ const std::vector<Family>& Families() {
     if (!fDone) {
         fDone = true;
         for (const QString& str : QFontDatabase::families()) {
-            if (QFontDatabase::isPrivateFamily(str)) continue;
-            if (str.toUtf8().size() >= FACESIZE) continue;
-            families.push_back({str, QFontDatabase::isSmoothlyScalable(str) || QFontDatabase::isScalable(str)});
+            if (QFontDatabase::isPrivateFamily(str))
+                continue;
+            if (str.toUtf8().size() >= FACESIZE)
+                continue;
+            families.push_back(
+                {str, QFontDatabase::isSmoothlyScalable(str) || QFontDatabase::isScalable(str)});
         }
     }
     return families;
@@ -79,21 +82,26 @@ const std::vector<Family>& Families() {
 
 const Family* FindFamily(const QString& str) {
     for (const Family& f : Families())
-        if (f.strName.compare(str, Qt::CaseInsensitive) == 0) return &f;
+        if (f.strName.compare(str, Qt::CaseInsensitive) == 0)
+            return &f;
     return nullptr;
 }
 
-QString DesktopFamily() { return QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family(); }
+QString DesktopFamily() {
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+}
 
 // A family name as a FATTRS or a FONTDLG may give it: the design
 // platform's system names stand for the desktop's fonts.
 QString ResolveFamily(const QString& strIn) {
     QString str = strIn.trimmed();
-    if (str.compare(QLatin1String("System Proportional"), Qt::CaseInsensitive) == 0) return DesktopFamily();
+    if (str.compare(QLatin1String("System Proportional"), Qt::CaseInsensitive) == 0)
+        return DesktopFamily();
     if (str.compare(QLatin1String("System Monospaced"), Qt::CaseInsensitive) == 0 ||
         str.compare(QLatin1String("System VIO"), Qt::CaseInsensitive) == 0)
         return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
-    if (const Family* f = FindFamily(str)) return f->strName;
+    if (const Family* f = FindFamily(str))
+        return f->strName;
     const Family* f = FindFamily(DesktopFamily());
     return f ? f->strName : (Families().empty() ? DesktopFamily() : Families().front().strName);
 }
@@ -106,7 +114,8 @@ QString SizeText(int iTenths) {
 int ParseSize(const QString& strIn) {
     bool fOk = false;
     const double d = strIn.trimmed().toDouble(&fOk);
-    if (!fOk || !(d >= 1.0) || d > 999.0) return 0;
+    if (!fOk || !(d >= 1.0) || d > 999.0)
+        return 0;
     return static_cast<int>(std::lround(d * 10));
 }
 
@@ -138,7 +147,8 @@ struct Outputs {
         lEmHeight = fd.lEmHeight;
         lXHeight = fd.lXHeight;
         lExternalLeading = fd.lExternalLeading;
-        if (fd.pszFamilyname && fd.usFamilyBufLen) family.assign(fd.pszFamilyname, fd.pszFamilyname + fd.usFamilyBufLen);
+        if (fd.pszFamilyname && fd.usFamilyBufLen)
+            family.assign(fd.pszFamilyname, fd.pszFamilyname + fd.usFamilyBufLen);
     }
     void Put(FONTDLG& fd) const {
         fd.fAttrs = fAttrs;
@@ -151,7 +161,8 @@ struct Outputs {
         fd.lEmHeight = lEmHeight;
         fd.lXHeight = lXHeight;
         fd.lExternalLeading = lExternalLeading;
-        if (fd.pszFamilyname && !family.empty()) std::memcpy(fd.pszFamilyname, family.data(), family.size());
+        if (fd.pszFamilyname && !family.empty())
+            std::memcpy(fd.pszFamilyname, family.data(), family.size());
     }
 };
 
@@ -184,7 +195,7 @@ public:
     HWND hwnd = NULLHANDLE;
     PFONTDLG pfntd = nullptr;
     Choice choice;
-    Choice choiceStart;   // what Reset goes back to
+    Choice choiceStart;  // what Reset goes back to
     // A font handed out instead of the one shown (the scripted user).
     bool fOverride = false;
     FATTRS fatOverride{};
@@ -218,7 +229,8 @@ protected:
     }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        if (const HWND h = OwnHwnd(this)) WinSendMsg(h, WM_CLOSE, MPVOID, MPVOID);
+        if (const HWND h = OwnHwnd(this))
+            WinSendMsg(h, WM_CLOSE, MPVOID, MPVOID);
     }
 
 private:
@@ -252,7 +264,8 @@ FontDialog::FontDialog(const FONTDLG& fd) : QDialog(nullptr) {
     pGrid->setColumnStretch(0, 3);
     pGrid->setColumnStretch(1, 2);
     pGrid->setColumnStretch(2, 1);
-    for (int i = 0; i < cStyles; ++i) plStyle->addItem(QString::fromLatin1(apszStyles[i]));
+    for (int i = 0; i < cStyles; ++i)
+        plStyle->addItem(QString::fromLatin1(apszStyles[i]));
 
     pSample = new Sample;
     pSample->setMinimumHeight(64);
@@ -271,10 +284,13 @@ FontDialog::FontDialog(const FONTDLG& fd) : QDialog(nullptr) {
     };
     pButtons->addStretch(1);
     addButton(DID_OK, "OK")->setDefault(true);
-    if (fd.fl & FNTS_APPLYBUTTON) addButton(DID_APPLY_BUTTON, "&Apply");
-    if (fd.fl & FNTS_RESETBUTTON) addButton(DID_RESET_BUTTON, "&Reset");
+    if (fd.fl & FNTS_APPLYBUTTON)
+        addButton(DID_APPLY_BUTTON, "&Apply");
+    if (fd.fl & FNTS_RESETBUTTON)
+        addButton(DID_RESET_BUTTON, "&Reset");
     addButton(DID_CANCEL, "Cancel");
-    if (fd.fl & FNTS_HELPBUTTON) addButton(DID_FONT_HELP, "&Help");
+    if (fd.fl & FNTS_HELPBUTTON)
+        addButton(DID_FONT_HELP, "&Help");
 
     auto* pMain = new QVBoxLayout(this);
     pMain->addLayout(pGrid, 1);
@@ -289,23 +305,28 @@ FontDialog::FontDialog(const FONTDLG& fd) : QDialog(nullptr) {
         FillFamilies();
     });
     QObject::connect(plFamily, &QListWidget::currentTextChanged, this, [this](const QString& str) {
-        if (m_fFilling || str.isEmpty()) return;
+        if (m_fFilling || str.isEmpty())
+            return;
         choice.strFamily = str;
         FillSizes();
         UpdateSample();
     });
     QObject::connect(plStyle, &QListWidget::currentRowChanged, this, [this](int i) {
-        if (m_fFilling || i < 0) return;
+        if (m_fFilling || i < 0)
+            return;
         choice.iStyle = i;
         UpdateSample();
     });
     QObject::connect(plSizes, &QListWidget::currentTextChanged, this, [this](const QString& str) {
-        if (m_fFilling || str.isEmpty()) return;
+        if (m_fFilling || str.isEmpty())
+            return;
         peSize->setText(str);
     });
     QObject::connect(peSize, &QLineEdit::textChanged, this, [this](const QString& str) {
-        if (const int i = ParseSize(str)) choice.iTenths = i;
-        if (m_fFilling) return;
+        if (const int i = ParseSize(str))
+            choice.iTenths = i;
+        if (m_fFilling)
+            return;
         // The list follows a typed size it holds.
         m_fFilling = true;
         const auto found = plSizes->findItems(str.trimmed(), Qt::MatchExactly);
@@ -325,9 +346,11 @@ void FontDialog::FillFamilies() {
     plFamily->clear();
     int iCurrent = -1;
     for (const Family& f : Families()) {
-        if (pcFixed->isChecked() && !f.Fixed()) continue;
+        if (pcFixed->isChecked() && !f.Fixed())
+            continue;
         plFamily->addItem(f.strName);
-        if (f.strName == choice.strFamily) iCurrent = plFamily->count() - 1;
+        if (f.strName == choice.strFamily)
+            iCurrent = plFamily->count() - 1;
     }
     // A family the filter hides gives way to the first one listed.
     if (iCurrent < 0 && plFamily->count() > 0) {
@@ -335,7 +358,8 @@ void FontDialog::FillFamilies() {
         choice.strFamily = plFamily->item(0)->text();
     }
     plFamily->setCurrentRow(iCurrent);
-    if (iCurrent >= 0) plFamily->scrollToItem(plFamily->item(iCurrent));
+    if (iCurrent >= 0)
+        plFamily->scrollToItem(plFamily->item(iCurrent));
     m_fFilling = false;
     FillSizes();
     UpdateSample();
@@ -347,14 +371,16 @@ void FontDialog::FillSizes() {
     const Family* f = FindFamily(choice.strFamily);
     const QList<int> sizes = (f && !f->fScalable) ? QFontDatabase::pointSizes(choice.strFamily)
                                                   : QFontDatabase::standardSizes();
-    for (int i : sizes) plSizes->addItem(QString::number(i));
+    for (int i : sizes)
+        plSizes->addItem(QString::number(i));
     const QString str = SizeText(choice.iTenths);
     const auto found = plSizes->findItems(str, Qt::MatchExactly);
     if (!found.isEmpty()) {
         plSizes->setCurrentItem(found.front());
         plSizes->scrollToItem(found.front());
     }
-    if (peSize->text() != str && ParseSize(peSize->text()) != choice.iTenths) peSize->setText(str);
+    if (peSize->text() != str && ParseSize(peSize->text()) != choice.iTenths)
+        peSize->setText(str);
     m_fFilling = false;
 }
 
@@ -389,7 +415,8 @@ bool FontDialog::WriteRecord() {
         fat = fatOverride;
         fx = fxOverride;
     } else {
-        if (ParseSize(peSize->text()) == 0) return false;
+        if (ParseSize(peSize->text()) == 0)
+            return false;
         const QFont font = ChosenFont(choice);
         kv::gpi::AttrsFromFont(font, fat);
         // The face and style as chosen, not as the matching reported them.
@@ -407,7 +434,8 @@ bool FontDialog::WriteRecord() {
     fd.flType = fat.fsFontUse & FATTR_FONTUSE_OUTLINE;
     fd.flStyle = fat.fsSelection & (FATTR_SEL_BOLD | FATTR_SEL_ITALIC);
     QFont font = kv::gpi::FontFromAttrs(fat);
-    if (fat.fsFontUse & FATTR_FONTUSE_OUTLINE) font.setPointSizeF(fx / 65536.0);
+    if (fat.fsFontUse & FATTR_FONTUSE_OUTLINE)
+        font.setPointSizeF(fx / 65536.0);
     const QFontMetrics fm(font);
     fd.lEmHeight = fm.ascent() + fm.descent() - std::max(0, fm.leading());
     fd.lXHeight = fm.xHeight();
@@ -421,13 +449,15 @@ bool FontDialog::WriteRecord() {
 }
 
 void FontDialog::Command(ULONG id) {
-    if (!hwnd) return;
+    if (!hwnd)
+        return;
     if (id == DID_FONT_HELP) {
-        WinSendMsg(hwnd, WM_HELP, MPFROMSHORT(DID_FONT_HELP), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+        WinSendMsg(hwnd, WM_HELP, MPFROMSHORT(DID_FONT_HELP),
+                   MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
         return;
     }
     if ((id == DID_OK || id == DID_APPLY_BUTTON) && !WriteRecord()) {
-        WinAlarm(HWND_DESKTOP, WA_ERROR);   // no size to hand out
+        WinAlarm(HWND_DESKTOP, WA_ERROR);  // no size to hand out
         peSize->setFocus();
         return;
     }
@@ -439,7 +469,9 @@ struct FontDlgState : DialogState {
     FontDialog* pDlg = nullptr;
 };
 
-FontDlgState* FindFontDlg(HWND hwnd) { return dynamic_cast<FontDlgState*>(kv::dlg::FindDialog(hwnd)); }
+FontDlgState* FindFontDlg(HWND hwnd) {
+    return dynamic_cast<FontDlgState*>(kv::dlg::FindDialog(hwnd));
+}
 FontDialog* DialogOf(HWND hwnd) {
     FontDlgState* st = FindFontDlg(hwnd);
     return st ? st->pDlg : nullptr;
@@ -461,8 +493,9 @@ Choice StartChoice(const FONTDLG& fd) {
         QString str;
         if (fd.pszFamilyname && fd.usFamilyBufLen) {
             const void* pEnd = std::memchr(fd.pszFamilyname, '\0', fd.usFamilyBufLen);
-            const size_t cch = pEnd ? static_cast<size_t>(static_cast<const char*>(pEnd) - fd.pszFamilyname)
-                                    : fd.usFamilyBufLen;
+            const size_t cch =
+                pEnd ? static_cast<size_t>(static_cast<const char*>(pEnd) - fd.pszFamilyname)
+                     : fd.usFamilyBufLen;
             str = QString::fromUtf8(fd.pszFamilyname, static_cast<qsizetype>(cch));
         }
         c.strFamily = ResolveFamily(str);
@@ -476,16 +509,21 @@ Choice StartChoice(const FONTDLG& fd) {
 
 std::vector<std::string> Items(const QListWidget* pl) {
     std::vector<std::string> v;
-    for (int i = 0; i < pl->count(); ++i) v.push_back(pl->item(i)->text().toStdString());
+    for (int i = 0; i < pl->count(); ++i)
+        v.push_back(pl->item(i)->text().toStdString());
     return v;
 }
 
-ULONG Rgb(const QColor& c) { return static_cast<ULONG>(c.rgb() & 0xFFFFFF); }
+ULONG Rgb(const QColor& c) {
+    return static_cast<ULONG>(c.rgb() & 0xFFFFFF);
+}
 
 BOOL SelectIn(QListWidget* pl, const char* psz) {
-    if (!pl || !psz) return FALSE;
+    if (!pl || !psz)
+        return FALSE;
     const auto found = pl->findItems(QString::fromUtf8(psz), Qt::MatchFixedString);
-    if (found.isEmpty()) return FALSE;
+    if (found.isEmpty())
+        return FALSE;
     pl->setCurrentItem(found.front());
     return TRUE;
 }
@@ -494,7 +532,8 @@ BOOL SelectIn(QListWidget* pl, const char* psz) {
 
 MRESULT WinDefFontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     FontDialog* pDlg = DialogOf(hwnd);
-    if (!pDlg) return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    if (!pDlg)
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
     switch (msg) {
     case WM_INITDLG:
         return MRFROMSHORT(FALSE);
@@ -510,13 +549,13 @@ MRESULT WinDefFontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             pDlg->Show(pDlg->choiceStart);
             return 0;
         default:
-            return 0;   // Apply: the record holds the font; the hook acts on it
+            return 0;  // Apply: the record holds the font; the hook acts on it
         }
     case WM_CLOSE:
         WinDismissDlg(hwnd, DID_CANCEL);
         return 0;
     case WM_CHAR:
-        return MRFROMSHORT(FALSE);   // the dialog's own keys are Qt's
+        return MRFROMSHORT(FALSE);  // the dialog's own keys are Qt's
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
@@ -526,14 +565,17 @@ namespace kv::ctls {
 
 BOOL FontDlgQuery(HWND hwndFontDlg, FontDlgView& v) {
     FontDialog* p = DialogOf(hwndFontDlg);
-    if (!p) return FALSE;
+    if (!p)
+        return FALSE;
     v = FontDlgView{};
     v.strTitle = p->windowTitle().toStdString();
     v.families = Items(p->plFamily);
     v.styles = Items(p->plStyle);
     v.sizes = Items(p->plSizes);
-    if (auto* pi = p->plFamily->currentItem(); pi && pi->isSelected()) v.strFamily = pi->text().toStdString();
-    if (auto* pi = p->plStyle->currentItem(); pi && pi->isSelected()) v.strStyle = pi->text().toStdString();
+    if (auto* pi = p->plFamily->currentItem(); pi && pi->isSelected())
+        v.strFamily = pi->text().toStdString();
+    if (auto* pi = p->plStyle->currentItem(); pi && pi->isSelected())
+        v.strStyle = pi->text().toStdString();
     v.strSizeText = p->peSize->text().toStdString();
     v.fFixedOnly = p->pcFixed->isChecked();
     v.fOk = p->buttons.count(DID_OK);
@@ -572,35 +614,43 @@ BOOL FontDlgSelectSize(HWND h, const char* psz) {
 }
 BOOL FontDlgTypeSize(HWND h, const char* psz) {
     FontDialog* p = DialogOf(h);
-    if (!p || !psz) return FALSE;
+    if (!p || !psz)
+        return FALSE;
     // Typed as a user types: the field's validator decides what stays.
     p->peSize->setFocus();
     p->peSize->selectAll();
     p->peSize->del();
-    for (const QChar ch : QString::fromUtf8(psz)) p->peSize->insert(QString(ch));
+    for (const QChar ch : QString::fromUtf8(psz))
+        p->peSize->insert(QString(ch));
     return TRUE;
 }
 BOOL FontDlgSetFixedOnly(HWND h, BOOL fOn) {
     FontDialog* p = DialogOf(h);
-    if (!p) return FALSE;
-    if (p->pcFixed->isChecked() != static_cast<bool>(fOn)) p->pcFixed->click();
+    if (!p)
+        return FALSE;
+    if (p->pcFixed->isChecked() != static_cast<bool>(fOn))
+        p->pcFixed->click();
     return TRUE;
 }
 BOOL FontDlgPress(HWND h, ULONG id) {
     FontDialog* p = DialogOf(h);
-    if (!p) return FALSE;
+    if (!p)
+        return FALSE;
     auto it = p->buttons.find(id);
-    if (it == p->buttons.end() || !it->second->isEnabled()) return FALSE;
+    if (it == p->buttons.end() || !it->second->isEnabled())
+        return FALSE;
     it->second->click();
     return TRUE;
 }
 BOOL FontDlgChooseAttrs(HWND h, const FATTRS& fat, FIXED fx, ULONG id) {
     FontDialog* p = DialogOf(h);
-    if (!p || (id != DID_OK && id != DID_APPLY_BUTTON)) return FALSE;
+    if (!p || (id != DID_OK && id != DID_APPLY_BUTTON))
+        return FALSE;
     p->fOverride = true;
     p->fatOverride = fat;
     p->fxOverride = fx;
-    if (!p->WriteRecord()) return FALSE;
+    if (!p->WriteRecord())
+        return FALSE;
     p->fOverride = false;
     WinSendMsg(h, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
     return TRUE;
@@ -609,7 +659,8 @@ BOOL FontDlgChooseAttrs(HWND h, const FATTRS& fat, FIXED fx, ULONG id) {
 }  // namespace kv::ctls
 
 HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd) {
-    if (!pfntd) return NULLHANDLE;
+    if (!pfntd)
+        return NULLHANDLE;
     if (pfntd->cbSize < sizeof(FONTDLG)) {
         pfntd->lSRC = FNTS_ERR_BAD_PARAM;
         pfntd->lReturn = DID_ERROR;
@@ -621,8 +672,10 @@ HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd) {
         pfntd->lReturn = DID_ERROR;
         return NULLHANDLE;
     }
-    if (!hwndParent) hwndParent = HWND_DESKTOP;
-    if (hwndOwner == HWND_DESKTOP) hwndOwner = NULLHANDLE;
+    if (!hwndParent)
+        hwndParent = HWND_DESKTOP;
+    if (hwndOwner == HWND_DESKTOP)
+        hwndOwner = NULLHANDLE;
 
     const kv::ctls::FontDlgStandIn* pSeam = kv::ctls::pFontDlgStandIn;
     std::function<void(HWND)> fnAnswer;
@@ -636,7 +689,8 @@ HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd) {
 
     auto* pDlg = new FontDialog(*pfntd);
     pDlg->pfntd = pfntd;
-    pDlg->setWindowTitle(pfntd->pszTitle ? QString::fromUtf8(pfntd->pszTitle) : QStringLiteral("Font"));
+    pDlg->setWindowTitle(pfntd->pszTitle ? QString::fromUtf8(pfntd->pszTitle)
+                                         : QStringLiteral("Font"));
     pDlg->choiceStart = StartChoice(*pfntd);
     pDlg->Show(pDlg->choiceStart);
 
@@ -654,8 +708,9 @@ HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd) {
         return NULLHANDLE;
     }
     pDlg->hwnd = hwnd;
-    WinInternalSetTextHooks(hwnd, [pDlg](const std::string& s) { pDlg->setWindowTitle(QString::fromUtf8(s)); },
-                            nullptr);
+    WinInternalSetTextHooks(
+        hwnd, [pDlg](const std::string& s) { pDlg->setWindowTitle(QString::fromUtf8(s)); },
+        nullptr);
     auto pState = std::make_shared<FontDlgState>();
     pState->pDlg = pDlg;
     kv::dlg::RegisterDialog(hwnd, pState);
@@ -677,16 +732,21 @@ HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd) {
             fnAnswer(hwnd);
         }
         st = FindFontDlg(hwnd);
-        if (st && !st->fDismissed) WinDismissDlg(hwnd, DID_CANCEL);
+        if (st && !st->fDismissed)
+            WinDismissDlg(hwnd, DID_CANCEL);
         ulResult = st ? st->ulResult : DID_CANCEL;
-        if (ulResult != DID_OK) before.Put(*pfntd);
+        if (ulResult != DID_OK)
+            before.Put(*pfntd);
         pfntd->lReturn = ulResult == DID_OK ? DID_OK : DID_CANCEL;
-        if (pSeam) pSeam->pfnDone(iShown, *pfntd);
+        if (pSeam)
+            pSeam->pfnDone(iShown, *pfntd);
     } else {
         ulResult = WinProcessDlg(hwnd);
-        if (ulResult != DID_OK) before.Put(*pfntd);
+        if (ulResult != DID_OK)
+            before.Put(*pfntd);
         pfntd->lReturn = ulResult == DID_OK ? DID_OK : DID_CANCEL;
     }
-    if (WinInternalIsAlive(hwnd)) WinDestroyWindow(hwnd);
+    if (WinInternalIsAlive(hwnd))
+        WinDestroyWindow(hwnd);
     return hwnd;
 }

@@ -14,22 +14,22 @@ namespace kv::ctls {
 // The dialog as it is now.
 struct FontDlgView {
     std::string strTitle;
-    std::vector<std::string> families;   // the family list as shown
+    std::vector<std::string> families;  // the family list as shown
     std::vector<std::string> styles;
-    std::vector<std::string> sizes;      // the size list
-    std::string strFamily;               // the selected items, "" when none
+    std::vector<std::string> sizes;  // the size list
+    std::string strFamily;           // the selected items, "" when none
     std::string strStyle;
-    std::string strSizeText;             // the size field
-    BOOL  fFixedOnly;
-    BOOL  fOk, fApply, fReset, fCancel, fHelp;   // buttons shown
-    std::string strPreview;              // the sample's text
-    ULONG ulPreviewFore;                 // its colours, 0xRRGGBB
+    std::string strSizeText;  // the size field
+    BOOL fFixedOnly;
+    BOOL fOk, fApply, fReset, fCancel, fHelp;  // buttons shown
+    std::string strPreview;                    // the sample's text
+    ULONG ulPreviewFore;                       // its colours, 0xRRGGBB
     ULONG ulPreviewBack;
-    std::string strPreviewFamily;        // the sample's font
-    LONG  lPreviewTenths;                // its size in tenths of a point
-    BOOL  fPreviewBold, fPreviewItalic;
+    std::string strPreviewFamily;  // the sample's font
+    LONG lPreviewTenths;           // its size in tenths of a point
+    BOOL fPreviewBold, fPreviewItalic;
     USHORT usWindowId;
-    LONG x, y, cx, cy;                   // pels, lower left, screen
+    LONG x, y, cx, cy;  // pels, lower left, screen
 };
 
 BOOL FontDlgQuery(HWND hwndFontDlg, FontDlgView& view);

@@ -14,40 +14,40 @@
 #include "platform/pmwin/pmwin.h"
 
 // fl
-#define FDS_CENTER        0x00000001UL   // centred over the owner, else at (x, y) of the owner
-#define FDS_HELPBUTTON    0x00000008UL   // a Help button, which sends WM_HELP to the dialog
+#define FDS_CENTER        0x00000001UL  // centred over the owner, else at (x, y) of the owner
+#define FDS_HELPBUTTON    0x00000008UL  // a Help button, which sends WM_HELP to the dialog
 #define FDS_OPEN_DIALOG   0x00000100UL
 #define FDS_SAVEAS_DIALOG 0x00000200UL
 
 // lSRC
-#define FDS_SUCCESSFUL      0
+#define FDS_SUCCESSFUL        0
 #define FDS_ERR_PATH_TOO_LONG 2
-#define FDS_ERR_BAD_PARAM   3
+#define FDS_ERR_BAD_PARAM     3
 
 // The dialog's window id unless usDlgId gives one, and its Help button's.
-#define DID_FILE_DIALOG   256
-#define DID_HELP_PB       267
+#define DID_FILE_DIALOG 256
+#define DID_HELP_PB     267
 
 struct FILEDLG {
-    ULONG   cbSize;          // sizeof(FILEDLG)
-    ULONG   fl;              // FDS_*
-    ULONG   ulUser;
-    LONG    lReturn;         // DID_OK or DID_CANCEL
-    LONG    lSRC;            // FDS_SUCCESSFUL or FDS_ERR_*
-    PSZ     pszTitle;        // null: "Open" or "Save As"
-    PSZ     pszOKButton;     // null: the default text
-    PFNWP   pfnDlgProc;      // the hook, or null
+    ULONG cbSize;  // sizeof(FILEDLG)
+    ULONG fl;      // FDS_*
+    ULONG ulUser;
+    LONG lReturn;      // DID_OK or DID_CANCEL
+    LONG lSRC;         // FDS_SUCCESSFUL or FDS_ERR_*
+    PSZ pszTitle;      // null: "Open" or "Save As"
+    PSZ pszOKButton;   // null: the default text
+    PFNWP pfnDlgProc;  // the hook, or null
     HMODULE hMod;
-    CHAR    szFullFile[CCHMAXPATH];
-    USHORT  usDlgId;
-    SHORT   x;               // without FDS_CENTER: position relative to the owner
-    SHORT   y;
+    CHAR szFullFile[CCHMAXPATH];
+    USHORT usDlgId;
+    SHORT x;  // without FDS_CENTER: position relative to the owner
+    SHORT y;
 };
 using PFILEDLG = FILEDLG*;
 
 // Returns a nonzero value when the dialog ran, NULLHANDLE when the record
 // was refused (lSRC tells why). The result of the dialog is in lReturn.
-HWND    WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild);
+HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild);
 MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---------------------------------------------------------------------------
@@ -72,10 +72,10 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 #include "platform/pmgpi/pmgpi.h"
 
 // fl
-#define FNTS_CENTER         0x00000001UL   // centred over the owner, else at (x, y) of the owner
-#define FNTS_HELPBUTTON     0x00000008UL   // Help: WM_HELP to the dialog
-#define FNTS_APPLYBUTTON    0x00000010UL   // Apply: WM_COMMAND DID_APPLY_BUTTON
-#define FNTS_RESETBUTTON    0x00000020UL   // Reset: back to the font the dialog opened with
+#define FNTS_CENTER         0x00000001UL  // centred over the owner, else at (x, y) of the owner
+#define FNTS_HELPBUTTON     0x00000008UL  // Help: WM_HELP to the dialog
+#define FNTS_APPLYBUTTON    0x00000010UL  // Apply: WM_COMMAND DID_APPLY_BUTTON
+#define FNTS_RESETBUTTON    0x00000020UL  // Reset: back to the font the dialog opened with
 #define FNTS_INITFROMFATTRS 0x00000080UL
 
 // lSRC
@@ -87,57 +87,57 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 #define FWIDTH_NORMAL  5
 
 // The dialog's window id unless usDlgId gives one, and its controls.
-#define DID_FONT_DIALOG   300
-#define DID_APPLY_BUTTON  311
-#define DID_RESET_BUTTON  312
-#define DID_FONT_HELP     313
-#define DID_FONT_FAMILY   320   // list
-#define DID_FONT_STYLE    321   // list
-#define DID_FONT_SIZE     322   // size field
-#define DID_FONT_SIZES    323   // list
-#define DID_FONT_FIXED    324   // "Fixed-width fonts only"
-#define DID_FONT_SAMPLE   325
+#define DID_FONT_DIALOG  300
+#define DID_APPLY_BUTTON 311
+#define DID_RESET_BUTTON 312
+#define DID_FONT_HELP    313
+#define DID_FONT_FAMILY  320  // list
+#define DID_FONT_STYLE   321  // list
+#define DID_FONT_SIZE    322  // size field
+#define DID_FONT_SIZES   323  // list
+#define DID_FONT_FIXED   324  // "Fixed-width fonts only"
+#define DID_FONT_SAMPLE  325
 
 // The design's record of 168 bytes, field for field; with 64-bit pointers
 // it is larger, so cbSize is sizeof(FONTDLG).
 struct FONTDLG {
-    ULONG   cbSize;           // sizeof(FONTDLG)
-    HPS     hpsScreen;
-    HPS     hpsPrinter;       // not used
-    PSZ     pszTitle;         // null: "Font"
-    PSZ     pszPreview;       // the sample text; null: "abcdABCD"
-    PSZ     pszPtSizeList;    // not used
-    PFNWP   pfnDlgProc;       // the hook, or null
-    PSZ     pszFamilyname;    // in and out, usFamilyBufLen bytes
-    FIXED   fxPointSize;      // in and out, points in 16.16
-    ULONG   fl;               // FNTS_*
-    ULONG   flFlags;
-    ULONG   flType;           // out: FATTR_FONTUSE_OUTLINE for a scalable font
-    ULONG   flTypeMask;
-    ULONG   flStyle;          // in and out: FATTR_SEL_ITALIC, FATTR_SEL_BOLD
-    ULONG   flStyleMask;
-    LONG    clrFore;          // colour indexes of the sample
-    LONG    clrBack;
-    ULONG   ulUser;
-    LONG    lReturn;          // DID_OK or DID_CANCEL
-    LONG    lSRC;             // FNTS_SUCCESSFUL or FNTS_ERR_*
-    LONG    lEmHeight;        // out, pels
-    LONG    lXHeight;
-    LONG    lExternalLeading;
+    ULONG cbSize;  // sizeof(FONTDLG)
+    HPS hpsScreen;
+    HPS hpsPrinter;     // not used
+    PSZ pszTitle;       // null: "Font"
+    PSZ pszPreview;     // the sample text; null: "abcdABCD"
+    PSZ pszPtSizeList;  // not used
+    PFNWP pfnDlgProc;   // the hook, or null
+    PSZ pszFamilyname;  // in and out, usFamilyBufLen bytes
+    FIXED fxPointSize;  // in and out, points in 16.16
+    ULONG fl;           // FNTS_*
+    ULONG flFlags;
+    ULONG flType;  // out: FATTR_FONTUSE_OUTLINE for a scalable font
+    ULONG flTypeMask;
+    ULONG flStyle;  // in and out: FATTR_SEL_ITALIC, FATTR_SEL_BOLD
+    ULONG flStyleMask;
+    LONG clrFore;  // colour indexes of the sample
+    LONG clrBack;
+    ULONG ulUser;
+    LONG lReturn;    // DID_OK or DID_CANCEL
+    LONG lSRC;       // FNTS_SUCCESSFUL or FNTS_ERR_*
+    LONG lEmHeight;  // out, pels
+    LONG lXHeight;
+    LONG lExternalLeading;
     HMODULE hMod;
-    FATTRS  fAttrs;           // in with FNTS_INITFROMFATTRS; out
-    SHORT   sNominalPointSize;   // out, tenths of a point
-    USHORT  usWeight;         // in and out: FWEIGHT_*
-    USHORT  usWidth;          // in and out: FWIDTH_*
-    SHORT   x;                // without FNTS_CENTER: position relative to the owner
-    SHORT   y;
-    USHORT  usDlgId;
-    USHORT  usFamilyBufLen;
-    USHORT  usReserved;
+    FATTRS fAttrs;            // in with FNTS_INITFROMFATTRS; out
+    SHORT sNominalPointSize;  // out, tenths of a point
+    USHORT usWeight;          // in and out: FWEIGHT_*
+    USHORT usWidth;           // in and out: FWIDTH_*
+    SHORT x;                  // without FNTS_CENTER: position relative to the owner
+    SHORT y;
+    USHORT usDlgId;
+    USHORT usFamilyBufLen;
+    USHORT usReserved;
 };
 using PFONTDLG = FONTDLG*;
 
 // Returns a nonzero value when the dialog ran, NULLHANDLE when the record
 // was refused (lSRC tells why). The result of the dialog is in lReturn.
-HWND    WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd);
+HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd);
 MRESULT WinDefFontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -8,11 +8,15 @@
 
 using drg::DragSession;
 
-BOOL DrgAccessDraginfo(PDRAGINFO pdinfo) { return DragSession::find(pdinfo) ? TRUE : FALSE; }
+BOOL DrgAccessDraginfo(PDRAGINFO pdinfo) {
+    return DragSession::find(pdinfo) ? TRUE : FALSE;
+}
 
 // The layer owns the record for the whole drag; freeing ends only the
 // caller's access.
-BOOL DrgFreeDraginfo(PDRAGINFO pdinfo) { return DragSession::find(pdinfo) ? TRUE : FALSE; }
+BOOL DrgFreeDraginfo(PDRAGINFO pdinfo) {
+    return DragSession::find(pdinfo) ? TRUE : FALSE;
+}
 
 ULONG DrgQueryDragitemCount(PDRAGINFO pdinfo) {
     DragSession* s = DragSession::find(pdinfo);
@@ -25,7 +29,8 @@ PDRAGITEM DrgQueryDragitemPtr(PDRAGINFO pdinfo, ULONG ulIndex) {
 }
 
 ULONG DrgQueryStrName(HSTR hstr, ULONG cbBuffer, PSZ pBuffer) {
-    if (!pBuffer || cbBuffer == 0) return 0;
+    if (!pBuffer || cbBuffer == 0)
+        return 0;
     const std::string* pstr = drg::DragString(hstr);
     if (!pstr) {
         pBuffer[0] = '\0';
@@ -43,6 +48,7 @@ ULONG DrgQueryStrNameLen(HSTR hstr) {
 }
 
 MRESULT DrgSendTransferMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (hwnd == NULLHANDLE || !WinIsWindow(NULLHANDLE, hwnd)) return MRFROMLONG(0);
+    if (hwnd == NULLHANDLE || !WinIsWindow(NULLHANDLE, hwnd))
+        return MRFROMLONG(0);
     return WinSendMsg(hwnd, msg, mp1, mp2);
 }

@@ -12,8 +12,8 @@ namespace kv::gpi {
 // Unicode control characters.
 struct RawCodePage {
     unsigned uCodePage;
-    bool fPc;                 // a PC (ASCII-based) page, not EBCDIC
-    const char16_t* pTable;   // 256 entries
+    bool fPc;                // a PC (ASCII-based) page, not EBCDIC
+    const char16_t* pTable;  // 256 entries
 };
 
 extern const RawCodePage kRawCodePages[];

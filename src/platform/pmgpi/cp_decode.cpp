@@ -24,8 +24,7 @@ struct CharOf {
 };
 using ByteTable = std::array<CharOf, 256>;
 
-CharOf Encode(char32_t ch)
-{
+CharOf Encode(char32_t ch) {
     CharOf c{ch, 0, {}};
     if (ch < 0x80) {
         c.cb = 1;
@@ -43,8 +42,7 @@ CharOf Encode(char32_t ch)
     return c;
 }
 
-ByteTable Build(const RawCodePage& raw)
-{
+ByteTable Build(const RawCodePage& raw) {
     ByteTable t{};
     for (int b = 0; b < 256; ++b) {
         // The PC pages are ASCII below 0x80: IBM's table reorders a few
@@ -57,23 +55,22 @@ ByteTable Build(const RawCodePage& raw)
 
 // The table of a single-byte page; 1208 takes 850's for the bytes that are
 // not valid UTF-8, as the screen shows them. An unknown page reads as 850.
-const ByteTable& TableOf(ULONG ulCodePage)
-{
+const ByteTable& TableOf(ULONG ulCodePage) {
     static std::once_flag once;
-    static std::map<ULONG, ByteTable> tables;   // filled once, then only read
+    static std::map<ULONG, ByteTable> tables;  // filled once, then only read
     std::call_once(once, [] {
         for (int i = 0; i < kv::gpi::kRawCodePageCount; ++i)
             tables[kv::gpi::kRawCodePages[i].uCodePage] = Build(kv::gpi::kRawCodePages[i]);
     });
     auto it = tables.find(ulCodePage == kv::gpi::CP_UTF8 ? 850 : ulCodePage);
-    if (it == tables.end()) it = tables.find(850);
+    if (it == tables.end())
+        it = tables.find(850);
     return it->second;
 }
 
 // Calls fnOut(character, UTF-8 bytes, their count) for every character.
 template <class Out>
-void Decode(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, Out fnOut)
-{
+void Decode(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, Out fnOut) {
     const ByteTable& t = TableOf(ulCodePage);
     if (ulCodePage != kv::gpi::CP_UTF8 || (fl & CPD_SINGLEBYTE)) {
         for (ULONG i = 0; i < cb; ++i) {
@@ -85,7 +82,8 @@ void Decode(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, Out fnOut)
     ULONG i = 0;
     while (i < cb) {
         char32_t cp = 0;
-        const ULONG n = pb[i] < 0x80 ? 1 : static_cast<ULONG>(kv::gpi::Utf8Sequence(pb + i, cb - i, cp));
+        const ULONG n =
+            pb[i] < 0x80 ? 1 : static_cast<ULONG>(kv::gpi::Utf8Sequence(pb + i, cb - i, cp));
         if (n <= 1) {
             const CharOf& c = t[pb[i]];
             fnOut(c.ch, c.ach, c.cb);
@@ -99,34 +97,36 @@ void Decode(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, Out fnOut)
 
 }  // namespace
 
-ULONG GpiDecodeCpToUtf8(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, PCH pchOut)
-{
-    if (!pb || !pchOut) return 0;
+ULONG GpiDecodeCpToUtf8(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, PCH pchOut) {
+    if (!pb || !pchOut)
+        return 0;
     ULONG cbOut = 0;
     Decode(ulCodePage, pb, cb, fl, [&](char32_t, const char* pch, ULONG n) {
-        for (ULONG k = 0; k < n; ++k) pchOut[cbOut++] = pch[k];
+        for (ULONG k = 0; k < n; ++k)
+            pchOut[cbOut++] = pch[k];
     });
     return cbOut;
 }
 
-ULONG GpiDecodeCpToUtf32(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, PULONG pulOut)
-{
-    if (!pb || !pulOut) return 0;
+ULONG GpiDecodeCpToUtf32(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, PULONG pulOut) {
+    if (!pb || !pulOut)
+        return 0;
     ULONG cch = 0;
     Decode(ulCodePage, pb, cb, fl, [&](char32_t ch, const char*, ULONG) { pulOut[cch++] = ch; });
     return cch;
 }
 
-BOOL GpiCpKeepsAscii(ULONG ulCodePage)
-{
-    if (ulCodePage == kv::gpi::CP_UTF8) return TRUE;
+BOOL GpiCpKeepsAscii(ULONG ulCodePage) {
+    if (ulCodePage == kv::gpi::CP_UTF8)
+        return TRUE;
     const RawCodePage* p = kv::gpi::FindRawCodePage(ulCodePage);
     return p && p->fPc ? TRUE : FALSE;
 }
 
-ULONG GpiFoldCase(ULONG ulChar)
-{
-    if (ulChar < 0x80) return (ulChar >= 'A' && ulChar <= 'Z') ? ulChar + 32 : ulChar;
-    if (ulChar > 0x10FFFF) return ulChar;
+ULONG GpiFoldCase(ULONG ulChar) {
+    if (ulChar < 0x80)
+        return (ulChar >= 'A' && ulChar <= 'Z') ? ulChar + 32 : ulChar;
+    if (ulChar > 0x10FFFF)
+        return ulChar;
     return QChar::toCaseFolded(static_cast<char32_t>(ulChar));
 }

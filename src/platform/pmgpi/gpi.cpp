@@ -36,7 +36,7 @@ struct Device {
 struct PresentationSpace {
     QWidget* pWidget = nullptr;
     QPainter* pPainter = nullptr;
-    QRect rcBounds;              // what the paint may change; empty: all
+    QRect rcBounds;  // what the paint may change; empty: all
     Device dev{this};
 
     ULONG ulCodePage = 850;
@@ -46,7 +46,7 @@ struct PresentationSpace {
     LONG lBackMix = BM_DEFAULT;
 
     POINTL ptlPos{0, 0};
-    qreal xExact = 0;            // where the last string really ended
+    qreal xExact = 0;  // where the last string really ended
 
     std::map<LONG, FATTRS> logFonts;
     LONG lcidCurrent = LCID_DEFAULT;
@@ -74,9 +74,11 @@ PresentationSpace* FromHps(HPS hps) {
 }
 
 PresentationSpace* FromHdc(HDC hdc) {
-    if (!hdc) return nullptr;
+    if (!hdc)
+        return nullptr;
     for (PresentationSpace* p : LiveSpaces())
-        if (reinterpret_cast<HDC>(&p->dev) == hdc) return p;
+        if (reinterpret_cast<HDC>(&p->dev) == hdc)
+            return p;
     return nullptr;
 }
 
@@ -103,15 +105,19 @@ ULONG InitialCodePage() {
 
 qreal ScreenDpi(QWidget* pWidget, bool fVertical) {
     QScreen* pScreen = pWidget ? pWidget->screen() : nullptr;
-    if (!pScreen && qGuiApp) pScreen = QGuiApplication::primaryScreen();
-    if (!pScreen) return 96.0;
+    if (!pScreen && qGuiApp)
+        pScreen = QGuiApplication::primaryScreen();
+    if (!pScreen)
+        return 96.0;
     qreal dpi = fVertical ? pScreen->logicalDotsPerInchY() : pScreen->logicalDotsPerInchX();
     return dpi > 0 ? dpi : 96.0;
 }
 
 int DeviceHeight(const PresentationSpace& ps) {
-    if (ps.pWidget) return ps.pWidget->height();
-    if (ps.pPainter && ps.pPainter->device()) return ps.pPainter->device()->height();
+    if (ps.pWidget)
+        return ps.pWidget->height();
+    if (ps.pPainter && ps.pPainter->device())
+        return ps.pPainter->device()->height();
     return 0;
 }
 
@@ -134,13 +140,15 @@ QFont RealiseFont(const PresentationSpace& ps) {
     // Sizes in pels, so metrics and drawing agree on every paint device.
     if (font.pixelSize() <= 0) {
         qreal pt = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(pt * ScreenDpi(ps.pWidget, true) / 72.0))));
+        font.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(pt * ScreenDpi(ps.pWidget, true) / 72.0))));
     }
     return font;
 }
 
 const FontInfo& CurrentFont(PresentationSpace& ps) {
-    if (!ps.pFont) ps.pFont = FontInfo::Get(RealiseFont(ps));
+    if (!ps.pFont)
+        ps.pFont = FontInfo::Get(RealiseFont(ps));
     return *ps.pFont;
 }
 
@@ -149,11 +157,14 @@ void Stale(PresentationSpace& ps) {
 }
 
 QColor Palette(QPalette::ColorRole role, QColor fallback) {
-    if (!qGuiApp) return fallback;
+    if (!qGuiApp)
+        return fallback;
     return QGuiApplication::palette().color(QPalette::Active, role);
 }
 
-bool ValidColor(LONG l) { return l >= CLR_DEFAULT && l <= CLR_PALEGRAY; }
+bool ValidColor(LONG l) {
+    return l >= CLR_DEFAULT && l <= CLR_PALEGRAY;
+}
 
 QColor ForeColor(LONG l) {
     return GpiInternalColor(l == CLR_DEFAULT ? CLR_NEUTRAL : l);
@@ -182,7 +193,7 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
     // columns; a proportional font uses its own advances.
     const qreal cell = fi.CellWidth();
     bool fUniform = true;
-    bool fOneUnitEach = true;    // no surrogate pairs: character i is str[i]
+    bool fOneUnitEach = true;  // no surrogate pairs: character i is str[i]
     qreal width = 0;
     if (fi.FixedPitch()) {
         for (qsizetype i = 0; i < str.size(); ++i) {
@@ -193,7 +204,8 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
                 fOneUnitEach = false;
             }
             int cells = fi.CellsOf(cp);
-            if (cells != 1 || !fi.FitsCell(cp) || LaidOutAsNothing(cp)) fUniform = false;
+            if (cells != 1 || !fi.FitsCell(cp) || LaidOutAsNothing(cp))
+                fUniform = false;
             width += cells * cell;
         }
     } else {
@@ -225,8 +237,10 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
             else if (fi.FixedPitch() && fUniform && fOneUnitEach && cell > 0) {
                 const qreal left = (ps.rcBounds.left() - x) / cell - 1;
                 const qreal right = (ps.rcBounds.right() + 1 - x) / cell + 1;
-                iFirst = std::clamp<qsizetype>(static_cast<qsizetype>(std::floor(left)), 0, str.size());
-                iEnd = std::clamp<qsizetype>(static_cast<qsizetype>(std::ceil(right)), iFirst, str.size());
+                iFirst =
+                    std::clamp<qsizetype>(static_cast<qsizetype>(std::floor(left)), 0, str.size());
+                iEnd = std::clamp<qsizetype>(static_cast<qsizetype>(std::ceil(right)), iFirst,
+                                             str.size());
             }
         }
         if (iEnd <= iFirst) {
@@ -243,7 +257,8 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
             qsizetype iRun = -1;
             qreal xRun = x;
             auto flush = [&](qsizetype iEnd) {
-                if (iRun >= 0 && iEnd > iRun) p.drawText(QPointF(xRun, yBase), str.mid(iRun, iEnd - iRun));
+                if (iRun >= 0 && iEnd > iRun)
+                    p.drawText(QPointF(xRun, yBase), str.mid(iRun, iEnd - iRun));
                 iRun = -1;
             };
             for (qsizetype i = 0; i < str.size();) {
@@ -290,7 +305,8 @@ void Emit(PresentationSpace& ps, qreal x, LONG y, const unsigned char* pb, std::
 // Draws the held start of a character as what it is on its own: bytes that
 // are not valid UTF-8.
 void Flush(PresentationSpace& ps) {
-    if (ps.cbPending == 0) return;
+    if (ps.cbPending == 0)
+        return;
     unsigned char ab[3];
     std::size_t cb = ps.cbPending;
     std::memcpy(ab, ps.abPending, cb);
@@ -335,7 +351,8 @@ HPS GpiInternalCreateMeasurePS(QWidget* pWidget) {
 
 void GpiInternalDestroyPS(HPS hps) {
     PresentationSpace* p = FromHps(hps);
-    if (!p) return;
+    if (!p)
+        return;
     Flush(*p);
     LiveSpaces().erase(p);
     delete p;
@@ -343,8 +360,9 @@ void GpiInternalDestroyPS(HPS hps) {
 
 QPainter* GpiInternalPainter(HPS hps) {
     PresentationSpace* p = FromHps(hps);
-    if (!p) return nullptr;
-    Flush(*p);   // the caller draws next: what is held comes first
+    if (!p)
+        return nullptr;
+    Flush(*p);  // the caller draws next: what is held comes first
     return p->pPainter;
 }
 
@@ -355,26 +373,45 @@ QWidget* GpiInternalWidget(HPS hps) {
 
 QColor GpiInternalColor(LONG lColorIndex) {
     switch (lColorIndex) {
-    case CLR_WHITE: return QColor(255, 255, 255);
-    case CLR_BLACK: return QColor(0, 0, 0);
+    case CLR_WHITE:
+        return QColor(255, 255, 255);
+    case CLR_BLACK:
+        return QColor(0, 0, 0);
     case CLR_DEFAULT:
-    case CLR_BACKGROUND: return Palette(QPalette::Window, QColor(255, 255, 255));
-    case CLR_BLUE: return QColor(0, 0, 255);
-    case CLR_RED: return QColor(255, 0, 0);
-    case CLR_PINK: return QColor(255, 0, 255);
-    case CLR_GREEN: return QColor(0, 255, 0);
-    case CLR_CYAN: return QColor(0, 255, 255);
-    case CLR_YELLOW: return QColor(255, 255, 0);
-    case CLR_NEUTRAL: return Palette(QPalette::WindowText, QColor(0, 0, 0));
-    case CLR_DARKGRAY: return QColor(128, 128, 128);
-    case CLR_DARKBLUE: return QColor(0, 0, 128);
-    case CLR_DARKRED: return QColor(128, 0, 0);
-    case CLR_DARKPINK: return QColor(128, 0, 128);
-    case CLR_DARKGREEN: return QColor(0, 128, 0);
-    case CLR_DARKCYAN: return QColor(0, 128, 128);
-    case CLR_BROWN: return QColor(128, 128, 0);
-    case CLR_PALEGRAY: return QColor(204, 204, 204);
-    default: return Palette(QPalette::WindowText, QColor(0, 0, 0));
+    case CLR_BACKGROUND:
+        return Palette(QPalette::Window, QColor(255, 255, 255));
+    case CLR_BLUE:
+        return QColor(0, 0, 255);
+    case CLR_RED:
+        return QColor(255, 0, 0);
+    case CLR_PINK:
+        return QColor(255, 0, 255);
+    case CLR_GREEN:
+        return QColor(0, 255, 0);
+    case CLR_CYAN:
+        return QColor(0, 255, 255);
+    case CLR_YELLOW:
+        return QColor(255, 255, 0);
+    case CLR_NEUTRAL:
+        return Palette(QPalette::WindowText, QColor(0, 0, 0));
+    case CLR_DARKGRAY:
+        return QColor(128, 128, 128);
+    case CLR_DARKBLUE:
+        return QColor(0, 0, 128);
+    case CLR_DARKRED:
+        return QColor(128, 0, 0);
+    case CLR_DARKPINK:
+        return QColor(128, 0, 128);
+    case CLR_DARKGREEN:
+        return QColor(0, 128, 0);
+    case CLR_DARKCYAN:
+        return QColor(0, 128, 128);
+    case CLR_BROWN:
+        return QColor(128, 128, 0);
+    case CLR_PALEGRAY:
+        return QColor(204, 204, 204);
+    default:
+        return Palette(QPalette::WindowText, QColor(0, 0, 0));
     }
 }
 
@@ -388,13 +425,15 @@ QFont GpiInternalFontFromAttrs(const FATTRS& fat, USHORT usSize10, QWidget* pWid
         font.setPixelSize(std::clamp<LONG>(px, 1, 4096));
     } else if (font.pixelSize() <= 0) {
         qreal pt = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(pt * ScreenDpi(pWidget, true) / 72.0))));
+        font.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(pt * ScreenDpi(pWidget, true) / 72.0))));
     }
     return font;
 }
 
 void GpiInternalAttrsFromFont(const QFont& font, FATTRS* pfat) {
-    if (!pfat) return;
+    if (!pfat)
+        return;
     AttrsFromFont(font, *pfat);
 }
 
@@ -407,19 +446,31 @@ HDC GpiQueryDevice(HPS hps) {
 
 BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
     PresentationSpace* p = FromHdc(hdc);
-    if (!p || !alArray || lStart < 0 || lCount < 0 || lStart > CAPS_LAST || lCount > CAPS_LAST + 1 - lStart)
+    if (!p || !alArray || lStart < 0 || lCount < 0 || lStart > CAPS_LAST ||
+        lCount > CAPS_LAST + 1 - lStart)
         return FALSE;
     QWidget* w = p->pWidget;
     QScreen* pScreen = w ? w->screen() : (qGuiApp ? QGuiApplication::primaryScreen() : nullptr);
     for (LONG i = 0; i < lCount; ++i) {
         LONG l = 0;
         switch (lStart + i) {
-        case CAPS_WIDTH: l = w ? w->width() : (pScreen ? pScreen->size().width() : 0); break;
-        case CAPS_HEIGHT: l = w ? w->height() : (pScreen ? pScreen->size().height() : 0); break;
-        case CAPS_HORIZONTAL_RESOLUTION: l = static_cast<LONG>(std::lround(ScreenDpi(w, false) / 0.0254)); break;
-        case CAPS_VERTICAL_RESOLUTION: l = static_cast<LONG>(std::lround(ScreenDpi(w, true) / 0.0254)); break;
-        case CAPS_COLORS: l = 1 << 24; break;
-        default: break;
+        case CAPS_WIDTH:
+            l = w ? w->width() : (pScreen ? pScreen->size().width() : 0);
+            break;
+        case CAPS_HEIGHT:
+            l = w ? w->height() : (pScreen ? pScreen->size().height() : 0);
+            break;
+        case CAPS_HORIZONTAL_RESOLUTION:
+            l = static_cast<LONG>(std::lround(ScreenDpi(w, false) / 0.0254));
+            break;
+        case CAPS_VERTICAL_RESOLUTION:
+            l = static_cast<LONG>(std::lround(ScreenDpi(w, true) / 0.0254));
+            break;
+        case CAPS_COLORS:
+            l = 1 << 24;
+            break;
+        default:
+            break;
         }
         alArray[i] = l;
     }
@@ -429,9 +480,11 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
 BOOL GpiConvert(HPS hps, LONG lSrc, LONG lTarg, LONG lCount, PPOINTL aptlPoints) {
     // Page, device and world coordinates are the same pels here: no
     // transform is ever set.
-    if (!FromHps(hps) || lSrc < CVTC_WORLD || lSrc > CVTC_DEVICE || lTarg < CVTC_WORLD || lTarg > CVTC_DEVICE)
+    if (!FromHps(hps) || lSrc < CVTC_WORLD || lSrc > CVTC_DEVICE || lTarg < CVTC_WORLD ||
+        lTarg > CVTC_DEVICE)
         return FALSE;
-    if (lCount < 0 || (lCount > 0 && !aptlPoints)) return FALSE;
+    if (lCount < 0 || (lCount > 0 && !aptlPoints))
+        return FALSE;
     return TRUE;
 }
 
@@ -439,7 +492,8 @@ BOOL GpiConvert(HPS hps, LONG lSrc, LONG lTarg, LONG lCount, PPOINTL aptlPoints)
 
 BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !psizfxBox) return FALSE;
+    if (!p || !psizfxBox)
+        return FALSE;
     Flush(*p);
     p->sizfxBox = *psizfxBox;
     p->fBoxSet = true;
@@ -449,7 +503,8 @@ BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
 
 BOOL GpiQueryCharBox(HPS hps, PSIZEF psizfxBox) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !psizfxBox) return FALSE;
+    if (!p || !psizfxBox)
+        return FALSE;
     if (p->fBoxSet) {
         *psizfxBox = p->sizfxBox;
     } else {
@@ -461,18 +516,22 @@ BOOL GpiQueryCharBox(HPS hps, PSIZEF psizfxBox) {
 
 LONG GpiCreateLogFont(HPS hps, const CHAR* /*pName*/, LONG lLcid, const FATTRS* pfat) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !pfat || lLcid < 1 || lLcid > 254) return GPI_ERROR;
+    if (!p || !pfat || lLcid < 1 || lLcid > 254)
+        return GPI_ERROR;
     Flush(*p);
     p->logFonts[lLcid] = *pfat;
-    if (lLcid == p->lcidCurrent) Stale(*p);
+    if (lLcid == p->lcidCurrent)
+        Stale(*p);
     return FaceFound(*pfat) ? FONT_MATCH : FONT_DEFAULT;
 }
 
 BOOL GpiSetCharSet(HPS hps, LONG lLcid) {
     PresentationSpace* p = FromHps(hps);
-    if (!p) return FALSE;
+    if (!p)
+        return FALSE;
     Flush(*p);
-    if (lLcid != LCID_DEFAULT && !p->logFonts.count(lLcid)) return FALSE;
+    if (lLcid != LCID_DEFAULT && !p->logFonts.count(lLcid))
+        return FALSE;
     if (p->lcidCurrent != lLcid) {
         p->lcidCurrent = lLcid;
         Stale(*p);
@@ -487,7 +546,8 @@ LONG GpiQueryCharSet(HPS hps) {
 
 BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
     PresentationSpace* p = FromHps(hps);
-    if (!p) return FALSE;
+    if (!p)
+        return FALSE;
     Flush(*p);
     if (lLcid == LCID_ALL) {
         for (auto it = p->logFonts.begin(); it != p->logFonts.end();)
@@ -495,18 +555,21 @@ BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
         return TRUE;
     }
     // The selected font stays until another is selected.
-    if (lLcid == p->lcidCurrent || !p->logFonts.count(lLcid)) return FALSE;
+    if (lLcid == p->lcidCurrent || !p->logFonts.count(lLcid))
+        return FALSE;
     p->logFonts.erase(lLcid);
     return TRUE;
 }
 
 BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !pfmMetrics || lMetricsLength <= 0) return FALSE;
+    if (!p || !pfmMetrics || lMetricsLength <= 0)
+        return FALSE;
     FONTMETRICS fm = CurrentFont(*p).Metrics(p->ulCodePage);
     fm.sXDeviceRes = static_cast<SHORT>(std::lround(ScreenDpi(p->pWidget, false)));
     fm.sYDeviceRes = static_cast<SHORT>(std::lround(ScreenDpi(p->pWidget, true)));
-    std::memcpy(pfmMetrics, &fm, std::min<std::size_t>(static_cast<std::size_t>(lMetricsLength), sizeof fm));
+    std::memcpy(pfmMetrics, &fm,
+                std::min<std::size_t>(static_cast<std::size_t>(lMetricsLength), sizeof fm));
     return TRUE;
 }
 
@@ -519,7 +582,8 @@ ULONG GpiQueryCp(HPS hps) {
 
 BOOL GpiSetCp(HPS hps, ULONG ulCodePage) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !IsSupportedCodePage(ulCodePage)) return FALSE;
+    if (!p || !IsSupportedCodePage(ulCodePage))
+        return FALSE;
     Flush(*p);
     p->ulCodePage = ulCodePage;
     return TRUE;
@@ -529,7 +593,8 @@ BOOL GpiSetCp(HPS hps, ULONG ulCodePage) {
 
 BOOL GpiSetColor(HPS hps, LONG lColor) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !ValidColor(lColor)) return FALSE;
+    if (!p || !ValidColor(lColor))
+        return FALSE;
     Flush(*p);
     p->lColor = lColor;
     return TRUE;
@@ -542,7 +607,8 @@ LONG GpiQueryColor(HPS hps) {
 
 BOOL GpiSetBackColor(HPS hps, LONG lColor) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !ValidColor(lColor)) return FALSE;
+    if (!p || !ValidColor(lColor))
+        return FALSE;
     Flush(*p);
     p->lBackColor = lColor;
     return TRUE;
@@ -550,18 +616,22 @@ BOOL GpiSetBackColor(HPS hps, LONG lColor) {
 
 BOOL GpiSetMix(HPS hps, LONG lMixMode) {
     PresentationSpace* p = FromHps(hps);
-    if (!p) return FALSE;
+    if (!p)
+        return FALSE;
     Flush(*p);
-    if (lMixMode != FM_DEFAULT && lMixMode != FM_OVERPAINT && lMixMode != FM_LEAVEALONE) return FALSE;
+    if (lMixMode != FM_DEFAULT && lMixMode != FM_OVERPAINT && lMixMode != FM_LEAVEALONE)
+        return FALSE;
     p->lMix = lMixMode;
     return TRUE;
 }
 
 BOOL GpiSetBackMix(HPS hps, LONG lMixMode) {
     PresentationSpace* p = FromHps(hps);
-    if (!p) return FALSE;
+    if (!p)
+        return FALSE;
     Flush(*p);
-    if (lMixMode != BM_DEFAULT && lMixMode != BM_OVERPAINT && lMixMode != BM_LEAVEALONE) return FALSE;
+    if (lMixMode != BM_DEFAULT && lMixMode != BM_OVERPAINT && lMixMode != BM_LEAVEALONE)
+        return FALSE;
     p->lBackMix = lMixMode;
     return TRUE;
 }
@@ -570,7 +640,8 @@ BOOL GpiSetBackMix(HPS hps, LONG lMixMode) {
 
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const CHAR* pchString) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !pptlPoint || !ValidString(lCount, pchString)) return GPI_ERROR;
+    if (!p || !pptlPoint || !ValidString(lCount, pchString))
+        return GPI_ERROR;
     Flush(*p);
     p->ptlPos = *pptlPoint;
     p->xExact = pptlPoint->x;
@@ -581,7 +652,8 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const CHAR* 
 
 LONG GpiCharString(HPS hps, LONG lCount, const CHAR* pchString) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !ValidString(lCount, pchString)) return GPI_ERROR;
+    if (!p || !ValidString(lCount, pchString))
+        return GPI_ERROR;
     // Continue exactly where the last string ended unless the position was
     // moved since.
     qreal x = (std::lround(p->xExact) == p->ptlPos.x) ? p->xExact : p->ptlPos.x;
@@ -589,7 +661,8 @@ LONG GpiCharString(HPS hps, LONG lCount, const CHAR* pchString) {
     std::size_t cb = p->cbPending;
     std::memcpy(ab, p->abPending, cb);
     p->cbPending = 0;
-    if (lCount > 0) std::memcpy(ab + cb, pchString, static_cast<std::size_t>(lCount));
+    if (lCount > 0)
+        std::memcpy(ab + cb, pchString, static_cast<std::size_t>(lCount));
     cb += static_cast<std::size_t>(lCount);
     Text(*p, x, p->ptlPos.y, ab, cb);
     return GPI_OK;
@@ -597,7 +670,8 @@ LONG GpiCharString(HPS hps, LONG lCount, const CHAR* pchString) {
 
 BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !pptlPoint) return FALSE;
+    if (!p || !pptlPoint)
+        return FALSE;
     Flush(*p);
     p->ptlPos = *pptlPoint;
     p->xExact = pptlPoint->x;
@@ -606,7 +680,8 @@ BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
 
 BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
     PresentationSpace* p = FromHps(hps);
-    if (!p || !pptlPoint) return FALSE;
+    if (!p || !pptlPoint)
+        return FALSE;
     Flush(*p);
     *pptlPoint = p->ptlPos;
     return TRUE;

@@ -39,14 +39,17 @@ bool SystemFace(const QString& strFace, QFont& font) {
 bool FaceFound(const FATTRS& fat) {
     QString strFace = FaceName(fat);
     QFont unused;
-    if (strFace.isEmpty()) return false;
-    if (SystemFace(strFace, unused)) return true;
+    if (strFace.isEmpty())
+        return false;
+    if (SystemFace(strFace, unused))
+        return true;
     // Asking the font database lists every family: remember the answers,
     // since every paint creates its font again.
     static QHash<QString, bool> known;
     auto it = known.find(strFace);
     if (it == known.end()) {
-        if (known.size() >= 256) known.clear();
+        if (known.size() >= 256)
+            known.clear();
         it = known.insert(strFace, QFontDatabase::hasFamily(strFace));
     }
     return it.value();
@@ -62,9 +65,11 @@ QFont FontFromAttrs(const FATTRS& fat) {
     static std::vector<std::pair<QByteArray, QFont>> recent;
     QByteArray key(reinterpret_cast<const char*>(&fat), sizeof fat);
     for (const auto& [k, font] : recent)
-        if (k == key) return font;
+        if (k == key)
+            return font;
     QFont font = MakeFontFromAttrs(fat);
-    if (recent.size() >= 8) recent.erase(recent.begin());
+    if (recent.size() >= 8)
+        recent.erase(recent.begin());
     recent.emplace_back(key, font);
     return font;
 }
@@ -94,9 +99,12 @@ QFont MakeFontFromAttrs(const FATTRS& fat) {
         };
         int px = want;
         int cy = extent(px);
-        if (cy > 0 && cy != want) px = std::max(1, want * px / cy);
-        for (int i = 0; i < 8 && px > 1 && extent(px) > want; ++i) --px;
-        for (int i = 0; i < 8 && extent(px + 1) <= want; ++i) ++px;
+        if (cy > 0 && cy != want)
+            px = std::max(1, want * px / cy);
+        for (int i = 0; i < 8 && px > 1 && extent(px) > want; ++i)
+            --px;
+        for (int i = 0; i < 8 && extent(px + 1) <= want; ++i)
+            ++px;
         font.setPixelSize(px);
     }
     return font;
@@ -105,10 +113,12 @@ QFont MakeFontFromAttrs(const FATTRS& fat) {
 }  // namespace
 
 void CopyName(const QString& str, CHAR* pch, std::size_t cb) {
-    if (cb == 0) return;
+    if (cb == 0)
+        return;
     std::memset(pch, 0, cb);
     QByteArray utf8 = str.toUtf8();
-    const std::size_t n = kv::Utf8FitLength(utf8.constData(), static_cast<std::size_t>(utf8.size()), cb - 1);
+    const std::size_t n =
+        kv::Utf8FitLength(utf8.constData(), static_cast<std::size_t>(utf8.size()), cb - 1);
     std::memcpy(pch, utf8.constData(), n);
 }
 
@@ -117,7 +127,8 @@ void AttrsFromFont(const QFont& font, FATTRS& fat) {
     fat.usRecordLength = sizeof(FATTRS);
     QFontInfo info(font);
     CopyName(info.family(), fat.szFacename, FACESIZE);
-    fat.fsSelection = static_cast<USHORT>((info.italic() ? FATTR_SEL_ITALIC : 0) | (info.bold() ? FATTR_SEL_BOLD : 0) |
+    fat.fsSelection = static_cast<USHORT>((info.italic() ? FATTR_SEL_ITALIC : 0) |
+                                          (info.bold() ? FATTR_SEL_BOLD : 0) |
                                           (font.underline() ? FATTR_SEL_UNDERSCORE : 0) |
                                           (font.strikeOut() ? FATTR_SEL_STRIKEOUT : 0));
     if (QFontDatabase::isScalable(info.family(), info.styleName())) {
@@ -134,8 +145,10 @@ std::shared_ptr<const FontInfo> FontInfo::Get(const QFont& font) {
     static QHash<QString, std::shared_ptr<const FontInfo>> cache;
     QString strKey = font.key();
     auto it = cache.find(strKey);
-    if (it != cache.end()) return it.value();
-    if (cache.size() >= 32) cache.clear();   // fonts change rarely; keep it bounded
+    if (it != cache.end())
+        return it.value();
+    if (cache.size() >= 32)
+        cache.clear();  // fonts change rarely; keep it bounded
     auto p = std::make_shared<const FontInfo>(font);
     cache.insert(strKey, p);
     return p;
@@ -147,12 +160,15 @@ namespace {
 // answer comes from the font's header, and some monospaced fonts (Noto Sans
 // Mono among them) do not set it there: their advances decide as well.
 bool IsFixedPitch(const QFont& font) {
-    if (QFontInfo(font).fixedPitch()) return true;
+    if (QFontInfo(font).fixedPitch())
+        return true;
     const QFontMetricsF fm(font);
     const qreal adv = fm.horizontalAdvance(QLatin1Char('M'));
-    if (adv <= 0) return false;
+    if (adv <= 0)
+        return false;
     for (QChar ch : QStringLiteral("il.W0 _m|"))
-        if (std::abs(fm.horizontalAdvance(ch) - adv) > 1.0 / 64) return false;
+        if (std::abs(fm.horizontalAdvance(ch) - adv) > 1.0 / 64)
+            return false;
     return true;
 }
 
@@ -161,16 +177,20 @@ bool IsFixedPitch(const QFont& font) {
 // current position stay exact. Never narrowed: a squeezed glyph would spill
 // into its neighbour's cell.
 QFont WholePelCells(QFont font) {
-    if (!IsFixedPitch(font)) return font;
+    if (!IsFixedPitch(font))
+        return font;
     qreal adv = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
     qreal cell = std::max<qreal>(1, std::ceil(adv - 1.0 / 64));
-    if (std::abs(cell - adv) > 1.0 / 256) font.setLetterSpacing(QFont::AbsoluteSpacing, cell - adv);
+    if (std::abs(cell - adv) > 1.0 / 256)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, cell - adv);
     return font;
 }
 
 }  // namespace
 
-bool FixedPitchFont(const QFont& font) { return IsFixedPitch(font); }
+bool FixedPitchFont(const QFont& font) {
+    return IsFixedPitch(font);
+}
 
 FontInfo::FontInfo(const QFont& font) : m_font(WholePelCells(font)), m_fmf(m_font) {
     QFontMetrics fm(m_font);
@@ -180,13 +200,16 @@ FontInfo::FontInfo(const QFont& font) : m_font(WholePelCells(font)), m_fmf(m_fon
     m_fFixed = IsFixedPitch(m_font);
     // The advance of one character leaves out the letter spacing; strings
     // include it.
-    if (m_font.letterSpacingType() == QFont::AbsoluteSpacing) m_spacing = m_font.letterSpacing();
+    if (m_font.letterSpacingType() == QFont::AbsoluteSpacing)
+        m_spacing = m_font.letterSpacing();
     m_cell = m_fmf.horizontalAdvance(QLatin1Char('M')) + m_spacing;
-    if (m_cell <= 0) m_cell = 1;
+    if (m_cell <= 0)
+        m_cell = 1;
 
     FONTMETRICS& f = m_base;
     CopyName(info.family(), f.szFamilyname, FACESIZE);
-    CopyName(info.styleName().isEmpty() ? info.family() : info.family() + QLatin1Char(' ') + info.styleName(),
+    CopyName(info.styleName().isEmpty() ? info.family()
+                                        : info.family() + QLatin1Char(' ') + info.styleName(),
              f.szFacename, FACESIZE);
     int em = font.pixelSize() > 0 ? font.pixelSize() : m_ascent + m_descent;
     f.lEmHeight = em;
@@ -200,7 +223,8 @@ FontInfo::FontInfo(const QFont& font) : m_font(WholePelCells(font)), m_fmf(m_fon
     f.lAveCharWidth = fm.averageCharWidth();
     f.lEmInc = static_cast<LONG>(std::lround(m_cell));
     f.lMaxBaselineExt = m_ascent + m_descent;
-    f.usWeightClass = static_cast<USHORT>(std::clamp(static_cast<int>(font.weight()), 1, 1000) / 100);
+    f.usWeightClass =
+        static_cast<USHORT>(std::clamp(static_cast<int>(font.weight()), 1, 1000) / 100);
     f.usWidthClass = 5;
     f.sFirstChar = 1;
     f.sLastChar = 255;
@@ -208,9 +232,9 @@ FontInfo::FontInfo(const QFont& font) : m_font(WholePelCells(font)), m_fmf(m_fon
     f.sBreakChar = 0x20 - 1;
     f.fsType = m_fFixed ? FM_TYPE_FIXED : 0;
     f.fsDefn = FM_DEFN_OUTLINE;
-    f.fsSelection = static_cast<USHORT>((font.italic() ? FM_SEL_ITALIC : 0) | (font.bold() ? FM_SEL_BOLD : 0) |
-                                        (font.underline() ? FM_SEL_UNDERSCORE : 0) |
-                                        (font.strikeOut() ? FM_SEL_STRIKEOUT : 0));
+    f.fsSelection = static_cast<USHORT>(
+        (font.italic() ? FM_SEL_ITALIC : 0) | (font.bold() ? FM_SEL_BOLD : 0) |
+        (font.underline() ? FM_SEL_UNDERSCORE : 0) | (font.strikeOut() ? FM_SEL_STRIKEOUT : 0));
     f.lUnderscoreSize = fm.lineWidth();
     f.lUnderscorePosition = fm.underlinePos();
     f.lStrikeoutSize = fm.lineWidth();
@@ -223,14 +247,17 @@ FontInfo::FontInfo(const QFont& font) : m_font(WholePelCells(font)), m_fmf(m_fon
 
 qreal FontInfo::Advance(char32_t cp) const {
     if (cp < 0x10000) {
-        if (m_bmpAdvance.empty()) m_bmpAdvance.assign(0x10000, std::numeric_limits<float>::quiet_NaN());
+        if (m_bmpAdvance.empty())
+            m_bmpAdvance.assign(0x10000, std::numeric_limits<float>::quiet_NaN());
         float& a = m_bmpAdvance[cp];
         if (std::isnan(a))
-            a = static_cast<float>(m_fmf.horizontalAdvance(QChar(static_cast<char16_t>(cp))) + m_spacing);
+            a = static_cast<float>(m_fmf.horizontalAdvance(QChar(static_cast<char16_t>(cp))) +
+                                   m_spacing);
         return a;
     }
     auto it = m_otherAdvance.find(cp);
-    if (it != m_otherAdvance.end()) return it.value();
+    if (it != m_otherAdvance.end())
+        return it.value();
     qreal a = m_fmf.horizontalAdvance(QString::fromUcs4(&cp, 1)) + m_spacing;
     m_otherAdvance.insert(cp, a);
     return a;
@@ -254,9 +281,11 @@ bool IsWideCharacter(char32_t cp) {
         {0x1F7E0, 0x1F7EB}, {0x1F90C, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD},
         {0x30000, 0x3FFFD},
     };
-    if (cp < 0x1100) return false;
+    if (cp < 0x1100)
+        return false;
     for (const auto& r : kWide)
-        if (cp >= r[0] && cp <= r[1]) return true;
+        if (cp >= r[0] && cp <= r[1])
+            return true;
     return false;
 }
 
@@ -272,14 +301,16 @@ bool FontInfo::FitsCell(char32_t cp) const {
 
 LONG FontInfo::MaxCharInc(unsigned uCodePage) const {
     auto it = m_maxCharInc.find(uCodePage);
-    if (it != m_maxCharInc.end()) return it->second;
+    if (it != m_maxCharInc.end())
+        return it->second;
     // A fixed-pitch font draws every byte of a page in one cell (a wider
     // glyph is fitted into it): its increment is the cell. A proportional
     // font moves by each glyph's own advance.
     const char16_t* pTable = DisplayTable(uCodePage);
     qreal widest = m_cell;
     if (pTable && !m_fFixed) {
-        for (int b = 0; b < 256; ++b) widest = std::max(widest, Advance(pTable[b]));
+        for (int b = 0; b < 256; ++b)
+            widest = std::max(widest, Advance(pTable[b]));
     }
     LONG l = static_cast<LONG>(std::ceil(widest - 1.0 / 64));
     m_maxCharInc.emplace(uCodePage, l);

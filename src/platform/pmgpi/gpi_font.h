@@ -69,7 +69,7 @@ private:
     qreal m_spacing = 0;
     FONTMETRICS m_base{};
 
-    mutable std::vector<float> m_bmpAdvance;        // NaN: not measured yet
+    mutable std::vector<float> m_bmpAdvance;  // NaN: not measured yet
     mutable QHash<char32_t, qreal> m_otherAdvance;
     mutable std::map<unsigned, LONG> m_maxCharInc;
 };

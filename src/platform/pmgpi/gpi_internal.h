@@ -18,8 +18,7 @@ class QWidget;
 // the widget's coordinates, holds everything the paint can change (its
 // update region); text wholly outside it is measured but not drawn. An
 // empty rectangle: no bounds.
-HPS GpiInternalCreatePaintPS(QWidget* pWidget, QPainter* pPainter,
-                             const QRect& rcBounds = QRect());
+HPS GpiInternalCreatePaintPS(QWidget* pWidget, QPainter* pPainter, const QRect& rcBounds = QRect());
 
 // A presentation space for fonts, metrics and code pages only: drawing on it
 // does nothing. pWidget may be null (the screen).

@@ -10,8 +10,8 @@
 #define GPI_OK    1L
 
 // GpiCreateLogFont results
-#define FONT_DEFAULT 1L   // created, but the face was not found: a substitute is used
-#define FONT_MATCH   2L   // created with the face asked for
+#define FONT_DEFAULT 1L  // created, but the face was not found: a substitute is used
+#define FONT_MATCH   2L  // created with the face asked for
 
 // --------------------------------------------------------- local font ids
 #define LCID_DEFAULT 0L
@@ -43,12 +43,12 @@
 struct FATTRS {
     USHORT usRecordLength;
     USHORT fsSelection;
-    LONG   lMatch;
-    CHAR   szFacename[FACESIZE];
+    LONG lMatch;
+    CHAR szFacename[FACESIZE];
     USHORT idRegistry;
     USHORT usCodePage;
-    LONG   lMaxBaselineExt;   // image font: wanted cell height in pels; 0 = any
-    LONG   lAveCharWidth;     // image font: wanted average width; 0 = any
+    LONG lMaxBaselineExt;  // image font: wanted cell height in pels; 0 = any
+    LONG lAveCharWidth;    // image font: wanted average width; 0 = any
     USHORT fsType;
     USHORT fsFontUse;
 };
@@ -90,57 +90,57 @@ struct PANOSE {
 
 // Metrics of the current font of a presentation space, in pels.
 struct FONTMETRICS {
-    CHAR   szFamilyname[FACESIZE];
-    CHAR   szFacename[FACESIZE];
+    CHAR szFamilyname[FACESIZE];
+    CHAR szFacename[FACESIZE];
     USHORT idRegistry;
     USHORT usCodePage;
-    LONG   lEmHeight;
-    LONG   lXHeight;
-    LONG   lMaxAscender;
-    LONG   lMaxDescender;
-    LONG   lLowerCaseAscent;
-    LONG   lLowerCaseDescent;
-    LONG   lInternalLeading;
-    LONG   lExternalLeading;
-    LONG   lAveCharWidth;
-    LONG   lMaxCharInc;        // fixed pitch: the cell; else the widest advance of the page's 256 bytes
-    LONG   lEmInc;
-    LONG   lMaxBaselineExt;    // ascender + descender: the row pitch
-    SHORT  sCharSlope;
-    SHORT  sInlineDir;
-    SHORT  sCharRot;
+    LONG lEmHeight;
+    LONG lXHeight;
+    LONG lMaxAscender;
+    LONG lMaxDescender;
+    LONG lLowerCaseAscent;
+    LONG lLowerCaseDescent;
+    LONG lInternalLeading;
+    LONG lExternalLeading;
+    LONG lAveCharWidth;
+    LONG lMaxCharInc;  // fixed pitch: the cell; else the widest advance of the page's 256 bytes
+    LONG lEmInc;
+    LONG lMaxBaselineExt;  // ascender + descender: the row pitch
+    SHORT sCharSlope;
+    SHORT sInlineDir;
+    SHORT sCharRot;
     USHORT usWeightClass;
     USHORT usWidthClass;
-    SHORT  sXDeviceRes;        // pels per inch
-    SHORT  sYDeviceRes;
-    SHORT  sFirstChar;
-    SHORT  sLastChar;
-    SHORT  sDefaultChar;
-    SHORT  sBreakChar;
-    SHORT  sNominalPointSize;  // tenths of a point
-    SHORT  sMinimumPointSize;
-    SHORT  sMaximumPointSize;
+    SHORT sXDeviceRes;  // pels per inch
+    SHORT sYDeviceRes;
+    SHORT sFirstChar;
+    SHORT sLastChar;
+    SHORT sDefaultChar;
+    SHORT sBreakChar;
+    SHORT sNominalPointSize;  // tenths of a point
+    SHORT sMinimumPointSize;
+    SHORT sMaximumPointSize;
     USHORT fsType;
     USHORT fsDefn;
     USHORT fsSelection;
     USHORT fsCapabilities;
-    LONG   lSubscriptXSize;
-    LONG   lSubscriptYSize;
-    LONG   lSubscriptXOffset;
-    LONG   lSubscriptYOffset;
-    LONG   lSuperscriptXSize;
-    LONG   lSuperscriptYSize;
-    LONG   lSuperscriptXOffset;
-    LONG   lSuperscriptYOffset;
-    LONG   lUnderscoreSize;
-    LONG   lUnderscorePosition;
-    LONG   lStrikeoutSize;
-    LONG   lStrikeoutPosition;
-    SHORT  sKerningPairs;
-    SHORT  sFamilyClass;
-    LONG   lMatch;
-    LONG   FamilyNameAtom;
-    LONG   FaceNameAtom;
+    LONG lSubscriptXSize;
+    LONG lSubscriptYSize;
+    LONG lSubscriptXOffset;
+    LONG lSubscriptYOffset;
+    LONG lSuperscriptXSize;
+    LONG lSuperscriptYSize;
+    LONG lSuperscriptXOffset;
+    LONG lSuperscriptYOffset;
+    LONG lUnderscoreSize;
+    LONG lUnderscorePosition;
+    LONG lStrikeoutSize;
+    LONG lStrikeoutPosition;
+    SHORT sKerningPairs;
+    SHORT sFamilyClass;
+    LONG lMatch;
+    LONG FamilyNameAtom;
+    LONG FaceNameAtom;
     PANOSE panose;
 };
 using PFONTMETRICS = FONTMETRICS*;
@@ -151,11 +151,11 @@ static_assert(sizeof(FONTMETRICS) == 228, "FONTMETRICS is the 228-byte record");
 #define CAPS_IO_CAPS               1L
 #define CAPS_TECHNOLOGY            2L
 #define CAPS_DRIVER_VERSION        3L
-#define CAPS_WIDTH                 4L   // pels
+#define CAPS_WIDTH                 4L  // pels
 #define CAPS_HEIGHT                5L
 #define CAPS_WIDTH_IN_CHARS        6L
 #define CAPS_HEIGHT_IN_CHARS       7L
-#define CAPS_HORIZONTAL_RESOLUTION 8L   // pels per metre
+#define CAPS_HORIZONTAL_RESOLUTION 8L  // pels per metre
 #define CAPS_VERTICAL_RESOLUTION   9L
 #define CAPS_COLORS                10L  // kept out of DevQueryCaps' range check
 #define CAPS_LAST                  CAPS_COLORS
@@ -179,17 +179,17 @@ static_assert(sizeof(FONTMETRICS) == 228, "FONTMETRICS is the 228-byte record");
 #define BM_LEAVEALONE 5L
 
 // ----------------------------------------------------- colour indexes
-#define CLR_DEFAULT    (-3L)   // foreground: CLR_NEUTRAL; background: CLR_BACKGROUND
+#define CLR_DEFAULT    (-3L)  // foreground: CLR_NEUTRAL; background: CLR_BACKGROUND
 #define CLR_WHITE      (-2L)
 #define CLR_BLACK      (-1L)
-#define CLR_BACKGROUND 0L      // the window background
+#define CLR_BACKGROUND 0L  // the window background
 #define CLR_BLUE       1L
 #define CLR_RED        2L
 #define CLR_PINK       3L
 #define CLR_GREEN      4L
 #define CLR_CYAN       5L
 #define CLR_YELLOW     6L
-#define CLR_NEUTRAL    7L      // the window text colour
+#define CLR_NEUTRAL    7L  // the window text colour
 #define CLR_DARKGRAY   8L
 #define CLR_DARKBLUE   9L
 #define CLR_DARKRED    10L
@@ -203,7 +203,7 @@ static_assert(sizeof(FONTMETRICS) == 228, "FONTMETRICS is the 228-byte record");
 #define GPI_MAXCHARSTRING 512L
 
 // ------------------------------------------------------------- functions
-HDC  GpiQueryDevice(HPS hps);
+HDC GpiQueryDevice(HPS hps);
 // Fills alArray[0 .. lCount-1] with capabilities lStart .. lStart+lCount-1.
 BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray);
 BOOL GpiConvert(HPS hps, LONG lSrc, LONG lTarg, LONG lCount, PPOINTL aptlPoints);
@@ -215,14 +215,14 @@ BOOL GpiQueryCharBox(HPS hps, PSIZEF psizfxBox);
 
 // pName may be null; lLcid 1..254. Returns FONT_MATCH, FONT_DEFAULT or GPI_ERROR.
 LONG GpiCreateLogFont(HPS hps, const CHAR* pName, LONG lLcid, const FATTRS* pfat);
-BOOL GpiSetCharSet(HPS hps, LONG lLcid);        // LCID_DEFAULT: the default font
+BOOL GpiSetCharSet(HPS hps, LONG lLcid);  // LCID_DEFAULT: the default font
 LONG GpiQueryCharSet(HPS hps);
-BOOL GpiDeleteSetId(HPS hps, LONG lLcid);       // not the selected one
+BOOL GpiDeleteSetId(HPS hps, LONG lLcid);  // not the selected one
 BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics);
 
 ULONG GpiQueryCp(HPS hps);
 // FALSE, leaving the page unchanged, for a page without a table.
-BOOL  GpiSetCp(HPS hps, ULONG ulCodePage);
+BOOL GpiSetCp(HPS hps, ULONG ulCodePage);
 
 BOOL GpiSetColor(HPS hps, LONG lColor);
 LONG GpiQueryColor(HPS hps);

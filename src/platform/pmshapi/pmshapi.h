@@ -32,5 +32,4 @@ BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom);
 // (nothing is changed then). A profile already too large to read (from a
 // version without the limit) is kept as profile.ini.too-large and the write
 // starts a new one.
-BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
-                         ULONG cbData);
+BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cbData);

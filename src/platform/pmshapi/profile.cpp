@@ -43,7 +43,6 @@ constexpr const char* kTempPrefix = "profile.ini.tmp";
 // Where a profile too large to read is kept when a write replaces it.
 constexpr const char* kTooLargeSuffix = ".too-large";
 
-
 class Fd {
 public:
     explicit Fd(int fd = -1) : m_fd(fd) {}
@@ -53,7 +52,8 @@ public:
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
     void reset(int fd = -1) {
-        if (m_fd >= 0) ::close(m_fd);
+        if (m_fd >= 0)
+            ::close(m_fd);
         m_fd = fd;
     }
     // Closes now and reports whether the close succeeded (a deferred write
@@ -86,18 +86,22 @@ struct Paths {
 std::string ConfigHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     // The base directory rules ignore a relative XDG_CONFIG_HOME.
-    if (xdg && xdg[0] == '/') return xdg;
+    if (xdg && xdg[0] == '/')
+        return xdg;
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
-        if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+        if (const passwd* pw = ::getpwuid(::getuid()))
+            home = pw->pw_dir;
     }
-    if (!home || !*home) return {};
+    if (!home || !*home)
+        return {};
     return std::string(home) + "/.config";
 }
 
 std::optional<Paths> ProfilePaths() {
     std::string base = ConfigHome();
-    if (base.empty()) return std::nullopt;
+    if (base.empty())
+        return std::nullopt;
     Paths p;
     p.dir = base + "/kivpm";
     p.file = p.dir + "/profile.ini";
@@ -111,16 +115,20 @@ bool MakeDirs(const std::string& path) {
     while (pos != std::string::npos) {
         pos = path.find('/', pos + 1);
         cur = path.substr(0, pos);
-        if (cur.empty()) continue;
-        if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (cur.empty())
+            continue;
+        if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
     }
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -131,7 +139,8 @@ std::vector<Section> Parse(std::string_view text) {
         std::size_t nl = text.find('\n');
         std::string_view line = Trim(text.substr(0, nl));
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
         if (line.front() == '[') {
             std::size_t close = line.rfind(']');
             if (close == std::string_view::npos || close < 1) {
@@ -141,7 +150,8 @@ std::vector<Section> Parse(std::string_view text) {
             std::string name(line.substr(1, close - 1));
             current = nullptr;
             for (auto& s : sections)
-                if (s.name == name) current = &s;
+                if (s.name == name)
+                    current = &s;
             if (!current) {
                 sections.push_back({std::move(name), {}});
                 current = &sections.back();
@@ -149,17 +159,20 @@ std::vector<Section> Parse(std::string_view text) {
             continue;
         }
         std::size_t eq = line.find('=');
-        if (!current || eq == std::string_view::npos || eq == 0) continue;
+        if (!current || eq == std::string_view::npos || eq == 0)
+            continue;
         std::string key(Trim(line.substr(0, eq)));
         std::string value(Trim(line.substr(eq + 1)));
-        if (key.empty()) continue;
+        if (key.empty())
+            continue;
         bool replaced = false;
         for (auto& e : current->entries)
             if (e.key == key) {
                 e.value = value;  // the last one wins, as a rewrite would keep it
                 replaced = true;
             }
-        if (!replaced) current->entries.push_back({std::move(key), std::move(value)});
+        if (!replaced)
+            current->entries.push_back({std::move(key), std::move(value)});
     }
     return sections;
 }
@@ -167,8 +180,10 @@ std::vector<Section> Parse(std::string_view text) {
 std::string Serialise(const std::vector<Section>& sections) {
     std::string out;
     for (const auto& s : sections) {
-        if (s.entries.empty()) continue;
-        if (!out.empty()) out += '\n';
+        if (s.entries.empty())
+            continue;
+        if (!out.empty())
+            out += '\n';
         out += '[';
         out += s.name;
         out += "]\n";
@@ -183,19 +198,24 @@ std::string Serialise(const std::vector<Section>& sections) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 std::optional<std::vector<BYTE>> DecodeHex(std::string_view hex) {
-    if (hex.size() % 2 != 0) return std::nullopt;
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
     std::vector<BYTE> bytes(hex.size() / 2);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         int hi = HexDigit(hex[2 * i]);
         int lo = HexDigit(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
         bytes[i] = static_cast<BYTE>(hi << 4 | lo);
     }
     return bytes;
@@ -213,17 +233,22 @@ std::string EncodeHex(const BYTE* p, std::size_t n) {
 
 // Names that the file format can carry back unchanged.
 bool ValidAppName(PCSZ psz) {
-    if (!psz || !*psz) return false;
+    if (!psz || !*psz)
+        return false;
     std::string_view s(psz);
-    if (s != Trim(s)) return false;
+    if (s != Trim(s))
+        return false;
     return s.find_first_of("]\r\n") == std::string_view::npos;
 }
 
 bool ValidKeyName(PCSZ psz) {
-    if (!psz || !*psz) return false;
+    if (!psz || !*psz)
+        return false;
     std::string_view s(psz);
-    if (s != Trim(s)) return false;
-    if (s.front() == '[' || s.front() == ';' || s.front() == '#') return false;
+    if (s != Trim(s))
+        return false;
+    if (s.front() == '[' || s.front() == ';' || s.front() == '#')
+        return false;
     return s.find_first_of("=\r\n") == std::string_view::npos;
 }
 
@@ -231,24 +256,29 @@ enum class ReadResult { Ok, Missing, TooLarge, Failed };
 
 ReadResult ReadWhole(const std::string& path, std::string& out) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    if (!fd.valid())
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st {};
     const std::size_t cbLimit = ProfileLimit();
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
         return ReadResult::Failed;
-    if (static_cast<std::size_t>(st.st_size) > cbLimit) return ReadResult::TooLarge;
+    if (static_cast<std::size_t>(st.st_size) > cbLimit)
+        return ReadResult::TooLarge;
     out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return ReadResult::Failed;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > cbLimit) return ReadResult::TooLarge;
+        if (out.size() > cbLimit)
+            return ReadResult::TooLarge;
     }
     return ReadResult::Ok;
 }
@@ -259,7 +289,8 @@ bool WriteAll(int fd, const std::string& data) {
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         p += n;
@@ -273,13 +304,17 @@ std::optional<std::vector<BYTE>> LoadRecord(HINI hini, PCSZ pszApp, PCSZ pszKey)
     if (hini != HINI_USERPROFILE || !ValidAppName(pszApp) || !ValidKeyName(pszKey))
         return std::nullopt;
     auto paths = ProfilePaths();
-    if (!paths) return std::nullopt;
+    if (!paths)
+        return std::nullopt;
     std::string text;
-    if (ReadWhole(paths->file, text) != ReadResult::Ok) return std::nullopt;
+    if (ReadWhole(paths->file, text) != ReadResult::Ok)
+        return std::nullopt;
     for (const auto& s : Parse(text)) {
-        if (s.name != pszApp) continue;
+        if (s.name != pszApp)
+            continue;
         for (const auto& e : s.entries)
-            if (e.key == pszKey) return DecodeHex(e.value);
+            if (e.key == pszKey)
+                return DecodeHex(e.value);
     }
     return std::nullopt;
 }
@@ -289,7 +324,8 @@ class WriterLock {
 public:
     explicit WriterLock(const std::string& path)
         : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (!m_fd.valid()) return;
+        if (!m_fd.valid())
+            return;
         // Another kivpm holds the lock only for one small write; wait for it
         // a while but never for ever.
         for (int i = 0; i < 1000; ++i) {
@@ -297,7 +333,8 @@ public:
                 m_locked = true;
                 return;
             }
-            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
             ::usleep(10000);
         }
     }
@@ -312,7 +349,8 @@ private:
 // called under the writers' lock, when no live writer has one open.
 void RemoveStaleTemps(const std::string& dir) {
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
+    if (!d)
+        return;
     while (dirent* ent = ::readdir(d)) {
         if (std::strncmp(ent->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0)
             ::unlinkat(::dirfd(d), ent->d_name, 0);
@@ -321,14 +359,19 @@ void RemoveStaleTemps(const std::string& dir) {
 }
 
 bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cbData) {
-    if (hini != HINI_USERPROFILE || !ValidAppName(pszApp) || !ValidKeyName(pszKey)) return false;
-    if (auto& fnRefuse = kv::prf::WriteRefusal(); fnRefuse && fnRefuse(pszApp, pszKey)) return false;
-    if (!pData && cbData != 0) cbData = 0;
+    if (hini != HINI_USERPROFILE || !ValidAppName(pszApp) || !ValidKeyName(pszKey))
+        return false;
+    if (auto& fnRefuse = kv::prf::WriteRefusal(); fnRefuse && fnRefuse(pszApp, pszKey))
+        return false;
+    if (!pData && cbData != 0)
+        cbData = 0;
     auto paths = ProfilePaths();
-    if (!paths || !MakeDirs(paths->dir)) return false;
+    if (!paths || !MakeDirs(paths->dir))
+        return false;
 
     WriterLock lock(paths->lock);
-    if (!lock.locked()) return false;
+    if (!lock.locked())
+        return false;
     RemoveStaleTemps(paths->dir);
 
     std::string text;
@@ -336,7 +379,8 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
     switch (ReadWhole(paths->file, text)) {
     case ReadResult::Ok: {
         struct stat st {};
-        if (::stat(paths->file.c_str(), &st) == 0) mode = st.st_mode & 07777;
+        if (::stat(paths->file.c_str(), &st) == 0)
+            mode = st.st_mode & 07777;
         break;
     }
     case ReadResult::Missing:
@@ -346,7 +390,8 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
         // Written by an earlier version without the limit: no start can read
         // it, so it holds nothing for us; it is kept beside the new one
         // rather than lost, and the profile starts afresh.
-        if (::rename(paths->file.c_str(), (paths->file + kTooLargeSuffix).c_str()) != 0) return false;
+        if (::rename(paths->file.c_str(), (paths->file + kTooLargeSuffix).c_str()) != 0)
+            return false;
         text.clear();
         break;
     case ReadResult::Failed:
@@ -357,7 +402,8 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
     std::vector<Section> sections = Parse(text);
     Section* section = nullptr;
     for (auto& s : sections)
-        if (s.name == pszApp) section = &s;
+        if (s.name == pszApp)
+            section = &s;
     if (pData) {
         if (!section) {
             sections.push_back({pszApp, {}});
@@ -370,31 +416,36 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
                 e.value = value;
                 found = true;
             }
-        if (!found) section->entries.push_back({pszKey, std::move(value)});
+        if (!found)
+            section->entries.push_back({pszKey, std::move(value)});
     } else if (section) {
         std::erase_if(section->entries, [&](const Entry& e) { return e.key == pszKey; });
     }
 
     // A profile the next reader would refuse is never written.
     const std::string strText = Serialise(sections);
-    if (strText.size() > ProfileLimit()) return false;
+    if (strText.size() > ProfileLimit())
+        return false;
 
     std::string tmpl = paths->dir + "/" + kTempPrefix + "XXXXXX";
     std::vector<char> tmpName(tmpl.begin(), tmpl.end());
     tmpName.push_back('\0');
     Fd fd(::mkostemp(tmpName.data(), O_CLOEXEC));
-    if (!fd.valid()) return false;
-    bool ok = WriteAll(fd.get(), strText) && ::fchmod(fd.get(), mode) == 0 &&
-              ::fsync(fd.get()) == 0;
+    if (!fd.valid())
+        return false;
+    bool ok =
+        WriteAll(fd.get(), strText) && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
-    if (ok) ok = ::rename(tmpName.data(), paths->file.c_str()) == 0;
+    if (ok)
+        ok = ::rename(tmpName.data(), paths->file.c_str()) == 0;
     if (!ok) {
         ::unlink(tmpName.data());
         return false;
     }
     // Make the rename itself durable.
     Fd dirFd(::open(paths->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.valid()) ::fsync(dirFd.get());
+    if (dirFd.valid())
+        ::fsync(dirFd.get());
     return true;
 }
 
@@ -402,21 +453,28 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
 
 BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer,
                          PULONG pulBufferLength) {
-    if (!pulBufferLength) return FALSE;
+    if (!pulBufferLength)
+        return FALSE;
     auto bytes = LoadRecord(hini, pszApp, pszKey);
-    if (!bytes) return FALSE;
+    if (!bytes)
+        return FALSE;
     ULONG cb = *pulBufferLength;
-    if (!pBuffer) cb = 0;
-    if (bytes->size() < cb) cb = static_cast<ULONG>(bytes->size());
-    if (cb) std::memcpy(pBuffer, bytes->data(), cb);
+    if (!pBuffer)
+        cb = 0;
+    if (bytes->size() < cb)
+        cb = static_cast<ULONG>(bytes->size());
+    if (cb)
+        std::memcpy(pBuffer, bytes->data(), cb);
     *pulBufferLength = cb;
     return TRUE;
 }
 
 BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pulReqLen) {
-    if (!pulReqLen) return FALSE;
+    if (!pulReqLen)
+        return FALSE;
     auto bytes = LoadRecord(hini, pszApp, pszKey);
-    if (!bytes || bytes->size() > ULONG_MAX) return FALSE;
+    if (!bytes || bytes->size() > ULONG_MAX)
+        return FALSE;
     *pulReqLen = static_cast<ULONG>(bytes->size());
     return TRUE;
 }
@@ -425,13 +483,14 @@ BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom) {
     if (!pcbRoom || hini != HINI_USERPROFILE || !ValidAppName(pszApp) || !ValidKeyName(pszKey))
         return FALSE;
     auto paths = ProfilePaths();
-    if (!paths) return FALSE;
+    if (!paths)
+        return FALSE;
     std::string text;
     switch (ReadWhole(paths->file, text)) {
     case ReadResult::Ok:
         break;
     case ReadResult::Missing:
-    case ReadResult::TooLarge:   // a write starts afresh
+    case ReadResult::TooLarge:  // a write starts afresh
         text.clear();
         break;
     case ReadResult::Failed:
@@ -442,7 +501,8 @@ BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom) {
     std::vector<Section> sections = Parse(text);
     Section* section = nullptr;
     for (auto& s : sections)
-        if (s.name == pszApp) section = &s;
+        if (s.name == pszApp)
+            section = &s;
     if (!section) {
         sections.push_back({pszApp, {}});
         section = &sections.back();
@@ -453,7 +513,8 @@ BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom) {
             e.value.clear();
             found = true;
         }
-    if (!found) section->entries.push_back({pszKey, {}});
+    if (!found)
+        section->entries.push_back({pszKey, {}});
     const std::size_t cbWithout = Serialise(sections).size();
     const std::size_t cbLimit = ProfileLimit();
     const std::size_t cbRoom = cbWithout < cbLimit ? (cbLimit - cbWithout) / 2 : 0;
@@ -461,8 +522,7 @@ BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom) {
     return TRUE;
 }
 
-BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
-                         ULONG cbData) {
+BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cbData) {
     return StoreRecord(hini, pszApp, pszKey, pData, cbData) ? TRUE : FALSE;
 }
 

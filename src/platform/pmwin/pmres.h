@@ -29,19 +29,19 @@
 // own that no command uses). afMenuStyle of a submenu item is the style of
 // the submenu window (MS_CONDITIONALCASCADE).
 struct MENUITEMRES {
-    UCHAR  bLevel;
+    UCHAR bLevel;
     USHORT id;
-    PCSZ   pszText;
-    USHORT afStyle;       // MIS_*
-    USHORT afAttribute;   // MIA_*
-    ULONG  afMenuStyle = 0;
-    USHORT idDefault = 0; // default item of a conditional cascade
+    PCSZ pszText;
+    USHORT afStyle;      // MIS_*
+    USHORT afAttribute;  // MIA_*
+    ULONG afMenuStyle = 0;
+    USHORT idDefault = 0;  // default item of a conditional cascade
 };
 
 struct MENURES {
-    ULONG              idMenu;
+    ULONG idMenu;
     const MENUITEMRES* pItems;
-    ULONG              cItems;
+    ULONG cItems;
 };
 
 // ---------------------------------------------------------------------------
@@ -66,9 +66,9 @@ struct ACCEL {
 using PACCEL = ACCEL*;
 
 struct ACCELTABLERES {
-    ULONG        idAccelTable;
+    ULONG idAccelTable;
     const ACCEL* paccel;
-    ULONG        cAccel;
+    ULONG cAccel;
 };
 
 // ---------------------------------------------------------------------------
@@ -76,7 +76,7 @@ struct ACCELTABLERES {
 
 struct STRINGRES {
     ULONG idString;
-    PCSZ  pszText;
+    PCSZ pszText;
 };
 
 // ---------------------------------------------------------------------------
@@ -104,32 +104,32 @@ struct STRINGRES {
 #define DLGRES_NOCOLOR ((LONG)0x7FFFFFFF)
 
 struct DLGITEMRES {
-    PCSZ   pszClass;
-    PCSZ   pszText;
+    PCSZ pszClass;
+    PCSZ pszText;
     USHORT id;
-    SHORT  x;
-    SHORT  y;
-    SHORT  cx;
-    SHORT  cy;
-    ULONG  flStyle;
-    PCSZ   pszFont = nullptr;
-    LONG   lForeColor = DLGRES_NOCOLOR;
+    SHORT x;
+    SHORT y;
+    SHORT cx;
+    SHORT cy;
+    ULONG flStyle;
+    PCSZ pszFont = nullptr;
+    LONG lForeColor = DLGRES_NOCOLOR;
 };
 
 // flStyle: WS_* and FS_* (FS_DLGBORDER, FS_BORDER, FS_SIZEBORDER);
 // flCreateFlags: FCF_TITLEBAR, FCF_SYSMENU, ... of the dialog's frame.
 struct DLGTEMPLATERES {
-    ULONG             idDlg;
-    PCSZ              pszTitle;
-    SHORT             x;
-    SHORT             y;
-    SHORT             cx;
-    SHORT             cy;
-    ULONG             flStyle;
-    ULONG             flCreateFlags;
+    ULONG idDlg;
+    PCSZ pszTitle;
+    SHORT x;
+    SHORT y;
+    SHORT cx;
+    SHORT cy;
+    ULONG flStyle;
+    ULONG flCreateFlags;
     const DLGITEMRES* pItems;
-    ULONG             cItems;
-    PCSZ              pszFont = nullptr;   // the dialog font; nullptr: "10.Helv"
+    ULONG cItems;
+    PCSZ pszFont = nullptr;  // the dialog font; nullptr: "10.Helv"
 };
 
 // ---------------------------------------------------------------------------
@@ -141,9 +141,9 @@ struct HELPSUBITEMRES {
 };
 
 struct HELPSUBTABLERES {
-    USHORT                idSubtable;
+    USHORT idSubtable;
     const HELPSUBITEMRES* pItems;
-    ULONG                 cItems;
+    ULONG cItems;
 };
 
 struct HELPTABLEITEMRES {
@@ -153,16 +153,16 @@ struct HELPTABLEITEMRES {
 };
 
 struct HELPTABLERES {
-    USHORT                  idHelpTable;
+    USHORT idHelpTable;
     const HELPTABLEITEMRES* pItems;
-    ULONG                   cItems;
+    ULONG cItems;
 };
 
 // ---------------------------------------------------------------------------
 // Icons: an XPM image as its array of strings.
 
 struct ICONRES {
-    ULONG              idIcon;
+    ULONG idIcon;
     const char* const* ppszXpm;
 };
 
@@ -170,20 +170,20 @@ struct ICONRES {
 // The whole table
 
 struct RESOURCETABLE {
-    const MENURES*         pMenus;
-    ULONG                  cMenus;
-    const ACCELTABLERES*   pAccelTables;
-    ULONG                  cAccelTables;
-    const STRINGRES*       pStrings;
-    ULONG                  cStrings;
-    const DLGTEMPLATERES*  pDialogs;
-    ULONG                  cDialogs;
-    const ICONRES*         pIcons;
-    ULONG                  cIcons;
-    const HELPTABLERES*    pHelpTables = nullptr;
-    ULONG                  cHelpTables = 0;
+    const MENURES* pMenus;
+    ULONG cMenus;
+    const ACCELTABLERES* pAccelTables;
+    ULONG cAccelTables;
+    const STRINGRES* pStrings;
+    ULONG cStrings;
+    const DLGTEMPLATERES* pDialogs;
+    ULONG cDialogs;
+    const ICONRES* pIcons;
+    ULONG cIcons;
+    const HELPTABLERES* pHelpTables = nullptr;
+    ULONG cHelpTables = 0;
     const HELPSUBTABLERES* pHelpSubtables = nullptr;
-    ULONG                  cHelpSubtables = 0;
+    ULONG cHelpSubtables = 0;
 };
 
 // Registers the program's resources; the table must live until the end.
@@ -192,10 +192,10 @@ void WinSetResources(const RESOURCETABLE* pres);
 const RESOURCETABLE* WinQueryResources();
 
 // Lookups by id: nullptr when the table has no such resource.
-const MENURES*         ResFindMenu(ULONG idMenu);
-const ACCELTABLERES*   ResFindAccelTable(ULONG idAccelTable);
-const STRINGRES*       ResFindString(ULONG idString);
-const DLGTEMPLATERES*  ResFindDialog(ULONG idDlg);
-const ICONRES*         ResFindIcon(ULONG idIcon);
-const HELPTABLERES*    ResFindHelpTable(ULONG idHelpTable);
+const MENURES* ResFindMenu(ULONG idMenu);
+const ACCELTABLERES* ResFindAccelTable(ULONG idAccelTable);
+const STRINGRES* ResFindString(ULONG idString);
+const DLGTEMPLATERES* ResFindDialog(ULONG idDlg);
+const ICONRES* ResFindIcon(ULONG idIcon);
+const HELPTABLERES* ResFindHelpTable(ULONG idHelpTable);
 const HELPSUBTABLERES* ResFindHelpSubtable(ULONG idSubtable);

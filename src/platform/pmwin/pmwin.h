@@ -34,8 +34,8 @@
 #include "platform/pmdef.h"
 
 using PSHORT = SHORT*;
-using PHWND  = HWND*;
-using HRGN   = LHANDLE;
+using PHWND = HWND*;
+using HRGN = LHANDLE;
 
 // ---------------------------------------------------------------------------
 // Special windows
@@ -82,7 +82,7 @@ using HRGN   = LHANDLE;
 #define WM_CHAR            0x007A
 #define WM_CONTEXTMENU     0x0090
 #define WM_CHORD           0x0091
-#define WM_USER            0x1000   // 4096: the program's own messages start here
+#define WM_USER            0x1000  // 4096: the program's own messages start here
 
 // Sources of a WM_COMMAND
 #define CMDSRC_OTHER       0
@@ -112,50 +112,50 @@ using HRGN   = LHANDLE;
 #define KC_DEADKEY    0x0200
 #define KC_COMPOSITE  0x0400
 
-#define VK_BUTTON1    0x01
-#define VK_BUTTON2    0x02
-#define VK_BUTTON3    0x03
-#define VK_BREAK      0x04
-#define VK_BACKSPACE  0x05
-#define VK_TAB        0x06
-#define VK_BACKTAB    0x07
-#define VK_NEWLINE    0x08
-#define VK_SHIFT      0x09
-#define VK_CTRL       0x0A
-#define VK_ALT        0x0B
-#define VK_ALTGRAF    0x0C
-#define VK_PAUSE      0x0D
-#define VK_CAPSLOCK   0x0E
-#define VK_ESC        0x0F
-#define VK_SPACE      0x10
-#define VK_PAGEUP     0x11
-#define VK_PAGEDOWN   0x12
-#define VK_END        0x13
-#define VK_HOME       0x14
-#define VK_LEFT       0x15
-#define VK_UP         0x16
-#define VK_RIGHT      0x17
-#define VK_DOWN       0x18
-#define VK_PRINTSCRN  0x19
-#define VK_INSERT     0x1A
-#define VK_DELETE     0x1B
-#define VK_SCRLLOCK   0x1C
-#define VK_NUMLOCK    0x1D
-#define VK_ENTER      0x1E   // the keypad's Enter; the main Enter is VK_NEWLINE
-#define VK_SYSRQ      0x1F
-#define VK_F1         0x20
-#define VK_F2         0x21
-#define VK_F3         0x22
-#define VK_F4         0x23
-#define VK_F5         0x24
-#define VK_F6         0x25
-#define VK_F7         0x26
-#define VK_F8         0x27
-#define VK_F9         0x28
-#define VK_F10        0x29
-#define VK_F11        0x2A
-#define VK_F12        0x2B
-#define VK_MENU       0x2C   // the keyboard's context-menu key
+#define VK_BUTTON1   0x01
+#define VK_BUTTON2   0x02
+#define VK_BUTTON3   0x03
+#define VK_BREAK     0x04
+#define VK_BACKSPACE 0x05
+#define VK_TAB       0x06
+#define VK_BACKTAB   0x07
+#define VK_NEWLINE   0x08
+#define VK_SHIFT     0x09
+#define VK_CTRL      0x0A
+#define VK_ALT       0x0B
+#define VK_ALTGRAF   0x0C
+#define VK_PAUSE     0x0D
+#define VK_CAPSLOCK  0x0E
+#define VK_ESC       0x0F
+#define VK_SPACE     0x10
+#define VK_PAGEUP    0x11
+#define VK_PAGEDOWN  0x12
+#define VK_END       0x13
+#define VK_HOME      0x14
+#define VK_LEFT      0x15
+#define VK_UP        0x16
+#define VK_RIGHT     0x17
+#define VK_DOWN      0x18
+#define VK_PRINTSCRN 0x19
+#define VK_INSERT    0x1A
+#define VK_DELETE    0x1B
+#define VK_SCRLLOCK  0x1C
+#define VK_NUMLOCK   0x1D
+#define VK_ENTER     0x1E  // the keypad's Enter; the main Enter is VK_NEWLINE
+#define VK_SYSRQ     0x1F
+#define VK_F1        0x20
+#define VK_F2        0x21
+#define VK_F3        0x22
+#define VK_F4        0x23
+#define VK_F5        0x24
+#define VK_F6        0x25
+#define VK_F7        0x26
+#define VK_F8        0x27
+#define VK_F9        0x28
+#define VK_F10       0x29
+#define VK_F11       0x2A
+#define VK_F12       0x2B
+#define VK_MENU      0x2C  // the keyboard's context-menu key
 
 // ---------------------------------------------------------------------------
 // Scroll bars
@@ -184,43 +184,43 @@ using HRGN   = LHANDLE;
 // SBM_QUERYRANGE    result MRFROM2SHORT(first, last)
 // SBM_SETTHUMBSIZE  mp1 MPFROM2SHORT(visible, total)
 // Positions and ranges are unsigned 16-bit: 0 to 65535.
-#define SBM_SETSCROLLBAR  0x01A0
-#define SBM_SETPOS        0x01A1
-#define SBM_QUERYPOS      0x01A2
-#define SBM_QUERYRANGE    0x01A3
-#define SBM_SETTHUMBSIZE  0x01A6
+#define SBM_SETSCROLLBAR 0x01A0
+#define SBM_SETPOS       0x01A1
+#define SBM_QUERYPOS     0x01A2
+#define SBM_QUERYRANGE   0x01A3
+#define SBM_SETTHUMBSIZE 0x01A6
 
 // ---------------------------------------------------------------------------
 // Menus
 
 // Item positions and results
-#define MIT_END        ((SHORT)(-1))
-#define MIT_NONE       ((SHORT)(-1))
-#define MIT_MEMERROR   ((SHORT)(-1))
-#define MIT_ERROR      ((SHORT)(-1))
-#define MIT_FIRST      ((SHORT)(-2))
-#define MIT_LAST       ((SHORT)(-3))
+#define MIT_END      ((SHORT)(-1))
+#define MIT_NONE     ((SHORT)(-1))
+#define MIT_MEMERROR ((SHORT)(-1))
+#define MIT_ERROR    ((SHORT)(-1))
+#define MIT_FIRST    ((SHORT)(-2))
+#define MIT_LAST     ((SHORT)(-3))
 
 // Item styles
-#define MIS_TEXT       0x0001
-#define MIS_BITMAP     0x0002
-#define MIS_SEPARATOR  0x0004
-#define MIS_OWNERDRAW  0x0008
-#define MIS_SUBMENU    0x0010
-#define MIS_MULTMENU   0x0020
-#define MIS_SYSCOMMAND 0x0040
-#define MIS_HELP       0x0080
-#define MIS_STATIC     0x0100
+#define MIS_TEXT            0x0001
+#define MIS_BITMAP          0x0002
+#define MIS_SEPARATOR       0x0004
+#define MIS_OWNERDRAW       0x0008
+#define MIS_SUBMENU         0x0010
+#define MIS_MULTMENU        0x0020
+#define MIS_SYSCOMMAND      0x0040
+#define MIS_HELP            0x0080
+#define MIS_STATIC          0x0100
 #define MIS_BUTTONSEPARATOR 0x0200
-#define MIS_BREAK      0x0400
-#define MIS_BREAKSEPARATOR 0x0800
+#define MIS_BREAK           0x0400
+#define MIS_BREAKSEPARATOR  0x0800
 
 // Item attributes
-#define MIA_NODISMISS  0x0020
-#define MIA_FRAMED     0x1000
-#define MIA_CHECKED    0x2000
-#define MIA_DISABLED   0x4000
-#define MIA_HILITED    0x8000
+#define MIA_NODISMISS 0x0020
+#define MIA_FRAMED    0x1000
+#define MIA_CHECKED   0x2000
+#define MIA_DISABLED  0x4000
+#define MIA_HILITED   0x8000
 
 // Menu window styles
 #define MS_ACTIONBAR          0x0001
@@ -247,36 +247,36 @@ using HRGN   = LHANDLE;
 // MM_SETDEFAULTITEMID   mp1 the id; sent to a submenu window (conditional cascade)
 // MM_QUERYDEFAULTITEMID result the default item id (0 when none)
 // MM_ENDMENUMODE        closes the menu when it is shown
-#define MM_INSERTITEM         0x0180
-#define MM_DELETEITEM         0x0181
-#define MM_QUERYITEM          0x0182
-#define MM_SETITEM            0x0183
-#define MM_QUERYITEMCOUNT     0x0184
-#define MM_STARTMENUMODE      0x0185
-#define MM_ENDMENUMODE        0x0186
-#define MM_REMOVEITEM         0x0188
-#define MM_SELECTITEM         0x0189
-#define MM_QUERYSELITEMID     0x018A
-#define MM_QUERYITEMTEXT      0x018B
+#define MM_INSERTITEM          0x0180
+#define MM_DELETEITEM          0x0181
+#define MM_QUERYITEM           0x0182
+#define MM_SETITEM             0x0183
+#define MM_QUERYITEMCOUNT      0x0184
+#define MM_STARTMENUMODE       0x0185
+#define MM_ENDMENUMODE         0x0186
+#define MM_REMOVEITEM          0x0188
+#define MM_SELECTITEM          0x0189
+#define MM_QUERYSELITEMID      0x018A
+#define MM_QUERYITEMTEXT       0x018B
 #define MM_QUERYITEMTEXTLENGTH 0x018C
-#define MM_SETITEMHANDLE      0x018D
-#define MM_SETITEMTEXT        0x018E
-#define MM_ITEMPOSITIONFROMID 0x018F
-#define MM_ITEMIDFROMPOSITION 0x0190
-#define MM_QUERYITEMATTR      0x0191
-#define MM_SETITEMATTR        0x0192
-#define MM_ISITEMVALID        0x0193
-#define MM_QUERYITEMRECT      0x0194
-#define MM_QUERYDEFAULTITEMID 0x0431
-#define MM_SETDEFAULTITEMID   0x0432
+#define MM_SETITEMHANDLE       0x018D
+#define MM_SETITEMTEXT         0x018E
+#define MM_ITEMPOSITIONFROMID  0x018F
+#define MM_ITEMIDFROMPOSITION  0x0190
+#define MM_QUERYITEMATTR       0x0191
+#define MM_SETITEMATTR         0x0192
+#define MM_ISITEMVALID         0x0193
+#define MM_QUERYITEMRECT       0x0194
+#define MM_QUERYDEFAULTITEMID  0x0431
+#define MM_SETDEFAULTITEMID    0x0432
 
 struct MENUITEM {
-    SHORT  iPosition;
+    SHORT iPosition;
     USHORT afStyle;
     USHORT afAttribute;
     USHORT id;
-    HWND   hwndSubMenu;
-    ULONG  hItem;
+    HWND hwndSubMenu;
+    ULONG hItem;
 };
 using PMENUITEM = MENUITEM*;
 
@@ -297,66 +297,66 @@ using PMENUITEM = MENUITEM*;
 // ---------------------------------------------------------------------------
 // Window styles (WS_*: high word, common to every class), class styles (CS_*)
 
-#define WS_VISIBLE       0x80000000UL
-#define WS_DISABLED      0x40000000UL
-#define WS_CLIPCHILDREN  0x20000000UL
-#define WS_CLIPSIBLINGS  0x10000000UL
-#define WS_PARENTCLIP    0x08000000UL
-#define WS_SAVEBITS      0x04000000UL
-#define WS_SYNCPAINT     0x02000000UL
-#define WS_MINIMIZED     0x01000000UL
-#define WS_MAXIMIZED     0x00800000UL
-#define WS_ANIMATE       0x00400000UL
-#define WS_GROUP         0x00010000UL
-#define WS_TABSTOP       0x00020000UL
-#define WS_MULTISELECT   0x00040000UL
+#define WS_VISIBLE      0x80000000UL
+#define WS_DISABLED     0x40000000UL
+#define WS_CLIPCHILDREN 0x20000000UL
+#define WS_CLIPSIBLINGS 0x10000000UL
+#define WS_PARENTCLIP   0x08000000UL
+#define WS_SAVEBITS     0x04000000UL
+#define WS_SYNCPAINT    0x02000000UL
+#define WS_MINIMIZED    0x01000000UL
+#define WS_MAXIMIZED    0x00800000UL
+#define WS_ANIMATE      0x00400000UL
+#define WS_GROUP        0x00010000UL
+#define WS_TABSTOP      0x00020000UL
+#define WS_MULTISELECT  0x00040000UL
 
-#define CS_MOVENOTIFY    0x00000001UL
-#define CS_SIZEREDRAW    0x00000004UL
-#define CS_HITTEST       0x00000008UL
-#define CS_PUBLIC        0x00000010UL
-#define CS_FRAME         0x00000020UL
-#define CS_CLIPCHILDREN  0x20000000UL
-#define CS_CLIPSIBLINGS  0x10000000UL
-#define CS_PARENTCLIP    0x08000000UL
-#define CS_SAVEBITS      0x04000000UL
-#define CS_SYNCPAINT     0x02000000UL
+#define CS_MOVENOTIFY   0x00000001UL
+#define CS_SIZEREDRAW   0x00000004UL
+#define CS_HITTEST      0x00000008UL
+#define CS_PUBLIC       0x00000010UL
+#define CS_FRAME        0x00000020UL
+#define CS_CLIPCHILDREN 0x20000000UL
+#define CS_CLIPSIBLINGS 0x10000000UL
+#define CS_PARENTCLIP   0x08000000UL
+#define CS_SAVEBITS     0x04000000UL
+#define CS_SYNCPAINT    0x02000000UL
 
 // Frame creation flags
-#define FCF_TITLEBAR      0x00000001UL
-#define FCF_SYSMENU       0x00000002UL
-#define FCF_MENU          0x00000004UL
-#define FCF_SIZEBORDER    0x00000008UL
-#define FCF_MINBUTTON     0x00000010UL
-#define FCF_MAXBUTTON     0x00000020UL
-#define FCF_MINMAX        (FCF_MINBUTTON | FCF_MAXBUTTON)
-#define FCF_VERTSCROLL    0x00000040UL
-#define FCF_HORZSCROLL    0x00000080UL
-#define FCF_DLGBORDER     0x00000100UL
-#define FCF_BORDER        0x00000200UL
-#define FCF_SHELLPOSITION 0x00000400UL
-#define FCF_TASKLIST      0x00000800UL
-#define FCF_NOBYTEALIGN   0x00001000UL
+#define FCF_TITLEBAR        0x00000001UL
+#define FCF_SYSMENU         0x00000002UL
+#define FCF_MENU            0x00000004UL
+#define FCF_SIZEBORDER      0x00000008UL
+#define FCF_MINBUTTON       0x00000010UL
+#define FCF_MAXBUTTON       0x00000020UL
+#define FCF_MINMAX          (FCF_MINBUTTON | FCF_MAXBUTTON)
+#define FCF_VERTSCROLL      0x00000040UL
+#define FCF_HORZSCROLL      0x00000080UL
+#define FCF_DLGBORDER       0x00000100UL
+#define FCF_BORDER          0x00000200UL
+#define FCF_SHELLPOSITION   0x00000400UL
+#define FCF_TASKLIST        0x00000800UL
+#define FCF_NOBYTEALIGN     0x00001000UL
 #define FCF_NOMOVEWITHOWNER 0x00002000UL
-#define FCF_ICON          0x00004000UL
-#define FCF_ACCELTABLE    0x00008000UL
-#define FCF_SYSMODAL      0x00010000UL
-#define FCF_AUTOICON      0x40000000UL
+#define FCF_ICON            0x00004000UL
+#define FCF_ACCELTABLE      0x00008000UL
+#define FCF_SYSMODAL        0x00010000UL
+#define FCF_AUTOICON        0x40000000UL
 
 // Frame styles (low word of a frame's or dialog's style)
-#define FS_ICON           0x00000001UL
-#define FS_ACCELTABLE     0x00000002UL
-#define FS_SHELLPOSITION  0x00000004UL
-#define FS_TASKLIST       0x00000008UL
-#define FS_NOBYTEALIGN    0x00000010UL
+#define FS_ICON            0x00000001UL
+#define FS_ACCELTABLE      0x00000002UL
+#define FS_SHELLPOSITION   0x00000004UL
+#define FS_TASKLIST        0x00000008UL
+#define FS_NOBYTEALIGN     0x00000010UL
 #define FS_NOMOVEWITHOWNER 0x00000020UL
-#define FS_SYSMODAL       0x00000040UL
-#define FS_DLGBORDER      0x00000080UL
-#define FS_BORDER         0x00000100UL
-#define FS_SCREENALIGN    0x00000200UL
-#define FS_MOUSEALIGN     0x00000400UL
-#define FS_SIZEBORDER     0x00000800UL
-#define FS_AUTOICON       0x00001000UL
+#define FS_SYSMODAL        0x00000040UL
+#define FS_DLGBORDER       0x00000080UL
+#define FS_BORDER          0x00000100UL
+#define FS_SCREENALIGN     0x00000200UL
+#define FS_MOUSEALIGN      0x00000400UL
+#define FS_SIZEBORDER      0x00000800UL
+#define FS_AUTOICON        0x00001000UL
 
 // Frame control ids
 #define FID_SYSMENU    0x8002
@@ -370,58 +370,58 @@ using PMENUITEM = MENUITEM*;
 // ---------------------------------------------------------------------------
 // Window classes of the layer (compared as strings)
 
-#define WC_FRAME      ((PCSZ)"#1")
-#define WC_COMBOBOX   ((PCSZ)"#2")
-#define WC_BUTTON     ((PCSZ)"#3")
-#define WC_MENU       ((PCSZ)"#4")
-#define WC_STATIC     ((PCSZ)"#5")
-#define WC_ENTRYFIELD ((PCSZ)"#6")
-#define WC_LISTBOX    ((PCSZ)"#7")
-#define WC_SCROLLBAR  ((PCSZ)"#8")
-#define WC_TITLEBAR   ((PCSZ)"#9")
+#define WC_FRAME      ((PCSZ) "#1")
+#define WC_COMBOBOX   ((PCSZ) "#2")
+#define WC_BUTTON     ((PCSZ) "#3")
+#define WC_MENU       ((PCSZ) "#4")
+#define WC_STATIC     ((PCSZ) "#5")
+#define WC_ENTRYFIELD ((PCSZ) "#6")
+#define WC_LISTBOX    ((PCSZ) "#7")
+#define WC_SCROLLBAR  ((PCSZ) "#8")
+#define WC_TITLEBAR   ((PCSZ) "#9")
 
 // ---------------------------------------------------------------------------
 // Positions
 
-#define SWP_SIZE        0x0001
-#define SWP_MOVE        0x0002
-#define SWP_ZORDER      0x0004
-#define SWP_SHOW        0x0008
-#define SWP_HIDE        0x0010
-#define SWP_NOREDRAW    0x0020
-#define SWP_NOADJUST    0x0040
-#define SWP_ACTIVATE    0x0080
-#define SWP_DEACTIVATE  0x0100
-#define SWP_EXTSTATECHANGE 0x0200
-#define SWP_MINIMIZE    0x0400
-#define SWP_MAXIMIZE    0x0800
-#define SWP_RESTORE     0x1000
+#define SWP_SIZE            0x0001
+#define SWP_MOVE            0x0002
+#define SWP_ZORDER          0x0004
+#define SWP_SHOW            0x0008
+#define SWP_HIDE            0x0010
+#define SWP_NOREDRAW        0x0020
+#define SWP_NOADJUST        0x0040
+#define SWP_ACTIVATE        0x0080
+#define SWP_DEACTIVATE      0x0100
+#define SWP_EXTSTATECHANGE  0x0200
+#define SWP_MINIMIZE        0x0400
+#define SWP_MAXIMIZE        0x0800
+#define SWP_RESTORE         0x1000
 #define SWP_FOCUSACTIVATE   0x2000
 #define SWP_FOCUSDEACTIVATE 0x4000
 
 // The rectangle is in the order height, width, y, x.
 struct SWP {
     ULONG fl;
-    LONG  cy;
-    LONG  cx;
-    LONG  y;
-    LONG  x;
-    HWND  hwndInsertBehind;
-    HWND  hwnd;
+    LONG cy;
+    LONG cx;
+    LONG y;
+    LONG x;
+    HWND hwndInsertBehind;
+    HWND hwnd;
     ULONG ulReserved1;
     ULONG ulReserved2;
 };
 using PSWP = SWP*;
 
 // WinQueryWindow
-#define QW_NEXT     0
-#define QW_PREV     1
-#define QW_TOP      2
-#define QW_BOTTOM   3
-#define QW_OWNER    4
-#define QW_PARENT   5
-#define QW_NEXTTOP  6
-#define QW_PREVTOP  7
+#define QW_NEXT       0
+#define QW_PREV       1
+#define QW_TOP        2
+#define QW_BOTTOM     3
+#define QW_OWNER      4
+#define QW_PARENT     5
+#define QW_NEXTTOP    6
+#define QW_PREVTOP    7
 #define QW_FRAMEOWNER 8
 
 // Window words. Indexes >= 0 address the class's window data (every window
@@ -474,21 +474,21 @@ using PSWP = SWP*;
 // screens the desktop is the rectangle that holds them all: its lower-left
 // corner (negative where a screen lies left of or below the primary one)
 // and its size.
-#define SV_XDESKTOP      150
-#define SV_YDESKTOP      151
-#define SV_CXDESKTOP     152
-#define SV_CYDESKTOP     153
+#define SV_XDESKTOP  150
+#define SV_YDESKTOP  151
+#define SV_CXDESKTOP 152
+#define SV_CYDESKTOP 153
 
-#define SPTR_ARROW       1
-#define SPTR_TEXT        2
-#define SPTR_WAIT        3
-#define SPTR_SIZE        4
-#define SPTR_MOVE        5
-#define SPTR_SIZENWSE    6
-#define SPTR_SIZENESW    7
-#define SPTR_SIZEWE      8
-#define SPTR_SIZENS      9
-#define SPTR_ILLEGAL     18
+#define SPTR_ARROW    1
+#define SPTR_TEXT     2
+#define SPTR_WAIT     3
+#define SPTR_SIZE     4
+#define SPTR_MOVE     5
+#define SPTR_SIZENWSE 6
+#define SPTR_SIZENESW 7
+#define SPTR_SIZEWE   8
+#define SPTR_SIZENS   9
+#define SPTR_ILLEGAL  18
 
 #define WA_WARNING 0
 #define WA_NOTE    1
@@ -497,8 +497,8 @@ using PSWP = SWP*;
 // ---------------------------------------------------------------------------
 // Presentation parameters (WinSetPresParam)
 
-#define PP_FOREGROUNDCOLOR      1L   // RGB as 0x00RRGGBB
-#define PP_FOREGROUNDCOLORINDEX 2L   // a colour index (CLR_*)
+#define PP_FOREGROUNDCOLOR      1L  // RGB as 0x00RRGGBB
+#define PP_FOREGROUNDCOLORINDEX 2L  // a colour index (CLR_*)
 #define PP_BACKGROUNDCOLOR      3L
 #define PP_BACKGROUNDCOLORINDEX 4L
 #define PP_FONTNAMESIZE         15L  // "18.Helv Bold Italic", terminator included in the size
@@ -511,46 +511,46 @@ using PSWP = SWP*;
 #define DID_ERROR  0xFFFF
 
 // Static text and text drawing
-#define DT_LEFT        0x0000
-#define DT_QUERYEXTENT 0x0002
-#define DT_UNDERSCORE  0x0010
-#define DT_STRIKEOUT   0x0020
-#define DT_TEXTATTRS   0x0040
+#define DT_LEFT            0x0000
+#define DT_QUERYEXTENT     0x0002
+#define DT_UNDERSCORE      0x0010
+#define DT_STRIKEOUT       0x0020
+#define DT_TEXTATTRS       0x0040
 #define DT_EXTERNALLEADING 0x0080
-#define DT_CENTER      0x0100
-#define DT_RIGHT       0x0200
-#define DT_TOP         0x0000
-#define DT_VCENTER     0x0400
-#define DT_BOTTOM      0x0800
-#define DT_HALFTONE    0x1000
-#define DT_MNEMONIC    0x2000
-#define DT_WORDBREAK   0x4000
-#define DT_ERASERECT   0x8000
+#define DT_CENTER          0x0100
+#define DT_RIGHT           0x0200
+#define DT_TOP             0x0000
+#define DT_VCENTER         0x0400
+#define DT_BOTTOM          0x0800
+#define DT_HALFTONE        0x1000
+#define DT_MNEMONIC        0x2000
+#define DT_WORDBREAK       0x4000
+#define DT_ERASERECT       0x8000
 
-#define SS_TEXT        0x0001
-#define SS_GROUPBOX    0x0002
-#define SS_ICON        0x0003
-#define SS_BITMAP      0x0004
-#define SS_FGNDRECT    0x0005
-#define SS_HALFTONERECT 0x0006
-#define SS_BKGNDRECT   0x0007
-#define SS_FGNDFRAME   0x0008
+#define SS_TEXT          0x0001
+#define SS_GROUPBOX      0x0002
+#define SS_ICON          0x0003
+#define SS_BITMAP        0x0004
+#define SS_FGNDRECT      0x0005
+#define SS_HALFTONERECT  0x0006
+#define SS_BKGNDRECT     0x0007
+#define SS_FGNDFRAME     0x0008
 #define SS_HALFTONEFRAME 0x0009
-#define SS_BKGNDFRAME  0x000A
-#define SS_SYSICON     0x000B
-#define SS_AUTOSIZE    0x0040
+#define SS_BKGNDFRAME    0x000A
+#define SS_SYSICON       0x000B
+#define SS_AUTOSIZE      0x0040
 
 // Entry fields
-#define ES_LEFT        0x0000
-#define ES_CENTER      0x0001
-#define ES_RIGHT       0x0002
-#define ES_AUTOSCROLL  0x0004
-#define ES_MARGIN      0x0008
-#define ES_AUTOTAB     0x0010
-#define ES_READONLY    0x0020
-#define ES_COMMAND     0x0040
-#define ES_UNREADABLE  0x0080
-#define ES_AUTOSIZE    0x0200
+#define ES_LEFT       0x0000
+#define ES_CENTER     0x0001
+#define ES_RIGHT      0x0002
+#define ES_AUTOSCROLL 0x0004
+#define ES_MARGIN     0x0008
+#define ES_AUTOTAB    0x0010
+#define ES_READONLY   0x0020
+#define ES_COMMAND    0x0040
+#define ES_UNREADABLE 0x0080
+#define ES_AUTOSIZE   0x0200
 
 // EM_SETTEXTLIMIT  mp1 MPFROMSHORT(limit)
 // EM_QUERYCHANGED  result TRUE when the text changed since the last query
@@ -570,12 +570,12 @@ using PSWP = SWP*;
 #define EM_SETREADONLY    0x014B
 #define EM_SETINSERTMODE  0x014C
 
-#define EN_SETFOCUS   0x0001
-#define EN_KILLFOCUS  0x0002
-#define EN_CHANGE     0x0004
-#define EN_SCROLL     0x0008
-#define EN_MEMERROR   0x0010
-#define EN_OVERFLOW   0x0020
+#define EN_SETFOCUS  0x0001
+#define EN_KILLFOCUS 0x0002
+#define EN_CHANGE    0x0004
+#define EN_SCROLL    0x0008
+#define EN_MEMERROR  0x0010
+#define EN_OVERFLOW  0x0020
 
 // List boxes
 #define LS_MULTIPLESEL 0x0001
@@ -632,29 +632,29 @@ using PSWP = SWP*;
 #define LM_QUERYTOPINDEX       0x016D
 #define LM_DELETEALL           0x016E
 
-#define LN_SELECT     1
-#define LN_SETFOCUS   2
-#define LN_KILLFOCUS  3
-#define LN_SCROLL     4
-#define LN_ENTER      5
+#define LN_SELECT    1
+#define LN_SETFOCUS  2
+#define LN_KILLFOCUS 3
+#define LN_SCROLL    4
+#define LN_ENTER     5
 
 // Buttons
-#define BS_PUSHBUTTON       0x0000
-#define BS_CHECKBOX         0x0001
-#define BS_AUTOCHECKBOX     0x0002
-#define BS_RADIOBUTTON      0x0003
-#define BS_AUTORADIOBUTTON  0x0004
-#define BS_3STATE           0x0005
-#define BS_AUTO3STATE       0x0006
-#define BS_USERBUTTON       0x0007
-#define BS_PRIMARYSTYLES    0x000F
-#define BS_HELP             0x0100
-#define BS_SYSCOMMAND       0x0200
-#define BS_DEFAULT          0x0400
-#define BS_NOPOINTERFOCUS   0x0800
-#define BS_NOBORDER         0x1000
-#define BS_NOCURSORSELECT   0x2000
-#define BS_AUTOSIZE         0x4000
+#define BS_PUSHBUTTON      0x0000
+#define BS_CHECKBOX        0x0001
+#define BS_AUTOCHECKBOX    0x0002
+#define BS_RADIOBUTTON     0x0003
+#define BS_AUTORADIOBUTTON 0x0004
+#define BS_3STATE          0x0005
+#define BS_AUTO3STATE      0x0006
+#define BS_USERBUTTON      0x0007
+#define BS_PRIMARYSTYLES   0x000F
+#define BS_HELP            0x0100
+#define BS_SYSCOMMAND      0x0200
+#define BS_DEFAULT         0x0400
+#define BS_NOPOINTERFOCUS  0x0800
+#define BS_NOBORDER        0x1000
+#define BS_NOCURSORSELECT  0x2000
+#define BS_AUTOSIZE        0x4000
 
 // BM_CLICK         presses the button as a click would (mp1 TRUE: up only)
 // BM_QUERYCHECK    result 0 unchecked, 1 checked, 2 indeterminate
@@ -719,13 +719,13 @@ using PSWP = SWP*;
 // Records
 
 struct QMSG {
-    HWND   hwnd;
-    ULONG  msg;
+    HWND hwnd;
+    ULONG msg;
     MPARAM mp1;
     MPARAM mp2;
-    ULONG  time;
+    ULONG time;
     POINTL ptl;
-    ULONG  reserved;
+    ULONG reserved;
 };
 using PQMSG = QMSG*;
 
@@ -735,43 +735,44 @@ using PQMSG = QMSG*;
 
 // The second parameter of WM_CREATE.
 struct CREATESTRUCT {
-    PVOID  pPresParams;
-    PVOID  pCtlData;
-    ULONG  id;
-    HWND   hwndInsertBehind;
-    HWND   hwndOwner;
-    LONG   cy;
-    LONG   cx;
-    LONG   y;
-    LONG   x;
-    ULONG  flStyle;
-    PCSZ   pszText;
-    PCSZ   pszClass;
-    HWND   hwndParent;
+    PVOID pPresParams;
+    PVOID pCtlData;
+    ULONG id;
+    HWND hwndInsertBehind;
+    HWND hwndOwner;
+    LONG cy;
+    LONG cx;
+    LONG y;
+    LONG x;
+    ULONG flStyle;
+    PCSZ pszText;
+    PCSZ pszClass;
+    HWND hwndParent;
 };
 using PCREATESTRUCT = CREATESTRUCT*;
 
 // Frame control data for WinCreateWindow(WC_FRAME, ...).
 struct FRAMECDATA {
-    USHORT  cb;
-    ULONG   flCreateFlags;
-    USHORT  hmodResources;
-    USHORT  idResources;
+    USHORT cb;
+    ULONG flCreateFlags;
+    USHORT hmodResources;
+    USHORT idResources;
 };
 using PFRAMECDATA = FRAMECDATA*;
 
 // ---------------------------------------------------------------------------
 // Anchor block and message queue
 
-HAB    WinInitialize(ULONG flOptions);
-BOOL   WinTerminate(HAB hab);
-HMQ    WinCreateMsgQueue(HAB hab, LONG cmsg);
-BOOL   WinDestroyMsgQueue(HMQ hmq);
+HAB WinInitialize(ULONG flOptions);
+BOOL WinTerminate(HAB hab);
+HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
+BOOL WinDestroyMsgQueue(HMQ hmq);
 
 // Blocks until a message is queued; FALSE when it is WM_QUIT (then the main
 // window has received WM_SAVEAPPLICATION, exactly once per run).
-BOOL    WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast);
-BOOL    WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast, ULONG fl);
+BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast);
+BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast,
+                ULONG fl);
 MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
 
 // Direct call of the window's current procedure (main thread only).
@@ -779,71 +780,72 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Thread-safe; FALSE for a window that does not exist. A message whose
 // window is destroyed before it is dispatched is dropped. hwnd NULLHANDLE
 // posts to the queue itself (WM_QUIT).
-BOOL    WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---------------------------------------------------------------------------
 // Windows
 
-BOOL  WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData);
-HWND  WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle,
-                      LONG x, LONG y, LONG cx, LONG cy, HWND hwndOwner,
-                      HWND hwndInsertBehind, ULONG id, PVOID pCtlData, PVOID pPresParams);
+BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
+                      ULONG cbWindowData);
+HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y,
+                     LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id,
+                     PVOID pCtlData, PVOID pPresParams);
 // The standard frame: title bar, menu bar (menu resource idResources),
 // accelerator table idResources, icon idResources, scroll bars, and the
 // client window of class pszClientClass, which receives WM_CREATE inside
 // this call with the frame controls present.
-HWND  WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
-                         PCSZ pszClientClass, PCSZ pszTitle, ULONG flClientStyle,
-                         HMODULE hmod, ULONG idResources, PHWND phwndClient);
-BOOL  WinDestroyWindow(HWND hwnd);
-BOOL  WinIsWindow(HAB hab, HWND hwnd);
+HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
+                        PCSZ pszTitle, ULONG flClientStyle, HMODULE hmod, ULONG idResources,
+                        PHWND phwndClient);
+BOOL WinDestroyWindow(HWND hwnd);
+BOOL WinIsWindow(HAB hab, HWND hwnd);
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp);
 
-BOOL  WinShowWindow(HWND hwnd, BOOL fShow);
-BOOL  WinIsWindowVisible(HWND hwnd);
-BOOL  WinEnableWindow(HWND hwnd, BOOL fEnable);
-BOOL  WinIsWindowEnabled(HWND hwnd);
-BOOL  WinSetWindowText(HWND hwnd, PCSZ pszText);
-LONG  WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
-LONG  WinQueryWindowTextLength(HWND hwnd);
+BOOL WinShowWindow(HWND hwnd, BOOL fShow);
+BOOL WinIsWindowVisible(HWND hwnd);
+BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
+BOOL WinIsWindowEnabled(HWND hwnd);
+BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
+LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
+LONG WinQueryWindowTextLength(HWND hwnd);
 
-BOOL  WinQueryWindowPos(HWND hwnd, PSWP pswp);
-BOOL  WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
-BOOL  WinQueryWindowRect(HWND hwnd, PRECTL prclDest);
-BOOL  WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt);
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest);
+BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt);
 
-HWND  WinWindowFromID(HWND hwndParent, ULONG id);
-HWND  WinQueryWindow(HWND hwnd, LONG cmd);
-BOOL  WinSetOwner(HWND hwnd, HWND hwndNewOwner);
+HWND WinWindowFromID(HWND hwndParent, ULONG id);
+HWND WinQueryWindow(HWND hwnd, LONG cmd);
+BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner);
 
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
-BOOL   WinSetWindowUShort(HWND hwnd, LONG index, USHORT us);
-ULONG  WinQueryWindowULong(HWND hwnd, LONG index);
-BOOL   WinSetWindowULong(HWND hwnd, LONG index, ULONG ul);
-PVOID  WinQueryWindowPtr(HWND hwnd, LONG index);
-BOOL   WinSetWindowPtr(HWND hwnd, LONG index, PVOID p);
-BOOL   WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask);
+BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us);
+ULONG WinQueryWindowULong(HWND hwnd, LONG index);
+BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul);
+PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
+BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p);
+BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask);
 
-LONG   WinQuerySysValue(HWND hwndDesktop, LONG iSysValue);
-BOOL   WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
-HWND   WinQueryActiveWindow(HWND hwndDesktop);
-BOOL   WinSetFocus(HWND hwndDesktop, HWND hwndSetFocus);
-HWND   WinQueryFocus(HWND hwndDesktop);
+LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue);
+BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
+HWND WinQueryActiveWindow(HWND hwndDesktop);
+BOOL WinSetFocus(HWND hwndDesktop, HWND hwndSetFocus);
+HWND WinQueryFocus(HWND hwndDesktop);
 
-BOOL   WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam);
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam);
 
 // ---------------------------------------------------------------------------
 // Timers, pointers, alarms, strings
 
-ULONG    WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
-BOOL     WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
 HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fCopy);
-BOOL     WinSetPointer(HWND hwndDesktop, HPOINTER hptr);
-BOOL     WinAlarm(HWND hwndDesktop, ULONG rgfType);
+BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptr);
+BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 // Copies the string (at most cchMax - 1 bytes and a terminator); returns the
 // length copied, 0 when the string does not exist.
-LONG     WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer);
+LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer);
 
 // ---------------------------------------------------------------------------
 // Painting
@@ -851,29 +853,30 @@ LONG     WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuff
 // The presentation space of the current paint of hwnd and the rectangle to
 // update (in the window's coordinates). Outside a paint the space measures
 // only and the rectangle is the whole window.
-HPS   WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
-BOOL  WinEndPaint(HPS hps);
-HPS   WinGetPS(HWND hwnd);
-BOOL  WinReleasePS(HPS hps);
-BOOL  WinFillRect(HPS hps, PRECTL prcl, LONG lColor);
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
+BOOL WinEndPaint(HPS hps);
+HPS WinGetPS(HWND hwnd);
+BOOL WinReleasePS(HPS hps);
+BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor);
 // prcl null: the whole window.
-BOOL  WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
+BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
 // Paints what is invalid now, before returning.
-BOOL  WinUpdateWindow(HWND hwnd);
+BOOL WinUpdateWindow(HWND hwnd);
 // dy > 0 moves the pixels up. The uncovered strip is invalidated.
-LONG  WinScrollWindow(HWND hwnd, LONG dx, LONG dy, PRECTL prclScroll, PRECTL prclClip,
-                      HRGN hrgnUpdate, PRECTL prclUpdate, ULONG fs);
+LONG WinScrollWindow(HWND hwnd, LONG dx, LONG dy, PRECTL prclScroll, PRECTL prclClip,
+                     HRGN hrgnUpdate, PRECTL prclUpdate, ULONG fs);
 
 // ---------------------------------------------------------------------------
 // Menus and accelerators
 
 // A menu window from menu resource idMenu, owned by hwndFrame (a pop-up
 // menu; the frame's menu bar comes from WinCreateStdWindow).
-HWND  WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
+HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
 // Shows the pop-up menu with its lower-left corner at (x, y) of hwndParent;
 // returns at once. The chosen item is posted to the menu's owner as
 // WM_COMMAND (CMDSRC_MENU). WM_INITMENU reaches the owner before it shows.
-BOOL  WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y, LONG idItem, ULONG fs);
+BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y, LONG idItem,
+                  ULONG fs);
 HACCEL WinLoadAccelTable(HAB hab, HMODULE hmod, ULONG idAccelTable);
 
 // ---------------------------------------------------------------------------
@@ -881,14 +884,17 @@ HACCEL WinLoadAccelTable(HAB hab, HMODULE hmod, ULONG idAccelTable);
 
 // Modal: creates the dialog from template idDlg, sends WM_INITDLG with
 // pCreateParams, runs until WinDismissDlg and returns its result.
-ULONG   WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams);
-HWND    WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams);
-ULONG   WinProcessDlg(HWND hwndDlg);
-BOOL    WinDismissDlg(HWND hwndDlg, ULONG usResult);
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams);
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams);
+ULONG WinProcessDlg(HWND hwndDlg);
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
-BOOL    WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
-ULONG   WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG lMaxText, PSZ pszText);
-BOOL    WinSetDlgItemShort(HWND hwndDlg, ULONG idItem, USHORT usValue, BOOL fSigned);
-BOOL    WinQueryDlgItemShort(HWND hwndDlg, ULONG idItem, PSHORT pResult, BOOL fSigned);
-ULONG   WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle);
+BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
+ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG lMaxText, PSZ pszText);
+BOOL WinSetDlgItemShort(HWND hwndDlg, ULONG idItem, USHORT usValue, BOOL fSigned);
+BOOL WinQueryDlgItemShort(HWND hwndDlg, ULONG idItem, PSHORT pResult, BOOL fSigned);
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+                    ULONG flStyle);

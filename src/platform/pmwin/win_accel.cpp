@@ -40,8 +40,9 @@ USHORT AccelLookup(HACCEL haccel, USHORT fsKey, USHORT usVk, USHORT usChar) {
     auto it = Accels().tables.find(haccel);
     if (it == Accels().tables.end())
         return 0;
-    USHORT fsMods = (USHORT)(((fsKey & KC_SHIFT) ? AF_SHIFT : 0) | ((fsKey & KC_CTRL) ? AF_CONTROL : 0) |
-                             ((fsKey & KC_ALT) ? AF_ALT : 0));
+    USHORT fsMods =
+        (USHORT)(((fsKey & KC_SHIFT) ? AF_SHIFT : 0) | ((fsKey & KC_CTRL) ? AF_CONTROL : 0) |
+                 ((fsKey & KC_ALT) ? AF_ALT : 0));
     for (const ACCEL& a : it->second) {
         USHORT fsWant = a.fs & (AF_SHIFT | AF_CONTROL | AF_ALT);
         if (fsWant != fsMods)

@@ -22,22 +22,22 @@ class QPainter;
 namespace pmwin {
 
 struct MenuItem {
-    USHORT      id = 0;
+    USHORT id = 0;
     std::string strText;
-    USHORT      afStyle = MIS_TEXT;
-    USHORT      afAttribute = 0;
-    HWND        hwndSubMenu = NULLHANDLE;
-    ULONG       hItem = 0;
+    USHORT afStyle = MIS_TEXT;
+    USHORT afAttribute = 0;
+    HWND hwndSubMenu = NULLHANDLE;
+    ULONG hItem = 0;
 };
 
 struct MenuData {
     std::vector<MenuItem> items;
     USHORT idDefault = 0;
-    bool   fActionBar = false;
+    bool fActionBar = false;
 };
 
 struct ScrollData {
-    bool   fVert = true;
+    bool fVert = true;
     USHORT usPos = 0;
     USHORT usFirst = 0;
     USHORT usLast = 0;
@@ -46,55 +46,55 @@ struct ScrollData {
 };
 
 struct FrameData {
-    HWND   hwndClient = NULLHANDLE;
+    HWND hwndClient = NULLHANDLE;
     HACCEL haccel = NULLHANDLE;
-    ULONG  flCreate = 0;
+    ULONG flCreate = 0;
     // The restore rectangle as set through the window words; used by the
     // next minimise/maximise/restore instead of the current rectangle.
-    bool   fRestoreSet = false;
-    LONG   xRestore = 0, yRestore = 0, cxRestore = 0, cyRestore = 0;
+    bool fRestoreSet = false;
+    LONG xRestore = 0, yRestore = 0, cxRestore = 0, cyRestore = 0;
     USHORT xMinimize = 0, yMinimize = 0;
     // WM_CREATE of the client is running: a save now would store a window
     // not yet placed, so the end's save waits for the loop.
-    bool   fCreating = false;
+    bool fCreating = false;
 };
 
 struct PaintState {
     QPainter* pPainter = nullptr;
-    QRect     rcUpdate;
-    HPS       hps = NULLHANDLE;
+    QRect rcUpdate;
+    HPS hps = NULLHANDLE;
 };
 
 struct ModalState {
     QEventLoop* pLoop = nullptr;
-    bool  fEnded = false;
+    bool fEnded = false;
     ULONG ulResult = 0;
 };
 
 struct WindowRecord {
-    HWND        hwnd = NULLHANDLE;
+    HWND hwnd = NULLHANDLE;
     std::string strClass;
-    PFNWP       pfnwp = nullptr;
-    HWND        hwndParent = NULLHANDLE;
-    HWND        hwndOwner = NULLHANDLE;
-    ULONG       id = 0;
-    ULONG       flStyle = 0;
-    ULONG       flClassStyle = 0;
+    PFNWP pfnwp = nullptr;
+    HWND hwndParent = NULLHANDLE;
+    HWND hwndOwner = NULLHANDLE;
+    ULONG id = 0;
+    ULONG flStyle = 0;
+    ULONG flClassStyle = 0;
     std::string strText;
     std::vector<BYTE> abWords;
     QPointer<QWidget> pWidget;
-    bool        fDestroying = false;
+    bool fDestroying = false;
 
     std::function<void(const std::string&)> fnSetText;
-    std::function<std::string()>            fnQueryText;
-    std::vector<std::function<void()>>      onDestroy;
-    std::shared_ptr<void>                   pExtra;
+    std::function<std::string()> fnQueryText;
+    std::vector<std::function<void()>> onDestroy;
+    std::shared_ptr<void> pExtra;
 
-    std::unique_ptr<MenuData>   pMenu;
+    std::unique_ptr<MenuData> pMenu;
     std::unique_ptr<ScrollData> pScroll;
-    std::unique_ptr<FrameData>  pFrame;
-    PaintState*                 pPaint = nullptr;
-    QRegion                     rgnDirty;   // invalidated, not painted yet
+    std::unique_ptr<FrameData> pFrame;
+    PaintState* pPaint = nullptr;
+    QRegion rgnDirty;  // invalidated, not painted yet
 };
 
 // The record of a live window (main thread), nullptr otherwise.
@@ -106,39 +106,40 @@ std::vector<HWND> AllWindows();
 bool EnsureApplication();
 
 // Menus (win_menu.cpp)
-HWND   MenuCreateFromResource(const MENURES* pres, HWND hwndParent, HWND hwndOwner, bool fActionBar,
-                              QWidget* pParentWidget);
+HWND MenuCreateFromResource(const MENURES* pres, HWND hwndParent, HWND hwndOwner, bool fActionBar,
+                            QWidget* pParentWidget);
 MRESULT EXPENTRY MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-void   MenuSyncQt(HWND hwndMenu);
-QSize  MenuSizeHint(HWND hwndMenu);
+void MenuSyncQt(HWND hwndMenu);
+QSize MenuSizeHint(HWND hwndMenu);
 
 // Accelerators (win_accel.cpp)
 // The accelerator table's command for a key, 0 when none.
 USHORT AccelLookup(HACCEL haccel, USHORT fsKey, USHORT usVk, USHORT usChar);
 
 // Scroll bars (win_scroll.cpp)
-HWND   ScrollBarCreate(HWND hwndParent, HWND hwndOwner, ULONG id, ULONG flStyle, QWidget* pParentWidget);
+HWND ScrollBarCreate(HWND hwndParent, HWND hwndOwner, ULONG id, ULONG flStyle,
+                     QWidget* pParentWidget);
 MRESULT EXPENTRY ScrollBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // As a user's action on the bar: the scroll message to its owner.
-void   ScrollBarNotify(HWND hwndBar, USHORT usCmd, USHORT usPos);
+void ScrollBarNotify(HWND hwndBar, USHORT usCmd, USHORT usPos);
 
 // Frames (win_frame.cpp)
 MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-bool   FrameQueryWord(WindowRecord* prec, LONG index, ULONG* pul);
-bool   FrameSetWord(WindowRecord* prec, LONG index, USHORT us);
+bool FrameQueryWord(WindowRecord* prec, LONG index, ULONG* pul);
+bool FrameSetWord(WindowRecord* prec, LONG index, USHORT us);
 // The nearest frame from hwnd upwards (hwnd itself included).
 WindowRecord* FrameOf(HWND hwnd);
 
 // Messages (win_queue.cpp)
 // The save at the end of the run: once, however many ways the end is asked.
-void   SendSaveApplicationOnce();
+void SendSaveApplicationOnce();
 // The save the session manager asks for when the desktop session may end:
 // the user can still cancel the logout, so it does not count as the end's.
-void   SendSaveApplicationForSession();
+void SendSaveApplicationForSession();
 // Forgets a result given to a window that never ran its modal loop.
-void   ModalForget(HWND hwnd);
+void ModalForget(HWND hwnd);
 
 // Painting (win_widget.cpp)
-void   PaintWidget(HWND hwnd, QWidget* pWidget, const QRegion& rgn);
+void PaintWidget(HWND hwnd, QWidget* pWidget, const QRegion& rgn);
 
 }  // namespace pmwin

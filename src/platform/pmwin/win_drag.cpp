@@ -21,14 +21,19 @@
 
 namespace {
 
-HWND HwndOf(const QWidget* w) { return w ? WinInternalHwndFromWidget(w) : NULLHANDLE; }
+HWND HwndOf(const QWidget* w) {
+    return w ? WinInternalHwndFromWidget(w) : NULLHANDLE;
+}
 
 USHORT OperationOf(Qt::KeyboardModifiers mods) {
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
-    if (ctrl && shift) return DO_LINK;
-    if (ctrl) return DO_COPY;
-    if (shift) return DO_MOVE;
+    if (ctrl && shift)
+        return DO_LINK;
+    if (ctrl)
+        return DO_COPY;
+    if (shift)
+        return DO_MOVE;
     return DO_DEFAULT;
 }
 
@@ -42,11 +47,13 @@ Qt::DropAction ActionFor(const QDropEvent* e) {
 // never through text, so that a name that is not valid UTF-8 arrives as
 // the very file it names. Empty for a URI that is not a local file.
 std::string LocalPathOf(const QUrl& url) {
-    if (!url.isLocalFile()) return {};
+    if (!url.isLocalFile())
+        return {};
     const QString strHost = url.host();
     if (!strHost.isEmpty() && strHost.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return {};
-    const QByteArray abPath = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QByteArray abPath =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     return abPath.toStdString();
 }
 
@@ -55,7 +62,8 @@ std::vector<drg::ItemSource> ItemsOf(const QMimeData* mime) {
     for (const QUrl& url : mime->urls()) {
         drg::ItemSource src;
         std::string path = LocalPathOf(url);
-        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
         if (!path.empty() && path.front() == '/' && path.find('\0') == std::string::npos) {
             src.fLocal = true;
             src.strPath = std::move(path);
@@ -78,7 +86,8 @@ protected:
     bool eventFilter(QObject* pObj, QEvent* pEvent) override {
         // Drag events reach the top-level QWindow first, which hands them on
         // to the widget underneath; only the widget's copy is ours.
-        if (!pObj->isWidgetType()) return false;
+        if (!pObj->isWidgetType())
+            return false;
         switch (pEvent->type()) {
         case QEvent::DragEnter:
             return Enter(static_cast<QWidget*>(pObj), static_cast<QDragEnterEvent*>(pEvent));
@@ -123,16 +132,18 @@ private:
     bool Enter(QWidget* w, QDragEnterEvent* e) {
         HWND hwnd = HwndOf(w);
         // Only drags that carry a list of files are offered to our windows.
-        if (!hwnd || !e->mimeData() || !e->mimeData()->hasUrls()) return false;
+        if (!hwnd || !e->mimeData() || !e->mimeData()->hasUrls())
+            return false;
         if (m_pSession && m_hwndTarget != NULLHANDLE && WinIsWindow(NULLHANDLE, m_hwndTarget))
             WinSendMsg(m_hwndTarget, DM_DRAGLEAVE, MPFROMP(m_pSession->info()), MPVOID);
         End();
-        m_pSession = std::make_unique<drg::DragSession>(ItemsOf(e->mimeData()),
-                                                       OperationOf(e->modifiers()));
+        m_pSession =
+            std::make_unique<drg::DragSession>(ItemsOf(e->mimeData()), OperationOf(e->modifiers()));
         m_hwndTarget = hwnd;
         m_pWidget = w;
         Position(w, e);
-        if (Ask(e)) return true;
+        if (Ask(e))
+            return true;
         // Refused: a widget that takes drops of its own (an entry field takes
         // dropped text) may still have it.
         if (TakesDropsItself(w)) {
@@ -148,7 +159,8 @@ private:
     }
 
     bool Move(QWidget* w, QDragMoveEvent* e) {
-        if (!m_pSession || w != m_pWidget) return false;
+        if (!m_pSession || w != m_pWidget)
+            return false;
         if (!WinIsWindow(NULLHANDLE, m_hwndTarget)) {
             End();
             e->ignore();
@@ -160,7 +172,8 @@ private:
     }
 
     bool Leave(QWidget* w) {
-        if (!m_pSession || w != m_pWidget) return false;
+        if (!m_pSession || w != m_pWidget)
+            return false;
         if (WinIsWindow(NULLHANDLE, m_hwndTarget))
             WinSendMsg(m_hwndTarget, DM_DRAGLEAVE, MPFROMP(m_pSession->info()), MPVOID);
         End();
@@ -168,7 +181,8 @@ private:
     }
 
     bool Drop(QWidget* w, QDropEvent* e) {
-        if (!m_pSession || w != m_pWidget) return false;
+        if (!m_pSession || w != m_pWidget)
+            return false;
         // The target may run a dialog inside DM_DROP; the session must not be
         // touched by events that arrive meanwhile.
         std::unique_ptr<drg::DragSession> pSession = std::move(m_pSession);
@@ -190,7 +204,7 @@ private:
     }
 
     std::unique_ptr<drg::DragSession> m_pSession;
-    bool m_fTaken = false;   // the target's last answer was DOR_DROP
+    bool m_fTaken = false;  // the target's last answer was DOR_DROP
     HWND m_hwndTarget = NULLHANDLE;
     QPointer<QWidget> m_pWidget;
 };
@@ -199,7 +213,8 @@ private:
 
 void drg::InstallDragFilter() {
     static DropFilter* pFilter = nullptr;
-    if (pFilter || !qApp) return;
+    if (pFilter || !qApp)
+        return;
     pFilter = new DropFilter(qApp);
     qApp->installEventFilter(pFilter);
 }

@@ -49,8 +49,8 @@ DragSession::DragSession(const std::vector<ItemSource>& items, USHORT usOperatio
         it.hstrSourceName = MakeString(std::move(strName));
         it.hstrTargetName = MakeString({});
         it.fsSupportedOps = DO_COPY;
-        for (HSTR h : {it.hstrType, it.hstrRMF, it.hstrContainerName, it.hstrSourceName,
-                       it.hstrTargetName})
+        for (HSTR h :
+             {it.hstrType, it.hstrRMF, it.hstrContainerName, it.hstrSourceName, it.hstrTargetName})
             m_strings.push_back(h);
     }
     Sessions().insert(this);
@@ -58,7 +58,8 @@ DragSession::DragSession(const std::vector<ItemSource>& items, USHORT usOperatio
 
 DragSession::~DragSession() {
     Sessions().erase(this);
-    for (HSTR h : m_strings) Strings().erase(h);
+    for (HSTR h : m_strings)
+        Strings().erase(h);
 }
 
 void DragSession::setPosition(SHORT x, SHORT y, USHORT usOperation) {
@@ -69,7 +70,8 @@ void DragSession::setPosition(SHORT x, SHORT y, USHORT usOperation) {
 
 DragSession* DragSession::find(PDRAGINFO pdinfo) {
     for (DragSession* s : Sessions())
-        if (s->info() == pdinfo) return s;
+        if (s->info() == pdinfo)
+            return s;
     return nullptr;
 }
 

@@ -150,9 +150,10 @@ void PlaceTopLevel(QWidget* w, LONG x, LONG y, LONG cx, LONG cy, bool fMove, boo
                          QSize(std::max<LONG>(cx - m.left() - m.right(), 0),
                                std::max<LONG>(cy - m.top() - m.bottom(), 0))));
     if (auto* pFrame = dynamic_cast<FrameWidget*>(w))
-        pFrame->rcPendingOuter = m.isNull() && !w->isVisible()
-                                     ? QRect(ptOuter, QSize(std::max<LONG>(cx, 1), std::max<LONG>(cy, 1)))
-                                     : QRect();
+        pFrame->rcPendingOuter =
+            m.isNull() && !w->isVisible()
+                ? QRect(ptOuter, QSize(std::max<LONG>(cx, 1), std::max<LONG>(cy, 1)))
+                : QRect();
     if (w->layout())
         w->layout()->activate();
 }
@@ -202,8 +203,10 @@ bool FrameQueryWord(WindowRecord* rec, LONG index, ULONG* pul) {
     case QWS_CXRESTORE:
     case QWS_CYRESTORE:
         RestoreRect(rec, &x, &y, &cx, &cy);
-        *pul = (USHORT)(index == QWS_XRESTORE ? x : index == QWS_YRESTORE ? y
-                        : index == QWS_CXRESTORE ? cx : cy);
+        *pul = (USHORT)(index == QWS_XRESTORE    ? x
+                        : index == QWS_YRESTORE  ? y
+                        : index == QWS_CXRESTORE ? cx
+                                                 : cy);
         return true;
     case QWS_XMINIMIZE:
         *pul = rec->pFrame->xMinimize;
@@ -234,8 +237,10 @@ bool FrameSetWord(WindowRecord* rec, LONG index, USHORT us) {
             fd->fRestoreSet = true;
         }
         // The words are 16-bit: positions read back sign-extended.
-        (index == QWS_XRESTORE ? fd->xRestore : index == QWS_YRESTORE ? fd->yRestore
-         : index == QWS_CXRESTORE ? fd->cxRestore : fd->cyRestore) =
+        (index == QWS_XRESTORE    ? fd->xRestore
+         : index == QWS_YRESTORE  ? fd->yRestore
+         : index == QWS_CXRESTORE ? fd->cxRestore
+                                  : fd->cyRestore) =
             (index == QWS_XRESTORE || index == QWS_YRESTORE) ? (LONG)(SHORT)us : (LONG)us;
         return true;
     case QWS_XMINIMIZE:
@@ -300,7 +305,8 @@ HWND WinInternalMainFrame() {
 }
 
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
-                        PCSZ pszTitle, ULONG flClientStyle, HMODULE, ULONG idResources, PHWND phwndClient) {
+                        PCSZ pszTitle, ULONG flClientStyle, HMODULE, ULONG idResources,
+                        PHWND phwndClient) {
     if (phwndClient)
         *phwndClient = NULLHANDLE;
     if (!EnsureApplication())
@@ -401,8 +407,9 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
         if (!MainFrame() || !Find(MainFrame()))
             MainFrame() = hwndFrame;
         QWidget* wc = WinInternalWidget(hwndClient);
-        CREATESTRUCT cs{nullptr, nullptr, FID_CLIENT, NULLHANDLE, hwndFrame, wc->height(), wc->width(), 0, 0,
-                        flClientStyle, nullptr, pszClientClass, hwndFrame};
+        CREATESTRUCT cs{nullptr,      nullptr,        FID_CLIENT, NULLHANDLE, hwndFrame,
+                        wc->height(), wc->width(),    0,          0,          flClientStyle,
+                        nullptr,      pszClientClass, hwndFrame};
         rec->pFrame->fCreating = true;
         const MRESULT mrCreate = WinSendMsg(hwndClient, WM_CREATE, MPVOID, MPFROMP(&cs));
         if (WindowRecord* r = Find(hwndFrame))
@@ -472,7 +479,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
             // The restore rectangle becomes the normal geometry first, so
             // that restoring later goes there.
             if (fd && fd->fRestoreSet && !w->isMinimized() && !w->isMaximized()) {
-                PlaceTopLevel(w, fd->xRestore, fd->yRestore, fd->cxRestore, fd->cyRestore, true, true);
+                PlaceTopLevel(w, fd->xRestore, fd->yRestore, fd->cxRestore, fd->cyRestore, true,
+                              true);
                 fd->fRestoreSet = false;
             } else if (fMove || fSize) {
                 PlaceTopLevel(w, x, y, cx, cy, fMove, fSize);
@@ -484,7 +492,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         } else if (fl & SWP_RESTORE) {
             w->showNormal();
             if (fd && fd->fRestoreSet) {
-                PlaceTopLevel(w, fd->xRestore, fd->yRestore, fd->cxRestore, fd->cyRestore, true, true);
+                PlaceTopLevel(w, fd->xRestore, fd->yRestore, fd->cxRestore, fd->cyRestore, true,
+                              true);
                 fd->fRestoreSet = false;
             }
             if (fMove || fSize)
@@ -519,7 +528,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         QRect rc = WinInternalRectToQt(rec->hwndParent, x, y, cx, cy);
         QWidget* pw = WinInternalWidget(rec->hwndParent);
         if (pw && w->parentWidget() && pw != w->parentWidget())
-            rc.moveTopLeft(w->parentWidget()->mapFrom(w->window(), pw->mapTo(w->window(), rc.topLeft())));
+            rc.moveTopLeft(
+                w->parentWidget()->mapFrom(w->window(), pw->mapTo(w->window(), rc.topLeft())));
         w->setGeometry(rc);
     }
     if (fl & SWP_ZORDER) {
@@ -551,7 +561,7 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
     rec->flStyle = fShow ? (rec->flStyle | WS_VISIBLE) : (rec->flStyle & ~WS_VISIBLE);
     if (QWidget* w = rec->pWidget) {
         if (rec->pMenu && !rec->pMenu->fActionBar && fShow)
-            return TRUE;   // pop-up menus show through WinPopupMenu only
+            return TRUE;  // pop-up menus show through WinPopupMenu only
         w->setVisible(fShow != FALSE);
     }
     return TRUE;
@@ -605,4 +615,3 @@ BOOL WinSetFocus(HWND, HWND hwnd) {
 HWND WinQueryFocus(HWND) {
     return WinInternalHwndFromWidget(QApplication::focusWidget());
 }
-

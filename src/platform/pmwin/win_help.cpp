@@ -55,9 +55,12 @@ USHORT StandardButtonId(const QWidget* pw) {
     if (!pBox)
         return 0;
     switch (pBox->buttonRole(const_cast<QAbstractButton*>(pButton))) {
-    case QDialogButtonBox::AcceptRole: return DID_OK;
-    case QDialogButtonBox::RejectRole: return DID_CANCEL;
-    default: return 0;
+    case QDialogButtonBox::AcceptRole:
+        return DID_OK;
+    case QDialogButtonBox::RejectRole:
+        return DID_CANCEL;
+    default:
+        return 0;
     }
 }
 
@@ -134,7 +137,7 @@ void WinInternalSetHelpHook(PFNHELPHOOK pfnHook) {
     static HelpKeyFilter* pFilter = nullptr;
     pfnHelpHook = pfnHook;
     if (pfnHook && !pFilter && qApp) {
-        pFilter = new HelpKeyFilter;   // kept until the process ends
+        pFilter = new HelpKeyFilter;  // kept until the process ends
         qApp->installEventFilter(pFilter);
     }
 }

@@ -8,9 +8,9 @@
 #include "platform/pmdef.h"
 
 struct WINHELPREQUEST {
-    HWND   hwndWindow;   // the frame or dialog help is asked for
-    USHORT idItem;       // the menu item or focus control; 0 when none
-    BOOL   fMenu;        // idItem is a menu item
+    HWND hwndWindow;  // the frame or dialog help is asked for
+    USHORT idItem;    // the menu item or focus control; 0 when none
+    BOOL fMenu;       // idItem is a menu item
 };
 
 // The hook answers TRUE when it took the request. Without a hook F1 is an

@@ -24,15 +24,15 @@ class QString;
 class QWidget;
 
 struct WinCreateParams {
-    QWidget*    pWidget = nullptr;   // owned by the registry from now on; may be null
+    QWidget* pWidget = nullptr;  // owned by the registry from now on; may be null
     std::string strClass;
-    PFNWP       pfnwp = nullptr;     // the window's procedure (a control's default one)
-    HWND        hwndParent = NULLHANDLE;   // HWND_DESKTOP for a top-level window
-    HWND        hwndOwner = NULLHANDLE;
-    ULONG       id = 0;
-    ULONG       flStyle = 0;
+    PFNWP pfnwp = nullptr;         // the window's procedure (a control's default one)
+    HWND hwndParent = NULLHANDLE;  // HWND_DESKTOP for a top-level window
+    HWND hwndOwner = NULLHANDLE;
+    ULONG id = 0;
+    ULONG flStyle = 0;
     std::string strText;
-    ULONG       cbWindowData = 0;    // raised to at least 8
+    ULONG cbWindowData = 0;  // raised to at least 8
 };
 
 // Registers a window for pWidget and returns its handle. The widget gets
@@ -45,21 +45,21 @@ HWND WinInternalCreate(const WinCreateParams& params);
 // registers it with pfnDefault as its procedure and sends WM_CREATE.
 // WinSubclassWindow then works on such windows like on any other, and
 // messages sent with WinSendMsg reach the current procedure.
-using WinWidgetFactory = std::function<QWidget*(QWidget* pParentWidget, const WinCreateParams& params,
-                                                PVOID pCtlData, PVOID pPresParams)>;
-BOOL  WinInternalRegisterClass(PCSZ pszClass, PFNWP pfnDefault, ULONG flClassStyle, ULONG cbWindowData,
-                               WinWidgetFactory fnFactory);
+using WinWidgetFactory = std::function<QWidget*(
+    QWidget* pParentWidget, const WinCreateParams& params, PVOID pCtlData, PVOID pPresParams)>;
+BOOL WinInternalRegisterClass(PCSZ pszClass, PFNWP pfnDefault, ULONG flClassStyle,
+                              ULONG cbWindowData, WinWidgetFactory fnFactory);
 // The procedure a class was registered with (nullptr when unknown): a
 // control's default procedure, to which subclass procedures pass messages on.
 PFNWP WinInternalClassProc(PCSZ pszClass);
 
 QWidget* WinInternalWidget(HWND hwnd);
 // The window of the nearest widget from pWidget upwards that has one.
-HWND     WinInternalHwndFromWidget(const QWidget* pWidget);
+HWND WinInternalHwndFromWidget(const QWidget* pWidget);
 // Thread-safe.
-BOOL     WinInternalIsAlive(HWND hwnd);
+BOOL WinInternalIsAlive(HWND hwnd);
 std::string WinInternalClass(HWND hwnd);
-PFNWP    WinInternalProc(HWND hwnd);
+PFNWP WinInternalProc(HWND hwnd);
 
 // How texts reach a widget: WinSetWindowText stores the text and calls
 // fnSet; WinQueryWindowText asks fnQuery when given (an entry field's text
@@ -69,7 +69,7 @@ void WinInternalSetTextHooks(HWND hwnd, std::function<void(const std::string&)> 
 // Called once, after WM_DESTROY, before the widget goes.
 void WinInternalOnDestroy(HWND hwnd, std::function<void()> fnOnDestroy);
 // Private data of the window's owner module, freed with the window.
-void  WinInternalSetExtra(HWND hwnd, std::shared_ptr<void> pExtra);
+void WinInternalSetExtra(HWND hwnd, std::shared_ptr<void> pExtra);
 void* WinInternalExtra(HWND hwnd);
 
 // A widget that turns Qt input and painting into messages for its window:
@@ -87,9 +87,9 @@ BOOL WinInternalKeyToCharMsg(const QKeyEvent* pEvent, MPARAM* pmp1, MPARAM* pmp2
 // Coordinates. hwndParent's lower-left system (the screen's for
 // HWND_DESKTOP) against Qt's top-left system of the parent widget (global
 // for the desktop).
-LONG   WinInternalParentHeight(HWND hwndParent);
-QRect  WinInternalRectToQt(HWND hwndParent, LONG x, LONG y, LONG cx, LONG cy);
-RECTL  WinInternalRectFromQt(HWND hwndParent, const QRect& rc);
+LONG WinInternalParentHeight(HWND hwndParent);
+QRect WinInternalRectToQt(HWND hwndParent, LONG x, LONG y, LONG cx, LONG cy);
+RECTL WinInternalRectFromQt(HWND hwndParent, const QRect& rc);
 // A pel of hwnd: (x, y) lower-left <-> widget coordinates.
 QPoint WinInternalPointToQt(HWND hwnd, LONG x, LONG y);
 POINTL WinInternalPointFromQt(HWND hwnd, const QPoint& pt);
@@ -98,12 +98,12 @@ POINTL WinInternalPointFromQt(HWND hwnd, const QPoint& pt);
 // messages, until WinInternalEndModal(hwnd, ulResult); returns ulResult.
 // Ends at once with DID_CANCEL when the window is destroyed meanwhile.
 ULONG WinInternalRunModal(HWND hwnd);
-void  WinInternalEndModal(HWND hwnd, ULONG ulResult);
-BOOL  WinInternalInModal(HWND hwnd);
+void WinInternalEndModal(HWND hwnd, ULONG ulResult);
+BOOL WinInternalInModal(HWND hwnd);
 
 // Dispatches the messages posted so far (those for dead windows dropped),
 // leaving WM_QUIT queued. For tests and nested loops.
-void  WinInternalDispatchPosted();
+void WinInternalDispatchPosted();
 
 // A font from a presentation parameter such as "18.Helv Bold Italic"
 // ("Helv" and "System Proportional" are the desktop's proportional font).
@@ -111,14 +111,14 @@ QFont WinInternalFontFromName(PCSZ pszNameSize);
 
 // The frame that owns the main window's state: the first standard frame
 // still alive (NULLHANDLE when none).
-HWND  WinInternalMainFrame();
+HWND WinInternalMainFrame();
 
 // The text of a title bar as the window system is to show it: the text
 // exactly (Qt's "[*]" placeholder is not one here) and each byte that is
 // not part of valid UTF-8 as \xHH, so that a name in another encoding
 // stays legible and tells which file it is.
 QString WinInternalTitleText(const std::string& strText);
-void    WinInternalSetTitle(QWidget* pWidget, const std::string& strText);
+void WinInternalSetTitle(QWidget* pWidget, const std::string& strText);
 
 // While a modal window runs, the user sees the normal pointer, whatever
 // pointer the program set before it; a pointer set while it runs is shown,

@@ -84,7 +84,7 @@ void IssueDefault(HWND hwndSub) {
         return;
     USHORT id = rec->pMenu->idDefault;
     if (!id && !rec->pMenu->items.empty())
-        id = rec->pMenu->items.front().id;   // a cascade without a default takes its first item
+        id = rec->pMenu->items.front().id;  // a cascade without a default takes its first item
     if (id)
         IssueCommand(hwndSub, id);
 }
@@ -137,12 +137,13 @@ public:
                     OpenSub(menu, a);
                 return true;
             }
-            return false;   // the release triggers the action: the default item
+            return false;  // the release triggers the action: the default item
         }
         if (e->type() == QEvent::KeyPress) {
             auto* ke = static_cast<QKeyEvent*>(e);
             QAction* a = menu->activeAction();
-            if (ke->key() == Qt::Key_Right && a && a->property(kCascadeProperty).isValid() && a->isEnabled()) {
+            if (ke->key() == Qt::Key_Right && a && a->property(kCascadeProperty).isValid() &&
+                a->isEnabled()) {
                 OpenSub(menu, a);
                 return true;
             }
@@ -229,7 +230,8 @@ void BuildActions(HWND hwndMenu) {
     }
 }
 
-HWND CreateMenuWindow(HWND hwndParent, HWND hwndOwner, ULONG id, bool fActionBar, QWidget* pParentWidget) {
+HWND CreateMenuWindow(HWND hwndParent, HWND hwndOwner, ULONG id, bool fActionBar,
+                      QWidget* pParentWidget) {
     WinCreateParams p;
     if (fActionBar)
         p.pWidget = new QMenuBar(pParentWidget);
@@ -262,12 +264,13 @@ HWND CreateMenuWindow(HWND hwndParent, HWND hwndOwner, ULONG id, bool fActionBar
 
 // Builds the items from pItems[i..] at bLevel into hwndMenu; returns the
 // index after them.
-ULONG BuildFromResource(HWND hwndMenu, const MENURES* pres, ULONG i, UCHAR bLevel, QWidget* pTopWidget) {
+ULONG BuildFromResource(HWND hwndMenu, const MENURES* pres, ULONG i, UCHAR bLevel,
+                        QWidget* pTopWidget) {
     WindowRecord* rec = Find(hwndMenu);
     while (i < pres->cItems && pres->pItems[i].bLevel >= bLevel) {
         const MENUITEMRES& r = pres->pItems[i];
         if (r.bLevel > bLevel) {
-            ++i;   // deeper items without a submenu item above them: skipped
+            ++i;  // deeper items without a submenu item above them: skipped
             continue;
         }
         const ULONG iItem = i;
@@ -307,9 +310,11 @@ void AfterChange(HWND hwndMenu) {
 
 HWND MenuCreateFromResource(const MENURES* pres, HWND hwndParent, HWND hwndOwner, bool fActionBar,
                             QWidget* pParentWidget) {
-    HWND hwnd = CreateMenuWindow(hwndParent, hwndOwner, pres ? pres->idMenu : 0, fActionBar, pParentWidget);
+    HWND hwnd =
+        CreateMenuWindow(hwndParent, hwndOwner, pres ? pres->idMenu : 0, fActionBar, pParentWidget);
     if (pres && pres->pItems)
-        BuildFromResource(hwnd, pres, 0, 0, pParentWidget ? pParentWidget : WinInternalWidget(hwnd));
+        BuildFromResource(hwnd, pres, 0, 0,
+                          pParentWidget ? pParentWidget : WinInternalWidget(hwnd));
     BuildActions(hwnd);
     return hwnd;
 }
@@ -422,8 +427,9 @@ MRESULT EXPENTRY MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         it.hItem = pmi->hItem;
         if (PCSZ psz = static_cast<PCSZ>(PVOIDFROMMP(mp2)))
             it.strText = psz;
-        size_t pos = pmi->iPosition < 0 || (size_t)pmi->iPosition > items.size() ? items.size()
-                                                                                 : (size_t)pmi->iPosition;
+        size_t pos = pmi->iPosition < 0 || (size_t)pmi->iPosition > items.size()
+                         ? items.size()
+                         : (size_t)pmi->iPosition;
         items.insert(items.begin() + pos, it);
         if (WindowRecord* sub = Find(it.hwndSubMenu)) {
             sub->hwndParent = hwnd;
@@ -479,7 +485,8 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
     QSize sz = MenuSizeHint(hwndMenu);
 
     if (auto& fnPopup = TheStandIns().fnPopupMenu) {
-        const PopupMenuCall call{hwndParent, Find(hwndMenu)->hwndOwner, hwndMenu, x, y, sz.width(), sz.height(), fs};
+        const PopupMenuCall call{
+            hwndParent, Find(hwndMenu)->hwndOwner, hwndMenu, x, y, sz.width(), sz.height(), fs};
         if (fnPopup(call))
             return TRUE;
     }

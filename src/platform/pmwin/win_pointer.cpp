@@ -27,16 +27,26 @@ PointerState& Pointer() {
 
 Qt::CursorShape ShapeOf(LONG iptr) {
     switch (iptr) {
-    case SPTR_WAIT:     return Qt::WaitCursor;
-    case SPTR_TEXT:     return Qt::IBeamCursor;
-    case SPTR_MOVE:     return Qt::SizeAllCursor;
-    case SPTR_SIZENWSE: return Qt::SizeFDiagCursor;
-    case SPTR_SIZENESW: return Qt::SizeBDiagCursor;
-    case SPTR_SIZEWE:   return Qt::SizeHorCursor;
-    case SPTR_SIZENS:   return Qt::SizeVerCursor;
-    case SPTR_SIZE:     return Qt::SizeAllCursor;
-    case SPTR_ILLEGAL:  return Qt::ForbiddenCursor;
-    default:            return Qt::ArrowCursor;
+    case SPTR_WAIT:
+        return Qt::WaitCursor;
+    case SPTR_TEXT:
+        return Qt::IBeamCursor;
+    case SPTR_MOVE:
+        return Qt::SizeAllCursor;
+    case SPTR_SIZENWSE:
+        return Qt::SizeFDiagCursor;
+    case SPTR_SIZENESW:
+        return Qt::SizeBDiagCursor;
+    case SPTR_SIZEWE:
+        return Qt::SizeHorCursor;
+    case SPTR_SIZENS:
+        return Qt::SizeVerCursor;
+    case SPTR_SIZE:
+        return Qt::SizeAllCursor;
+    case SPTR_ILLEGAL:
+        return Qt::ForbiddenCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
@@ -67,10 +77,12 @@ static void ShowPointer() {
 }
 
 BOOL WinSetPointer(HWND, HPOINTER hptr) {
-    if (hptr < kPointerBase + SPTR_ARROW || hptr > kPointerBase + SPTR_ILLEGAL || !pmwin::EnsureApplication())
+    if (hptr < kPointerBase + SPTR_ARROW || hptr > kPointerBase + SPTR_ILLEGAL ||
+        !pmwin::EnsureApplication())
         return FALSE;
     LONG iptr = (LONG)(hptr - kPointerBase);
-    if (pmwin::TheStandIns().fnPointer) pmwin::TheStandIns().fnPointer(iptr);
+    if (pmwin::TheStandIns().fnPointer)
+        pmwin::TheStandIns().fnPointer(iptr);
     Pointer().levels.back() = iptr;
     ShowPointer();
     return TRUE;

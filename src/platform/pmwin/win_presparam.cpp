@@ -89,7 +89,8 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam) {
     switch (id) {
     case PP_FONTNAMESIZE: {
         // Never read past the given size, terminated or not.
-        std::string s(static_cast<const char*>(pbParam), strnlen(static_cast<const char*>(pbParam), cbParam));
+        std::string s(static_cast<const char*>(pbParam),
+                      strnlen(static_cast<const char*>(pbParam), cbParam));
         w->setFont(WinInternalFontFromName(s.c_str()));
         return TRUE;
     }

@@ -43,16 +43,16 @@ struct QueueState {
     std::atomic<bool> fWakePending{false};
     Pump* pPump = nullptr;
     bool fGetMsgWaiting = false;
-    int  cModal = 0;
-    std::set<std::pair<HWND, ULONG>> timersPending;   // WM_TIMER queued, not yet dispatched
+    int cModal = 0;
+    std::set<std::pair<HWND, ULONG>> timersPending;  // WM_TIMER queued, not yet dispatched
     std::map<std::pair<HWND, ULONG>, QTimer*> timers;
     bool fSaveSent = false;
-    bool fSaving = false;    // a WM_SAVEAPPLICATION is being handled
-    bool fEnding = false;    // a signal has ended the run
+    bool fSaving = false;  // a WM_SAVEAPPLICATION is being handled
+    bool fEnding = false;  // a signal has ended the run
     bool fOwnApp = false;
     bool fInitialized = false;
-    bool fTerminated = false;   // WinTerminate ran; WinInitialize begins anew
-    int  fdSignal[2] = {-1, -1};
+    bool fTerminated = false;  // WinTerminate ran; WinInitialize begins anew
+    int fdSignal[2] = {-1, -1};
     QSocketNotifier* pNotifier = nullptr;
     QObject* pAccelFilter = nullptr;
     std::vector<HWND> modalStack;
@@ -60,7 +60,7 @@ struct QueueState {
 };
 
 QueueState& Q() {
-    static QueueState* p = new QueueState;   // lives until the process ends
+    static QueueState* p = new QueueState;  // lives until the process ends
     return *p;
 }
 
@@ -159,7 +159,8 @@ void RemoveSignals() {
 class AccelFilter : public QObject {
 public:
     bool eventFilter(QObject* obj, QEvent* e) override {
-        if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !obj->isWidgetType())
+        if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) ||
+            !obj->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(obj);
         if (w->inherits("QMenu") || w->inherits("QMenuBar"))
@@ -177,8 +178,9 @@ public:
         if (!cmd)
             return false;
         if (e->type() == QEvent::KeyPress)
-            WinSendMsg(frame->hwnd, WM_COMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
-        return true;   // the release of an accelerator key is not a character either
+            WinSendMsg(frame->hwnd, WM_COMMAND, MPFROMSHORT(cmd),
+                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        return true;  // the release of an accelerator key is not a character either
     }
 };
 
@@ -192,7 +194,7 @@ bool EnsureApplication() {
         static int argc = 1;
         static char arg0[] = "kivpm";
         static char* argv[] = {arg0, nullptr};
-        new QApplication(argc, argv);   // kept until the process ends
+        new QApplication(argc, argv);  // kept until the process ends
         qs.fOwnApp = true;
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -204,7 +206,8 @@ bool EnsureApplication() {
     qApp->installEventFilter(qs.pAccelFilter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qs.pPump,
                      [](QSessionManager&) { SendSaveApplicationForSession(); });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qs.pPump, [] { SendSaveApplicationOnce(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qs.pPump,
+                     [] { SendSaveApplicationOnce(); });
     InstallSignals();
     drg::InstallDragFilter();
     return true;
@@ -371,7 +374,7 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
     if (pqmsg->msg == WM_TIMER)
         Q().timersPending.erase({pqmsg->hwnd, SHORT1FROMMP(pqmsg->mp1)});
     if (pqmsg->hwnd == NULLHANDLE || !Find(pqmsg->hwnd))
-        return 0;   // its window is gone: dropped
+        return 0;  // its window is gone: dropped
     return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
 }
 
@@ -522,7 +525,8 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
             qs.timersPending.erase(it->first);
             std::lock_guard lock(qs.mtx);
             std::erase_if(qs.q, [&](const QMSG& m) {
-                return m.msg == WM_TIMER && m.hwnd == hwnd && SHORT1FROMMP(m.mp1) == it->first.second;
+                return m.msg == WM_TIMER && m.hwnd == hwnd &&
+                       SHORT1FROMMP(m.mp1) == it->first.second;
             });
             it = qs.timers.erase(it);
             fFound = TRUE;

@@ -36,7 +36,7 @@ struct Registry {
 };
 
 Registry& Reg() {
-    static Registry* p = new Registry;   // lives until the process ends
+    static Registry* p = new Registry;  // lives until the process ends
     return *p;
 }
 
@@ -93,8 +93,8 @@ HWND WinInternalCreate(const WinCreateParams& params) {
     return hwnd;
 }
 
-BOOL WinInternalRegisterClass(PCSZ pszClass, PFNWP pfnDefault, ULONG flClassStyle, ULONG cbWindowData,
-                              WinWidgetFactory fnFactory) {
+BOOL WinInternalRegisterClass(PCSZ pszClass, PFNWP pfnDefault, ULONG flClassStyle,
+                              ULONG cbWindowData, WinWidgetFactory fnFactory) {
     if (!pszClass || !*pszClass)
         return FALSE;
     ClassInfo ci;
@@ -178,9 +178,9 @@ void* WinInternalExtra(HWND hwnd) {
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
-HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle,
-                     LONG x, LONG y, LONG cx, LONG cy, HWND hwndOwner,
-                     HWND /*hwndInsertBehind*/, ULONG id, PVOID pCtlData, PVOID pPresParams) {
+HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y,
+                     LONG cx, LONG cy, HWND hwndOwner, HWND /*hwndInsertBehind*/, ULONG id,
+                     PVOID pCtlData, PVOID pPresParams) {
     if (!pszClass || !EnsureApplication())
         return NULLHANDLE;
     if (hwndParent == NULLHANDLE)
@@ -198,8 +198,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
             fl = pfcd->flCreateFlags;
             idRes = pfcd->idResources;
         }
-        HWND hwndFrame = WinCreateStdWindow(hwndParent, flStyle & ~WS_VISIBLE, &fl, nullptr, pszName, 0,
-                                            NULLHANDLE, idRes, nullptr);
+        HWND hwndFrame = WinCreateStdWindow(hwndParent, flStyle & ~WS_VISIBLE, &fl, nullptr,
+                                            pszName, 0, NULLHANDLE, idRes, nullptr);
         if (hwndFrame) {
             WindowRecord* rec = Find(hwndFrame);
             rec->id = id;
@@ -221,7 +221,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
         hwnd = ScrollBarCreate(hwndParent, hwndOwner, id, flStyle, pParentWidget);
     } else if (strClass == WC_MENU) {
         MENURES empty{0, nullptr, 0};
-        hwnd = MenuCreateFromResource(&empty, hwndParent, hwndOwner, (flStyle & MS_ACTIONBAR) != 0, pParentWidget);
+        hwnd = MenuCreateFromResource(&empty, hwndParent, hwndOwner, (flStyle & MS_ACTIONBAR) != 0,
+                                      pParentWidget);
         if (WindowRecord* rec = Find(hwnd)) {
             rec->id = id;
             rec->flStyle = flStyle;
@@ -260,8 +261,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
         if (flStyle & WS_DISABLED)
             w->setEnabled(false);
     }
-    CREATESTRUCT cs{pPresParams, pCtlData, id, NULLHANDLE, hwndOwner, cy, cx, y, x, flStyle,
-                    pszName, pszClass, hwndParent};
+    CREATESTRUCT cs{pPresParams, pCtlData, id,      NULLHANDLE, hwndOwner, cy,        cx,
+                    y,           x,        flStyle, pszName,    pszClass,  hwndParent};
     if (WinSendMsg(hwnd, WM_CREATE, MPFROMP(pCtlData), MPFROMP(&cs))) {
         WinDestroyWindow(hwnd);
         return NULLHANDLE;
@@ -294,7 +295,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
         WinInternalEndModal(hwnd, DID_CANCEL);
     else
         ModalForget(hwnd);
-    WinStopTimer(NULLHANDLE, hwnd, 0xFFFFFFFF);   // all of its timers
+    WinStopTimer(NULLHANDLE, hwnd, 0xFFFFFFFF);  // all of its timers
 
     auto& reg = Reg();
     {
@@ -417,7 +418,8 @@ bool QueryWord(HWND hwnd, LONG index, ULONG* pul, size_t cb) {
         ULONG fl = rec->flStyle;
         if (QWidget* w = rec->pWidget) {
             fl = w->isVisible() || (!w->isWindow() && w->isVisibleTo(w->parentWidget()))
-                     ? (fl | WS_VISIBLE) : (fl & ~WS_VISIBLE);
+                     ? (fl | WS_VISIBLE)
+                     : (fl & ~WS_VISIBLE);
             fl = w->isEnabled() ? (fl & ~WS_DISABLED) : (fl | WS_DISABLED);
         }
         *pul = fl;

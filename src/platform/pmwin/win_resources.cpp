@@ -31,41 +31,53 @@ const RESOURCETABLE* WinQueryResources() {
 
 const MENURES* ResFindMenu(ULONG id) {
     const RESOURCETABLE* r = Resources();
-    return r ? FindIn(r->pMenus, r->cMenus, [](const MENURES& m) { return m.idMenu; }, id) : nullptr;
+    return r ? FindIn(
+                   r->pMenus, r->cMenus, [](const MENURES& m) { return m.idMenu; }, id)
+             : nullptr;
 }
 
 const ACCELTABLERES* ResFindAccelTable(ULONG id) {
     const RESOURCETABLE* r = Resources();
-    return r ? FindIn(r->pAccelTables, r->cAccelTables, [](const ACCELTABLERES& a) { return a.idAccelTable; }, id)
+    return r ? FindIn(
+                   r->pAccelTables, r->cAccelTables,
+                   [](const ACCELTABLERES& a) { return a.idAccelTable; }, id)
              : nullptr;
 }
 
 const STRINGRES* ResFindString(ULONG id) {
     const RESOURCETABLE* r = Resources();
-    return r ? FindIn(r->pStrings, r->cStrings, [](const STRINGRES& s) { return s.idString; }, id) : nullptr;
+    return r ? FindIn(
+                   r->pStrings, r->cStrings, [](const STRINGRES& s) { return s.idString; }, id)
+             : nullptr;
 }
 
 const DLGTEMPLATERES* ResFindDialog(ULONG id) {
     const RESOURCETABLE* r = Resources();
-    return r ? FindIn(r->pDialogs, r->cDialogs, [](const DLGTEMPLATERES& d) { return d.idDlg; }, id) : nullptr;
+    return r ? FindIn(
+                   r->pDialogs, r->cDialogs, [](const DLGTEMPLATERES& d) { return d.idDlg; }, id)
+             : nullptr;
 }
 
 const ICONRES* ResFindIcon(ULONG id) {
     const RESOURCETABLE* r = Resources();
-    return r ? FindIn(r->pIcons, r->cIcons, [](const ICONRES& i) { return i.idIcon; }, id) : nullptr;
+    return r ? FindIn(
+                   r->pIcons, r->cIcons, [](const ICONRES& i) { return i.idIcon; }, id)
+             : nullptr;
 }
 
 const HELPTABLERES* ResFindHelpTable(ULONG id) {
     const RESOURCETABLE* r = Resources();
-    return r ? FindIn(r->pHelpTables, r->cHelpTables, [](const HELPTABLERES& h) { return (ULONG)h.idHelpTable; },
-                      id)
+    return r ? FindIn(
+                   r->pHelpTables, r->cHelpTables,
+                   [](const HELPTABLERES& h) { return (ULONG)h.idHelpTable; }, id)
              : nullptr;
 }
 
 const HELPSUBTABLERES* ResFindHelpSubtable(ULONG id) {
     const RESOURCETABLE* r = Resources();
-    return r ? FindIn(r->pHelpSubtables, r->cHelpSubtables,
-                      [](const HELPSUBTABLERES& h) { return (ULONG)h.idSubtable; }, id)
+    return r ? FindIn(
+                   r->pHelpSubtables, r->cHelpSubtables,
+                   [](const HELPSUBTABLERES& h) { return (ULONG)h.idSubtable; }, id)
              : nullptr;
 }
 

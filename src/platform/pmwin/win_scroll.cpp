@@ -35,7 +35,7 @@ void Apply(HWND hwnd) {
         page = range * sd->usVisible / (sd->usTotal - sd->usVisible);
     else if (sd->usVisible > 0)
         page = std::max<long long>(range, 1) * 16;
-    page = std::clamp<long long>(page, 1, 1 << 20);   // Qt multiplies it by the groove length
+    page = std::clamp<long long>(page, 1, 1 << 20);  // Qt multiplies it by the groove length
     bar->setPageStep((int)page);
     bar->setSingleStep(1);
     bar->setValue(sd->usPos);
@@ -57,7 +57,8 @@ void ScrollBarNotify(HWND hwndBar, USHORT usCmd, USHORT usPos) {
     WinSendMsg(rec->hwndOwner, msg, MPFROMSHORT(rec->id), MPFROM2SHORT(usPos, usCmd));
 }
 
-HWND ScrollBarCreate(HWND hwndParent, HWND hwndOwner, ULONG id, ULONG flStyle, QWidget* pParentWidget) {
+HWND ScrollBarCreate(HWND hwndParent, HWND hwndOwner, ULONG id, ULONG flStyle,
+                     QWidget* pParentWidget) {
     bool fVert = flStyle & SBS_VERT;
     auto* bar = new QScrollBar(fVert ? Qt::Vertical : Qt::Horizontal, pParentWidget);
     bar->setFocusPolicy(Qt::NoFocus);
@@ -84,10 +85,18 @@ HWND ScrollBarCreate(HWND hwndParent, HWND hwndOwner, ULONG id, ULONG flStyle, Q
             return;
         bool fMove = false;
         switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: ScrollBarNotify(hwnd, SB_LINEUP, sd->usPos); break;
-        case QAbstractSlider::SliderSingleStepAdd: ScrollBarNotify(hwnd, SB_LINEDOWN, sd->usPos); break;
-        case QAbstractSlider::SliderPageStepSub:   ScrollBarNotify(hwnd, SB_PAGEUP, sd->usPos); break;
-        case QAbstractSlider::SliderPageStepAdd:   ScrollBarNotify(hwnd, SB_PAGEDOWN, sd->usPos); break;
+        case QAbstractSlider::SliderSingleStepSub:
+            ScrollBarNotify(hwnd, SB_LINEUP, sd->usPos);
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            ScrollBarNotify(hwnd, SB_LINEDOWN, sd->usPos);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            ScrollBarNotify(hwnd, SB_PAGEUP, sd->usPos);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            ScrollBarNotify(hwnd, SB_PAGEDOWN, sd->usPos);
+            break;
         case QAbstractSlider::SliderMove:
             fMove = true;
             ScrollBarNotify(hwnd, SB_SLIDERTRACK, Clamp(sd, b->sliderPosition()));
@@ -105,7 +114,8 @@ HWND ScrollBarCreate(HWND hwndParent, HWND hwndOwner, ULONG id, ULONG flStyle, Q
         }
         // Where the slider sits is the owner's word (SBM_SETPOS), except
         // while it is being dragged, when it follows the pointer.
-        if ((sd = Data(hwnd)) != nullptr && (b = Bar(hwnd)) != nullptr && !(fMove && b->isSliderDown()))
+        if ((sd = Data(hwnd)) != nullptr && (b = Bar(hwnd)) != nullptr &&
+            !(fMove && b->isSliderDown()))
             b->setSliderPosition(sd->usPos);
     });
     QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [hwnd] {
@@ -159,11 +169,17 @@ MRESULT EXPENTRY ScrollBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) 
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         USHORT cmd = 0;
         if (sd->fVert) {
-            cmd = vk == VK_UP ? SB_LINEUP : vk == VK_DOWN ? SB_LINEDOWN
-                : vk == VK_PAGEUP ? SB_PAGEUP : vk == VK_PAGEDOWN ? SB_PAGEDOWN : 0;
+            cmd = vk == VK_UP         ? SB_LINEUP
+                  : vk == VK_DOWN     ? SB_LINEDOWN
+                  : vk == VK_PAGEUP   ? SB_PAGEUP
+                  : vk == VK_PAGEDOWN ? SB_PAGEDOWN
+                                      : 0;
         } else {
-            cmd = vk == VK_LEFT ? SB_LINELEFT : vk == VK_RIGHT ? SB_LINERIGHT
-                : vk == VK_PAGEUP ? SB_PAGELEFT : vk == VK_PAGEDOWN ? SB_PAGERIGHT : 0;
+            cmd = vk == VK_LEFT       ? SB_LINELEFT
+                  : vk == VK_RIGHT    ? SB_LINERIGHT
+                  : vk == VK_PAGEUP   ? SB_PAGELEFT
+                  : vk == VK_PAGEDOWN ? SB_PAGERIGHT
+                                      : 0;
         }
         if (!cmd)
             return WinDefWindowProc(hwnd, msg, mp1, mp2);

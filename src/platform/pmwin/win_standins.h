@@ -13,22 +13,22 @@
 namespace pmwin {
 
 struct MessageBoxCall {
-    HWND  hwndParent;
-    HWND  hwndOwner;
-    PCSZ  pszText;
-    PCSZ  pszCaption;
+    HWND hwndParent;
+    HWND hwndOwner;
+    PCSZ pszText;
+    PCSZ pszCaption;
     ULONG idWindow;
     ULONG flStyle;
 };
 
 struct PopupMenuCall {
-    HWND  hwndParent;
-    HWND  hwndOwner;
-    HWND  hwndMenu;
-    LONG  x;             // as passed: lower-left corner in hwndParent
-    LONG  y;
-    LONG  cx;            // the menu's size
-    LONG  cy;
+    HWND hwndParent;
+    HWND hwndOwner;
+    HWND hwndMenu;
+    LONG x;  // as passed: lower-left corner in hwndParent
+    LONG y;
+    LONG cx;  // the menu's size
+    LONG cy;
     ULONG fs;
 };
 

@@ -11,19 +11,33 @@ namespace {
 // above U+10FFFF are not valid.
 size_t Utf8SequenceLength(const unsigned char* p, size_t cb) {
     const unsigned char b = p[0];
-    if (b < 0x80) return 1;
+    if (b < 0x80)
+        return 1;
     size_t n;
     char32_t cMin, c;
-    if ((b & 0xE0) == 0xC0) { n = 2; c = b & 0x1F; cMin = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { n = 3; c = b & 0x0F; cMin = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { n = 4; c = b & 0x07; cMin = 0x10000; }
-    else return 0;
-    if (n > cb) return 0;
+    if ((b & 0xE0) == 0xC0) {
+        n = 2;
+        c = b & 0x1F;
+        cMin = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        n = 3;
+        c = b & 0x0F;
+        cMin = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        n = 4;
+        c = b & 0x07;
+        cMin = 0x10000;
+    } else
+        return 0;
+    if (n > cb)
+        return 0;
     for (size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
         c = (c << 6) | (p[i] & 0x3F);
     }
-    if (c < cMin || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    if (c < cMin || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
     return n;
 }
 
@@ -51,5 +65,6 @@ QString WinInternalTitleText(const std::string& strText) {
 }
 
 void WinInternalSetTitle(QWidget* pWidget, const std::string& strText) {
-    if (pWidget) pWidget->setWindowTitle(WinInternalTitleText(strText));
+    if (pWidget)
+        pWidget->setWindowTitle(WinInternalTitleText(strText));
 }

@@ -27,42 +27,72 @@ USHORT VirtualKey(int key) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
         return (USHORT)(VK_F1 + (key - Qt::Key_F1));
     switch (key) {
-    case Qt::Key_Backspace: return VK_BACKSPACE;
-    case Qt::Key_Tab:       return VK_TAB;
-    case Qt::Key_Backtab:   return VK_BACKTAB;
-    case Qt::Key_Return:    return VK_NEWLINE;
-    case Qt::Key_Enter:     return VK_ENTER;
-    case Qt::Key_Shift:     return VK_SHIFT;
-    case Qt::Key_Control:   return VK_CTRL;
-    case Qt::Key_Alt:       return VK_ALT;
-    case Qt::Key_AltGr:     return VK_ALTGRAF;
-    case Qt::Key_Pause:     return VK_PAUSE;
-    case Qt::Key_CapsLock:  return VK_CAPSLOCK;
-    case Qt::Key_Escape:    return VK_ESC;
-    case Qt::Key_Space:     return VK_SPACE;
-    case Qt::Key_PageUp:    return VK_PAGEUP;
-    case Qt::Key_PageDown:  return VK_PAGEDOWN;
-    case Qt::Key_End:       return VK_END;
-    case Qt::Key_Home:      return VK_HOME;
-    case Qt::Key_Left:      return VK_LEFT;
-    case Qt::Key_Up:        return VK_UP;
-    case Qt::Key_Right:     return VK_RIGHT;
-    case Qt::Key_Down:      return VK_DOWN;
-    case Qt::Key_Print:     return VK_PRINTSCRN;
-    case Qt::Key_Insert:    return VK_INSERT;
-    case Qt::Key_Delete:    return VK_DELETE;
-    case Qt::Key_ScrollLock: return VK_SCRLLOCK;
-    case Qt::Key_NumLock:   return VK_NUMLOCK;
-    case Qt::Key_SysReq:    return VK_SYSRQ;
-    case Qt::Key_Menu:      return VK_MENU;
-    case Qt::Key_Cancel:    return VK_BREAK;
-    default:                return 0;
+    case Qt::Key_Backspace:
+        return VK_BACKSPACE;
+    case Qt::Key_Tab:
+        return VK_TAB;
+    case Qt::Key_Backtab:
+        return VK_BACKTAB;
+    case Qt::Key_Return:
+        return VK_NEWLINE;
+    case Qt::Key_Enter:
+        return VK_ENTER;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CTRL;
+    case Qt::Key_Alt:
+        return VK_ALT;
+    case Qt::Key_AltGr:
+        return VK_ALTGRAF;
+    case Qt::Key_Pause:
+        return VK_PAUSE;
+    case Qt::Key_CapsLock:
+        return VK_CAPSLOCK;
+    case Qt::Key_Escape:
+        return VK_ESC;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PAGEUP;
+    case Qt::Key_PageDown:
+        return VK_PAGEDOWN;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Print:
+        return VK_PRINTSCRN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_ScrollLock:
+        return VK_SCRLLOCK;
+    case Qt::Key_NumLock:
+        return VK_NUMLOCK;
+    case Qt::Key_SysReq:
+        return VK_SYSRQ;
+    case Qt::Key_Menu:
+        return VK_MENU;
+    case Qt::Key_Cancel:
+        return VK_BREAK;
+    default:
+        return 0;
     }
 }
 
 bool IsModifierKey(int key) {
-    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_AltGr ||
-           key == Qt::Key_Meta;
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+           key == Qt::Key_AltGr || key == Qt::Key_Meta;
 }
 
 class WindowWidget : public QWidget {
@@ -79,7 +109,7 @@ public:
 protected:
     HWND Hwnd() const { return WinInternalHwndFromWidget(this); }
 
-    bool focusNextPrevChild(bool) override { return false; }   // Tab is a key like any other
+    bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other
 
     void keyPressEvent(QKeyEvent* e) override { Key(e); }
     void keyReleaseEvent(QKeyEvent* e) override { Key(e); }
@@ -90,7 +120,7 @@ protected:
             return;
         bool fUp = e->type() == QEvent::KeyRelease;
         if (fUp && e->isAutoRepeat())
-            return;   // a held key repeats its press, not press and release
+            return;  // a held key repeats its press, not press and release
         if (!fUp) {
             m_iLastKeyDown = e->key();
             bool fShiftF10 = e->key() == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier);
@@ -120,8 +150,10 @@ protected:
 
     static void OpenMenuBar(HWND hwnd) {
         WindowRecord* frame = FrameOf(hwnd);
-        auto* bar = frame ? qobject_cast<QMenuBar*>(WinInternalWidget(WinWindowFromID(frame->hwnd, FID_MENU)))
-                          : nullptr;
+        auto* bar =
+            frame
+                ? qobject_cast<QMenuBar*>(WinInternalWidget(WinWindowFromID(frame->hwnd, FID_MENU)))
+                : nullptr;
         if (!bar)
             return;
         for (QAction* a : bar->actions())
@@ -154,8 +186,9 @@ protected:
             WinSendMsg(hwnd, WM_CHORD, PointParam(e->position().toPoint()), MPVOID);
             return;
         }
-        ULONG msg = e->button() == Qt::LeftButton ? WM_BUTTON1DOWN
-                  : e->button() == Qt::RightButton ? WM_BUTTON2DOWN : 0;
+        ULONG msg = e->button() == Qt::LeftButton    ? WM_BUTTON1DOWN
+                    : e->button() == Qt::RightButton ? WM_BUTTON2DOWN
+                                                     : 0;
         if (msg)
             WinSendMsg(hwnd, msg, PointParam(e->position().toPoint()), MPVOID);
     }
@@ -165,8 +198,9 @@ protected:
         if (!hwnd)
             return;
         QPoint pt = e->position().toPoint();
-        ULONG msg = e->button() == Qt::LeftButton ? WM_BUTTON1UP
-                  : e->button() == Qt::RightButton ? WM_BUTTON2UP : 0;
+        ULONG msg = e->button() == Qt::LeftButton    ? WM_BUTTON1UP
+                    : e->button() == Qt::RightButton ? WM_BUTTON2UP
+                                                     : 0;
         if (msg)
             WinSendMsg(hwnd, msg, PointParam(pt), MPVOID);
         if (e->button() == Qt::RightButton && !m_fChord && Find(hwnd))
@@ -179,8 +213,9 @@ protected:
         HWND hwnd = Hwnd();
         if (!hwnd)
             return;
-        ULONG msg = e->button() == Qt::LeftButton ? WM_BUTTON1DBLCLK
-                  : e->button() == Qt::RightButton ? WM_BUTTON2DBLCLK : 0;
+        ULONG msg = e->button() == Qt::LeftButton    ? WM_BUTTON1DBLCLK
+                    : e->button() == Qt::RightButton ? WM_BUTTON2DBLCLK
+                                                     : 0;
         if (msg)
             WinSendMsg(hwnd, msg, PointParam(e->position().toPoint()), MPVOID);
     }
@@ -195,7 +230,7 @@ protected:
         }
         m_ptWheel += e->angleDelta();
         auto steps = [](int& acc) {
-            int n = acc / 40;   // three lines per notch of 120
+            int n = acc / 40;  // three lines per notch of 120
             acc -= n * 40;
             return n;
         };
@@ -208,8 +243,9 @@ protected:
             if (!hwndBar || !WinIsWindowEnabled(hwndBar))
                 return;
             for (int i = 0; i < std::abs(n) && Find(hwndBar); ++i)
-                ScrollBarNotify(hwndBar, n > 0 ? SB_LINEUP : SB_LINEDOWN,
-                                (USHORT)LONGFROMMR(WinSendMsg(hwndBar, SBM_QUERYPOS, MPVOID, MPVOID)));
+                ScrollBarNotify(
+                    hwndBar, n > 0 ? SB_LINEUP : SB_LINEDOWN,
+                    (USHORT)LONGFROMMR(WinSendMsg(hwndBar, SBM_QUERYPOS, MPVOID, MPVOID)));
         };
         run(FID_VERTSCROLL, ny);
         run(FID_HORZSCROLL, nx);
@@ -243,7 +279,7 @@ protected:
 
 private:
     bool m_fChord = false;
-    int  m_iLastKeyDown = 0;
+    int m_iLastKeyDown = 0;
     QPoint m_ptWheel;
 };
 
@@ -338,7 +374,8 @@ HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
         return NULLHANDLE;
     if (rec->pPaint) {
         if (!rec->pPaint->hps)
-            rec->pPaint->hps = GpiInternalCreatePaintPS(w, rec->pPaint->pPainter, rec->pPaint->rcUpdate);
+            rec->pPaint->hps =
+                GpiInternalCreatePaintPS(w, rec->pPaint->pPainter, rec->pPaint->rcUpdate);
         if (prclPaint)
             *prclPaint = RectlFromQt(w, rec->pPaint->rcUpdate);
         return rec->pPaint->hps;
@@ -390,7 +427,7 @@ BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor) {
     QPainter* p = GpiInternalPainter(hps);
     QWidget* w = GpiInternalWidget(hps);
     if (!p || !w)
-        return TRUE;   // a measuring space draws nothing
+        return TRUE;  // a measuring space draws nothing
     p->fillRect(QtFromRectl(w, *prcl), GpiInternalColor(lColor));
     return TRUE;
 }
@@ -423,8 +460,8 @@ BOOL WinUpdateWindow(HWND hwnd) {
     return TRUE;
 }
 
-LONG WinScrollWindow(HWND hwnd, LONG dx, LONG dy, PRECTL prclScroll, PRECTL prclClip,
-                     HRGN, PRECTL prclUpdate, ULONG) {
+LONG WinScrollWindow(HWND hwnd, LONG dx, LONG dy, PRECTL prclScroll, PRECTL prclClip, HRGN,
+                     PRECTL prclUpdate, ULONG) {
     WindowRecord* rec = Find(hwnd);
     QWidget* w = rec ? rec->pWidget.data() : nullptr;
     if (!w)
@@ -433,7 +470,7 @@ LONG WinScrollWindow(HWND hwnd, LONG dx, LONG dy, PRECTL prclScroll, PRECTL prcl
     if (prclClip)
         rc = rc.intersected(QtFromRectl(w, *prclClip));
     rc = rc.intersected(w->rect());
-    int qdx = dx, qdy = -dy;   // our y grows upwards
+    int qdx = dx, qdy = -dy;  // our y grows upwards
     QRegion exposed = QRegion(rc) - QRegion(rc.translated(qdx, qdy));
     // What was waiting to be painted moves with the pixels.
     QRegion moved = rec->rgnDirty.intersected(rc);

@@ -28,16 +28,19 @@ struct RegexpRecord : REGEXP {
     pcre2_match_context* pMatchContext = nullptr;
     pcre2_jit_stack* pJitStack = nullptr;
     bool fJit = false;
-    uint32_t ulLimitSet = 0;   // the match limit the context holds
+    uint32_t ulLimitSet = 0;  // the match limit the context holds
     std::mutex mtx;
 
     RegexpRecord() : REGEXP{nullptr, 0} {}
-    ~RegexpRecord()
-    {
-        if (pJitStack) pcre2_jit_stack_free(pJitStack);
-        if (pMatchContext) pcre2_match_context_free(pMatchContext);
-        if (pMatchData) pcre2_match_data_free(pMatchData);
-        if (pCode) pcre2_code_free(pCode);
+    ~RegexpRecord() {
+        if (pJitStack)
+            pcre2_jit_stack_free(pJitStack);
+        if (pMatchContext)
+            pcre2_match_context_free(pMatchContext);
+        if (pMatchData)
+            pcre2_match_data_free(pMatchData);
+        if (pCode)
+            pcre2_code_free(pCode);
     }
 };
 
@@ -49,8 +52,7 @@ struct LastError {
 thread_local LastError tlsError;
 thread_local bool tlsLimit = false;
 
-void SetError(int iCode, PCRE2_SIZE offset)
-{
+void SetError(int iCode, PCRE2_SIZE offset) {
     PCRE2_UCHAR buf[256];
     int n = pcre2_get_error_message(iCode, buf, sizeof buf);
     tlsError.fFailed = true;
@@ -58,8 +60,7 @@ void SetError(int iCode, PCRE2_SIZE offset)
     tlsError.ulOffset = static_cast<ULONG>(offset);
 }
 
-bool IsLimit(int rc)
-{
+bool IsLimit(int rc) {
     return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
            rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT ||
            rc == PCRE2_ERROR_NOMEMORY;
@@ -67,13 +68,11 @@ bool IsLimit(int rc)
 
 }  // namespace
 
-PREGEXP RegCompile(PCSZ pszPattern)
-{
+PREGEXP RegCompile(PCSZ pszPattern) {
     return RegCompileEx(pszPattern, 0);
 }
 
-PREGEXP RegCompileEx(PCSZ pszPattern, ULONG flOptions)
-{
+PREGEXP RegCompileEx(PCSZ pszPattern, ULONG flOptions) {
     tlsError = LastError{};
     if (!pszPattern) {
         tlsError.fFailed = true;
@@ -114,15 +113,18 @@ PREGEXP RegCompileEx(PCSZ pszPattern, ULONG flOptions)
 }
 
 USHORT RegExecute(PREGEXP pre, PCCH pchText, ULONG cbText, PUSHORT pusReserved1,
-                  PUSHORT pusReserved2)
-{
-    if (pusReserved1) *pusReserved1 = 0;
-    if (pusReserved2) *pusReserved2 = 0;
+                  PUSHORT pusReserved2) {
+    if (pusReserved1)
+        *pusReserved1 = 0;
+    if (pusReserved2)
+        *pusReserved2 = 0;
     tlsLimit = false;
-    if (!pre || (!pchText && cbText)) return 0;
+    if (!pre || (!pchText && cbText))
+        return 0;
     auto* p = static_cast<RegexpRecord*>(pre);
     static const char chEmpty = 0;
-    if (!pchText) pchText = &chEmpty;
+    if (!pchText)
+        pchText = &chEmpty;
 
     std::lock_guard<std::mutex> lock(p->mtx);
     const uint64_t ullLimit = kMatchLimitBase + static_cast<uint64_t>(kMatchLimitPerByte) * cbText;
@@ -145,24 +147,23 @@ USHORT RegExecute(PREGEXP pre, PCCH pchText, ULONG cbText, PUSHORT pusReserved1,
     return 1;
 }
 
-void RegRelease(PREGEXP pre)
-{
+void RegRelease(PREGEXP pre) {
     delete static_cast<RegexpRecord*>(pre);
 }
 
-BOOL RegQueryError(PSZ pszReason, ULONG cbReason, PULONG pulOffset)
-{
-    if (!tlsError.fFailed) return FALSE;
+BOOL RegQueryError(PSZ pszReason, ULONG cbReason, PULONG pulOffset) {
+    if (!tlsError.fFailed)
+        return FALSE;
     if (pszReason && cbReason) {
         const size_t cb = std::min<size_t>(tlsError.strReason.size(), cbReason - 1);
         std::memcpy(pszReason, tlsError.strReason.data(), cb);
         pszReason[cb] = '\0';
     }
-    if (pulOffset) *pulOffset = tlsError.ulOffset;
+    if (pulOffset)
+        *pulOffset = tlsError.ulOffset;
     return TRUE;
 }
 
-BOOL RegLimitReached()
-{
+BOOL RegLimitReached() {
     return tlsLimit ? TRUE : FALSE;
 }

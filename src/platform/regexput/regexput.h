@@ -15,8 +15,8 @@ using PCCH = const char*;
 // successful RegExecute it addresses the first character of the match
 // within the text. The rest belongs to the component.
 struct REGEXP {
-    PCCH  pchMatch;
-    ULONG cbMatch;       // bytes of the match
+    PCCH pchMatch;
+    ULONG cbMatch;  // bytes of the match
 };
 using PREGEXP = REGEXP*;
 

@@ -3,4 +3,6 @@
 
 #include "platform/doscalls/dos_standins.h"
 
-void DosTestFailCountryInfo(APIRET rc) { kv::dos::g_rcRefuseCountryInfo.store(rc); }
+void DosTestFailCountryInfo(APIRET rc) {
+    kv::dos::g_rcRefuseCountryInfo.store(rc);
+}

@@ -14,4 +14,6 @@ PDRAGINFO DrgTestCreateDraginfo(const char* const* apszPaths, ULONG cPaths, USHO
     return (new drg::DragSession(items, usOperation))->info();
 }
 
-void DrgTestDestroyDraginfo(PDRAGINFO pdinfo) { delete drg::DragSession::find(pdinfo); }
+void DrgTestDestroyDraginfo(PDRAGINFO pdinfo) {
+    delete drg::DragSession::find(pdinfo);
+}

@@ -1,7 +1,6 @@
 // The scripted user's answers for the font dialog.
 #include "platform/testseam/testseam.h"
 
-
 #include <deque>
 
 namespace {
@@ -17,14 +16,17 @@ FontSeam& S() {
 }
 
 std::string Terminated(const char* psz, size_t cbMax) {
-    if (!psz) return {};
+    if (!psz)
+        return {};
     size_t n = 0;
-    while (n < cbMax && psz[n]) ++n;
+    while (n < cbMax && psz[n])
+        ++n;
     return std::string(psz, n);
 }
 
 bool TakeAnswer(std::function<void(HWND)>& fnAnswer) {
-    if (S().answers.empty()) return false;
+    if (S().answers.empty())
+        return false;
     fnAnswer = std::move(S().answers.front());
     S().answers.pop_front();
     return true;
@@ -45,7 +47,8 @@ size_t Shown(HWND hwnd, HWND hwndOwner, const FONTDLG& fd, bool fAnswered) {
 }
 
 void Done(size_t i, const FONTDLG& fd) {
-    if (i >= S().shown.size()) return;
+    if (i >= S().shown.size())
+        return;
     S().shown[i].lReturn = fd.lReturn;
     S().shown[i].fdOut = fd;
     S().shown[i].strFamilyOut = Terminated(fd.pszFamilyname, fd.usFamilyBufLen);
@@ -70,7 +73,8 @@ void TestSeamAnswerFontDialog(const char* pszFamily, const char* pszStyle, const
         TestSeamOnFontDialog([](HWND h) { TestSeamFontPress(h, DID_CANCEL); });
         return;
     }
-    std::string strFamily = pszFamily, strStyle = pszStyle ? pszStyle : "Regular", strSize = pszSize ? pszSize : "10";
+    std::string strFamily = pszFamily, strStyle = pszStyle ? pszStyle : "Regular",
+                strSize = pszSize ? pszSize : "10";
     TestSeamOnFontDialog([=](HWND h) {
         TestSeamFontSelectFamily(h, strFamily.c_str());
         TestSeamFontSelectStyle(h, strStyle.c_str());
@@ -84,19 +88,33 @@ const std::vector<TestSeamFontDialog>& TestSeamFontDialogsShown() {
     return S().shown;
 }
 
-void TestSeamResetFont() { S() = FontSeam{}; }
+void TestSeamResetFont() {
+    S() = FontSeam{};
+}
 
 TestSeamFontView TestSeamFontSnapshot(HWND h) {
     TestSeamFontView v{};
     kv::ctls::FontDlgQuery(h, v);
     return v;
 }
-BOOL TestSeamFontSelectFamily(HWND h, const char* psz) { return kv::ctls::FontDlgSelectFamily(h, psz); }
-BOOL TestSeamFontSelectStyle(HWND h, const char* psz) { return kv::ctls::FontDlgSelectStyle(h, psz); }
-BOOL TestSeamFontSelectSize(HWND h, const char* psz) { return kv::ctls::FontDlgSelectSize(h, psz); }
-BOOL TestSeamFontTypeSize(HWND h, const char* psz) { return kv::ctls::FontDlgTypeSize(h, psz); }
-BOOL TestSeamFontSetFixedOnly(HWND h, BOOL fOn) { return kv::ctls::FontDlgSetFixedOnly(h, fOn); }
-BOOL TestSeamFontPress(HWND h, ULONG id) { return kv::ctls::FontDlgPress(h, id); }
+BOOL TestSeamFontSelectFamily(HWND h, const char* psz) {
+    return kv::ctls::FontDlgSelectFamily(h, psz);
+}
+BOOL TestSeamFontSelectStyle(HWND h, const char* psz) {
+    return kv::ctls::FontDlgSelectStyle(h, psz);
+}
+BOOL TestSeamFontSelectSize(HWND h, const char* psz) {
+    return kv::ctls::FontDlgSelectSize(h, psz);
+}
+BOOL TestSeamFontTypeSize(HWND h, const char* psz) {
+    return kv::ctls::FontDlgTypeSize(h, psz);
+}
+BOOL TestSeamFontSetFixedOnly(HWND h, BOOL fOn) {
+    return kv::ctls::FontDlgSetFixedOnly(h, fOn);
+}
+BOOL TestSeamFontPress(HWND h, ULONG id) {
+    return kv::ctls::FontDlgPress(h, id);
+}
 BOOL TestSeamFontChooseAttrs(HWND h, const FATTRS& fat, FIXED fx, ULONG id) {
     return kv::ctls::FontDlgChooseAttrs(h, fat, fx, id);
 }

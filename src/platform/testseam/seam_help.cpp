@@ -21,18 +21,29 @@ std::vector<TestSeamHelpShown>& Shown() {
     return *p;
 }
 
-void OnShown(helpmgr::ShownKind kind, USHORT usPanel, const std::string& strWindow, const std::string& strPanel) {
+void OnShown(helpmgr::ShownKind kind, USHORT usPanel, const std::string& strWindow,
+             const std::string& strPanel) {
     int iKind = TESTSEAM_HELP_PANEL;
     switch (kind) {
-    case helpmgr::ShownKind::Panel: iKind = TESTSEAM_HELP_PANEL; break;
-    case helpmgr::ShownKind::Index: iKind = TESTSEAM_HELP_INDEX; break;
-    case helpmgr::ShownKind::Contents: iKind = TESTSEAM_HELP_CONTENTS; break;
-    case helpmgr::ShownKind::Using: iKind = TESTSEAM_HELP_USING; break;
+    case helpmgr::ShownKind::Panel:
+        iKind = TESTSEAM_HELP_PANEL;
+        break;
+    case helpmgr::ShownKind::Index:
+        iKind = TESTSEAM_HELP_INDEX;
+        break;
+    case helpmgr::ShownKind::Contents:
+        iKind = TESTSEAM_HELP_CONTENTS;
+        break;
+    case helpmgr::ShownKind::Using:
+        iKind = TESTSEAM_HELP_USING;
+        break;
     }
     Shown().push_back({iKind, usPanel, strWindow, strPanel});
 }
 
-QWidget* HelpWindow() { return static_cast<QWidget*>(helpmgr::CurrentHelpWindow()); }
+QWidget* HelpWindow() {
+    return static_cast<QWidget*>(helpmgr::CurrentHelpWindow());
+}
 
 QAction* ActionWithText(QWidget* pw, QMenu* pSub) {
     for (QAction* a : pw->actions())
@@ -43,9 +54,13 @@ QAction* ActionWithText(QWidget* pw, QMenu* pSub) {
 
 }  // namespace
 
-void TestSeamHelpEnable() { helpmgr::TheStandIns().pfnShown = OnShown; }
+void TestSeamHelpEnable() {
+    helpmgr::TheStandIns().pfnShown = OnShown;
+}
 
-const std::vector<TestSeamHelpShown>& TestSeamHelpShownList() { return Shown(); }
+const std::vector<TestSeamHelpShown>& TestSeamHelpShownList() {
+    return Shown();
+}
 
 void TestSeamHelpLibraryDirs(const std::vector<std::string>& vstrDirs) {
     TestSeamHelpEnable();
@@ -65,7 +80,8 @@ BOOL TestSeamHelpKeyInMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem) {
     const HWND hwndBar = WinWindowFromID(hwndFrame, FID_MENU);
     auto* pBar = qobject_cast<QMenuBar*>(WinInternalWidget(hwndBar));
     MENUITEM mi = {};
-    if (!pBar || !WinSendMsg(hwndBar, MM_QUERYITEM, MPFROM2SHORT(idSubmenu, TRUE), MPFROMP(&mi)) || !mi.hwndSubMenu)
+    if (!pBar || !WinSendMsg(hwndBar, MM_QUERYITEM, MPFROM2SHORT(idSubmenu, TRUE), MPFROMP(&mi)) ||
+        !mi.hwndSubMenu)
         return FALSE;
     auto* pSub = qobject_cast<QMenu*>(WinInternalWidget(mi.hwndSubMenu));
     if (!pSub)
@@ -84,7 +100,8 @@ BOOL TestSeamHelpKeyInMenu(HWND hwndFrame, USHORT idSubmenu, USHORT idItem) {
     QApplication::processEvents();
     if (idItem) {
         // The item's action is the one whose position matches the item's.
-        const SHORT sIndex = SHORT1FROMMR(WinSendMsg(mi.hwndSubMenu, MM_ITEMPOSITIONFROMID, MPFROM2SHORT(idItem, FALSE), MPVOID));
+        const SHORT sIndex = SHORT1FROMMR(
+            WinSendMsg(mi.hwndSubMenu, MM_ITEMPOSITIONFROMID, MPFROM2SHORT(idItem, FALSE), MPVOID));
         const QList<QAction*> actions = pSub->actions();
         if (sIndex < 0 || sIndex >= actions.size()) {
             pSub->close();

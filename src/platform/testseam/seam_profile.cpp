@@ -15,4 +15,6 @@ void PrfTestFailWritesOf(PCSZ pszKey) {
     };
 }
 
-void PrfTestSetProfileLimit(ULONG cbLimit) { kv::prf::ProfileLimitOverride() = cbLimit; }
+void PrfTestSetProfileLimit(ULONG cbLimit) {
+    kv::prf::ProfileLimitOverride() = cbLimit;
+}

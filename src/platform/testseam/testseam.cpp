@@ -52,10 +52,13 @@ Seam& S() {
     return seam;
 }
 
-void Activate() { S().fActive = true; }
+void Activate() {
+    S().fActive = true;
+}
 
 constexpr std::size_t kKeptRecords = 256;
-template <typename T> void KeepRecord(std::vector<T>& records, T record) {
+template <typename T>
+void KeepRecord(std::vector<T>& records, T record) {
     if (records.size() >= kKeptRecords)
         records.erase(records.begin());
     records.push_back(std::move(record));
@@ -76,24 +79,42 @@ struct KeyInfo {
 
 KeyInfo QtKey(USHORT vk) {
     switch (vk) {
-    case VK_NEWLINE: return {Qt::Key_Return, "\r"};
-    case VK_ENTER: return {Qt::Key_Enter, "\r"};
-    case VK_ESC: return {Qt::Key_Escape, "\x1b"};
-    case VK_TAB: return {Qt::Key_Tab, "\t"};
-    case VK_BACKTAB: return {Qt::Key_Backtab, ""};
-    case VK_SPACE: return {Qt::Key_Space, " "};
-    case VK_BACKSPACE: return {Qt::Key_Backspace, "\b"};
-    case VK_DELETE: return {Qt::Key_Delete, ""};
-    case VK_UP: return {Qt::Key_Up, ""};
-    case VK_DOWN: return {Qt::Key_Down, ""};
-    case VK_LEFT: return {Qt::Key_Left, ""};
-    case VK_RIGHT: return {Qt::Key_Right, ""};
-    case VK_HOME: return {Qt::Key_Home, ""};
-    case VK_END: return {Qt::Key_End, ""};
-    case VK_PAGEUP: return {Qt::Key_PageUp, ""};
-    case VK_PAGEDOWN: return {Qt::Key_PageDown, ""};
-    case VK_F1: return {Qt::Key_F1, ""};
-    default: return {0, ""};
+    case VK_NEWLINE:
+        return {Qt::Key_Return, "\r"};
+    case VK_ENTER:
+        return {Qt::Key_Enter, "\r"};
+    case VK_ESC:
+        return {Qt::Key_Escape, "\x1b"};
+    case VK_TAB:
+        return {Qt::Key_Tab, "\t"};
+    case VK_BACKTAB:
+        return {Qt::Key_Backtab, ""};
+    case VK_SPACE:
+        return {Qt::Key_Space, " "};
+    case VK_BACKSPACE:
+        return {Qt::Key_Backspace, "\b"};
+    case VK_DELETE:
+        return {Qt::Key_Delete, ""};
+    case VK_UP:
+        return {Qt::Key_Up, ""};
+    case VK_DOWN:
+        return {Qt::Key_Down, ""};
+    case VK_LEFT:
+        return {Qt::Key_Left, ""};
+    case VK_RIGHT:
+        return {Qt::Key_Right, ""};
+    case VK_HOME:
+        return {Qt::Key_Home, ""};
+    case VK_END:
+        return {Qt::Key_End, ""};
+    case VK_PAGEUP:
+        return {Qt::Key_PageUp, ""};
+    case VK_PAGEDOWN:
+        return {Qt::Key_PageDown, ""};
+    case VK_F1:
+        return {Qt::Key_F1, ""};
+    default:
+        return {0, ""};
     }
 }
 
@@ -101,9 +122,11 @@ KeyInfo QtKey(USHORT vk) {
 // dialog itself), a control itself.
 QWidget* KeyTarget(HWND hwnd) {
     QWidget* pw = WinInternalWidget(hwnd);
-    if (!pw) return nullptr;
+    if (!pw)
+        return nullptr;
     if (pw->isWindow()) {
-        if (QWidget* pf = pw->focusWidget(); pf && pf->isVisible()) return pf;
+        if (QWidget* pf = pw->focusWidget(); pf && pf->isVisible())
+            return pf;
     }
     return pw;
 }
@@ -115,7 +138,9 @@ void SendKey(QWidget* pTarget, int key, const QString& text) {
     QApplication::sendEvent(pTarget, &release);
 }
 
-QListWidget* ListOf(HWND hwnd) { return dynamic_cast<QListWidget*>(WinInternalWidget(hwnd)); }
+QListWidget* ListOf(HWND hwnd) {
+    return dynamic_cast<QListWidget*>(WinInternalWidget(hwnd));
+}
 
 // Mouse events go to the window, as the window system delivers them, so
 // that Qt finds the widget under the pointer and applies its focus rules.
@@ -123,7 +148,8 @@ void SendMouse(QWidget* pTarget, const QPointF& pt, QEvent::Type t) {
     QWidget* pTop = pTarget->window();
     QWindow* pWindow = pTop->windowHandle();
     const QPointF ptGlobal = pTarget->mapToGlobal(pt);
-    const Qt::MouseButtons buttons = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons =
+        t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     if (pWindow) {
         const QPointF ptWindow = pTarget->mapTo(pTop, pt);
         QMouseEvent e(t, ptWindow, ptWindow, ptGlobal, Qt::LeftButton, buttons, Qt::NoModifier);
@@ -145,7 +171,9 @@ void Click(QWidget* pTarget, const QPointF& pt, bool fDouble) {
 
 bool MouseOnItem(HWND hwndList, int iItem, bool fDouble) {
     QListWidget* pList = ListOf(hwndList);
-    if (!pList || !pList->isEnabled() || !pList->isVisible() || iItem < 0 || iItem >= pList->count()) return false;
+    if (!pList || !pList->isEnabled() || !pList->isVisible() || iItem < 0 ||
+        iItem >= pList->count())
+        return false;
     QListWidgetItem* pItem = pList->item(iItem);
     pList->scrollToItem(pItem);
     Click(pList->viewport(), pList->visualItemRect(pItem).center(), fDouble);
@@ -158,21 +186,34 @@ bool MouseOnItem(HWND hwndList, int iItem, bool fDouble) {
 ULONG FirstButton(ULONG flStyle) {
     // Unanswered: the first button, as a user pressing Enter would.
     switch (flStyle & 0x000F) {
-    case MB_RETRYCANCEL: return MBID_RETRY;
-    case MB_ABORTRETRYIGNORE: return MBID_ABORT;
+    case MB_RETRYCANCEL:
+        return MBID_RETRY;
+    case MB_ABORTRETRYIGNORE:
+        return MBID_ABORT;
     case MB_YESNO:
-    case MB_YESNOCANCEL: return MBID_YES;
-    case MB_CANCEL: return MBID_CANCEL;
+    case MB_YESNOCANCEL:
+        return MBID_YES;
+    case MB_CANCEL:
+        return MBID_CANCEL;
     case MB_ENTER:
-    case MB_ENTERCANCEL: return MBID_ENTER;
-    default: return MBID_OK;
+    case MB_ENTERCANCEL:
+        return MBID_ENTER;
+    default:
+        return MBID_OK;
     }
 }
 
 std::optional<ULONG> OnMessageBox(const pmwin::MessageBoxCall& call) {
-    if (!S().fActive) return std::nullopt;
-    TestSeamMessageBox box{call.hwndParent, call.hwndOwner, call.pszText ? call.pszText : "",
-                           call.pszCaption ? call.pszCaption : "", call.idWindow, call.flStyle, FALSE, MBID_OK};
+    if (!S().fActive)
+        return std::nullopt;
+    TestSeamMessageBox box{call.hwndParent,
+                           call.hwndOwner,
+                           call.pszText ? call.pszText : "",
+                           call.pszCaption ? call.pszCaption : "",
+                           call.idWindow,
+                           call.flStyle,
+                           FALSE,
+                           MBID_OK};
     if (!S().boxAnswers.empty()) {
         box.fAnswered = TRUE;
         box.ulResult = S().boxAnswers.front();
@@ -186,7 +227,8 @@ std::optional<ULONG> OnMessageBox(const pmwin::MessageBoxCall& call) {
 }
 
 pmwin::DialogRun OnDialog() {
-    if (!S().fActive) return {};
+    if (!S().fActive)
+        return {};
     std::function<void(HWND)> fnAnswer;
     if (!S().dialogAnswers.empty()) {
         fnAnswer = std::move(S().dialogAnswers.front());
@@ -200,7 +242,8 @@ pmwin::DialogRun OnDialog() {
         if (const kv::dlg::DialogState* st = kv::dlg::FindDialog(hwnd); st && !st->fDismissed) {
             kv::dlg::MakeModal(hwnd);
             WinShowWindow(hwnd, TRUE);
-            if (fnAnswer) fnAnswer(hwnd);
+            if (fnAnswer)
+                fnAnswer(hwnd);
         }
         bool fCancelled = false;
         kv::dlg::DialogState* st = kv::dlg::FindDialog(hwnd);
@@ -218,53 +261,59 @@ pmwin::DialogRun OnDialog() {
 }
 
 kv::ctls::FileDlgRun OnFileDialog() {
-    if (!S().fActive) return {};
+    if (!S().fActive)
+        return {};
     std::function<void(HWND)> fnAnswer;
     if (!S().fileAnswers.empty()) {
         fnAnswer = std::move(S().fileAnswers.front());
         S().fileAnswers.pop_front();
     }
-    return [fnAnswer = std::move(fnAnswer)](HWND hwnd, const kv::ctls::FileDlgStart& start) -> ULONG {
-        const auto* pfild = static_cast<const FILEDLG*>(WinQueryWindowPtr(hwnd, QWL_USER));
-        QWidget* pw = WinInternalWidget(hwnd);
-        TestSeamFileDialog rec{};
-        rec.hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
-        rec.strTitle = pw ? pw->windowTitle().toStdString() : TextOf(hwnd);
-        rec.strDirectory = start.strDirectory;
-        rec.strPattern = start.strPattern;
-        rec.strFileName = start.strFileName;
-        rec.fl = pfild ? pfild->fl : 0;
-        rec.fHelpButton = start.fHelpButton ? TRUE : FALSE;
-        rec.usWindowId = WinQueryWindowUShort(hwnd, QWS_ID);
-        SWP swp{};
-        WinQueryWindowPos(hwnd, &swp);
-        rec.x = swp.x;
-        rec.y = swp.y;
-        rec.cx = swp.cx;
-        rec.cy = swp.cy;
-        rec.fAnswered = fnAnswer ? TRUE : FALSE;
-        S().files.push_back(rec);
-        const size_t iRec = S().files.size() - 1;
-        const kv::dlg::DialogState* st = kv::dlg::FindDialog(hwnd);
-        if (st && !st->fDismissed && fnAnswer) {
-            if (pw) pw->setWindowModality(Qt::ApplicationModal);
-            WinShowWindow(hwnd, TRUE);
-            fnAnswer(hwnd);
-        }
-        st = kv::dlg::FindDialog(hwnd);
-        if (st && !st->fDismissed) WinDismissDlg(hwnd, DID_CANCEL);
-        const ULONG ulResult = st ? st->ulResult : DID_CANCEL;
-        if (iRec < S().files.size()) {
-            S().files[iRec].lReturn = ulResult == DID_OK ? DID_OK : DID_CANCEL;
-            S().files[iRec].strResult = ulResult == DID_OK ? kv::ctls::FileDlgChosen(hwnd) : std::string();
-        }
-        return ulResult;
-    };
+    return
+        [fnAnswer = std::move(fnAnswer)](HWND hwnd, const kv::ctls::FileDlgStart& start) -> ULONG {
+            const auto* pfild = static_cast<const FILEDLG*>(WinQueryWindowPtr(hwnd, QWL_USER));
+            QWidget* pw = WinInternalWidget(hwnd);
+            TestSeamFileDialog rec{};
+            rec.hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
+            rec.strTitle = pw ? pw->windowTitle().toStdString() : TextOf(hwnd);
+            rec.strDirectory = start.strDirectory;
+            rec.strPattern = start.strPattern;
+            rec.strFileName = start.strFileName;
+            rec.fl = pfild ? pfild->fl : 0;
+            rec.fHelpButton = start.fHelpButton ? TRUE : FALSE;
+            rec.usWindowId = WinQueryWindowUShort(hwnd, QWS_ID);
+            SWP swp{};
+            WinQueryWindowPos(hwnd, &swp);
+            rec.x = swp.x;
+            rec.y = swp.y;
+            rec.cx = swp.cx;
+            rec.cy = swp.cy;
+            rec.fAnswered = fnAnswer ? TRUE : FALSE;
+            S().files.push_back(rec);
+            const size_t iRec = S().files.size() - 1;
+            const kv::dlg::DialogState* st = kv::dlg::FindDialog(hwnd);
+            if (st && !st->fDismissed && fnAnswer) {
+                if (pw)
+                    pw->setWindowModality(Qt::ApplicationModal);
+                WinShowWindow(hwnd, TRUE);
+                fnAnswer(hwnd);
+            }
+            st = kv::dlg::FindDialog(hwnd);
+            if (st && !st->fDismissed)
+                WinDismissDlg(hwnd, DID_CANCEL);
+            const ULONG ulResult = st ? st->ulResult : DID_CANCEL;
+            if (iRec < S().files.size()) {
+                S().files[iRec].lReturn = ulResult == DID_OK ? DID_OK : DID_CANCEL;
+                S().files[iRec].strResult =
+                    ulResult == DID_OK ? kv::ctls::FileDlgChosen(hwnd) : std::string();
+            }
+            return ulResult;
+        };
 }
 
 void RecordItems(HWND hwndMenu, int iLevel, std::vector<TestSeamMenuItem>& out) {
     pmwin::WindowRecord* rec = pmwin::Find(hwndMenu);
-    if (!rec || !rec->pMenu) return;
+    if (!rec || !rec->pMenu)
+        return;
     for (auto& it : rec->pMenu->items) {
         TestSeamMenuItem ti;
         ti.iLevel = iLevel;
@@ -278,7 +327,8 @@ void RecordItems(HWND hwndMenu, int iLevel, std::vector<TestSeamMenuItem>& out) 
         pmwin::WindowRecord* sub = pmwin::Find(it.hwndSubMenu);
         ti.idDefault = sub && sub->pMenu ? sub->pMenu->idDefault : 0;
         out.push_back(ti);
-        if (it.hwndSubMenu) RecordItems(it.hwndSubMenu, iLevel + 1, out);
+        if (it.hwndSubMenu)
+            RecordItems(it.hwndSubMenu, iLevel + 1, out);
     }
 }
 
@@ -294,12 +344,14 @@ bool OnPopupMenu(const pmwin::PopupMenuCall& call) {
     rp.fs = call.fs;
     RecordItems(call.hwndMenu, 0, rp.items);
     KeepRecord(S().popups, std::move(rp));
-    if (S().menuAnswers.empty()) return false;
+    if (S().menuAnswers.empty())
+        return false;
     const USHORT idChosen = S().menuAnswers.front();
     S().menuAnswers.pop_front();
     HWND hwndIn;
     size_t i;
-    if (idChosen != TESTSEAM_DISMISS && pmwin::MenuFindItem(call.hwndMenu, idChosen, true, &hwndIn, &i)) {
+    if (idChosen != TESTSEAM_DISMISS &&
+        pmwin::MenuFindItem(call.hwndMenu, idChosen, true, &hwndIn, &i)) {
         // A disabled item cannot be chosen; a plain submenu item only opens it.
         const pmwin::MenuItem it = pmwin::Find(hwndIn)->pMenu->items[i];
         if (!(it.afAttribute & MIA_DISABLED)) {
@@ -321,16 +373,20 @@ bool OnPopupMenu(const pmwin::PopupMenuCall& call) {
     si.fnPopupMenu = OnPopupMenu;
     si.fnAlarm = [](ULONG rgfType) { KeepRecord(S().alarms, rgfType); };
     si.fnPointer = [](LONG lSysPointer) { KeepRecord(S().pointers, lSysPointer); };
-    if (&kv::ctls::FileDlgStandIn) kv::ctls::FileDlgStandIn() = OnFileDialog;
+    if (&kv::ctls::FileDlgStandIn)
+        kv::ctls::FileDlgStandIn() = OnFileDialog;
     return true;
 }();
 
 }  // namespace
 
+void TestSeamEnable() {
+    Activate();
+}
 
-void TestSeamEnable() { Activate(); }
-
-void TestSeamDisable() { S().fActive = false; }
+void TestSeamDisable() {
+    S().fActive = false;
+}
 
 void TestSeamReset() {
     const bool fActive = S().fActive;
@@ -340,7 +396,8 @@ void TestSeamReset() {
 
 const TestSeamControl* TestSeamDialog::Control(USHORT idControl) const {
     for (const TestSeamControl& c : controls)
-        if (c.id == idControl) return &c;
+        if (c.id == idControl)
+            return &c;
     return nullptr;
 }
 
@@ -348,7 +405,8 @@ TestSeamDialog TestSeamSnapshot(HWND hwndDlg) {
     TestSeamDialog d{};
     d.hwnd = hwndDlg;
     d.idDlg = WinQueryWindowUShort(hwndDlg, QWS_ID);
-    if (const kv::dlg::DialogState* st = kv::dlg::FindDialog(hwndDlg)) d.idDlg = st->idDlg;
+    if (const kv::dlg::DialogState* st = kv::dlg::FindDialog(hwndDlg))
+        d.idDlg = st->idDlg;
     d.hwndOwner = WinQueryWindow(hwndDlg, QW_OWNER);
     d.strTitle = TextOf(hwndDlg);
     SWP swp{};
@@ -358,13 +416,16 @@ TestSeamDialog TestSeamSnapshot(HWND hwndDlg) {
     d.cx = swp.cx;
     d.cy = swp.cy;
     QWidget* pw = WinInternalWidget(hwndDlg);
-    if (!pw) return d;
+    if (!pw)
+        return d;
     const HWND hwndFocus = WinQueryFocus(HWND_DESKTOP);
     for (QObject* pObj : pw->children()) {
         auto* pc = qobject_cast<QWidget*>(pObj);
-        if (!pc) continue;
+        if (!pc)
+            continue;
         const HWND h = WinInternalHwndFromWidget(pc);
-        if (!h || WinInternalWidget(h) != pc) continue;
+        if (!h || WinInternalWidget(h) != pc)
+            continue;
         TestSeamControl c{};
         c.id = WinQueryWindowUShort(h, QWS_ID);
         c.strClass = WinInternalClass(h);
@@ -383,9 +444,11 @@ TestSeamDialog TestSeamSnapshot(HWND hwndDlg) {
         if (c.strClass == WC_BUTTON) {
             c.usCheck = SHORT1FROMMR(WinSendMsg(h, BM_QUERYCHECK, MPVOID, MPVOID));
         } else if (c.strClass == WC_LISTBOX) {
-            const SHORT n = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(h, LM_QUERYITEMCOUNT, MPVOID, MPVOID)));
+            const SHORT n =
+                static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(h, LM_QUERYITEMCOUNT, MPVOID, MPVOID)));
             for (SHORT i = 0; i < n; ++i) {
-                const LONG cb = SHORT1FROMMR(WinSendMsg(h, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i), MPVOID)) + 1;
+                const LONG cb =
+                    SHORT1FROMMR(WinSendMsg(h, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i), MPVOID)) + 1;
                 std::string s2(static_cast<size_t>(cb), '\0');
                 const USHORT cch = SHORT1FROMMR(
                     WinSendMsg(h, LM_QUERYITEMTEXT, MPFROM2SHORT(i, cb), MPFROMP(s2.data())));
@@ -413,7 +476,8 @@ const std::vector<TestSeamDialog>& TestSeamDialogsShown() {
 BOOL TestSeamPress(HWND hwndDlg, ULONG idItem) {
     const HWND hwnd = WinWindowFromID(hwndDlg, idItem);
     auto* p = dynamic_cast<QAbstractButton*>(WinInternalWidget(hwnd));
-    if (!p || !p->isEnabled() || !p->isVisible()) return FALSE;
+    if (!p || !p->isEnabled() || !p->isVisible())
+        return FALSE;
     // A real click on the button's face, near its left edge where a check
     // box has its box.
     Click(p, QPointF(std::min(8, p->width() / 2), p->height() / 2), false);
@@ -423,18 +487,21 @@ BOOL TestSeamPress(HWND hwndDlg, ULONG idItem) {
 BOOL TestSeamKey(HWND hwnd, USHORT vk) {
     const KeyInfo k = QtKey(vk);
     QWidget* pTarget = KeyTarget(hwnd);
-    if (!k.key || !pTarget) return FALSE;
+    if (!k.key || !pTarget)
+        return FALSE;
     if (k.key == Qt::Key_Tab || k.key == Qt::Key_Backtab) {
         // Focus moves are the window's, not a key the target sees.
         if (QWidget* pw = WinInternalWidget(hwnd)) {
             QWidget* pFrom = pw->isWindow() ? (pw->focusWidget() ? pw->focusWidget() : pw) : pw;
             QWidget* pNext = pFrom;
             do {
-                pNext = (k.key == Qt::Key_Tab) ? pNext->nextInFocusChain() : pNext->previousInFocusChain();
+                pNext = (k.key == Qt::Key_Tab) ? pNext->nextInFocusChain()
+                                               : pNext->previousInFocusChain();
             } while (pNext && pNext != pFrom &&
-                     !((pNext->focusPolicy() & Qt::TabFocus) && pNext->isEnabled() && pNext->isVisible() &&
-                       pNext->window() == pFrom->window()));
-            if (pNext) pNext->setFocus(k.key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                     !((pNext->focusPolicy() & Qt::TabFocus) && pNext->isEnabled() &&
+                       pNext->isVisible() && pNext->window() == pFrom->window()));
+            if (pNext)
+                pNext->setFocus(k.key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         }
         return TRUE;
     }
@@ -444,7 +511,8 @@ BOOL TestSeamKey(HWND hwnd, USHORT vk) {
 
 BOOL TestSeamType(HWND hwnd, const char* pszText) {
     QWidget* pTarget = KeyTarget(hwnd);
-    if (!pTarget || !pszText) return FALSE;
+    if (!pTarget || !pszText)
+        return FALSE;
     const QString str = QString::fromUtf8(pszText);
     for (qsizetype i = 0; i < str.size(); ++i) {
         const QString ch = str.mid(i, 1);
@@ -456,15 +524,20 @@ BOOL TestSeamType(HWND hwnd, const char* pszText) {
 
 BOOL TestSeamClose(HWND hwndDlg) {
     QWidget* pw = WinInternalWidget(hwndDlg);
-    if (!pw) return FALSE;
+    if (!pw)
+        return FALSE;
     QCloseEvent e;
     QApplication::sendEvent(pw, &e);
     return TRUE;
 }
 
-BOOL TestSeamClickItem(HWND hwndList, int iItem) { return MouseOnItem(hwndList, iItem, false) ? TRUE : FALSE; }
+BOOL TestSeamClickItem(HWND hwndList, int iItem) {
+    return MouseOnItem(hwndList, iItem, false) ? TRUE : FALSE;
+}
 
-BOOL TestSeamDoubleClickItem(HWND hwndList, int iItem) { return MouseOnItem(hwndList, iItem, true) ? TRUE : FALSE; }
+BOOL TestSeamDoubleClickItem(HWND hwndList, int iItem) {
+    return MouseOnItem(hwndList, iItem, true) ? TRUE : FALSE;
+}
 
 void TestSeamAnswerMessageBox(ULONG ulMbid) {
     Activate();
@@ -487,7 +560,8 @@ void TestSeamAnswerFileDialog(const char* pszPath) {
         TestSeamOnFileDialog([strPath](HWND hwnd) { TestSeamChooseFile(hwnd, strPath.c_str()); });
     } else {
         TestSeamOnFileDialog([](HWND hwnd) {
-            WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+            WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                       MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
         });
     }
 }
@@ -504,13 +578,21 @@ BOOL TestSeamChooseFile(HWND hwndFileDlg, const char* pszPath) {
 // ---------------------------------------------------------------------------
 // Pop-up menus, alarms and pointers
 
-void TestSeamAnswerPopupMenu(USHORT idChosen) { S().menuAnswers.push_back(idChosen); }
+void TestSeamAnswerPopupMenu(USHORT idChosen) {
+    S().menuAnswers.push_back(idChosen);
+}
 
-const std::vector<TestSeamPopup>& TestSeamPopupsShown() { return S().popups; }
+const std::vector<TestSeamPopup>& TestSeamPopupsShown() {
+    return S().popups;
+}
 
-const std::vector<ULONG>& TestSeamAlarms() { return S().alarms; }
+const std::vector<ULONG>& TestSeamAlarms() {
+    return S().alarms;
+}
 
-const std::vector<LONG>& TestSeamPointers() { return S().pointers; }
+const std::vector<LONG>& TestSeamPointers() {
+    return S().pointers;
+}
 
 void TestSeamResetMenus() {
     S().menuAnswers.clear();

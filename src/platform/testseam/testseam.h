@@ -42,29 +42,29 @@ void TestSeamReset();
 // What a dialog showed
 
 struct TestSeamControl {
-    USHORT      id;
-    std::string strClass;      // WC_STATIC, WC_BUTTON, ... ("#5", "#3", ...)
-    ULONG       flStyle;
-    std::string strText;       // the window text, "~" kept
-    BOOL        fVisible;
-    BOOL        fEnabled;
-    BOOL        fFocus;
-    USHORT      usCheck;       // buttons: BM_QUERYCHECK
-    LONG x, y, cx, cy;         // pels, lower left, relative to the dialog
-    std::vector<std::string> items;   // list boxes: the item texts
-    SHORT       sSelected;     // list boxes: the selected index or LIT_NONE
+    USHORT id;
+    std::string strClass;  // WC_STATIC, WC_BUTTON, ... ("#5", "#3", ...)
+    ULONG flStyle;
+    std::string strText;  // the window text, "~" kept
+    BOOL fVisible;
+    BOOL fEnabled;
+    BOOL fFocus;
+    USHORT usCheck;                  // buttons: BM_QUERYCHECK
+    LONG x, y, cx, cy;               // pels, lower left, relative to the dialog
+    std::vector<std::string> items;  // list boxes: the item texts
+    SHORT sSelected;                 // list boxes: the selected index or LIT_NONE
 };
 
 struct TestSeamDialog {
-    ULONG       idDlg;
-    HWND        hwnd;
-    HWND        hwndOwner;
+    ULONG idDlg;
+    HWND hwnd;
+    HWND hwndOwner;
     std::string strTitle;
-    LONG x, y, cx, cy;         // pels, lower left, screen
-    std::vector<TestSeamControl> controls;   // in template order
-    BOOL        fAnswered = FALSE;           // an answer was queued for it
-    BOOL        fCancelledBySeam = FALSE;    // left open, dismissed with DID_CANCEL
-    ULONG       ulResult = 0;                // what WinDlgBox returned
+    LONG x, y, cx, cy;                      // pels, lower left, screen
+    std::vector<TestSeamControl> controls;  // in template order
+    BOOL fAnswered = FALSE;                 // an answer was queued for it
+    BOOL fCancelledBySeam = FALSE;          // left open, dismissed with DID_CANCEL
+    ULONG ulResult = 0;                     // what WinDlgBox returned
 
     const TestSeamControl* Control(USHORT id) const;
 };
@@ -99,14 +99,14 @@ BOOL TestSeamDoubleClickItem(HWND hwndList, int iItem);
 // Message boxes
 
 struct TestSeamMessageBox {
-    HWND        hwndParent;
-    HWND        hwndOwner;
+    HWND hwndParent;
+    HWND hwndOwner;
     std::string strText;
     std::string strCaption;
-    ULONG       idWindow;
-    ULONG       flStyle;
-    BOOL        fAnswered;
-    ULONG       ulResult;
+    ULONG idWindow;
+    ULONG flStyle;
+    BOOL fAnswered;
+    ULONG ulResult;
 };
 
 // Queues the button (MBID_*) the next message box is answered with.
@@ -117,18 +117,18 @@ const std::vector<TestSeamMessageBox>& TestSeamMessageBoxesShown();
 // The file dialog (WinFileDlg)
 
 struct TestSeamFileDialog {
-    HWND        hwndOwner;
+    HWND hwndOwner;
     std::string strTitle;
-    std::string strDirectory;   // the directory it opened in (absolute)
-    std::string strPattern;     // the name filter, "*" when none
-    std::string strFileName;    // the file name it proposed, "" when none
-    ULONG       fl;             // FDS_* of the FILEDLG
-    BOOL        fHelpButton;    // a Help button was shown
-    USHORT      usWindowId;     // the dialog's id after WM_INITDLG (QWS_ID)
-    LONG x, y, cx, cy;          // pels, lower left, screen
-    BOOL        fAnswered;
-    LONG        lReturn;        // DID_OK or DID_CANCEL
-    std::string strResult;      // szFullFile on DID_OK
+    std::string strDirectory;  // the directory it opened in (absolute)
+    std::string strPattern;    // the name filter, "*" when none
+    std::string strFileName;   // the file name it proposed, "" when none
+    ULONG fl;                  // FDS_* of the FILEDLG
+    BOOL fHelpButton;          // a Help button was shown
+    USHORT usWindowId;         // the dialog's id after WM_INITDLG (QWS_ID)
+    LONG x, y, cx, cy;         // pels, lower left, screen
+    BOOL fAnswered;
+    LONG lReturn;           // DID_OK or DID_CANCEL
+    std::string strResult;  // szFullFile on DID_OK
 };
 
 // The next file dialog returns pszPath (as the user's choice, through the
@@ -150,27 +150,27 @@ const std::vector<TestSeamFileDialog>& TestSeamFileDialogsShown();
 // Without a queued answer the real menu is shown (and recorded).
 
 struct TestSeamMenuItem {
-    int         iLevel;           // 0 for the pop-up's own items
-    USHORT      id;
-    std::string strText;          // as in the resource, "~" and "\t" kept
-    USHORT      afStyle;          // MIS_*
-    BOOL        fEnabled;
-    BOOL        fChecked;
-    BOOL        fSubmenu;
-    BOOL        fConditionalCascade;
-    USHORT      idDefault;        // the submenu's default item, 0 when none
+    int iLevel;  // 0 for the pop-up's own items
+    USHORT id;
+    std::string strText;  // as in the resource, "~" and "\t" kept
+    USHORT afStyle;       // MIS_*
+    BOOL fEnabled;
+    BOOL fChecked;
+    BOOL fSubmenu;
+    BOOL fConditionalCascade;
+    USHORT idDefault;  // the submenu's default item, 0 when none
 };
 
 struct TestSeamPopup {
-    HWND   hwndParent;
-    HWND   hwndOwner;
-    HWND   hwndMenu;
-    LONG   x;                     // as passed: lower-left corner in hwndParent
-    LONG   y;
-    LONG   cx;                    // the menu's size
-    LONG   cy;
-    ULONG  fs;                    // PU_* options
-    std::vector<TestSeamMenuItem> items;   // depth first
+    HWND hwndParent;
+    HWND hwndOwner;
+    HWND hwndMenu;
+    LONG x;  // as passed: lower-left corner in hwndParent
+    LONG y;
+    LONG cx;  // the menu's size
+    LONG cy;
+    ULONG fs;                             // PU_* options
+    std::vector<TestSeamMenuItem> items;  // depth first
 };
 
 // The answer for the next WinPopupMenu: the id of the item the user picks
@@ -211,8 +211,7 @@ void PrfTestSetProfileLimit(ULONG cbLimit);
 // DM_ messages. Each path becomes one item (split at its last "/" into
 // container and source name); a path that does not begin with "/" stands
 // for an item that is not a local file (empty names).
-PDRAGINFO DrgTestCreateDraginfo(const char* const* apszPaths, ULONG cPaths,
-                                USHORT usOperation);
+PDRAGINFO DrgTestCreateDraginfo(const char* const* apszPaths, ULONG cPaths, USHORT usOperation);
 void DrgTestDestroyDraginfo(PDRAGINFO pdinfo);
 
 // ---------------------------------------------------------------------------
@@ -223,16 +222,16 @@ void DrgTestDestroyDraginfo(PDRAGINFO pdinfo);
 using TestSeamFontView = kv::ctls::FontDlgView;
 
 struct TestSeamFontDialog {
-    HWND        hwnd;
-    HWND        hwndOwner;
-    FONTDLG     fdIn;            // the record after WM_INITDLG (its pointers not to be followed)
-    std::string strFamilyIn;     // pszFamilyname then
-    std::string strPreviewIn;    // pszPreview
-    std::string strTitleIn;      // pszTitle
-    TestSeamFontView view;       // what the dialog showed then
-    BOOL        fAnswered;
-    LONG        lReturn;         // DID_OK or DID_CANCEL
-    FONTDLG     fdOut;           // the record as the dialog left it
+    HWND hwnd;
+    HWND hwndOwner;
+    FONTDLG fdIn;              // the record after WM_INITDLG (its pointers not to be followed)
+    std::string strFamilyIn;   // pszFamilyname then
+    std::string strPreviewIn;  // pszPreview
+    std::string strTitleIn;    // pszTitle
+    TestSeamFontView view;     // what the dialog showed then
+    BOOL fAnswered;
+    LONG lReturn;   // DID_OK or DID_CANCEL
+    FONTDLG fdOut;  // the record as the dialog left it
     std::string strFamilyOut;
 };
 
@@ -240,7 +239,8 @@ struct TestSeamFontDialog {
 void TestSeamOnFontDialog(std::function<void(HWND hwndFontDlg)> fnAnswer);
 // The next font dialog chooses family, style ("Regular", "Bold", ...) and a
 // typed size, then presses OK; null pszFamily cancels it.
-void TestSeamAnswerFontDialog(const char* pszFamily, const char* pszStyle = "Regular", const char* pszSize = "10");
+void TestSeamAnswerFontDialog(const char* pszFamily, const char* pszStyle = "Regular",
+                              const char* pszSize = "10");
 // Every font dialog shown, oldest first.
 const std::vector<TestSeamFontDialog>& TestSeamFontDialogsShown();
 void TestSeamResetFont();
@@ -256,7 +256,8 @@ BOOL TestSeamFontSetFixedOnly(HWND hwndFontDlg, BOOL fOn);
 BOOL TestSeamFontPress(HWND hwndFontDlg, ULONG idButton);
 // Hands out fat and fxPointSize as the user's choice (a font the screen may
 // not have, an image font) with OK or Apply.
-BOOL TestSeamFontChooseAttrs(HWND hwndFontDlg, const FATTRS& fat, FIXED fxPointSize, ULONG idButton);
+BOOL TestSeamFontChooseAttrs(HWND hwndFontDlg, const FATTRS& fat, FIXED fxPointSize,
+                             ULONG idButton);
 
 // ---------------------------------------------------------------------------
 // Help: records what the help window showed, chooses where the help library
@@ -268,9 +269,9 @@ BOOL TestSeamFontChooseAttrs(HWND hwndFontDlg, const FATTRS& fat, FIXED fxPointS
 #define TESTSEAM_HELP_USING    3
 
 struct TestSeamHelpShown {
-    int         iKind;            // TESTSEAM_HELP_*
-    USHORT      usPanel;          // the panel, 0 for the others
-    std::string strWindowTitle;   // the help window's title
+    int iKind;                   // TESTSEAM_HELP_*
+    USHORT usPanel;              // the panel, 0 for the others
+    std::string strWindowTitle;  // the help window's title
     std::string strPanelTitle;
 };
 

@@ -18,17 +18,12 @@ struct CountryCase {
     UCHAR fsTimeFmt;
 };
 
-TEST(DosQueryCtryInfo, TakesOrderSeparatorsAndClockFromTheLocale)
-{
+TEST(DosQueryCtryInfo, TakesOrderSeparatorsAndClockFromTheLocale) {
     const CountryCase aCases[] = {
-        {"C",     0, "/",  ":", 1},
-        {"en_US", 0, "/",  ":", 0},
-        {"de_DE", 1, ".",  ":", 1},
-        {"en_GB", 1, "/",  ":", 1},
-        {"sv_SE", 2, "-",  ":", 1},
-        {"ja_JP", 2, "/",  ":", 1},
+        {"C", 0, "/", ":", 1},       {"en_US", 0, "/", ":", 0}, {"de_DE", 1, ".", ":", 1},
+        {"en_GB", 1, "/", ":", 1},   {"sv_SE", 2, "-", ":", 1}, {"ja_JP", 2, "/", ":", 1},
         {"ko_KR", 2, ". ", ":", 0},   // "yy. M. d." and "AP h:mm"
-        {"fr_CA", 2, "-",  " h ", 1}, // "HH 'h' mm": the quoted letter is text
+        {"fr_CA", 2, "-", " h ", 1},  // "HH 'h' mm": the quoted letter is text
     };
     for (const CountryCase& c : aCases) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.pszLocale)));
@@ -44,8 +39,7 @@ TEST(DosQueryCtryInfo, TakesOrderSeparatorsAndClockFromTheLocale)
     }
 }
 
-TEST(DosQueryCtryInfo, RefusesOtherCountriesSmallBuffersAndCanBeMadeToFail)
-{
+TEST(DosQueryCtryInfo, RefusesOtherCountriesSmallBuffersAndCanBeMadeToFail) {
     COUNTRYCODE cc = {49, 0};
     COUNTRYINFO ci = {};
     ULONG cb = 0;

@@ -32,14 +32,12 @@ namespace {
 
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "kvdos-XXXXXX").string();
         m_path = ::mkdtemp(tmpl.data());
     }
     ~TempDir() { fs::remove_all(m_path); }
-    std::string File(const std::string& name, const std::string& bytes) const
-    {
+    std::string File(const std::string& name, const std::string& bytes) const {
         const std::string p = m_path + "/" + name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
@@ -51,15 +49,14 @@ private:
     std::string m_path;
 };
 
-APIRET OpenRead(const std::string& path, HFILE* phf)
-{
+APIRET OpenRead(const std::string& path, HFILE* phf) {
     ULONG ulAction = 0;
     return DosOpen(path.c_str(), phf, &ulAction, 0, FILE_NORMAL,
                    OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_SEQUENTIAL, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Files
@@ -67,8 +64,7 @@ APIRET OpenRead(const std::string& path, HFILE* phf)
 
 // Everything that is not a regular file is refused with 5 without blocking:
 // a FIFO without a writer would hang a plain open, a device could react.
-TEST(DosOpen, RefusesWhatIsNotARegularFile)
-{
+TEST(DosOpen, RefusesWhatIsNotARegularFile) {
     TempDir dir;
     const std::string fifo = dir.Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -76,13 +72,13 @@ TEST(DosOpen, RefusesWhatIsNotARegularFile)
     const std::string sock = dir.Path("sock");
     const int fdSock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fdSock, 0);
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
     ASSERT_EQ(::bind(fdSock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
-    for (const std::string& path : {dir.Dir(), fifo, sock, std::string("/dev/null"),
-                                    std::string("/dev/zero")}) {
+    for (const std::string& path :
+         {dir.Dir(), fifo, sock, std::string("/dev/null"), std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         HFILE hf = 12345;
         EXPECT_EQ(OpenRead(path, &hf), ERROR_ACCESS_DENIED);
@@ -91,8 +87,7 @@ TEST(DosOpen, RefusesWhatIsNotARegularFile)
     ::close(fdSock);
 }
 
-TEST(DosOpen, MissingNamesTellFileFromPath)
-{
+TEST(DosOpen, MissingNamesTellFileFromPath) {
     TempDir dir;
     const std::string file = dir.File("f", "x");
     struct Case {
@@ -114,8 +109,7 @@ TEST(DosOpen, MissingNamesTellFileFromPath)
     }
 }
 
-TEST(DosOpen, OffersReadOnlyOpeningOfExistingFilesOnly)
-{
+TEST(DosOpen, OffersReadOnlyOpeningOfExistingFilesOnly) {
     TempDir dir;
     const std::string file = dir.File("f", "data");
     HFILE hf;
@@ -130,15 +124,14 @@ TEST(DosOpen, OffersReadOnlyOpeningOfExistingFilesOnly)
     EXPECT_FALSE(fs::exists(dir.Path("new")));
 }
 
-TEST(DosRead, ReadsFileAndReportsShortCountAtEnd)
-{
+TEST(DosRead, ReadsFileAndReportsShortCountAtEnd) {
     TempDir dir;
     const std::string data(10000, 'q');
     const std::string file = dir.File("f", data);
     HFILE hf;
     ASSERT_EQ(OpenRead(file, &hf), NO_ERROR);
 
-    FILESTATUS3 fs3 {};
+    FILESTATUS3 fs3{};
     ASSERT_EQ(DosQueryFileInfo(hf, FIL_STANDARD, &fs3, sizeof fs3), NO_ERROR);
     EXPECT_EQ(fs3.cbFile, 10000u);
     EXPECT_EQ(fs3.attrFile & FILE_DIRECTORY, 0u);
@@ -157,25 +150,24 @@ TEST(DosRead, ReadsFileAndReportsShortCountAtEnd)
 
 namespace {
 void OnSignal(int) {}
-} // namespace
+}  // namespace
 
 // A read that a signal interrupts, or that gets its data in pieces, goes on
 // until it has the count asked for (shown on a pipe, where both happen).
-TEST(DosRead, ContinuesAfterSignalsAndPartialReads)
-{
+TEST(DosRead, ContinuesAfterSignalsAndPartialReads) {
     struct sigaction sa {};
-    sa.sa_handler = OnSignal;   // no SA_RESTART: read() fails with EINTR
+    sa.sa_handler = OnSignal;  // no SA_RESTART: read() fails with EINTR
     struct sigaction saOld {};
     ASSERT_EQ(::sigaction(SIGUSR1, &sa, &saOld), 0);
 
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    std::atomic<bool> fDone {false};
+    std::atomic<bool> fDone{false};
     APIRET rc = 99;
     ULONG cb = 0;
     char buf[8] = {};
-    pthread_t thReader {};
-    std::atomic<bool> fStarted {false};
+    pthread_t thReader{};
+    std::atomic<bool> fStarted{false};
     std::thread reader([&] {
         thReader = ::pthread_self();
         fStarted = true;
@@ -205,14 +197,13 @@ TEST(DosRead, ContinuesAfterSignalsAndPartialReads)
 }
 
 // The size is 32 bits: a larger file is refused, never reported truncated.
-TEST(DosQueryFileInfo, RefusesSizesBeyond32Bits)
-{
+TEST(DosQueryFileInfo, RefusesSizesBeyond32Bits) {
     TempDir dir;
     const std::string file = dir.File("big", "");
     ASSERT_EQ(::truncate(file.c_str(), 0x100000001ll), 0);
     HFILE hf;
     ASSERT_EQ(OpenRead(file, &hf), NO_ERROR);
-    FILESTATUS3 fs3 {};
+    FILESTATUS3 fs3{};
     EXPECT_EQ(DosQueryFileInfo(hf, FIL_STANDARD, &fs3, sizeof fs3), ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(DosQueryPathInfo(file.c_str(), FIL_STANDARD, &fs3, sizeof fs3),
               ERROR_NOT_ENOUGH_MEMORY);
@@ -223,14 +214,13 @@ TEST(DosQueryFileInfo, RefusesSizesBeyond32Bits)
     EXPECT_EQ(fs3.cbFile, 0xFFFFFFFFu);
 }
 
-TEST(DosQueryPathInfo, ReportsDirectoriesAndAttributes)
-{
+TEST(DosQueryPathInfo, ReportsDirectoriesAndAttributes) {
     TempDir dir;
     const std::string file = dir.File("plain", "12345");
     const std::string hidden = dir.File(".hidden", "");
     ASSERT_EQ(::chmod(hidden.c_str(), 0444), 0);
 
-    FILESTATUS3 fs3 {};
+    FILESTATUS3 fs3{};
     ASSERT_EQ(DosQueryPathInfo(dir.Dir().c_str(), FIL_STANDARD, &fs3, sizeof fs3), NO_ERROR);
     EXPECT_NE(fs3.attrFile & FILE_DIRECTORY, 0u);
 
@@ -253,8 +243,7 @@ TEST(DosQueryPathInfo, ReportsDirectoriesAndAttributes)
 // ---------------------------------------------------------------------------
 // Memory
 // ---------------------------------------------------------------------------
-TEST(DosAllocMem, GivesZeroFilledBlocks)
-{
+TEST(DosAllocMem, GivesZeroFilledBlocks) {
     PVOID pv = nullptr;
     ASSERT_EQ(DosAllocMem(&pv, 3 * 4096 + 17, PAG_READ | PAG_WRITE | PAG_COMMIT), NO_ERROR);
     const auto* pb = static_cast<const unsigned char*>(pv);
@@ -272,8 +261,7 @@ TEST(DosAllocMem, GivesZeroFilledBlocks)
 // ---------------------------------------------------------------------------
 // Semaphores
 // ---------------------------------------------------------------------------
-TEST(MutexSem, IsRecursiveAndOwnedByOneThread)
-{
+TEST(MutexSem, IsRecursiveAndOwnedByOneThread) {
     HMTX hmtx = NULLHANDLE;
     ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, FALSE), NO_ERROR);
     ASSERT_EQ(DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT), NO_ERROR);
@@ -305,11 +293,10 @@ TEST(MutexSem, IsRecursiveAndOwnedByOneThread)
     EXPECT_EQ(DosRequestMutexSem(hmtx, 0), ERROR_INVALID_HANDLE);
 }
 
-TEST(MutexSem, WaiterGetsItWhenReleased)
-{
+TEST(MutexSem, WaiterGetsItWhenReleased) {
     HMTX hmtx = NULLHANDLE;
-    ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, TRUE), NO_ERROR);   // owned by us
-    std::atomic<bool> fGot {false};
+    ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, TRUE), NO_ERROR);  // owned by us
+    std::atomic<bool> fGot{false};
     std::thread waiter([&] {
         if (DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT) == NO_ERROR) {
             fGot = true;
@@ -324,15 +311,13 @@ TEST(MutexSem, WaiterGetsItWhenReleased)
     DosCloseMutexSem(hmtx);
 }
 
-TEST(MutexSem, OnlyUnnamedPrivateSemaphoresAreOffered)
-{
+TEST(MutexSem, OnlyUnnamedPrivateSemaphoresAreOffered) {
     HMTX hmtx;
     EXPECT_EQ(DosCreateMutexSem("\\SEM32\\X", &hmtx, 0, FALSE), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosCreateMutexSem(nullptr, &hmtx, DC_SEM_SHARED, FALSE), ERROR_INVALID_PARAMETER);
 }
 
-TEST(EventSem, PostWakesWaitersAndStaysPostedUntilReset)
-{
+TEST(EventSem, PostWakesWaitersAndStaysPostedUntilReset) {
     HEV hev = NULLHANDLE;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
     EXPECT_EQ(DosWaitEventSem(hev, 10), ERROR_TIMEOUT);
@@ -366,14 +351,13 @@ namespace {
 
 struct ThreadProbe {
     HEV hevDone = NULLHANDLE;
-    std::atomic<int> iValue {0};
+    std::atomic<int> iValue{0};
     int iPolicy = -1;
     int iNice = -100;
     TID tidSeen = 0;
 };
 
-void TouchDeepStack(PVOID pv)
-{
+void TouchDeepStack(PVOID pv) {
     auto* probe = static_cast<ThreadProbe*>(pv);
     // Far more than the 2048 bytes asked for.
     volatile char ach[128 * 1024];
@@ -384,10 +368,10 @@ void TouchDeepStack(PVOID pv)
     DosPostEventSem(probe->hevDone);
 }
 
-void LowerSelf(PVOID pv)
-{
+void LowerSelf(PVOID pv) {
     auto* probe = static_cast<ThreadProbe*>(pv);
-    probe->iValue = static_cast<int>(DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, PRTYD_MINIMUM, 0));
+    probe->iValue =
+        static_cast<int>(DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, PRTYD_MINIMUM, 0));
     // Repeating the change (as the reader does every pass) keeps it lowest.
     DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, PRTYD_MINIMUM, 0);
     probe->iPolicy = ::sched_getscheduler(0);
@@ -396,17 +380,15 @@ void LowerSelf(PVOID pv)
     DosPostEventSem(probe->hevDone);
 }
 
-void EndInsideCritSec(PVOID pv)
-{
+void EndInsideCritSec(PVOID pv) {
     DosEnterCritSec();
     DosEnterCritSec();
     static_cast<ThreadProbe*>(pv)->iValue = 1;
 }
 
-} // namespace
+}  // namespace
 
-TEST(DosCreateThread, RaisesASmallStackToWhatThePlatformNeeds)
-{
+TEST(DosCreateThread, RaisesASmallStackToWhatThePlatformNeeds) {
     ThreadProbe probe;
     ASSERT_EQ(DosCreateEventSem(nullptr, &probe.hevDone, 0, FALSE), NO_ERROR);
     TID tid = 0;
@@ -419,8 +401,7 @@ TEST(DosCreateThread, RaisesASmallStackToWhatThePlatformNeeds)
     DosCloseEventSem(probe.hevDone);
 }
 
-TEST(DosCreateThread, TheTestSeamMakesItFail)
-{
+TEST(DosCreateThread, TheTestSeamMakesItFail) {
     DosTestFailThreadCreation(TRUE);
     ThreadProbe probe;
     EXPECT_EQ(DosCreateThread(nullptr, TouchDeepStack, &probe, CREATE_READY, 2048),
@@ -428,8 +409,7 @@ TEST(DosCreateThread, TheTestSeamMakesItFail)
     DosTestFailThreadCreation(FALSE);
 }
 
-TEST(DosSetPriority, LowestLevelIsARealLowPriorityForThatThreadOnly)
-{
+TEST(DosSetPriority, LowestLevelIsARealLowPriorityForThatThreadOnly) {
     ThreadProbe probe;
     ASSERT_EQ(DosCreateEventSem(nullptr, &probe.hevDone, 0, FALSE), NO_ERROR);
     const int iPolicyBefore = ::sched_getscheduler(0);
@@ -443,15 +423,14 @@ TEST(DosSetPriority, LowestLevelIsARealLowPriorityForThatThreadOnly)
     DosCloseEventSem(probe.hevDone);
 }
 
-TEST(DosEnterCritSec, AThreadEndingInsideLeavesIt)
-{
+TEST(DosEnterCritSec, AThreadEndingInsideLeavesIt) {
     EXPECT_EQ(DosExitCritSec(), ERROR_NOT_OWNER);
     ThreadProbe probe;
     ASSERT_EQ(DosCreateThread(nullptr, EndInsideCritSec, &probe, CREATE_READY, 2048), NO_ERROR);
     while (probe.iValue == 0)
         DosSleep(1);
     // The thread returns after setting the value; entering waits for its end.
-    std::atomic<bool> fEntered {false};
+    std::atomic<bool> fEntered{false};
     std::thread t([&] {
         DosEnterCritSec();
         fEntered = true;
@@ -461,10 +440,9 @@ TEST(DosEnterCritSec, AThreadEndingInsideLeavesIt)
     EXPECT_TRUE(fEntered);
 }
 
-TEST(DosEnterCritSec, ExcludesOtherThreads)
-{
+TEST(DosEnterCritSec, ExcludesOtherThreads) {
     ASSERT_EQ(DosEnterCritSec(), NO_ERROR);
-    std::atomic<bool> fEntered {false};
+    std::atomic<bool> fEntered{false};
     std::thread t([&] {
         DosEnterCritSec();
         fEntered = true;

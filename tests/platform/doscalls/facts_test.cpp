@@ -29,8 +29,7 @@ namespace {
 
 class FactsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "kvfacts-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         // The canonical name: the temporary directory may be reached by a link.
@@ -38,20 +37,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::string File(const std::string& name, const std::string& bytes = "text\n") const
-    {
+    std::string File(const std::string& name, const std::string& bytes = "text\n") const {
         const std::string p = dir + "/" + name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
-    static FILESTATUS4 Status(const std::string& path, APIRET rcWanted = NO_ERROR)
-    {
-        FILESTATUS4 st {};
+    static FILESTATUS4 Status(const std::string& path, APIRET rcWanted = NO_ERROR) {
+        FILESTATUS4 st{};
         EXPECT_EQ(DosQueryPathInfo(path.c_str(), FIL_QUERYEASIZE, &st, sizeof st), rcWanted);
         return st;
     }
-    static std::string FullName(const std::string& path, APIRET rcWanted = NO_ERROR)
-    {
+    static std::string FullName(const std::string& path, APIRET rcWanted = NO_ERROR) {
         char sz[CCHMAXPATH] = "";
         EXPECT_EQ(DosQueryPathInfo(path.c_str(), FIL_QUERYFULLNAME, sz, sizeof sz), rcWanted);
         return sz;
@@ -60,8 +56,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(FactsTest, FullNameIsCanonicalAlsoForAFileThatIsGone)
-{
+TEST_F(FactsTest, FullNameIsCanonicalAlsoForAFileThatIsGone) {
     const std::string file = File("a.txt");
     fs::create_directory(dir + "/sub");
     fs::create_symlink(file, dir + "/link");
@@ -83,19 +78,18 @@ TEST_F(FactsTest, FullNameIsCanonicalAlsoForAFileThatIsGone)
               ERROR_BUFFER_OVERFLOW);
 }
 
-TEST_F(FactsTest, DatesOfAnyYearAreWholeAndPackedOnlyWhereExact)
-{
+TEST_F(FactsTest, DatesOfAnyYearAreWholeAndPackedOnlyWhereExact) {
     struct Case {
         int iYear;
         bool fPacked;
     } const aCases[] = {{1970, false}, {1979, false}, {1980, true}, {2004, true},
-                        {2107, true}, {2108, false}, {2200, false}};
+                        {2107, true},  {2108, false}, {2200, false}};
     const std::string file = File("dated.txt");
     for (const Case& c : aCases) {
         SetWriteTime(file, c.iYear, 12, 31, 9, 5);
         struct stat sb {};
         ASSERT_EQ(::stat(file.c_str(), &sb), 0);
-        std::tm tm {};
+        std::tm tm{};
         ASSERT_TRUE(::localtime_r(&sb.st_mtime, &tm));
         if (tm.tm_year + 1900 != c.iYear) {
             ADD_FAILURE() << "the file system keeps no year " << c.iYear << " (small inodes?)";
@@ -114,14 +108,14 @@ TEST_F(FactsTest, DatesOfAnyYearAreWholeAndPackedOnlyWhereExact)
             EXPECT_EQ(st.fdateLastWrite.month, 12);
             EXPECT_EQ(st.ftimeLastWrite.minutes, 5);
         } else {
-            EXPECT_EQ(st.fdateLastWrite.year, 0) << c.iYear << " must not be packed as another year";
+            EXPECT_EQ(st.fdateLastWrite.year, 0)
+                << c.iYear << " must not be packed as another year";
             EXPECT_EQ(st.fdateLastWrite.day, 0);
         }
     }
 }
 
-TEST_F(FactsTest, CreationIsTheBirthTimeOrNone)
-{
+TEST_F(FactsTest, CreationIsTheBirthTimeOrNone) {
     const std::string file = File("born.txt");
     struct statx stx {};
     ASSERT_EQ(::statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &stx), 0);
@@ -145,8 +139,7 @@ TEST_F(FactsTest, CreationIsTheBirthTimeOrNone)
     }
 }
 
-TEST_F(FactsTest, SizesBeyond32BitsAreWholeAndAllocationIsTheBlocks)
-{
+TEST_F(FactsTest, SizesBeyond32BitsAreWholeAndAllocationIsTheBlocks) {
     const std::string file = File("big.bin", "");
     const unsigned long long cbBig = 5ull << 30;
     ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(cbBig)), 0);
@@ -163,8 +156,7 @@ TEST_F(FactsTest, SizesBeyond32BitsAreWholeAndAllocationIsTheBlocks)
     EXPECT_GE(st.cbFileAlloc, 10000u);
 }
 
-TEST_F(FactsTest, AttributesAreTheUsersRightsTheNameAndTheFileSystemFlags)
-{
+TEST_F(FactsTest, AttributesAreTheUsersRightsTheNameAndTheFileSystemFlags) {
     const std::string plain = File("plain.txt");
     const std::string hidden = File(".hidden");
     const std::string locked = File("locked.txt");
@@ -196,8 +188,7 @@ TEST_F(FactsTest, AttributesAreTheUsersRightsTheNameAndTheFileSystemFlags)
     }
 }
 
-TEST_F(FactsTest, SystemIsAnImmutableFile)
-{
+TEST_F(FactsTest, SystemIsAnImmutableFile) {
     const std::string file = File("fixed.txt");
     EXPECT_EQ(Status(file).attrFile & FILE_SYSTEM, 0u);
     const int fd = ::open(file.c_str(), O_RDONLY);
@@ -220,13 +211,13 @@ TEST_F(FactsTest, SystemIsAnImmutableFile)
     EXPECT_EQ(attr & FILE_READONLY, ULONG(FILE_READONLY)) << "nobody may write an immutable file";
 }
 
-TEST_F(FactsTest, ExtendedAttributesCountNamesAndValues)
-{
+TEST_F(FactsTest, ExtendedAttributesCountNamesAndValues) {
     const std::string file = File("ea.txt");
     HDIR hdir = HDIR_CREATE;
-    FILEFINDBUF4 ffb {};
+    FILEFINDBUF4 ffb{};
     ULONG c = 1;
-    ASSERT_EQ(DosFindFirst(file.c_str(), &hdir, 0x37, &ffb, sizeof ffb, &c, FIL_QUERYEASIZE), NO_ERROR);
+    ASSERT_EQ(DosFindFirst(file.c_str(), &hdir, 0x37, &ffb, sizeof ffb, &c, FIL_QUERYEASIZE),
+              NO_ERROR);
     EXPECT_EQ(c, 1u);
     EXPECT_EQ(ffb.cbList, 0u) << "no attributes";
     EXPECT_STREQ(ffb.achName, "ea.txt");
@@ -240,27 +231,30 @@ TEST_F(FactsTest, ExtendedAttributesCountNamesAndValues)
     ASSERT_EQ(::setxattr(file.c_str(), "user.k2", "", 0, 0), 0);
     // "user.kivpm" + 100 bytes, "user.k2" + nothing: 117 bytes, reported twice over.
     hdir = HDIR_CREATE;
-    ASSERT_EQ(DosFindFirst(file.c_str(), &hdir, 0x37, &ffb, sizeof ffb, &c, FIL_QUERYEASIZE), NO_ERROR);
+    ASSERT_EQ(DosFindFirst(file.c_str(), &hdir, 0x37, &ffb, sizeof ffb, &c, FIL_QUERYEASIZE),
+              NO_ERROR);
     EXPECT_EQ(ffb.cbList, 2u * 117);
     EXPECT_EQ(DosFindClose(hdir), NO_ERROR);
     EXPECT_EQ(Status(file).cbList, 2u * 117);
 }
 
-TEST_F(FactsTest, FindFirstHonoursTheMaskAndRefusesWhatItDoesNotOffer)
-{
+TEST_F(FactsTest, FindFirstHonoursTheMaskAndRefusesWhatItDoesNotOffer) {
     const std::string hidden = File(".h");
-    FILEFINDBUF4 ffb {};
+    FILEFINDBUF4 ffb{};
     ULONG c = 1;
     HDIR hdir = HDIR_CREATE;
     EXPECT_EQ(DosFindFirst(hidden.c_str(), &hdir, FILE_READONLY | FILE_ARCHIVED, &ffb, sizeof ffb,
-                           &c, FIL_QUERYEASIZE), ERROR_NO_MORE_FILES);
+                           &c, FIL_QUERYEASIZE),
+              ERROR_NO_MORE_FILES);
     EXPECT_EQ(c, 0u);
     c = 1;
     EXPECT_EQ(DosFindFirst(dir.c_str(), &hdir, FILE_HIDDEN, &ffb, sizeof ffb, &c, FIL_QUERYEASIZE),
-              ERROR_NO_MORE_FILES) << "a directory only when asked for";
+              ERROR_NO_MORE_FILES)
+        << "a directory only when asked for";
     c = 1;
-    EXPECT_EQ(DosFindFirst((dir + "/none").c_str(), &hdir, 0x37, &ffb, sizeof ffb, &c,
-                           FIL_QUERYEASIZE), ERROR_NO_MORE_FILES);
+    EXPECT_EQ(
+        DosFindFirst((dir + "/none").c_str(), &hdir, 0x37, &ffb, sizeof ffb, &c, FIL_QUERYEASIZE),
+        ERROR_NO_MORE_FILES);
     c = 1;
     EXPECT_EQ(DosFindFirst(hidden.c_str(), &hdir, 0x37, &ffb, sizeof ffb - 1, &c, FIL_QUERYEASIZE),
               ERROR_BUFFER_OVERFLOW);

@@ -45,9 +45,12 @@ TEST(HelpFormat, HtmlEscapesTextAndLinksByNumber) {
     EXPECT_NE(html.find("<a href=\"panel:20\">other words</a>"), std::string::npos);
     EXPECT_NE(html.find("<li>an item</li>"), std::string::npos);
     // A plain line right after an item goes on with it.
-    EXPECT_NE(html.find("<li>another goes on <a href=\"panel:20\">here</a></li></ul>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<li>another goes on <a href=\"panel:20\">here</a></li></ul>"),
+              std::string::npos)
+        << html;
     // An example line is shown as typed: its markup is not a link.
-    EXPECT_NE(html.find("<pre>\\d{2}&lt;&lt;x&gt;&gt; an example\n</pre>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<pre>\\d{2}&lt;&lt;x&gt;&gt; an example\n</pre>"), std::string::npos)
+        << html;
     EXPECT_EQ(html.find("<script"), std::string::npos);
     const std::string html2 = hlp::PanelHtml(lib, *lib.Find(20));
     EXPECT_NE(html2.find("<h2>Second &amp; last</h2>"), std::string::npos);
@@ -56,7 +59,7 @@ TEST(HelpFormat, HtmlEscapesTextAndLinksByNumber) {
 struct BadSource {
     const char* pszName;
     std::string strText;
-    const char* pszReason;   // a part of the reason given
+    const char* pszReason;  // a part of the reason given
 };
 
 class HelpFormatRefuses : public ::testing::TestWithParam<BadSource> {};
@@ -72,10 +75,10 @@ TEST_P(HelpFormatRefuses, TheWholeSourceWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HelpFormatRefuses,
     ::testing::Values(
-        BadSource{"Empty", "", "no panel"},
-        BadSource{"OnlyComments", "# nothing\n\n", "no panel"},
+        BadSource{"Empty", "", "no panel"}, BadSource{"OnlyComments", "# nothing\n\n", "no panel"},
         BadSource{"NoLineEnd", ":panel 1 A\ntext", "line end"},
-        BadSource{"Duplicate", ":panel 1 A\nx\n:panel 2 B\ny\n:panel 1 C\nz\n", "line 5: panel 1 is there twice"},
+        BadSource{"Duplicate", ":panel 1 A\nx\n:panel 2 B\ny\n:panel 1 C\nz\n",
+                  "line 5: panel 1 is there twice"},
         BadSource{"TextFirst", "stray\n:panel 1 A\nx\n", "line 1: text before"},
         BadSource{"NoTitle", ":panel 1\nx\n", "line 1"},
         BadSource{"ZeroPanel", ":panel 0 A\nx\n", "panel number"},
@@ -84,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"NotANumber", ":panel 1x A\nx\n", "panel number"},
         BadSource{"EmptyPanel", ":panel 1 A\n:panel 2 B\nx\n", "panel 1 has no text"},
         BadSource{"EmptyLastPanel", ":panel 1 A\nx\n:panel 2 B\n", "panel 2 has no text"},
-        BadSource{"UnknownDirective", ":panel 1 A\n:colour red\nx\n", "unknown directive \":colour\""},
+        BadSource{"UnknownDirective", ":panel 1 A\n:colour red\nx\n",
+                  "unknown directive \":colour\""},
         BadSource{"IndexLate", ":panel 1 A\nx\n:index a\n", "directly after"},
         BadSource{"IndexTwice", ":panel 1 A\n:index a\n:index b\nx\n", "directly after"},
         BadSource{"EmptyKeyword", ":panel 1 A\n:index a;;b\nx\n", "keyword"},

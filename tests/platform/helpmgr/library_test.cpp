@@ -21,8 +21,13 @@ const HELPTABLEITEMRES aRows[] = {{1, 1, 10}};
 const HELPSUBITEMRES aItems[] = {{5, 20}};
 const HELPTABLERES aTables[] = {{1, aRows, RES_COUNT(aRows)}};
 const HELPSUBTABLERES aSubtables[] = {{1, aItems, RES_COUNT(aItems)}};
-const RESOURCETABLE resTest = {nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
-                               aTables, RES_COUNT(aTables), aSubtables, RES_COUNT(aSubtables)};
+const RESOURCETABLE resTest = {nullptr,    0,
+                               nullptr,    0,
+                               nullptr,    0,
+                               nullptr,    0,
+                               nullptr,    0,
+                               aTables,    RES_COUNT(aTables),
+                               aSubtables, RES_COUNT(aSubtables)};
 
 class HelpLibrary : public ::testing::Test {
 protected:
@@ -65,7 +70,8 @@ protected:
     // Which of the libraries written by Library() the instance loaded: its
     // one panel's title.
     static std::string Library(const char* pszTitle) {
-        return hlp::MakeLibrary(std::string(":panel 10 ") + pszTitle + "\nText.\n:panel 20 Item\nMore.\n");
+        return hlp::MakeLibrary(std::string(":panel 10 ") + pszTitle +
+                                "\nText.\n:panel 20 Item\nMore.\n");
     }
 
     std::string ShownTitle(USHORT usPanel) {
@@ -120,10 +126,10 @@ TEST_F(HelpLibrary, DamagedOnlyLibraryGivesNoInstanceWithTheReason) {
 }
 
 TEST_F(HelpLibrary, NotARegularFileIsRefused) {
-    fs::create_directories(dir / "a" / "kivpm.hlp");   // a folder by that name
+    fs::create_directories(dir / "a" / "kivpm.hlp");  // a folder by that name
     const std::string strFifo = (dir / "b" / "kivpm.hlp").string();
     fs::create_directories(dir / "b");
-    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);   // must not block the start
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);  // must not block the start
     TestSeamHelpLibraryDirs({(dir / "a").string(), (dir / "b").string()});
     EXPECT_EQ(Create(), NULLHANDLE);
     EXPECT_NE(strErr.find("not a regular file"), std::string::npos) << strErr;
@@ -141,8 +147,8 @@ TEST_F(HelpLibrary, XdgDataDirsAreSearchedInOrder) {
     // no library of this name, so the XDG folders decide.
     Write(dir / "x1" / "kivpm" / "kivpm-test-only.hlp", Library("From x1"));
     Write(dir / "x2" / "kivpm" / "kivpm-test-only.hlp", Library("From x2"));
-    const std::string strDirs = "relative/ignored:" + (dir / "x0").string() + ":" + (dir / "x1").string() +
-                                ":" + (dir / "x2").string();
+    const std::string strDirs = "relative/ignored:" + (dir / "x0").string() + ":" +
+                                (dir / "x1").string() + ":" + (dir / "x2").string();
     setenv("XDG_DATA_DIRS", strDirs.c_str(), 1);
     ASSERT_NE(Create("kivpm-test-only.hlp"), NULLHANDLE) << strErr;
     EXPECT_EQ(ShownTitle(10), "From x1");

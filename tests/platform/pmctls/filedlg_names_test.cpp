@@ -31,9 +31,10 @@ protected:
         char tmpl[] = "/tmp/kvnamesXXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         strDir = std::filesystem::canonical(tmpl).string();
-        for (const char* pszName : {"bad\xFF\xFE.txt", "caf\xE9.log", "good.txt", ".hidden\xFF.txt"})
+        for (const char* pszName :
+             {"bad\xFF\xFE.txt", "caf\xE9.log", "good.txt", ".hidden\xFF.txt"})
             std::ofstream(strDir + "/" + pszName) << "x\n";
-        ::mkdir((strDir + "/sub\xFF.txt").c_str(), 0700);   // directories are Qt's
+        ::mkdir((strDir + "/sub\xFF.txt").c_str(), 0700);  // directories are Qt's
     }
     // Qt's own removal would not see the names either.
     void TearDown() override {
@@ -44,7 +45,8 @@ protected:
     // Runs the dialog on strFull; fnAct acts in it as the user.
     FILEDLG Run(const std::string& strFull, std::function<void(HWND, QListWidget*)> fnAct) {
         TestSeamOnFileDialog([fnAct](HWND hwnd) {
-            auto* pList = WinInternalWidget(hwnd)->findChild<QListWidget*>(QStringLiteral("otherNames"));
+            auto* pList =
+                WinInternalWidget(hwnd)->findChild<QListWidget*>(QStringLiteral("otherNames"));
             ASSERT_NE(pList, nullptr);
             fnAct(hwnd, pList);
         });
@@ -60,7 +62,8 @@ protected:
 
     static std::vector<std::string> Texts(QListWidget* pList) {
         std::vector<std::string> v;
-        for (int i = 0; i < pList->count(); ++i) v.push_back(pList->item(i)->text().toStdString());
+        for (int i = 0; i < pList->count(); ++i)
+            v.push_back(pList->item(i)->text().toStdString());
         return v;
     }
     static QPushButton* OpenButton(HWND hwnd) {
@@ -84,7 +87,8 @@ TEST_F(FileDlgNamesTest, NamesQtLeavesOutAreListedLegiblyAndChosenAsTheirBytes) 
         fOkEnabled = pOk->isEnabled();
         pOk->click();
     });
-    EXPECT_EQ(texts, std::vector<std::string>{"bad\\xFF\\xFE.txt"}) << "the pattern holds, hidden stay hidden";
+    EXPECT_EQ(texts, std::vector<std::string>{"bad\\xFF\\xFE.txt"})
+        << "the pattern holds, hidden stay hidden";
     EXPECT_TRUE(fOkEnabled);
     EXPECT_EQ(fd.lReturn, DID_OK);
     EXPECT_EQ(std::string(fd.szFullFile), strDir + "/bad\xFF\xFE.txt");
@@ -113,7 +117,8 @@ TEST_F(FileDlgNamesTest, AProposedNameThatIsNotUtf8IsTheSelectionAndQtsChoiceSti
     // A name typed afterwards is the choice.
     fd = Run(strDir + "/*", [&](HWND hwnd, QListWidget* pList) {
         pList->item(0)->setSelected(true);
-        auto* pEdit = WinInternalWidget(hwnd)->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* pEdit =
+            WinInternalWidget(hwnd)->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(pEdit, nullptr);
         pEdit->setText(QStringLiteral("good.txt"));
         EXPECT_TRUE(pList->selectedItems().isEmpty());

@@ -50,8 +50,8 @@ protected:
         hab = WinInitialize(0);
         ASSERT_TRUE(hab);
         WinRegisterClass(hab, "FileDlgOwner", OwnerProc, 0, 0);
-        hwndOwner = WinCreateWindow(HWND_DESKTOP, "FileDlgOwner", "owner", WS_VISIBLE, 50, 60, 900, 700,
-                                    NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+        hwndOwner = WinCreateWindow(HWND_DESKTOP, "FileDlgOwner", "owner", WS_VISIBLE, 50, 60, 900,
+                                    700, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
         ASSERT_TRUE(hwndOwner);
         ASSERT_TRUE(tmp.isValid());
         strDir = QDir(tmp.path()).canonicalPath().toStdString();
@@ -60,7 +60,8 @@ protected:
     }
     void TearDown() override { WinDestroyWindow(hwndOwner); }
 
-    FILEDLG Dialog(const std::string& strFull, ULONG fl = FDS_OPEN_DIALOG | FDS_HELPBUTTON | FDS_CENTER) {
+    FILEDLG Dialog(const std::string& strFull,
+                   ULONG fl = FDS_OPEN_DIALOG | FDS_HELPBUTTON | FDS_CENTER) {
         FILEDLG fd;
         std::memset(&fd, 0, sizeof fd);
         fd.cbSize = sizeof fd;
@@ -147,15 +148,17 @@ TEST_F(FileDlgTest, CancelUnansweredAndTooLongChoicesLeaveTheNameAlone) {
     struct Case {
         const char* pszName;
         bool fAnswer;
-        std::string strChoice;   // empty with fAnswer: cancel
+        std::string strChoice;  // empty with fAnswer: cancel
     } const aCases[] = {
         {"cancel", true, ""},
         {"no answer", false, ""},
         {"a path that does not fit", true, "/" + std::string(CCHMAXPATH, 'x')},
     };
     for (const Case& c : aCases) {
-        if (c.fAnswer) TestSeamAnswerFileDialog(c.strChoice.empty() ? nullptr : c.strChoice.c_str());
-        else TestSeamEnable();
+        if (c.fAnswer)
+            TestSeamAnswerFileDialog(c.strChoice.empty() ? nullptr : c.strChoice.c_str());
+        else
+            TestSeamEnable();
         FILEDLG fd = Dialog(strStart);
         WinFileDlg(HWND_DESKTOP, hwndOwner, &fd);
         EXPECT_EQ(fd.lReturn, DID_CANCEL) << c.pszName;
@@ -191,7 +194,7 @@ TEST_F(FileDlgTest, BadRecordsAreRefused) {
     EXPECT_EQ(fd.lSRC, FDS_ERR_BAD_PARAM);
 
     FILEDLG fdLong = Dialog("*");
-    std::memset(fdLong.szFullFile, 'a', sizeof fdLong.szFullFile);   // no terminator
+    std::memset(fdLong.szFullFile, 'a', sizeof fdLong.szFullFile);  // no terminator
     EXPECT_FALSE(WinFileDlg(HWND_DESKTOP, hwndOwner, &fdLong));
     EXPECT_EQ(fdLong.lSRC, FDS_ERR_PATH_TOO_LONG);
     EXPECT_NE(fdLong.lReturn, DID_OK);
@@ -226,7 +229,8 @@ TEST_F(FileDlgTest, QtsOwnOpenAndEscapeGoThroughTheHook) {
     FILEDLG fdEsc = Dialog(strDir + "/*.txt");
     WinFileDlg(HWND_DESKTOP, hwndOwner, &fdEsc);
     EXPECT_EQ(fdEsc.lReturn, DID_CANCEL);
-    EXPECT_NE(std::find(hookSaw.begin(), hookSaw.end(), (ULONG)WM_COMMAND), hookSaw.end()) << "Esc reaches the hook";
+    EXPECT_NE(std::find(hookSaw.begin(), hookSaw.end(), (ULONG)WM_COMMAND), hookSaw.end())
+        << "Esc reaches the hook";
 }
 
 namespace {
@@ -236,19 +240,23 @@ std::string strToPick;
 bool fSawDialog = false;
 
 MRESULT EXPENTRY PickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg != UM_TEST) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg != UM_TEST)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     auto* p = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     for (QWidget* pw : QApplication::topLevelWidgets())
-        if (!p && qobject_cast<QFileDialog*>(pw) && pw->isVisible()) p = qobject_cast<QFileDialog*>(pw);
+        if (!p && qobject_cast<QFileDialog*>(pw) && pw->isVisible())
+            p = qobject_cast<QFileDialog*>(pw);
     fSawDialog = p != nullptr;
-    if (!p) return 0;
+    if (!p)
+        return 0;
     if (strToPick.empty()) {
         QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(p, &e);
     } else {
         p->selectFile(QString::fromStdString(strToPick));
         auto* pBox = p->findChild<QDialogButtonBox*>();
-        if (pBox && pBox->button(QDialogButtonBox::Open)) pBox->button(QDialogButtonBox::Open)->click();
+        if (pBox && pBox->button(QDialogButtonBox::Open))
+            pBox->button(QDialogButtonBox::Open)->click();
     }
     return 0;
 }
@@ -263,10 +271,10 @@ TEST_F(FileDlgTest, RealDialogReturnsTheFileChosenInIt) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     WinRegisterClass(hab, "Picker", PickerProc, 0, 0);
-    const HWND hwndPicker =
-        WinCreateWindow(HWND_DESKTOP, "Picker", "", 0, 0, 0, 1, 1, NULLHANDLE, HWND_TOP, 3, nullptr, nullptr);
+    const HWND hwndPicker = WinCreateWindow(HWND_DESKTOP, "Picker", "", 0, 0, 0, 1, 1, NULLHANDLE,
+                                            HWND_TOP, 3, nullptr, nullptr);
     struct Case {
-        std::string strPick;   // empty: Esc
+        std::string strPick;  // empty: Esc
         LONG lReturn;
         std::string strResult;
     } const aCases[] = {{"picked.txt", DID_OK, strFile}, {"", DID_CANCEL, strDir + "/*.txt"}};

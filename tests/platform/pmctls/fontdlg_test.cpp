@@ -21,13 +21,15 @@ namespace {
 struct HookCall {
     ULONG msg;
     USHORT usCmd;
-    std::string strFaceInRecord;   // fAttrs at that moment
+    std::string strFaceInRecord;  // fAttrs at that moment
     BOOL fDismissedBefore;
 };
 std::vector<HookCall> hookCalls;
 PFONTDLG pfntdInHook = nullptr;
 
-std::string Face(const FATTRS& fat) { return std::string(fat.szFacename, strnlen(fat.szFacename, FACESIZE)); }
+std::string Face(const FATTRS& fat) {
+    return std::string(fat.szFacename, strnlen(fat.szFacename, FACESIZE));
+}
 
 MRESULT EXPENTRY HookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_INITDLG) {
@@ -37,7 +39,8 @@ MRESULT EXPENTRY HookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_INITDLG || msg == WM_COMMAND || msg == WM_HELP) {
         auto* pfd = static_cast<PFONTDLG>(WinQueryWindowPtr(hwnd, QWL_USER));
         hookCalls.push_back({msg, msg == WM_COMMAND ? SHORT1FROMMP(mp1) : USHORT(0),
-                             pfd ? Face(pfd->fAttrs) : std::string(), WinIsWindowVisible(hwnd) ? BOOL(FALSE) : BOOL(TRUE)});
+                             pfd ? Face(pfd->fAttrs) : std::string(),
+                             WinIsWindowVisible(hwnd) ? BOOL(FALSE) : BOOL(TRUE)});
     }
     return WinDefFontDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -46,7 +49,9 @@ MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 class FontDlgTest : public ::testing::Test {
 protected:
@@ -54,8 +59,8 @@ protected:
         hab = WinInitialize(0);
         ASSERT_TRUE(hab);
         WinRegisterClass(hab, "FontDlgOwner", OwnerProc, 0, 0);
-        hwndOwner = WinCreateWindow(HWND_DESKTOP, "FontDlgOwner", "owner", WS_VISIBLE, 40, 50, 900, 700,
-                                    NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+        hwndOwner = WinCreateWindow(HWND_DESKTOP, "FontDlgOwner", "owner", WS_VISIBLE, 40, 50, 900,
+                                    700, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
         ASSERT_TRUE(hwndOwner);
         hookCalls.clear();
         TestSeamResetFont();
@@ -98,7 +103,8 @@ protected:
         TestSeamOnFontDialog(std::move(fnAnswer));
         EXPECT_NE(WinFontDlg(HWND_DESKTOP, hwndOwner, &fd), NULLHANDLE);
         EXPECT_FALSE(TestSeamFontDialogsShown().empty());
-        return TestSeamFontDialogsShown().empty() ? TestSeamFontView{} : TestSeamFontDialogsShown().back().view;
+        return TestSeamFontDialogsShown().empty() ? TestSeamFontView{}
+                                                  : TestSeamFontDialogsShown().back().view;
     }
 
     HAB hab = NULLHANDLE;
@@ -133,10 +139,11 @@ TEST_F(FontDlgTest, ButtonsFollowTheFlags) {
     struct Case {
         ULONG fl;
         bool fApply, fReset, fHelp;
-    } const aCases[] = {{0, false, false, false},
-                        {FNTS_APPLYBUTTON, true, false, false},
-                        {FNTS_RESETBUTTON | FNTS_HELPBUTTON, false, true, true},
-                        {FNTS_CENTER | FNTS_HELPBUTTON | FNTS_APPLYBUTTON | FNTS_RESETBUTTON, true, true, true}};
+    } const aCases[] = {
+        {0, false, false, false},
+        {FNTS_APPLYBUTTON, true, false, false},
+        {FNTS_RESETBUTTON | FNTS_HELPBUTTON, false, true, true},
+        {FNTS_CENTER | FNTS_HELPBUTTON | FNTS_APPLYBUTTON | FNTS_RESETBUTTON, true, true, true}};
     for (const Case& c : aCases) {
         FONTDLG fd = Record(c.fl);
         TestSeamFontView v = Run(fd, [](HWND h) { TestSeamFontPress(h, DID_CANCEL); });
@@ -166,7 +173,7 @@ TEST_F(FontDlgTest, OkHandsOutTheFontAsChosenAndItDrawsSo) {
     EXPECT_EQ(fd.fAttrs.usRecordLength, sizeof(FATTRS));
     EXPECT_EQ(fd.fAttrs.fsSelection, FATTR_SEL_BOLD | FATTR_SEL_ITALIC);
     EXPECT_TRUE(fd.fAttrs.fsFontUse & FATTR_FONTUSE_OUTLINE);
-    EXPECT_EQ(fd.fAttrs.usCodePage, 850);   // the page it was given
+    EXPECT_EQ(fd.fAttrs.usCodePage, 850);  // the page it was given
     EXPECT_EQ(fd.fxPointSize, MAKEFIXED(14, 0));
     EXPECT_EQ(fd.sNominalPointSize, 140);
     EXPECT_EQ(fd.usWeight, FWEIGHT_BOLD);
@@ -186,8 +193,9 @@ TEST_F(FontDlgTest, OkHandsOutTheFontAsChosenAndItDrawsSo) {
 TEST_F(FontDlgTest, TypedSizesAndSizesThatAreNone) {
     struct Case {
         const char* pszTyped;
-        FIXED fxExpected;   // 0: OK refused, the dialog stays open
-    } const aCases[] = {{"10.5", 688128}, {"7", MAKEFIXED(7, 0)}, {"72", MAKEFIXED(72, 0)}, {"", 0}, {"abc", 0}};
+        FIXED fxExpected;  // 0: OK refused, the dialog stays open
+    } const aCases[] = {
+        {"10.5", 688128}, {"7", MAKEFIXED(7, 0)}, {"72", MAKEFIXED(72, 0)}, {"", 0}, {"abc", 0}};
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszTyped);
         FONTDLG fd = Record();
@@ -197,7 +205,8 @@ TEST_F(FontDlgTest, TypedSizesAndSizesThatAreNone) {
             TestSeamFontTypeSize(h, c.pszTyped);
             TestSeamFontPress(h, DID_OK);
             fStayedOpen = WinIsWindowVisible(h);
-            if (fStayedOpen) TestSeamFontPress(h, DID_CANCEL);
+            if (fStayedOpen)
+                TestSeamFontPress(h, DID_CANCEL);
         });
         if (c.fxExpected) {
             EXPECT_EQ(fd.lReturn, DID_OK);
@@ -322,20 +331,22 @@ TEST_F(FontDlgTest, WhereItStarts) {
         const char* pszName;
         ULONG fl;
         const char* pszFamilyName;
-        const char* pszAttrsFace;   // null: fAttrs empty
+        const char* pszAttrsFace;  // null: fAttrs empty
         USHORT fsSelection;
         FIXED fx;
-        const char* pszFamily;      // shown; null: the desktop's proportional font
+        const char* pszFamily;  // shown; null: the desktop's proportional font
         const char* pszStyle;
         const char* pszSize;
     } const aCases[] = {
         // A family name with an empty fAttrs: that family, regular, 10 points.
-        {"name only", FNTS_INITFROMFATTRS, "DejaVu Serif", nullptr, 0, 0, "DejaVu Serif", "Regular", "10"},
-        {"attributes", FNTS_INITFROMFATTRS, "DejaVu Serif", "DejaVu Sans Mono", FATTR_SEL_ITALIC, MAKEFIXED(9, 0),
-         "DejaVu Sans Mono", "Italic", "9"},
-        {"no attributes flag", 0, "DejaVu Serif", "DejaVu Sans Mono", 0, MAKEFIXED(11, 0), "DejaVu Serif", "Regular",
-         "11"},
-        {"not installed", 0, "No Such Family", nullptr, 0, MAKEFIXED(10, 0), nullptr, "Regular", "10"},
+        {"name only", FNTS_INITFROMFATTRS, "DejaVu Serif", nullptr, 0, 0, "DejaVu Serif", "Regular",
+         "10"},
+        {"attributes", FNTS_INITFROMFATTRS, "DejaVu Serif", "DejaVu Sans Mono", FATTR_SEL_ITALIC,
+         MAKEFIXED(9, 0), "DejaVu Sans Mono", "Italic", "9"},
+        {"no attributes flag", 0, "DejaVu Serif", "DejaVu Sans Mono", 0, MAKEFIXED(11, 0),
+         "DejaVu Serif", "Regular", "11"},
+        {"not installed", 0, "No Such Family", nullptr, 0, MAKEFIXED(10, 0), nullptr, "Regular",
+         "10"},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszName);
@@ -349,8 +360,10 @@ TEST_F(FontDlgTest, WhereItStarts) {
             fd.fAttrs.fsFontUse = FATTR_FONTUSE_OUTLINE;
         }
         TestSeamFontView v = Run(fd, [](HWND h) { TestSeamFontPress(h, DID_CANCEL); });
-        if (c.pszFamily) EXPECT_EQ(v.strFamily, c.pszFamily);
-        else EXPECT_FALSE(v.strFamily.empty());
+        if (c.pszFamily)
+            EXPECT_EQ(v.strFamily, c.pszFamily);
+        else
+            EXPECT_FALSE(v.strFamily.empty());
         EXPECT_EQ(v.strStyle, c.pszStyle);
         EXPECT_EQ(v.strSizeText, c.pszSize);
     }

@@ -18,10 +18,11 @@
 
 namespace {
 
-std::vector<std::string> g_paths;   // container + source name per item
+std::vector<std::string> g_paths;  // container + source name per item
 
 MRESULT EXPENTRY NamesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg != DM_DRAGOVER) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg != DM_DRAGOVER)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     auto* pdinfo = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
     g_paths.clear();
     if (DrgAccessDraginfo(pdinfo)) {
@@ -47,7 +48,7 @@ TEST(DroppedNames, FileUrisDecodeToTheBytesOfTheName) {
     // As a file manager sends them: text/uri-list, CRLF after each URI.
     struct Case {
         const char* pszUri;
-        std::string strPath;   // "" for an item that is not a local file
+        std::string strPath;  // "" for an item that is not a local file
     } const aCases[] = {
         {"file:///tmp/bad%FF%FE.txt", "/tmp/bad\xFF\xFE.txt"},
         {"file:///tmp/latin1-%E9t%E9.txt", "/tmp/latin1-\xE9t\xE9.txt"},
@@ -62,7 +63,8 @@ TEST(DroppedNames, FileUrisDecodeToTheBytesOfTheName) {
         SCOPED_TRACE(c.pszUri);
         auto mime = std::make_unique<QMimeData>();
         mime->setData("text/uri-list", QByteArray(c.pszUri) + "\r\n");
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(WinInternalWidget(hwnd), &enter);
         ASSERT_EQ(g_paths.size(), 1u);
         EXPECT_EQ(g_paths[0], c.strPath);

@@ -67,7 +67,8 @@ MRESULT EXPENTRY TargetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 PFNWP g_pfnOld = nullptr;
 int g_subclassCalls = 0;
 MRESULT EXPENTRY SubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == DM_DRAGOVER) ++g_subclassCalls;
+    if (msg == DM_DRAGOVER)
+        ++g_subclassCalls;
     return g_pfnOld(hwnd, msg, mp1, mp2);
 }
 
@@ -93,17 +94,21 @@ protected:
     static QMimeData* Files(std::initializer_list<const char*> urls) {
         auto* mime = new QMimeData;
         QList<QUrl> list;
-        for (const char* u : urls) list << QUrl(QString::fromUtf8(u));
+        for (const char* u : urls)
+            list << QUrl(QString::fromUtf8(u));
         mime->setUrls(list);
         return mime;
     }
 
     // Enter and move as Qt would deliver them; whether the drop is allowed.
     bool DragOver(QMimeData* mime, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, mods);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
+                              mods);
         QApplication::sendEvent(m_pWidget, &enter);
-        if (!enter.isAccepted()) return false;
-        QDragMoveEvent move(QPoint(6, 6), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, mods);
+        if (!enter.isAccepted())
+            return false;
+        QDragMoveEvent move(QPoint(6, 6), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
+                            mods);
         QApplication::sendEvent(m_pWidget, &move);
         return move.isAccepted();
     }
@@ -117,13 +122,14 @@ protected:
 };
 
 TEST_F(DragTest, FilesArriveAsItemsWithContainerAndSourceNames) {
-    std::unique_ptr<QMimeData> mime(Files({"file:///tmp/a.txt", "file:///", "file:///home/u/dir/",
-                                           "https://example.org/x.txt"}));
+    std::unique_ptr<QMimeData> mime(Files(
+        {"file:///tmp/a.txt", "file:///", "file:///home/u/dir/", "https://example.org/x.txt"}));
     ASSERT_TRUE(DragOver(mime.get()));
     ASSERT_GE(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].msg, DM_DRAGOVER);
     EXPECT_EQ(g_seen[0].usOperation, DO_DEFAULT);
-    EXPECT_EQ(g_seen[0].names, (std::vector<std::string>{"/tmp/|a.txt", "/|", "/home/u/|dir", "|"}));
+    EXPECT_EQ(g_seen[0].names,
+              (std::vector<std::string>{"/tmp/|a.txt", "/|", "/home/u/|dir", "|"}));
     Drop(mime.get());
     EXPECT_EQ(g_seen.back().msg, DM_DROP);
     EXPECT_EQ(g_seen.back().names.size(), 4u);
@@ -206,7 +212,8 @@ TEST(DragSeam, NamesAndForeignPointers) {
     // A buffer too small gets a cut, terminated name.
     EXPECT_EQ(DrgQueryStrName(it->hstrSourceName, 4, sz), 3u);
     EXPECT_STREQ(sz, "c.t");
-    EXPECT_EQ(DrgQueryStrName(DrgQueryDragitemPtr(pdinfo, 1)->hstrContainerName, sizeof sz, sz), 0u);
+    EXPECT_EQ(DrgQueryStrName(DrgQueryDragitemPtr(pdinfo, 1)->hstrContainerName, sizeof sz, sz),
+              0u);
     EXPECT_EQ(DrgQueryDragitemPtr(pdinfo, 3), nullptr);
     DrgTestDestroyDraginfo(pdinfo);
 

@@ -35,7 +35,8 @@ protected:
         ASSERT_GT(fm.lEmInc, 0);
     }
     void TearDown() override {
-        if (hps) GpiInternalDestroyPS(hps);
+        if (hps)
+            GpiInternalDestroyPS(hps);
         painter.reset();
     }
 
@@ -80,7 +81,9 @@ TEST_F(Cells, MaxCharIncIsTheCellInEveryPage) {
 TEST_F(Cells, FallbackGlyphsTakeOneCellAndStayInIt) {
     const LONG cx = fm.lEmInc;
     // Eight control bytes with PC glyphs, then a letter.
-    const std::string s = "\x01\x02\x03\x04\x05\x06\x0B\x0C" "X";
+    const std::string s =
+        "\x01\x02\x03\x04\x05\x06\x0B\x0C"
+        "X";
     EXPECT_EQ(Draw(0, s), 9 * cx);
     EXPECT_GT(InkColumns(0, 8 * cx), 0);
     // Nothing right of the letter's cell.
@@ -91,7 +94,11 @@ TEST_F(Cells, EastAsianWideCharactersKeepTwoCells) {
     ASSERT_TRUE(GpiSetCp(hps, 1208));
     const LONG cx = fm.lEmInc;
     // a, U+4E2D (wide), b, U+263A (narrow, from a fallback font), c
-    EXPECT_EQ(Draw(0, "a\xE4\xB8\xAD" "b\xE2\x98\xBA" "c"), 6 * cx);
+    EXPECT_EQ(Draw(0,
+                   "a\xE4\xB8\xAD"
+                   "b\xE2\x98\xBA"
+                   "c"),
+              6 * cx);
 }
 
 TEST_F(Cells, SoftHyphenAndFormatCharactersKeepTheirCells) {
@@ -107,7 +114,12 @@ TEST_F(Cells, SoftHyphenAndFormatCharactersKeepTheirCells) {
 
     img.fill(Qt::black);
     ASSERT_TRUE(GpiSetCp(hps, 1208));
-    EXPECT_EQ(Draw(0, "\xEF\xBB\xBF" "a\xE2\x80\x8B" "b\xC2\xAD" "X"), 6 * cx);
+    EXPECT_EQ(Draw(0,
+                   "\xEF\xBB\xBF"
+                   "a\xE2\x80\x8B"
+                   "b\xC2\xAD"
+                   "X"),
+              6 * cx);
     EXPECT_GT(InkColumns(5 * cx, 6 * cx), 0) << "the letter in the sixth cell";
     EXPECT_EQ(InkColumns(6 * cx + 1, W), 0);
 }

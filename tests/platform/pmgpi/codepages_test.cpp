@@ -26,16 +26,18 @@ long IconvChar(iconv_t cd, unsigned char b) {
     char* pOut = reinterpret_cast<char*>(out);
     size_t cbOut = sizeof out;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &pIn, &cbIn, &pOut, &cbOut) == static_cast<size_t>(-1)) return -1;
-    if (cbOut != sizeof out - sizeof(char32_t)) return -1;
+    if (iconv(cd, &pIn, &cbIn, &pOut, &cbOut) == static_cast<size_t>(-1))
+        return -1;
+    if (cbOut != sizeof out - sizeof(char32_t))
+        return -1;
     return static_cast<long>(out[0]);
 }
 
 struct IconvCase {
     unsigned uCodePage;
     const char* pszName;
-    std::set<int> allowed;   // bytes where the published table and glibc differ
-    int cUnmapped = 0;       // bytes glibc has no character for
+    std::set<int> allowed;  // bytes where the published table and glibc differ
+    int cUnmapped = 0;      // bytes glibc has no character for
 };
 
 const std::set<int> kPcOrder = {0x1A, 0x1C, 0x7F};
@@ -48,12 +50,21 @@ std::set<int> With(std::set<int> s, std::initializer_list<int> more) {
 
 TEST(CodePageTables, AgreeWithIconvExceptTheKnownDifferences) {
     const std::vector<IconvCase> cases = {
-        {437, "IBM437", With(kPcOrder, {0xE6})}, {850, "IBM850", kPcOrder},
-        {860, "IBM860", With(kPcOrder, {0xE6})}, {863, "IBM863", With(kPcOrder, {0xE6})},
-        {865, "IBM865", With(kPcOrder, {0xE6})}, {37, "IBM037", {}},
-        {273, "IBM273", {}}, {274, "IBM274", {}, 96}, {277, "IBM277", {}},
-        {278, "IBM278", {0x71, 0xE0}}, {280, "IBM280", {}}, {284, "IBM284", {}},
-        {285, "IBM285", {0xA1}}, {297, "IBM297", {}}, {500, "IBM500", {}},
+        {437, "IBM437", With(kPcOrder, {0xE6})},
+        {850, "IBM850", kPcOrder},
+        {860, "IBM860", With(kPcOrder, {0xE6})},
+        {863, "IBM863", With(kPcOrder, {0xE6})},
+        {865, "IBM865", With(kPcOrder, {0xE6})},
+        {37, "IBM037", {}},
+        {273, "IBM273", {}},
+        {274, "IBM274", {}, 96},
+        {277, "IBM277", {}},
+        {278, "IBM278", {0x71, 0xE0}},
+        {280, "IBM280", {}},
+        {284, "IBM284", {}},
+        {285, "IBM285", {0xA1}},
+        {297, "IBM297", {}},
+        {500, "IBM500", {}},
     };
     for (const IconvCase& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -65,14 +76,16 @@ TEST(CodePageTables, AgreeWithIconvExceptTheKnownDifferences) {
         int cUnmapped = 0;
         for (int b = 0; b < 256; ++b) {
             long l = IconvChar(cd, static_cast<unsigned char>(b));
-            if (l < 0) ++cUnmapped;
-            else if (l != static_cast<long>(pRaw->pTable[b])) differing.insert(b);
+            if (l < 0)
+                ++cUnmapped;
+            else if (l != static_cast<long>(pRaw->pTable[b]))
+                differing.insert(b);
         }
         iconv_close(cd);
         EXPECT_EQ(differing, c.allowed);
         EXPECT_EQ(cUnmapped, c.cUnmapped);
     }
-    ASSERT_NE(FindRawCodePage(282), nullptr);   // the one glibc lacks
+    ASSERT_NE(FindRawCodePage(282), nullptr);  // the one glibc lacks
     EXPECT_EQ(kRawCodePageCount, 16);
 }
 
@@ -84,15 +97,29 @@ TEST(CodePageTables, ControlBytesShowPcGlyphs) {
     };
     const Case cases[] = {
         // PC pages: by byte position, byte 0 blank
-        {437, 0x00, u' '}, {437, 0x01, u'\u263A'}, {437, 0x09, u'\u25CB'}, {437, 0x0A, u'\u25D9'},
-        {850, 0x1A, u'\u2192'}, {850, 0x1C, u'\u221F'}, {850, 0x7F, u'\u2302'}, {865, 0x1F, u'\u25BC'},
-        {850, 0x41, u'A'}, {850, 0xDB, u'\u2588'},
+        {437, 0x00, u' '},
+        {437, 0x01, u'\u263A'},
+        {437, 0x09, u'\u25CB'},
+        {437, 0x0A, u'\u25D9'},
+        {850, 0x1A, u'\u2192'},
+        {850, 0x1C, u'\u221F'},
+        {850, 0x7F, u'\u2302'},
+        {865, 0x1F, u'\u25BC'},
+        {850, 0x41, u'A'},
+        {850, 0xDB, u'\u2588'},
         // EBCDIC: the PC glyph of the control code the byte stands for;
         // controls without one (C1) blank
-        {37, 0x00, u' '}, {37, 0x05, u'\u25CB'}, {37, 0x25, u'\u25D9'}, {37, 0x07, u'\u2302'},
-        {37, 0x04, u' '}, {37, 0x15, u' '}, {500, 0x0D, u'\u266A'}, {37, 0xC1, u'A'},
+        {37, 0x00, u' '},
+        {37, 0x05, u'\u25CB'},
+        {37, 0x25, u'\u25D9'},
+        {37, 0x07, u'\u2302'},
+        {37, 0x04, u' '},
+        {37, 0x15, u' '},
+        {500, 0x0D, u'\u266A'},
+        {37, 0xC1, u'A'},
         // 1208: the table of 850 for bytes that are not UTF-8
-        {1208, 0x01, u'\u263A'}, {1208, 0xC3, u'\u251C'},
+        {1208, 0x01, u'\u263A'},
+        {1208, 0xC3, u'\u251C'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.uCodePage << " byte " << c.b);
@@ -134,19 +161,28 @@ TEST(Utf8Display, ValidSequencesDecodedInvalidBytesAs850) {
         {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
         {"control", std::string("\x01\x7F\x00", 3), u"\u263A\u2302 "},
         {"C1 control", "\xC2\x85", u" "},
-        {"lone lead byte", "\xC3" "A", u"\u251C" "A"},
+        {"lone lead byte",
+         "\xC3"
+         "A",
+         u"\u251C"
+         "A"},
         {"lone continuation", "\x80", u"\u00C7"},
         {"overlong", "\xC0\x80", u"\u2514\u00C7"},
         {"surrogate", "\xED\xA0\x80", u"\u00DD\u00E1\u00C7"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", u"\u00B6\u00C9\u00C7\u00C7"},
         {"never a lead", "\xF5\xFF", u"\u00A7\u00A0"},
         {"truncated at the end", "x\xE2\x82", u"x\u00D4\u00E9"},
-        {"interrupted", "\xE2" "A\xAC", u"\u00D4" "A\u00BC"},
+        {"interrupted",
+         "\xE2"
+         "A\xAC",
+         u"\u00D4"
+         "A\u00BC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         QString str;
-        DecodeForDisplay(CP_UTF8, reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), str);
+        DecodeForDisplay(CP_UTF8, reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                         c.bytes.size(), str);
         EXPECT_EQ(str, QString::fromStdU16String(c.shown));
     }
 }
@@ -157,16 +193,30 @@ TEST(Utf8Display, IncompleteTailIsTheStartOfACutCharacter) {
         std::size_t cbTail;
     };
     const Case cases[] = {
-        {"", 0}, {"abc", 0}, {"a\xC3", 1}, {"\xE2", 1}, {"\xE2\x82", 2}, {"\xF0\x9F\x98", 3},
+        {"", 0},
+        {"abc", 0},
+        {"a\xC3", 1},
+        {"\xE2", 1},
+        {"\xE2\x82", 2},
+        {"\xF0\x9F\x98", 3},
         {"x\xF4\x8F", 2},
         // complete, or never valid whatever follows
-        {"\xE2\x82\xAC", 0}, {"\xF0\x9F\x98\x80", 0}, {"\xC0", 0}, {"\xC1", 0}, {"\xF5", 0},
-        {"\xED\xA0", 0}, {"\xE0\x80", 0}, {"\xF0\x8F", 0}, {"\xF4\x90", 0}, {"\x80\x80\x80", 0},
+        {"\xE2\x82\xAC", 0},
+        {"\xF0\x9F\x98\x80", 0},
+        {"\xC0", 0},
+        {"\xC1", 0},
+        {"\xF5", 0},
+        {"\xED\xA0", 0},
+        {"\xE0\x80", 0},
+        {"\xF0\x8F", 0},
+        {"\xF4\x90", 0},
+        {"\x80\x80\x80", 0},
         {"\xC3\xA9\x80", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
-        EXPECT_EQ(Utf8IncompleteTail(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()),
+        EXPECT_EQ(Utf8IncompleteTail(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                     c.bytes.size()),
                   c.cbTail);
     }
 }
@@ -174,7 +224,8 @@ TEST(Utf8Display, IncompleteTailIsTheStartOfACutCharacter) {
 TEST(PresentationSpaceCodePage, OnlyPagesWithATableAreTaken) {
     HPS hps = GpiInternalCreateMeasurePS(nullptr);
     ASSERT_NE(hps, NULLHANDLE);
-    const ULONG accepted[] = {437, 850, 860, 863, 865, 37, 273, 274, 277, 278, 280, 282, 284, 285, 297, 500, 1208};
+    const ULONG accepted[] = {437, 850, 860, 863, 865, 37,  273, 274, 277,
+                              278, 280, 282, 284, 285, 297, 500, 1208};
     for (ULONG cp : accepted) {
         EXPECT_TRUE(GpiSetCp(hps, cp)) << cp;
         EXPECT_EQ(GpiQueryCp(hps), cp);
@@ -212,18 +263,21 @@ TEST(Utf8Cut, FitsTheBufferAndEndsOnACharacterBoundary) {
         std::size_t cbMax;
         std::size_t cchExpected;
     } const aCases[] = {
-        {"abc", 5, 3},                 // fits whole
-        {"abc", 3, 3},                 // exactly
-        {"abcdef", 4, 4},              // plain ASCII cut anywhere
-        {"a\xC3\xA9" "b", 2, 1},          // would split the 2-byte é
-        {"a\xC3\xA9" "b", 3, 3},          // é whole
-        {"\xE2\x82\xAC!", 2, 0},       // would split the 3-byte euro sign
+        {"abc", 5, 3},     // fits whole
+        {"abc", 3, 3},     // exactly
+        {"abcdef", 4, 4},  // plain ASCII cut anywhere
+        {"a\xC3\xA9"
+         "b",
+         2, 1},  // would split the 2-byte é
+        {"a\xC3\xA9"
+         "b",
+         3, 3},                   // é whole
+        {"\xE2\x82\xAC!", 2, 0},  // would split the 3-byte euro sign
         {"\xE2\x82\xAC!", 3, 3},
-        {"x\xF0\x9F\x98\x80", 4, 1},   // would split the 4-byte emoji
+        {"x\xF0\x9F\x98\x80", 4, 1},  // would split the 4-byte emoji
         {"abc", 0, 0},
     };
     for (const Case& c : aCases)
         EXPECT_EQ(kv::Utf8FitLength(c.psz, std::strlen(c.psz), c.cbMax), c.cchExpected)
             << c.psz << " in " << c.cbMax;
 }
-

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char FULL_BLOCK = '\xDB';   // in 850 and 437
+constexpr char FULL_BLOCK = '\xDB';  // in 850 and 437
 
 // A presentation space painting into an image, with a known fixed font.
 class Drawing : public testing::Test {
@@ -43,8 +43,8 @@ protected:
         fat.fsFontUse = FATTR_FONTUSE_OUTLINE;
         SIZEF box{16 << 16, 16 << 16};
         if (!hpsNew || !GpiSetCp(hpsNew, 850) ||
-            GpiCreateLogFont(hpsNew, nullptr, 1, &fat) != FONT_MATCH ||
-            !GpiSetCharSet(hpsNew, 1) || !GpiSetCharBox(hpsNew, &box)) {
+            GpiCreateLogFont(hpsNew, nullptr, 1, &fat) != FONT_MATCH || !GpiSetCharSet(hpsNew, 1) ||
+            !GpiSetCharBox(hpsNew, &box)) {
             ADD_FAILURE() << "test font not set up";
             return hpsNew;
         }
@@ -106,14 +106,22 @@ TEST_F(Drawing, ColourIndexesOfTheDefaultTable) {
         QColor want;
     };
     const Case cases[] = {
-        {CLR_WHITE, QColor(255, 255, 255)},  {CLR_BLACK, QColor(0, 0, 0)},
-        {CLR_BLUE, QColor(0, 0, 255)},       {CLR_RED, QColor(255, 0, 0)},
-        {CLR_PINK, QColor(255, 0, 255)},     {CLR_GREEN, QColor(0, 255, 0)},
-        {CLR_CYAN, QColor(0, 255, 255)},     {CLR_YELLOW, QColor(255, 255, 0)},
-        {CLR_DARKGRAY, QColor(128, 128, 128)}, {CLR_DARKBLUE, QColor(0, 0, 128)},
-        {CLR_DARKRED, QColor(128, 0, 0)},    {CLR_DARKPINK, QColor(128, 0, 128)},
-        {CLR_DARKGREEN, QColor(0, 128, 0)},  {CLR_DARKCYAN, QColor(0, 128, 128)},
-        {CLR_BROWN, QColor(128, 128, 0)},    {CLR_PALEGRAY, QColor(204, 204, 204)},
+        {CLR_WHITE, QColor(255, 255, 255)},
+        {CLR_BLACK, QColor(0, 0, 0)},
+        {CLR_BLUE, QColor(0, 0, 255)},
+        {CLR_RED, QColor(255, 0, 0)},
+        {CLR_PINK, QColor(255, 0, 255)},
+        {CLR_GREEN, QColor(0, 255, 0)},
+        {CLR_CYAN, QColor(0, 255, 255)},
+        {CLR_YELLOW, QColor(255, 255, 0)},
+        {CLR_DARKGRAY, QColor(128, 128, 128)},
+        {CLR_DARKBLUE, QColor(0, 0, 128)},
+        {CLR_DARKRED, QColor(128, 0, 0)},
+        {CLR_DARKPINK, QColor(128, 0, 128)},
+        {CLR_DARKGREEN, QColor(0, 128, 0)},
+        {CLR_DARKCYAN, QColor(0, 128, 128)},
+        {CLR_BROWN, QColor(128, 128, 0)},
+        {CLR_PALEGRAY, QColor(204, 204, 204)},
         {CLR_NEUTRAL, pal.color(QPalette::WindowText)},
         {CLR_BACKGROUND, pal.color(QPalette::Window)},
     };
@@ -210,7 +218,11 @@ TEST_F(Drawing, CutCharacterNeverCompletedShowsAsBytes) {
         bool fEndsSpace = false;
     };
     const Case cases[] = {
-        {"a new string", [](HPS h) { POINTL ptl{100, 30}; GpiCharStringAt(h, &ptl, 0, ""); }},
+        {"a new string",
+         [](HPS h) {
+             POINTL ptl{100, 30};
+             GpiCharStringAt(h, &ptl, 0, "");
+         }},
         {"a colour", [](HPS h) { GpiSetColor(h, CLR_RED); }},
         {"the code page", [](HPS h) { GpiSetCp(h, 850); }},
         {"the end", [](HPS h) { GpiInternalDestroyPS(h); }, true},
@@ -232,7 +244,8 @@ TEST_F(Drawing, CutCharacterNeverCompletedShowsAsBytes) {
         ptl.y = 30;
         GpiCharStringAt(h, &ptl, 3, s.data());
         c.next(h);
-        if (!c.fEndsSpace) GpiInternalDestroyPS(h);
+        if (!c.fEndsSpace)
+            GpiInternalDestroyPS(h);
         EXPECT_TRUE(Snapshot() == want);
     }
 }
@@ -261,8 +274,9 @@ TEST_F(Drawing, AtMost512BytesACall) {
 TEST_F(Drawing, EbcdicBytesDrawLikeTheirAsciiTwin) {
     const std::string ascii = "Hello, World! 0x1F [ok] ~|";
     // The same text in code page 037.
-    const unsigned char e[] = {0xC8, 0x85, 0x93, 0x93, 0x96, 0x6B, 0x40, 0xE6, 0x96, 0x99, 0x93, 0x84, 0x5A,
-                               0x40, 0xF0, 0xA7, 0xF1, 0xC6, 0x40, 0xBA, 0x96, 0x92, 0xBB, 0x40, 0xA1, 0x4F};
+    const unsigned char e[] = {0xC8, 0x85, 0x93, 0x93, 0x96, 0x6B, 0x40, 0xE6, 0x96,
+                               0x99, 0x93, 0x84, 0x5A, 0x40, 0xF0, 0xA7, 0xF1, 0xC6,
+                               0x40, 0xBA, 0x96, 0x92, 0xBB, 0x40, 0xA1, 0x4F};
     ASSERT_EQ(sizeof e, ascii.size());
     Draw(2, 10, ascii);
     const QImage want = Snapshot();
@@ -276,7 +290,10 @@ TEST_F(Drawing, WideAndMissingGlyphsKeepTheColumns) {
     // Under 1208 a character the fixed font lacks is drawn from another
     // font; the characters after it stay on the cell grid.
     ASSERT_TRUE(GpiSetCp(hps, 1208));
-    const std::string s = "a\xE2\x88\x80" "b\xF0\x9F\x98\x80" "c";
+    const std::string s =
+        "a\xE2\x88\x80"
+        "b\xF0\x9F\x98\x80"
+        "c";
     Draw(0, 10, s);
     const LONG x = PosX();
     const double cells = static_cast<double>(x) / fm.lEmInc;
@@ -310,18 +327,24 @@ TEST(MeasuringSpace, DrawsNothingButMoves) {
 // draws there, for rows starting left of the window, rows above and below
 // the bounds, and the position after each string.
 TEST_F(Drawing, BoundedSpaceDrawsInsideItsBoundsAsAnUnboundedOne) {
-    const QRect rcBounds(37, 9, 61, 17);   // widget coordinates, y down
+    const QRect rcBounds(37, 9, 61, 17);  // widget coordinates, y down
     std::string strRow;
     for (int i = 0; i < 90; ++i)
         strRow += static_cast<char>('!' + i % 90);
-    struct Row { LONG x, y; std::string str; };
+    struct Row {
+        LONG x, y;
+        std::string str;
+    };
     const Row aRows[] = {
-        {-45, 34, strRow},        // starts left of the window, overhangs the bounds
-        {5, 24, strRow},          // descenders reach into the bounds
+        {-45, 34, strRow},  // starts left of the window, overhangs the bounds
+        {5, 24, strRow},    // descenders reach into the bounds
         {5, 14, strRow},
-        {5, 44, "above"},         // wholly above the bounds
-        {5, 2, "below"},          // wholly below them
-        {70, 20, "Wide \xE2\x82\xAC" "\xF0\x9F\x98\x80" " pairs"},   // not one cell a unit
+        {5, 44, "above"},  // wholly above the bounds
+        {5, 2, "below"},   // wholly below them
+        {70, 20,
+         "Wide \xE2\x82\xAC"
+         "\xF0\x9F\x98\x80"
+         " pairs"},  // not one cell a unit
     };
     GpiSetCp(hps, 1208);
     auto drawAll = [&](HPS hpsDraw, std::vector<LONG>* pPositions) {
@@ -339,7 +362,7 @@ TEST_F(Drawing, BoundedSpaceDrawsInsideItsBoundsAsAnUnboundedOne) {
     const QImage unbounded = Snapshot();
 
     img.fill(Qt::black);
-    painter->setClipRect(rcBounds);   // the snapshot ended the painter
+    painter->setClipRect(rcBounds);  // the snapshot ended the painter
     HPS hpsBounded = MakeSpace(rcBounds);
     ASSERT_NE(hpsBounded, NULLHANDLE);
     ASSERT_TRUE(GpiSetCp(hpsBounded, 1208));

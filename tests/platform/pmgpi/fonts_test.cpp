@@ -33,7 +33,10 @@ FONTMETRICS Metrics(HPS hps) {
 
 class Fonts : public testing::Test {
 protected:
-    void SetUp() override { hps = GpiInternalCreateMeasurePS(nullptr); ASSERT_NE(hps, NULLHANDLE); }
+    void SetUp() override {
+        hps = GpiInternalCreateMeasurePS(nullptr);
+        ASSERT_NE(hps, NULLHANDLE);
+    }
     void TearDown() override { GpiInternalDestroyPS(hps); }
 
     void Select(const FATTRS& fat) {
@@ -112,7 +115,7 @@ TEST_F(Fonts, AttributesReachTheFont) {
     EXPECT_EQ(fm.fsSelection & (FM_SEL_BOLD | FM_SEL_ITALIC), FM_SEL_BOLD | FM_SEL_ITALIC);
     EXPECT_FALSE(fm.fsType & FM_TYPE_FIXED);
 
-    ASSERT_TRUE(GpiSetCharSet(hps, 2));   // a substitute, still fixed pitch
+    ASSERT_TRUE(GpiSetCharSet(hps, 2));  // a substitute, still fixed pitch
     EXPECT_TRUE(Metrics(hps).fsType & FM_TYPE_FIXED);
 }
 
@@ -149,7 +152,8 @@ TEST_F(Fonts, MaxCharIncIsTheWidestGlyphOfTheCodePage) {
         ASSERT_TRUE(GpiSetCp(hps, cp));
         const char16_t* pTable = kv::gpi::DisplayTable(cp);
         qreal widest = 0;
-        for (int b = 0; b < 256; ++b) widest = std::max(widest, qfm.horizontalAdvance(QChar(pTable[b])));
+        for (int b = 0; b < 256; ++b)
+            widest = std::max(widest, qfm.horizontalAdvance(QChar(pTable[b])));
         fm = Metrics(hps);
         EXPECT_EQ(fm.lMaxCharInc, static_cast<LONG>(std::ceil(widest - 1.0 / 64)));
         EXPECT_LT(fm.lMaxCharInc, qfm.maxWidth());
@@ -177,7 +181,8 @@ TEST_F(Fonts, ShortMetricsBufferIsNotOverrun) {
     unsigned char buf[sizeof(FONTMETRICS)];
     std::memset(buf, 0xAB, sizeof buf);
     ASSERT_TRUE(GpiQueryFontMetrics(hps, 40, reinterpret_cast<PFONTMETRICS>(buf)));
-    for (std::size_t i = 40; i < sizeof buf; ++i) ASSERT_EQ(buf[i], 0xAB) << i;
+    for (std::size_t i = 40; i < sizeof buf; ++i)
+        ASSERT_EQ(buf[i], 0xAB) << i;
     EXPECT_FALSE(GpiQueryFontMetrics(hps, 0, reinterpret_cast<PFONTMETRICS>(buf)));
     EXPECT_FALSE(GpiQueryFontMetrics(hps, sizeof(FONTMETRICS), nullptr));
 }
@@ -223,7 +228,7 @@ TEST(PresentationSpaceHandles, UnknownHandlesAreRefused) {
         EXPECT_EQ(GpiCharString(hps, 1, "x"), GPI_ERROR);
         EXPECT_FALSE(GpiMove(hps, &ptl));
         EXPECT_EQ(GpiInternalPainter(hps), nullptr);
-        GpiInternalDestroyPS(hps);   // harmless
+        GpiInternalDestroyPS(hps);  // harmless
     }
 }
 
@@ -232,7 +237,8 @@ TEST_F(Fonts, SystemFaceNamesStandForTheDesktopFonts) {
         const char* pszFace;
         bool fFixed;
     };
-    for (Case c : {Case{"System Proportional", false}, Case{"System Monospaced", true}, Case{"System VIO", true}}) {
+    for (Case c : {Case{"System Proportional", false}, Case{"System Monospaced", true},
+                   Case{"System VIO", true}}) {
         SCOPED_TRACE(c.pszFace);
         FATTRS fat = Attrs(c.pszFace);
         EXPECT_EQ(GpiCreateLogFont(hps, nullptr, 1, &fat), FONT_MATCH);

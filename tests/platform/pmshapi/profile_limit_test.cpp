@@ -73,7 +73,8 @@ TEST_F(ProfileLimitTest, ARecordUpToTheRoomIsWrittenAndReadBackOneMoreByteIsRefu
         ASSERT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "Talvex.kivPM32", "Settings", &cb));
         EXPECT_EQ(cb, 84u);
         EXPECT_EQ(Room("Window"), 28u) << "a full profile still takes its record again";
-        ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Talvex.kivPM32", "Filelist", nullptr, 0));
+        ASSERT_TRUE(
+            PrfWriteProfileData(HINI_USERPROFILE, "Talvex.kivPM32", "Filelist", nullptr, 0));
     }
 }
 

@@ -40,7 +40,8 @@ protected:
         std::vector<BYTE> buf(cbBuffer, 0xEE);
         ULONG cb = cbBuffer;
         BOOL f = PrfQueryProfileData(HINI_USERPROFILE, app, key, buf.data(), &cb);
-        if (pfOk) *pfOk = f;
+        if (pfOk)
+            *pfOk = f;
         buf.resize(f ? cb : 0);
         return buf;
     }
@@ -52,7 +53,8 @@ TEST_F(ProfileTest, StoresSectionsKeysAndLowerCaseHex) {
     ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Talvex.kivPM32", "Settings", a, sizeof a));
     ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Talvex.kivPM32", "Window", b, sizeof b));
     ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Other", "Settings", b, sizeof b));
-    EXPECT_EQ(FileText(), "[Talvex.kivPM32]\nSettings=00ab7fff\nWindow=10\n\n[Other]\nSettings=10\n");
+    EXPECT_EQ(FileText(),
+              "[Talvex.kivPM32]\nSettings=00ab7fff\nWindow=10\n\n[Other]\nSettings=10\n");
 
     EXPECT_EQ(Query("Talvex.kivPM32", "Settings"), std::vector<BYTE>(a, a + 4));
     // Replacing one record keeps every other one.
@@ -72,7 +74,8 @@ TEST_F(ProfileTest, StoresSectionsKeysAndLowerCaseHex) {
 
 TEST_F(ProfileTest, QueryCopiesAtMostTheBufferAndReportsTheCount) {
     std::vector<BYTE> rec(100);
-    for (int i = 0; i < 100; ++i) rec[i] = static_cast<BYTE>(i);
+    for (int i = 0; i < 100; ++i)
+        rec[i] = static_cast<BYTE>(i);
     ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "A", "K", rec.data(), 100));
 
     std::vector<BYTE> buf(40, 0xEE);
@@ -106,12 +109,12 @@ TEST_F(ProfileTest, DamagedFileReadsAsNoSuchRecord) {
         bool exists;
     } cases[] = {
         {"[S]\nK=0a0b\n", "K", true},
-        {"[S]\nK=0A0B\n", "K", true},            // upper case still decodes
-        {"[S]\nK=0a0\n", "K", false},            // odd length
-        {"[S]\nK=0g0b\n", "K", false},           // not hex
-        {"[S]\nK=0a 0b\n", "K", false},          // blank inside
-        {"K=0a0b\n[S]\n", "K", false},           // outside any section
-        {"[S\nK=0a0b\n", "K", false},            // broken header
+        {"[S]\nK=0A0B\n", "K", true},    // upper case still decodes
+        {"[S]\nK=0a0\n", "K", false},    // odd length
+        {"[S]\nK=0g0b\n", "K", false},   // not hex
+        {"[S]\nK=0a 0b\n", "K", false},  // blank inside
+        {"K=0a0b\n[S]\n", "K", false},   // outside any section
+        {"[S\nK=0a0b\n", "K", false},    // broken header
         {"\x01\xff\xfe garbage\n[S]\r\nK=0a0b\r\n", "K", true},
         {"[S]\nK\n=0a\n", "K", false},
         {std::string(3000, '['), "K", false},
@@ -194,7 +197,8 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNoRecord) {
             key.insert(0, 1, 'K');
             for (int r = 0; r < kRounds; ++r) {
                 BYTE rec[3] = {static_cast<BYTE>(w), static_cast<BYTE>(r), 0x5A};
-                if (!PrfWriteProfileData(HINI_USERPROFILE, "S", key.c_str(), rec, 3)) ::_exit(1);
+                if (!PrfWriteProfileData(HINI_USERPROFILE, "S", key.c_str(), rec, 3))
+                    ::_exit(1);
             }
             ::_exit(0);
         }

@@ -18,7 +18,9 @@ void SessionAsksToSave() {
     emit qApp->commitDataRequest(*pManager);
 }
 
-size_t Saves() { return Messages(WM_SAVEAPPLICATION).size(); }
+size_t Saves() {
+    return Messages(WM_SAVEAPPLICATION).size();
+}
 
 // The run goes on: a message is posted and handled.
 void RunOn(HWND hwnd) {
@@ -65,7 +67,9 @@ TEST_P(CancelledLogout, TheEndStillSavesOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, CancelledLogout, ::testing::Values(End::Close, End::Sigterm),
-                         [](const auto& info) { return info.param == End::Close ? "close" : "sigterm"; });
+                         [](const auto& info) {
+                             return info.param == End::Close ? "close" : "sigterm";
+                         });
 
 TEST_F(EndingTest, EachRequestOfTheSessionSaves) {
     CreateMain();

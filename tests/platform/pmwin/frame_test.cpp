@@ -36,7 +36,8 @@ void WaitExposed(HWND hwnd) {
     ASSERT_TRUE(w->windowHandle() && w->windowHandle()->isExposed());
 }
 
-void SendMouse(HWND hwnd, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint pt) {
+void SendMouse(HWND hwnd, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+               QPoint pt) {
     QWidget* w = WinInternalWidget(hwnd);
     QMouseEvent e(type, QPointF(pt), QPointF(w->mapToGlobal(pt)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
@@ -97,9 +98,9 @@ TEST_F(FrameTest, KeysSentToScrollBarsComeBackAsScrollMessages) {
     HWND hwndV = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     HWND hwndH = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
     struct Case {
-        HWND*  phwndBar;
+        HWND* phwndBar;
         USHORT vk;
-        ULONG  msgExpected;   // 0: nothing
+        ULONG msgExpected;  // 0: nothing
         USHORT cmdExpected;
     } cases[] = {
         {&hwndV, VK_UP, WM_VSCROLL, SB_LINEUP},
@@ -134,7 +135,8 @@ TEST_F(FrameTest, KeysSentToScrollBarsComeBackAsScrollMessages) {
         }
         // The release of the same key does nothing.
         Log().clear();
-        WinSendMsg(*c.phwndBar, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_KEYUP, 1, 0), MPFROM2SHORT(0, c.vk));
+        WinSendMsg(*c.phwndBar, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_KEYUP, 1, 0),
+                   MPFROM2SHORT(0, c.vk));
         EXPECT_TRUE(Messages(c.msgExpected).empty());
     }
     // The bar does not move by itself.
@@ -198,7 +200,7 @@ TEST_F(FrameTest, AcceleratorsBecomeCommandsOtherKeysCharacters) {
     struct Case {
         int key;
         Qt::KeyboardModifiers mods;
-        USHORT cmd;   // 0: an ordinary WM_CHAR
+        USHORT cmd;  // 0: an ordinary WM_CHAR
         USHORT vk;
     } cases[] = {
         {Qt::Key_F3, Qt::NoModifier, testres::ID_EXIT, VK_F3},
@@ -271,8 +273,10 @@ TEST_F(FrameTest, ChordAndContextMenuFromMouseAndKeyboard) {
 
     // A right click: the context menu at the pointer, in lower-left coordinates.
     Log().clear();
-    SendMouse(hwndClient, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(10, 20));
-    SendMouse(hwndClient, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPoint(10, 20));
+    SendMouse(hwndClient, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
+              QPoint(10, 20));
+    SendMouse(hwndClient, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton,
+              QPoint(10, 20));
     auto v = Messages(WM_CONTEXTMENU);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(SHORT1FROMMP(v[0].mp1), 10);
@@ -282,9 +286,10 @@ TEST_F(FrameTest, ChordAndContextMenuFromMouseAndKeyboard) {
     // Both buttons: a chord, and no context menu when they come up.
     Log().clear();
     SendMouse(hwndClient, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(5, 5));
-    SendMouse(hwndClient, QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton,
+    SendMouse(hwndClient, QEvent::MouseButtonPress, Qt::RightButton,
+              Qt::LeftButton | Qt::RightButton, QPoint(5, 5));
+    SendMouse(hwndClient, QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton,
               QPoint(5, 5));
-    SendMouse(hwndClient, QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, QPoint(5, 5));
     SendMouse(hwndClient, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(5, 5));
     EXPECT_EQ(Messages(WM_CHORD).size(), 1u);
     EXPECT_TRUE(Messages(WM_CONTEXTMENU).empty());
@@ -328,8 +333,8 @@ TEST_F(FrameTest, WheelWorksTheScrollBarsArrows) {
     };
     for (const Case& c : cases) {
         Log().clear();
-        QWheelEvent e(QPointF(10, 10), QPointF(w->mapToGlobal(QPoint(10, 10))), QPoint(), c.delta, Qt::NoButton,
-                      c.mods, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(10, 10), QPointF(w->mapToGlobal(QPoint(10, 10))), QPoint(), c.delta,
+                      Qt::NoButton, c.mods, Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
         auto v = Messages(c.msg);
         ASSERT_EQ(v.size(), c.c);
@@ -339,8 +344,8 @@ TEST_F(FrameTest, WheelWorksTheScrollBarsArrows) {
     // A disabled bar does not scroll.
     WinEnableWindow(WinWindowFromID(hwndFrame, FID_VERTSCROLL), FALSE);
     Log().clear();
-    QWheelEvent e(QPointF(10, 10), QPointF(w->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, 120),
-                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(10, 10), QPointF(w->mapToGlobal(QPoint(10, 10))), QPoint(),
+                  QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
     EXPECT_TRUE(Messages(WM_VSCROLL).empty());
 }
@@ -349,7 +354,8 @@ TEST_F(FrameTest, PositionsAreLowerLeftOnTheScreenAndInTheParent) {
     CreateMain();
     LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     ASSERT_GT(cyScreen, 300);
-    ASSERT_TRUE(WinSetWindowPos(hwndFrame, NULLHANDLE, 30, 40, 320, 240, SWP_MOVE | SWP_SIZE | SWP_SHOW));
+    ASSERT_TRUE(
+        WinSetWindowPos(hwndFrame, NULLHANDLE, 30, 40, 320, 240, SWP_MOVE | SWP_SIZE | SWP_SHOW));
     QWidget* wf = WinInternalWidget(hwndFrame);
     QRect outer = wf->frameGeometry();
     EXPECT_EQ(outer.left(), 30);
@@ -367,8 +373,8 @@ TEST_F(FrameTest, PositionsAreLowerLeftOnTheScreenAndInTheParent) {
 
     // A child at (5, 6) of the client: its Qt top is measured from the
     // client's top edge.
-    HWND hwndChild = WinCreateWindow(hwndClient, "TestClient", "", WS_VISIBLE, 5, 6, 50, 20, hwndClient,
-                                     HWND_TOP, 9, nullptr, nullptr);
+    HWND hwndChild = WinCreateWindow(hwndClient, "TestClient", "", WS_VISIBLE, 5, 6, 50, 20,
+                                     hwndClient, HWND_TOP, 9, nullptr, nullptr);
     QWidget* wc = WinInternalWidget(hwndChild);
     int hClient = WinInternalWidget(hwndClient)->height();
     EXPECT_EQ(wc->geometry(), QRect(5, hClient - 6 - 20, 50, 20));
@@ -498,8 +504,8 @@ TEST_F(FrameTest, SizeMessageCarriesOldAndNewSize) {
 TEST_F(FrameTest, LoadStringCopiesAndTruncates) {
     struct Case {
         ULONG id;
-        LONG  cchMax;
-        LONG  lExpected;
+        LONG cchMax;
+        LONG lExpected;
         const char* pszExpected;
     } cases[] = {
         {1, 100, 24, "Talvex 32-bit KIV for PM"},
@@ -513,7 +519,8 @@ TEST_F(FrameTest, LoadStringCopiesAndTruncates) {
     for (const Case& c : cases) {
         char sz[128];
         std::memset(sz, 'x', sizeof sz);
-        EXPECT_EQ(WinLoadString(hab, NULLHANDLE, c.id, c.cchMax, sz), c.lExpected) << c.id << "/" << c.cchMax;
+        EXPECT_EQ(WinLoadString(hab, NULLHANDLE, c.id, c.cchMax, sz), c.lExpected)
+            << c.id << "/" << c.cchMax;
         EXPECT_STREQ(sz, c.pszExpected);
     }
     EXPECT_EQ(WinLoadString(hab, NULLHANDLE, 1, 0, nullptr), 0);
@@ -523,7 +530,7 @@ TEST_F(FrameTest, WindowWordsStayInsideTheirData) {
     CreateMain();
     EXPECT_TRUE(WinSetWindowULong(hwndClient, 4, 0xDEADBEEF));
     EXPECT_EQ(WinQueryWindowULong(hwndClient, 4), 0xDEADBEEFu);
-    EXPECT_FALSE(WinSetWindowULong(hwndClient, 6, 1));    // would run past the 8 bytes
+    EXPECT_FALSE(WinSetWindowULong(hwndClient, 6, 1));  // would run past the 8 bytes
     EXPECT_TRUE(WinSetWindowPtr(hwndClient, QWL_USER, &hab));
     EXPECT_EQ(WinQueryWindowPtr(hwndClient, QWL_USER), &hab);
     EXPECT_EQ(WinQueryWindowPtr(hwndClient, 4), nullptr);
@@ -560,7 +567,8 @@ TEST_F(FrameTest, AnUnknownPointerIsRefusedAndChangesNothing) {
     CreateMain();
     EXPECT_EQ(WinQuerySysPointer(HWND_DESKTOP, SPTR_ILLEGAL + 1, FALSE), NULLHANDLE);
     EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, NULLHANDLE));
-    EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ILLEGAL, FALSE) + 1));
+    EXPECT_FALSE(
+        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ILLEGAL, FALSE) + 1));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(TestSeamPointers().empty());
 }

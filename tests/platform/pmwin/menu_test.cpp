@@ -15,7 +15,8 @@ using namespace testres;
 using MenuTest = PmwinTest;
 
 USHORT Attr(HWND hwndMenu, USHORT id, USHORT mask) {
-    return SHORT1FROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE), MPFROMSHORT(mask)));
+    return SHORT1FROMMR(
+        WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE), MPFROMSHORT(mask)));
 }
 
 QAction* FindAction(QWidget* menu, const QString& text) {
@@ -40,12 +41,14 @@ TEST_F(MenuTest, SetItemAttrReachesNestedItemsOnlyWhenAsked) {
                            MPFROM2SHORT(MIA_DISABLED, 0)));
     EXPECT_EQ(Attr(hwndMenu, ID_PICK, MIA_DISABLED), 0);
     // Three levels down; the mask keeps the other attribute.
-    WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(ID_CP850, TRUE), MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
+    WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(ID_CP850, TRUE),
+               MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
     WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(ID_CP850, TRUE),
                MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED | MIA_CHECKED));
     EXPECT_EQ(Attr(hwndMenu, ID_CP850, MIA_CHECKED | MIA_DISABLED), MIA_CHECKED | MIA_DISABLED);
     // An id no item has.
-    EXPECT_FALSE(WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(9205, TRUE), MPFROM2SHORT(MIA_CHECKED, 0)));
+    EXPECT_FALSE(WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(9205, TRUE),
+                            MPFROM2SHORT(MIA_CHECKED, 0)));
 
     // The Qt side follows when the menu opens.
     MENUITEM mi{};
@@ -76,7 +79,8 @@ TEST_F(MenuTest, InitMenuReachesTheClientBeforeTheMenuShows) {
     // The client changes a state on WM_INITMENU; the opening menu shows it.
     Hook() = [&](HWND, ULONG msg, MPARAM, MPARAM, MRESULT*) {
         if (msg == WM_INITMENU) {
-            WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(ID_TEXT, TRUE), MPFROM2SHORT(MIA_CHECKED, 0));
+            WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(ID_TEXT, TRUE),
+                       MPFROM2SHORT(MIA_CHECKED, 0));
             WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(ID_HEX, TRUE),
                        MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
         }
@@ -113,10 +117,12 @@ protected:
     HWND LoadPopup() {
         HWND hwnd = WinLoadMenu(hwndClient, NULLHANDLE, 2);
         EXPECT_NE(hwnd, NULLHANDLE);
-        for (auto [idItem, idDefault] : {std::pair{ID_FILE, ID_OPEN}, std::pair{ID_HELP, ID_GENERAL}}) {
+        for (auto [idItem, idDefault] :
+             {std::pair{ID_FILE, ID_OPEN}, std::pair{ID_HELP, ID_GENERAL}}) {
             MENUITEM mi{};
             EXPECT_TRUE(WinSendMsg(hwnd, MM_QUERYITEM, MPFROM2SHORT(idItem, FALSE), MPFROMP(&mi)));
-            WinSetWindowBits(mi.hwndSubMenu, QWL_STYLE, MS_CONDITIONALCASCADE, MS_CONDITIONALCASCADE);
+            WinSetWindowBits(mi.hwndSubMenu, QWL_STYLE, MS_CONDITIONALCASCADE,
+                             MS_CONDITIONALCASCADE);
             WinSendMsg(mi.hwndSubMenu, MM_SETDEFAULTITEMID, MPFROMSHORT(idDefault), MPVOID);
         }
         return hwnd;
@@ -127,13 +133,12 @@ TEST_F(PopupTest, SeamAnswersAndRecordsThePopup) {
     CreateMain();
     struct Case {
         USHORT idChosen;
-        USHORT idCommand;   // 0: nothing arrives
+        USHORT idCommand;  // 0: nothing arrives
     } cases[] = {
-        {ID_FILE, ID_OPEN},        // the cascade's item itself: its default item
-        {ID_HELP, ID_GENERAL},
-        {ID_PICK, ID_PICK},        // an item inside a cascade
-        {ID_PREV, 0},              // disabled
-        {ID_NEXT, 0},              // disabled
+        {ID_FILE, ID_OPEN},                         // the cascade's item itself: its default item
+        {ID_HELP, ID_GENERAL}, {ID_PICK, ID_PICK},  // an item inside a cascade
+        {ID_PREV, 0},                               // disabled
+        {ID_NEXT, 0},                               // disabled
         {TESTSEAM_DISMISS, 0},
     };
     for (const Case& c : cases) {
@@ -141,10 +146,11 @@ TEST_F(PopupTest, SeamAnswersAndRecordsThePopup) {
         HWND hwndPopup = LoadPopup();
         TestSeamAnswerPopupMenu(c.idChosen);
         Log().clear();
-        ASSERT_TRUE(WinPopupMenu(hwndClient, hwndClient, hwndPopup, 12, 34, 0,
-                                 PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD));
+        ASSERT_TRUE(WinPopupMenu(
+            hwndClient, hwndClient, hwndPopup, 12, 34, 0,
+            PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD));
         EXPECT_EQ(Messages(WM_INITMENU).size(), 1u);
-        EXPECT_TRUE(Messages(WM_COMMAND).empty());   // posted, not sent
+        EXPECT_TRUE(Messages(WM_COMMAND).empty());  // posted, not sent
         WinInternalDispatchPosted();
         auto cmds = Messages(WM_COMMAND);
         if (c.idCommand) {
@@ -164,14 +170,15 @@ TEST_F(PopupTest, SeamAnswersAndRecordsThePopup) {
     EXPECT_EQ(p.hwndOwner, hwndClient);
     EXPECT_GT(p.cx, 0);
     EXPECT_GT(p.cy, 0);
-    EXPECT_EQ(p.fs, (ULONG)(PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD));
+    EXPECT_EQ(p.fs, (ULONG)(PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 |
+                            PU_KEYBOARD));
     ASSERT_EQ(p.items.size(), 9u);
     EXPECT_EQ(p.items[0].strText, "~Open");
     EXPECT_TRUE(p.items[0].fConditionalCascade);
     EXPECT_EQ(p.items[0].idDefault, ID_OPEN);
     EXPECT_EQ(p.items[2].iLevel, 1);
-    EXPECT_TRUE(p.items[2].fEnabled);     // Pick
-    EXPECT_FALSE(p.items[3].fEnabled);    // Previous
+    EXPECT_TRUE(p.items[2].fEnabled);   // Pick
+    EXPECT_FALSE(p.items[3].fEnabled);  // Previous
     EXPECT_TRUE(p.items[4].afStyle & MIS_SEPARATOR);
 }
 
@@ -192,7 +199,7 @@ TEST_F(PopupTest, QtCascadeIssuesItsDefaultAndOpensFromTheMark) {
     EXPECT_EQ(qm->geometry().bottom(), wc->mapToGlobal(QPoint(0, wc->height() - 1)).y());
     QAction* open = FindAction(qm, "&Open");
     ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->menu(), nullptr);   // no Qt submenu: the item itself can be chosen
+    EXPECT_EQ(open->menu(), nullptr);  // no Qt submenu: the item itself can be chosen
     MENUITEM mi{};
     WinSendMsg(hwndPopup, MM_QUERYITEM, MPFROM2SHORT(ID_FILE, FALSE), MPFROMP(&mi));
     QWidget* sub = WinInternalWidget(mi.hwndSubMenu);
@@ -204,7 +211,8 @@ TEST_F(PopupTest, QtCascadeIssuesItsDefaultAndOpensFromTheMark) {
     QPoint ptMark(rc.right() - 4, rc.center().y());
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent me(type, QPointF(ptMark), QPointF(qm->mapToGlobal(ptMark)), Qt::LeftButton,
-                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                       Qt::NoModifier);
         QApplication::sendEvent(qm, &me);
     }
     WinInternalDispatchPosted();
@@ -226,13 +234,18 @@ TEST_F(MenuTest, MenuItemsCanBeQueriedInsertedAndDeleted) {
     CreateMain();
     HWND hwndPopup = WinLoadMenu(hwndClient, NULLHANDLE, 2);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndPopup, MM_QUERYITEMCOUNT, MPVOID, MPVOID)), 4);
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndPopup, MM_ITEMIDFROMPOSITION, MPFROMSHORT(2), MPVOID)), ID_NEXT);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndPopup, MM_ITEMIDFROMPOSITION, MPFROMSHORT(2), MPVOID)),
+              ID_NEXT);
     char sz[32];
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndPopup, MM_QUERYITEMTEXT, MPFROM2SHORT(ID_GENERAL, 5), MPFROMP(sz))), 4);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndPopup, MM_QUERYITEMTEXT, MPFROM2SHORT(ID_GENERAL, 5),
+                                      MPFROMP(sz))),
+              4);
     EXPECT_STREQ(sz, "~Gen");
     MENUITEM mi{MIT_END, MIS_TEXT, 0, 777, NULLHANDLE, 0};
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndPopup, MM_INSERTITEM, MPFROMP(&mi), MPFROMP("E~xtra"))), 4);
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndPopup, MM_DELETEITEM, MPFROM2SHORT(ID_OPEN, TRUE), MPVOID)), 2);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndPopup, MM_INSERTITEM, MPFROMP(&mi), MPFROMP("E~xtra"))),
+              4);
+    EXPECT_EQ(
+        SHORT1FROMMR(WinSendMsg(hwndPopup, MM_DELETEITEM, MPFROM2SHORT(ID_OPEN, TRUE), MPVOID)), 2);
     EXPECT_FALSE(WinSendMsg(hwndPopup, MM_QUERYITEM, MPFROM2SHORT(ID_OPEN, TRUE), MPFROMP(&mi)));
     // Destroying the owner takes its pop-up copies along.
     WinDestroyWindow(hwndFrame);

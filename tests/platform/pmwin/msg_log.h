@@ -6,8 +6,8 @@
 #include <vector>
 
 struct Msg {
-    HWND   hwnd;
-    ULONG  msg;
+    HWND hwnd;
+    ULONG msg;
     MPARAM mp1;
     MPARAM mp2;
 };

@@ -13,7 +13,6 @@
 #include <functional>
 #include <vector>
 
-
 // Runs before the default handling; returning true ends the message there.
 inline std::function<bool(HWND, ULONG, MPARAM, MPARAM, MRESULT*)>& Hook() {
     static std::function<bool(HWND, ULONG, MPARAM, MPARAM, MRESULT*)> f;
@@ -41,9 +40,21 @@ inline std::vector<Msg> Messages(ULONG msg) {
 namespace testres {
 
 enum : USHORT {
-    ID_FILE = 100, ID_OPEN = 101, ID_PICK = 102, ID_PREV = 103,
-    ID_OPTIONS = 200, ID_VIEW = 210, ID_TEXT = 211, ID_HEX = 212, ID_CP437 = 437, ID_CP850 = 850,
-    ID_HELP = 300, ID_HELPINDEX = 301, ID_GENERAL = 302, ID_EXIT = 900, ID_NEXT = 901,
+    ID_FILE = 100,
+    ID_OPEN = 101,
+    ID_PICK = 102,
+    ID_PREV = 103,
+    ID_OPTIONS = 200,
+    ID_VIEW = 210,
+    ID_TEXT = 211,
+    ID_HEX = 212,
+    ID_CP437 = 437,
+    ID_CP850 = 850,
+    ID_HELP = 300,
+    ID_HELPINDEX = 301,
+    ID_GENERAL = 302,
+    ID_EXIT = 900,
+    ID_NEXT = 901,
 };
 
 inline const MENUITEMRES aMenuBar[] = {
@@ -93,18 +104,15 @@ inline const STRINGRES aStrings[] = {
 };
 
 inline const char* const aIconXpm[] = {
-    "2 2 2 1",
-    "a c #ff0000",
-    "b c #0000ff",
-    "ab",
-    "ba",
+    "2 2 2 1", "a c #ff0000", "b c #0000ff", "ab", "ba",
 };
 
 inline const ICONRES aIcons[] = {{1, aIconXpm}};
 
 inline const RESOURCETABLE table = {
-    aMenus, RES_COUNT(aMenus), aAccelTables, RES_COUNT(aAccelTables), aStrings, RES_COUNT(aStrings),
-    nullptr, 0, aIcons, RES_COUNT(aIcons),
+    aMenus,   RES_COUNT(aMenus),   aAccelTables, RES_COUNT(aAccelTables),
+    aStrings, RES_COUNT(aStrings), nullptr,      0,
+    aIcons,   RES_COUNT(aIcons),
 };
 
 }  // namespace testres
@@ -123,13 +131,15 @@ protected:
         hab = WinInitialize(0);
         ASSERT_NE(hab, NULLHANDLE);
         hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_TRUE(WinRegisterClass(hab, "TestClient", RecordingProc, CS_SIZEREDRAW | CS_SYNCPAINT, 8));
+        ASSERT_TRUE(
+            WinRegisterClass(hab, "TestClient", RecordingProc, CS_SIZEREDRAW | CS_SYNCPAINT, 8));
     }
 
-    void CreateMain(ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
-                                FCF_MAXBUTTON | FCF_VERTSCROLL | FCF_HORZSCROLL | FCF_SHELLPOSITION |
-                                FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE) {
-        hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "TestClient", "", 0, NULLHANDLE, 1, &hwndClient);
+    void CreateMain(ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
+                               FCF_MINBUTTON | FCF_MAXBUTTON | FCF_VERTSCROLL | FCF_HORZSCROLL |
+                               FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE) {
+        hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "TestClient", "", 0, NULLHANDLE, 1,
+                                       &hwndClient);
         ASSERT_NE(hwndFrame, NULLHANDLE);
         ASSERT_NE(hwndClient, NULLHANDLE);
     }
@@ -140,8 +150,8 @@ protected:
         WinTerminate(hab);
     }
 
-    HAB  hab = NULLHANDLE;
-    HMQ  hmq = NULLHANDLE;
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
     HWND hwndFrame = NULLHANDLE;
     HWND hwndClient = NULLHANDLE;
 };

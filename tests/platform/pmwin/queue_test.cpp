@@ -13,8 +13,8 @@ namespace {
 using QueueTest = PmwinTest;
 
 HWND CreateObjectWindow() {
-    return WinCreateWindow(HWND_OBJECT, "TestClient", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 7, nullptr,
-                           nullptr);
+    return WinCreateWindow(HWND_OBJECT, "TestClient", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 7,
+                           nullptr, nullptr);
 }
 
 TEST_F(QueueTest, PostFromAnotherThreadWakesTheBlockedLoop) {
@@ -102,8 +102,8 @@ TEST_F(QueueTest, UnhandledKeysTravelUpTheOwnersAndStopAtALoop) {
 
 TEST_F(QueueTest, DestroyTellsParentThenChildrenAndFreesThem) {
     CreateMain();
-    HWND hwndChild = WinCreateWindow(hwndClient, "TestClient", "", WS_VISIBLE, 0, 0, 10, 10, hwndClient,
-                                     HWND_TOP, 5, nullptr, nullptr);
+    HWND hwndChild = WinCreateWindow(hwndClient, "TestClient", "", WS_VISIBLE, 0, 0, 10, 10,
+                                     hwndClient, HWND_TOP, 5, nullptr, nullptr);
     ASSERT_NE(hwndChild, NULLHANDLE);
     Log().clear();
     ASSERT_TRUE(WinDestroyWindow(hwndFrame));
@@ -213,7 +213,7 @@ TEST_F(QueueTest, ModalLoopDispatchesPostsAndReturnsTheResult) {
     Hook() = [&](HWND h, ULONG msg, MPARAM mp1, MPARAM, MRESULT*) {
         if (msg == WM_USER + 5) {
             WinInternalEndModal(h, LONGFROMMP(mp1));
-            WinDestroyWindow(h);   // the result survives the window
+            WinDestroyWindow(h);  // the result survives the window
         }
         return false;
     };

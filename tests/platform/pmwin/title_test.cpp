@@ -11,17 +11,20 @@ namespace {
 
 struct TitleCase {
     const char* name;
-    std::string strText;    // what the program sets
-    QString     strShown;   // what the title bar shows
+    std::string strText;  // what the program sets
+    QString strShown;     // what the title bar shows
 };
 
-void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TitleCase aTitleCases[] = {
     {"plain", "KIVPM : /tmp/a b.txt", QStringLiteral("KIVPM : /tmp/a b.txt")},
     {"placeholder", "KIVPM : /tmp/a[*]b.txt", QStringLiteral("KIVPM : /tmp/a[*]b.txt")},
     {"two_placeholders", "[*][*] and [*]", QStringLiteral("[*][*] and [*]")},
-    {"utf8", "KIVPM : /tmp/\xC3\xA9t\xC3\xA9.txt", QStringLiteral("KIVPM : /tmp/\u00E9t\u00E9.txt")},
+    {"utf8", "KIVPM : /tmp/\xC3\xA9t\xC3\xA9.txt",
+     QStringLiteral("KIVPM : /tmp/\u00E9t\u00E9.txt")},
     {"latin1", "KIVPM : /tmp/\xE9t\xE9.txt", QStringLiteral("KIVPM : /tmp/\\xE9t\\xE9.txt")},
     {"cut_sequence", "a\xC3", QStringLiteral("a\\xC3")},
     {"overlong", "\xC0\xAF", QStringLiteral("\\xC0\\xAF")},
@@ -37,7 +40,7 @@ TEST_P(FrameTitle, ShowsTheTextExactly) {
     CreateMain();
     QWidget* w = WinInternalWidget(hwndFrame);
     ASSERT_TRUE(WinSetWindowText(hwndFrame, c.strText.c_str()));
-    w->winId();   // the native window, whose title the window manager shows
+    w->winId();  // the native window, whose title the window manager shows
     ASSERT_NE(w->windowHandle(), nullptr);
     EXPECT_EQ(w->windowHandle()->title(), c.strShown);
     // Set again on a window that exists already.

@@ -14,8 +14,7 @@ struct Record {
     explicit Record(const char* psz) : p(RegCompile(psz)) {}
     ~Record() { RegRelease(p); }
     // The match's start, or -1.
-    long Find(const std::string& str) const
-    {
+    long Find(const std::string& str) const {
         USHORT us1 = 7, us2 = 7;
         if (!RegExecute(p, str.data(), static_cast<ULONG>(str.size()), &us1, &us2))
             return -1;
@@ -25,8 +24,7 @@ struct Record {
     }
 };
 
-TEST(Regexput, MatchesAndAddressesTheStartOfTheMatch)
-{
+TEST(Regexput, MatchesAndAddressesTheStartOfTheMatch) {
     struct Case {
         const char* pszPattern;
         std::string strText;
@@ -37,12 +35,12 @@ TEST(Regexput, MatchesAndAddressesTheStartOfTheMatch)
         {"\\d{3}-\\d{4}", "call 555-1234 now", 5},
         {"\\w+\\s+ERROR\\s+\\w+", "host  ERROR  x", 0},
         {"^$", "", 0},
-        {"b", std::string("a\0b", 3), 2},          // a NUL is a character like any other
+        {"b", std::string("a\0b", 3), 2},  // a NUL is a character like any other
         {"\\x{0}b", std::string("a\0b", 3), 1},
-        {"(?i)straße", "STRASSE Straße", 8},        // UTF-8 text, caseless by the pattern
-        {"\\w+", "  été", 2},                       // \w takes accented letters
+        {"(?i)straße", "STRASSE Straße", 8},  // UTF-8 text, caseless by the pattern
+        {"\\w+", "  été", 2},                 // \w takes accented letters
         {"^abc", "xabc", -1},
-        {"abc", "ABC", -1},                         // case counts unless the pattern says
+        {"abc", "ABC", -1},  // case counts unless the pattern says
     };
     for (const Case& c : aCases) {
         Record rec(c.pszPattern);
@@ -52,8 +50,7 @@ TEST(Regexput, MatchesAndAddressesTheStartOfTheMatch)
     }
 }
 
-TEST(Regexput, FailedCompileIsNullWithReasonAndOffset)
-{
+TEST(Regexput, FailedCompileIsNullWithReasonAndOffset) {
     struct Case {
         const char* pszPattern;
         ULONG ulOffset;
@@ -73,8 +70,7 @@ TEST(Regexput, FailedCompileIsNullWithReasonAndOffset)
     EXPECT_FALSE(RegQueryError(nullptr, 0, nullptr));
 }
 
-TEST(Regexput, CatastrophicPatternGivesUpAtTheLimit)
-{
+TEST(Regexput, CatastrophicPatternGivesUpAtTheLimit) {
     Record rec("^(a+)+$");
     ASSERT_NE(rec.p, nullptr);
     const std::string str = std::string(30, 'a') + "!";
@@ -85,8 +81,7 @@ TEST(Regexput, CatastrophicPatternGivesUpAtTheLimit)
     EXPECT_FALSE(RegLimitReached());
 }
 
-TEST(Regexput, LongTextsAreMatchedWhole)
-{
+TEST(Regexput, LongTextsAreMatchedWhole) {
     // The allowance grows with the text: a plain pattern over a long line
     // does not stop at the limit.
     std::string str(1 << 20, 'x');
@@ -99,16 +94,14 @@ TEST(Regexput, LongTextsAreMatchedWhole)
     EXPECT_EQ(recTail.Find(str), 1 << 20);
 }
 
-TEST(Regexput, NullRecordAndNullTextMatchNothing)
-{
+TEST(Regexput, NullRecordAndNullTextMatchNothing) {
     EXPECT_EQ(RegExecute(nullptr, "abc", 3, nullptr, nullptr), 0);
     Record rec("a");
     EXPECT_EQ(RegExecute(rec.p, nullptr, 5, nullptr, nullptr), 0);
     RegRelease(nullptr);
 }
 
-TEST(Regexput, OneRecordUsedFromTwoThreads)
-{
+TEST(Regexput, OneRecordUsedFromTwoThreads) {
     Record rec("(\\d+)-(\\d+)");
     ASSERT_NE(rec.p, nullptr);
     auto fnRun = [&](int iSeed) {
@@ -126,20 +119,22 @@ TEST(Regexput, OneRecordUsedFromTwoThreads)
 }  // namespace
 
 // The record for ASCII texts finds what the general one finds there.
-TEST(Regexput, TheAsciiRecordAgreesOnAsciiTexts)
-{
-    const char* const apszPattern[] = {"\\d{3}-\\d{4}", "\\w+\\s+ERROR\\s+\\w+", "[[:alpha:]]+9",
-                                       "\\bab\\b", "\\p{L}{3}", "x*"};
-    const std::string astrText[] = {"tel 555-1234 ok", "a  ERROR  b", "zz ab9 ab", "cab ab!", "12 abc",
-                                    std::string("no\0match\tat all", 15)};
+TEST(Regexput, TheAsciiRecordAgreesOnAsciiTexts) {
+    const char* const apszPattern[] = {
+        "\\d{3}-\\d{4}", "\\w+\\s+ERROR\\s+\\w+", "[[:alpha:]]+9", "\\bab\\b", "\\p{L}{3}", "x*"};
+    const std::string astrText[] = {"tel 555-1234 ok", "a  ERROR  b",
+                                    "zz ab9 ab",       "cab ab!",
+                                    "12 abc",          std::string("no\0match\tat all", 15)};
     for (const char* psz : apszPattern) {
         std::unique_ptr<REGEXP, void (*)(PREGEXP)> pAll(RegCompile(psz), RegRelease);
-        std::unique_ptr<REGEXP, void (*)(PREGEXP)> pAscii(RegCompileEx(psz, REG_ASCII_TEXT), RegRelease);
+        std::unique_ptr<REGEXP, void (*)(PREGEXP)> pAscii(RegCompileEx(psz, REG_ASCII_TEXT),
+                                                          RegRelease);
         ASSERT_TRUE(pAll && pAscii) << psz;
         for (const std::string& str : astrText) {
-            const USHORT usAll = RegExecute(pAll.get(), str.data(), static_cast<ULONG>(str.size()), nullptr, nullptr);
-            const USHORT usAscii =
-                RegExecute(pAscii.get(), str.data(), static_cast<ULONG>(str.size()), nullptr, nullptr);
+            const USHORT usAll = RegExecute(pAll.get(), str.data(), static_cast<ULONG>(str.size()),
+                                            nullptr, nullptr);
+            const USHORT usAscii = RegExecute(pAscii.get(), str.data(),
+                                              static_cast<ULONG>(str.size()), nullptr, nullptr);
             EXPECT_EQ(usAll, usAscii) << psz << " on " << str;
             if (usAll && usAscii) {
                 EXPECT_EQ(pAll->pchMatch, pAscii->pchMatch) << psz << " on " << str;

@@ -9,7 +9,9 @@
 namespace kv::dlg {
 namespace {
 
-ULONG PrimaryStyle(ULONG flStyle) { return flStyle & BS_PRIMARYSTYLES; }
+ULONG PrimaryStyle(ULONG flStyle) {
+    return flStyle & BS_PRIMARYSTYLES;
+}
 
 // Arrow keys on a button are the dialog's (moves within the group), not
 // Qt's own focus chain.
@@ -35,23 +37,31 @@ bool IsRadio(ULONG flStyle) {
 std::vector<HWND> GroupOf(HWND hwnd) {
     std::vector<HWND> all;
     QWidget* pWidget = WinInternalWidget(hwnd);
-    if (!pWidget || !pWidget->parentWidget()) return {hwnd};
+    if (!pWidget || !pWidget->parentWidget())
+        return {hwnd};
     for (QObject* pObj : pWidget->parentWidget()->children()) {
         auto* pw = qobject_cast<QWidget*>(pObj);
-        if (!pw) continue;
+        if (!pw)
+            continue;
         const HWND h = ControlHwnd(pw);
-        if (h) all.push_back(h);
+        if (h)
+            all.push_back(h);
     }
     size_t iSelf = 0;
-    while (iSelf < all.size() && all[iSelf] != hwnd) ++iSelf;
-    if (iSelf == all.size()) return {hwnd};
+    while (iSelf < all.size() && all[iSelf] != hwnd)
+        ++iSelf;
+    if (iSelf == all.size())
+        return {hwnd};
     size_t iFirst = iSelf;
-    while (iFirst > 0 && !(WinQueryWindowULong(all[iFirst], QWL_STYLE) & WS_GROUP)) --iFirst;
+    while (iFirst > 0 && !(WinQueryWindowULong(all[iFirst], QWL_STYLE) & WS_GROUP))
+        --iFirst;
     size_t iEnd = iSelf + 1;
-    while (iEnd < all.size() && !(WinQueryWindowULong(all[iEnd], QWL_STYLE) & WS_GROUP)) ++iEnd;
+    while (iEnd < all.size() && !(WinQueryWindowULong(all[iEnd], QWL_STYLE) & WS_GROUP))
+        ++iEnd;
     std::vector<HWND> group;
     for (size_t i = iFirst; i < iEnd; ++i)
-        if (WinInternalClass(all[i]) == WC_BUTTON && IsRadio(WinQueryWindowULong(all[i], QWL_STYLE)))
+        if (WinInternalClass(all[i]) == WC_BUTTON &&
+            IsRadio(WinQueryWindowULong(all[i], QWL_STYLE)))
             group.push_back(all[i]);
     return group;
 }
@@ -67,19 +77,26 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
-        if (IsArrow(e)) e->ignore();
-        else QPushButton::keyPressEvent(e);
+        if (IsArrow(e))
+            e->ignore();
+        else
+            QPushButton::keyPressEvent(e);
     }
 
 private:
     void Pressed() {
         const HWND hwnd = ControlHwnd(this);
-        if (!hwnd) return;
+        if (!hwnd)
+            return;
         const HWND hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
-        if (!hwndOwner) return;
+        if (!hwndOwner)
+            return;
         const ULONG flStyle = WinQueryWindowULong(hwnd, QWL_STYLE);
-        const ULONG msg = (flStyle & BS_HELP) ? WM_HELP : (flStyle & BS_SYSCOMMAND) ? WM_SYSCOMMAND : WM_COMMAND;
-        WinSendMsg(hwndOwner, msg, MPFROMSHORT(ControlId(hwnd)), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        const ULONG msg = (flStyle & BS_HELP)         ? WM_HELP
+                          : (flStyle & BS_SYSCOMMAND) ? WM_SYSCOMMAND
+                                                      : WM_COMMAND;
+        WinSendMsg(hwndOwner, msg, MPFROMSHORT(ControlId(hwnd)),
+                   MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
     }
     ULONG m_flStyle;
 };
@@ -95,16 +112,20 @@ public:
         const bool fPlain = p == BS_CHECKBOX || p == BS_RADIOBUTTON || p == BS_3STATE;
         // A plain box without a tab stop is for display: clicks never move
         // the focus to it.
-        const bool fClickFocus = !(flStyle & BS_NOPOINTERFOCUS) && !(fPlain && !(flStyle & WS_TABSTOP));
+        const bool fClickFocus =
+            !(flStyle & BS_NOPOINTERFOCUS) && !(fPlain && !(flStyle & WS_TABSTOP));
         this->setFocusPolicy(ControlFocusPolicy(flStyle, fClickFocus));
         this->setCheckable(true);
-        QObject::connect(this, &QAbstractButton::clicked, this, [this] { ControlNotify(this, BN_CLICKED); });
+        QObject::connect(this, &QAbstractButton::clicked, this,
+                         [this] { ControlNotify(this, BN_CLICKED); });
     }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
-        if (IsArrow(e)) e->ignore();
-        else Base::keyPressEvent(e);
+        if (IsArrow(e))
+            e->ignore();
+        else
+            Base::keyPressEvent(e);
     }
     void nextCheckState() override {
         switch (PrimaryStyle(m_flStyle)) {
@@ -117,12 +138,13 @@ protected:
         case BS_AUTORADIOBUTTON:
             if (const HWND hwnd = ControlHwnd(this)) {
                 for (HWND h : GroupOf(hwnd))
-                    if (h != hwnd) WinSendMsg(h, BM_SETCHECK, MPFROMSHORT(0), MPVOID);
+                    if (h != hwnd)
+                        WinSendMsg(h, BM_SETCHECK, MPFROMSHORT(0), MPVOID);
             }
             this->setChecked(true);
             break;
         default:
-            break;   // plain: the owner decides
+            break;  // plain: the owner decides
         }
     }
 
@@ -149,9 +171,12 @@ public:
 USHORT CheckStateOf(const QAbstractButton* p) {
     if (const auto* c = dynamic_cast<const QCheckBox*>(p)) {
         switch (c->checkState()) {
-        case Qt::Checked: return 1;
-        case Qt::PartiallyChecked: return 2;
-        default: return 0;
+        case Qt::Checked:
+            return 1;
+        case Qt::PartiallyChecked:
+            return 2;
+        default:
+            return 0;
         }
     }
     return p->isChecked() ? 1 : 0;
@@ -182,10 +207,12 @@ QWidget* MakeButton(QWidget* pParent, const WinCreateParams& params, PVOID, PVOI
 
 MRESULT EXPENTRY ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto* p = dynamic_cast<QAbstractButton*>(WinInternalWidget(hwnd));
-    if (!p) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!p)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
     case WM_CREATE:
-        WinInternalSetTextHooks(hwnd, [p](const std::string& s) { p->setText(MnemonicToQt(s.c_str())); }, nullptr);
+        WinInternalSetTextHooks(
+            hwnd, [p](const std::string& s) { p->setText(MnemonicToQt(s.c_str())); }, nullptr);
         return 0;
     case BM_CLICK:
         p->click();
@@ -193,11 +220,12 @@ MRESULT EXPENTRY ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case BM_QUERYCHECK:
         return MRFROMSHORT(p->isCheckable() ? CheckStateOf(p) : 0);
     case BM_SETCHECK: {
-        if (!p->isCheckable()) return MRFROMSHORT(0);
+        if (!p->isCheckable())
+            return MRFROMSHORT(0);
         const USHORT usOld = CheckStateOf(p);
         const USHORT usNew = SHORT1FROMMP(mp1);
         if (auto* c = dynamic_cast<QCheckBox*>(p)) {
-            c->setCheckState(usNew == 0 ? Qt::Unchecked
+            c->setCheckState(usNew == 0                        ? Qt::Unchecked
                              : (usNew == 2 && c->isTristate()) ? Qt::PartiallyChecked
                                                                : Qt::Checked);
         } else {
@@ -208,7 +236,8 @@ MRESULT EXPENTRY ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case BM_QUERYCHECKINDEX: {
         SHORT i = 0;
         for (HWND h : GroupOf(hwnd)) {
-            if (SHORT1FROMMR(WinSendMsg(h, BM_QUERYCHECK, MPVOID, MPVOID))) return MRFROMSHORT(i);
+            if (SHORT1FROMMR(WinSendMsg(h, BM_QUERYCHECK, MPVOID, MPVOID)))
+                return MRFROMSHORT(i);
             ++i;
         }
         return MRFROMSHORT(static_cast<USHORT>(-1));

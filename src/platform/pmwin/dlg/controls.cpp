@@ -31,7 +31,8 @@ QString MnemonicToQt(const char* psz) {
 }
 
 ULONG CopyText(const std::string& str, PSZ pszBuffer, LONG cb) {
-    if (!pszBuffer || cb <= 0) return 0;
+    if (!pszBuffer || cb <= 0)
+        return 0;
     const size_t n = kv::Utf8FitLength(str.data(), str.size(), static_cast<size_t>(cb - 1));
     std::memcpy(pszBuffer, str.data(), n);
     pszBuffer[n] = '\0';
@@ -45,25 +46,31 @@ HWND ControlHwnd(const QWidget* pWidget) {
     return (hwnd && WinInternalWidget(hwnd) == pWidget) ? hwnd : NULLHANDLE;
 }
 
-USHORT ControlId(HWND hwnd) { return WinQueryWindowUShort(hwnd, QWS_ID); }
+USHORT ControlId(HWND hwnd) {
+    return WinQueryWindowUShort(hwnd, QWS_ID);
+}
 
 void ControlNotify(const QWidget* pWidget, USHORT usCode) {
     const HWND hwnd = ControlHwnd(pWidget);
-    if (!hwnd) return;
+    if (!hwnd)
+        return;
     const HWND hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
-    if (!hwndOwner) return;
+    if (!hwndOwner)
+        return;
     WinSendMsg(hwndOwner, WM_CONTROL, MPFROM2SHORT(ControlId(hwnd), usCode), MPFROMHWND(hwnd));
 }
 
 Qt::FocusPolicy ControlFocusPolicy(ULONG flStyle, bool fTakesClickFocus) {
     const bool fTab = (flStyle & WS_TABSTOP) != 0;
-    if (fTab) return fTakesClickFocus ? Qt::StrongFocus : Qt::TabFocus;
+    if (fTab)
+        return fTakesClickFocus ? Qt::StrongFocus : Qt::TabFocus;
     return fTakesClickFocus ? Qt::ClickFocus : Qt::NoFocus;
 }
 
 void EnsureControlClasses() {
     static bool fDone = false;
-    if (fDone) return;
+    if (fDone)
+        return;
     fDone = true;
     WinInternalRegisterClass(WC_STATIC, StaticProc, 0, 8, MakeStatic);
     WinInternalRegisterClass(WC_BUTTON, ButtonProc, 0, 8, MakeButton);

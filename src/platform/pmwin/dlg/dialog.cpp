@@ -49,7 +49,8 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         // The procedure decides whether the dialog ends.
         e->ignore();
-        if (const HWND hwnd = OwnHwnd(this)) WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
+        if (const HWND hwnd = OwnHwnd(this))
+            WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
     }
 
 private:
@@ -67,15 +68,23 @@ private:
 
 Qt::WindowFlags FlagsFor(const DLGTEMPLATERES& t) {
     Qt::WindowFlags fl = Qt::Dialog | Qt::CustomizeWindowHint;
-    if (t.flCreateFlags & FCF_TITLEBAR) fl |= Qt::WindowTitleHint;
-    if (t.flCreateFlags & FCF_SYSMENU) fl |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (t.flCreateFlags & FCF_MINBUTTON) fl |= Qt::WindowMinimizeButtonHint;
-    if (t.flCreateFlags & FCF_MAXBUTTON) fl |= Qt::WindowMaximizeButtonHint;
+    if (t.flCreateFlags & FCF_TITLEBAR)
+        fl |= Qt::WindowTitleHint;
+    if (t.flCreateFlags & FCF_SYSMENU)
+        fl |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (t.flCreateFlags & FCF_MINBUTTON)
+        fl |= Qt::WindowMinimizeButtonHint;
+    if (t.flCreateFlags & FCF_MAXBUTTON)
+        fl |= Qt::WindowMaximizeButtonHint;
     return fl;
 }
 
-LONG UnitsToX(const DialogState& st, LONG x) { return x * st.cxChar / 4; }
-LONG UnitsToY(const DialogState& st, LONG y) { return y * st.cyChar / 8; }
+LONG UnitsToX(const DialogState& st, LONG x) {
+    return x * st.cxChar / 4;
+}
+LONG UnitsToY(const DialogState& st, LONG y) {
+    return y * st.cyChar / 8;
+}
 
 // The margin of an entry field lies outside its template rectangle.
 constexpr LONG CX_ENTRYMARGIN = 3;
@@ -89,18 +98,22 @@ bool IsPushButton(HWND hwnd) {
 std::vector<HWND> ControlsOf(HWND hwndDlg) {
     std::vector<HWND> v;
     QWidget* pw = WinInternalWidget(hwndDlg);
-    if (!pw) return v;
+    if (!pw)
+        return v;
     for (QObject* pObj : pw->children()) {
         auto* pc = qobject_cast<QWidget*>(pObj);
-        if (!pc) continue;
-        if (const HWND h = OwnHwnd(pc)) v.push_back(h);
+        if (!pc)
+            continue;
+        if (const HWND h = OwnHwnd(pc))
+            v.push_back(h);
     }
     return v;
 }
 
 HWND DefaultButton(HWND hwndDlg) {
     for (HWND h : ControlsOf(hwndDlg))
-        if (IsPushButton(h) && (WinQueryWindowULong(h, QWL_STYLE) & BS_DEFAULT)) return h;
+        if (IsPushButton(h) && (WinQueryWindowULong(h, QWL_STYLE) & BS_DEFAULT))
+            return h;
     return NULLHANDLE;
 }
 
@@ -110,7 +123,8 @@ HWND FocusControl(HWND hwndDlg) {
     QWidget* pw = WinInternalWidget(hwndDlg);
     QWidget* pf = pw ? pw->focusWidget() : nullptr;
     const HWND hwndFocus = pf ? OwnHwnd(pf) : NULLHANDLE;
-    if (!hwndFocus || hwndFocus == hwndDlg) return NULLHANDLE;
+    if (!hwndFocus || hwndFocus == hwndDlg)
+        return NULLHANDLE;
     return WinQueryWindow(hwndFocus, QW_PARENT) == hwndDlg ? hwndFocus : NULLHANDLE;
 }
 
@@ -119,12 +133,16 @@ HWND FocusControl(HWND hwndDlg) {
 std::vector<HWND> GroupAround(HWND hwndDlg, HWND hwnd) {
     const std::vector<HWND> all = ControlsOf(hwndDlg);
     size_t i = 0;
-    while (i < all.size() && all[i] != hwnd) ++i;
-    if (i == all.size()) return {};
+    while (i < all.size() && all[i] != hwnd)
+        ++i;
+    if (i == all.size())
+        return {};
     size_t iFirst = i;
-    while (iFirst > 0 && !(WinQueryWindowULong(all[iFirst], QWL_STYLE) & WS_GROUP)) --iFirst;
+    while (iFirst > 0 && !(WinQueryWindowULong(all[iFirst], QWL_STYLE) & WS_GROUP))
+        --iFirst;
     size_t iEnd = i + 1;
-    while (iEnd < all.size() && !(WinQueryWindowULong(all[iEnd], QWL_STYLE) & WS_GROUP)) ++iEnd;
+    while (iEnd < all.size() && !(WinQueryWindowULong(all[iEnd], QWL_STYLE) & WS_GROUP))
+        ++iEnd;
     return std::vector<HWND>(all.begin() + static_cast<std::ptrdiff_t>(iFirst),
                              all.begin() + static_cast<std::ptrdiff_t>(iEnd));
 }
@@ -134,12 +152,16 @@ std::vector<HWND> GroupAround(HWND hwndDlg, HWND hwnd) {
 HWND NextInGroup(const std::vector<HWND>& group, HWND hwnd, bool fForward) {
     const size_t n = group.size();
     size_t i = 0;
-    while (i < n && group[i] != hwnd) ++i;
-    if (i == n) return NULLHANDLE;
+    while (i < n && group[i] != hwnd)
+        ++i;
+    if (i == n)
+        return NULLHANDLE;
     for (size_t k = 1; k < n; ++k) {
         const HWND h = group[fForward ? (i + k) % n : (i + n - k) % n];
         const QWidget* pw = WinInternalWidget(h);
-        if (pw && pw->isEnabled() && pw->isVisibleTo(pw->window()) && pw->focusPolicy() != Qt::NoFocus) return h;
+        if (pw && pw->isEnabled() && pw->isVisibleTo(pw->window()) &&
+            pw->focusPolicy() != Qt::NoFocus)
+            return h;
     }
     return NULLHANDLE;
 }
@@ -151,11 +173,13 @@ HWND NextInGroup(const std::vector<HWND>& group, HWND hwnd, bool fForward) {
 void SetTransientFor(HWND hwnd, HWND hwndOwner) {
     QWidget* pw = WinInternalWidget(hwnd);
     QWidget* pOwner = hwndOwner ? WinInternalWidget(hwndOwner) : nullptr;
-    if (!pw || !pOwner) return;
+    if (!pw || !pOwner)
+        return;
     pw->winId();
     QWidget* pTop = pOwner->window();
     pTop->winId();
-    if (pw->windowHandle() && pTop->windowHandle()) pw->windowHandle()->setTransientParent(pTop->windowHandle());
+    if (pw->windowHandle() && pTop->windowHandle())
+        pw->windowHandle()->setTransientParent(pTop->windowHandle());
 }
 
 // Moves a dialog to (x, y) of its owner, or centres it over the owner (over
@@ -183,11 +207,14 @@ void PlaceDialog(HWND hwnd, HWND hwndOwner, LONG x, LONG y, bool fCenter) {
 
 void MakeModal(HWND hwnd) {
     QWidget* pw = WinInternalWidget(hwnd);
-    if (!pw || pw->windowModality() == Qt::ApplicationModal) return;
+    if (!pw || pw->windowModality() == Qt::ApplicationModal)
+        return;
     const bool fVisible = pw->isVisible();
-    if (fVisible) pw->hide();
+    if (fVisible)
+        pw->hide();
     pw->setWindowModality(Qt::ApplicationModal);
-    if (fVisible) pw->show();
+    if (fVisible)
+        pw->show();
 }
 
 void RegisterDialog(HWND hwnd, std::shared_ptr<DialogState> pState) {
@@ -213,7 +240,8 @@ using namespace kv::dlg;
 
 BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwpt, BOOL fCalcWindowCoords) {
     const DialogState* st = FindDialog(hwndDlg);
-    if (!st || (!prgwptl && cwpt)) return FALSE;
+    if (!st || (!prgwptl && cwpt))
+        return FALSE;
     for (ULONG i = 0; i < cwpt; ++i) {
         POINTL& p = prgwptl[i];
         if (fCalcWindowCoords) {
@@ -227,12 +255,16 @@ BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwpt, BOOL fCalcWindow
     return TRUE;
 }
 
-HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg, PVOID pCreateParams) {
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg,
+                PVOID pCreateParams) {
     const DLGTEMPLATERES* pt = ResFindDialog(idDlg);
-    if (!pt || !WinInitialize(0)) return NULLHANDLE;
+    if (!pt || !WinInitialize(0))
+        return NULLHANDLE;
     EnsureControlClasses();
-    if (!hwndParent) hwndParent = HWND_DESKTOP;
-    if (hwndOwner == HWND_DESKTOP) hwndOwner = NULLHANDLE;
+    if (!hwndParent)
+        hwndParent = HWND_DESKTOP;
+    if (hwndOwner == HWND_DESKTOP)
+        hwndOwner = NULLHANDLE;
 
     auto pState = std::make_shared<DialogState>();
     pState->idDlg = idDlg;
@@ -252,23 +284,27 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     cp.flStyle = pt->flStyle & ~WS_VISIBLE;
     cp.strText = pt->pszTitle ? pt->pszTitle : "";
     const HWND hwnd = WinInternalCreate(cp);
-    if (!hwnd) return NULLHANDLE;
-    WinInternalSetTextHooks(hwnd, [pw](const std::string& s) { WinInternalSetTitle(pw, s); }, nullptr);
+    if (!hwnd)
+        return NULLHANDLE;
+    WinInternalSetTextHooks(
+        hwnd, [pw](const std::string& s) { WinInternalSetTitle(pw, s); }, nullptr);
     RegisterDialog(hwnd, pState);
     SetTransientFor(hwnd, hwndOwner);
 
     // Placed relative to the owner's lower-left corner, sized in dialog units.
     POINTL ptl{UnitsToX(*pState, pt->x), UnitsToY(*pState, pt->y)};
-    if (hwndOwner) WinMapWindowPoints(hwndOwner, hwndParent, &ptl, 1);
-    WinSetWindowPos(hwnd, HWND_TOP, ptl.x, ptl.y, UnitsToX(*pState, pt->cx), UnitsToY(*pState, pt->cy),
-                    SWP_MOVE | SWP_SIZE);
+    if (hwndOwner)
+        WinMapWindowPoints(hwndOwner, hwndParent, &ptl, 1);
+    WinSetWindowPos(hwnd, HWND_TOP, ptl.x, ptl.y, UnitsToX(*pState, pt->cx),
+                    UnitsToY(*pState, pt->cy), SWP_MOVE | SWP_SIZE);
 
     HWND hwndFocus = NULLHANDLE;
     std::vector<std::pair<QLabel*, size_t>> mnemonicLabels;
     std::vector<HWND> controls;
     for (ULONG i = 0; i < pt->cItems; ++i) {
         const DLGITEMRES& it = pt->pItems[i];
-        if (!it.pszClass) continue;
+        if (!it.pszClass)
+            continue;
         LONG x = UnitsToX(*pState, it.x), y = UnitsToY(*pState, it.y);
         LONG cx = UnitsToX(*pState, it.cx), cy = UnitsToY(*pState, it.cy);
         const std::string strClass = it.pszClass;
@@ -278,13 +314,15 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
             cx += 2 * CX_ENTRYMARGIN;
             cy += 2 * CX_ENTRYMARGIN;
         }
-        const HWND hc = WinCreateWindow(hwnd, it.pszClass, it.pszText ? it.pszText : "", it.flStyle, x, y, cx, cy,
-                                        hwnd, HWND_TOP, it.id, nullptr, nullptr);
-        if (!hc) continue;
+        const HWND hc = WinCreateWindow(hwnd, it.pszClass, it.pszText ? it.pszText : "", it.flStyle,
+                                        x, y, cx, cy, hwnd, HWND_TOP, it.id, nullptr, nullptr);
+        if (!hc)
+            continue;
         controls.push_back(hc);
         QWidget* pc = WinInternalWidget(hc);
         if (pc) {
-            if (it.pszFont) pc->setFont(WinInternalFontFromName(it.pszFont));
+            if (it.pszFont)
+                pc->setFont(WinInternalFontFromName(it.pszFont));
             if (it.lForeColor != DLGRES_NOCOLOR) {
                 QPalette pal = pc->palette();
                 const QColor c = GpiInternalColor(it.lForeColor);
@@ -295,9 +333,11 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
             }
             if (auto* pl = dynamic_cast<QLabel*>(pc); pl && (it.flStyle & DT_MNEMONIC))
                 mnemonicLabels.emplace_back(pl, controls.size() - 1);
-            if (it.flStyle & WS_DISABLED) pc->setEnabled(false);
+            if (it.flStyle & WS_DISABLED)
+                pc->setEnabled(false);
         }
-        if (!hwndFocus && (it.flStyle & WS_TABSTOP) && !(it.flStyle & WS_DISABLED)) hwndFocus = hc;
+        if (!hwndFocus && (it.flStyle & WS_TABSTOP) && !(it.flStyle & WS_DISABLED))
+            hwndFocus = hc;
     }
     // A mnemonic in a static text moves the focus to the control after it.
     for (auto& [pl, i] : mnemonicLabels) {
@@ -312,53 +352,66 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
 
     const MRESULT mr = WinSendMsg(hwnd, WM_INITDLG, MPFROMHWND(hwndFocus), pCreateParams);
     DialogState* st = FindDialog(hwnd);
-    if (!st) return NULLHANDLE;   // destroyed by its own procedure
-    if (!LONGFROMMR(mr) && hwndFocus && !st->fDismissed) WinSetFocus(HWND_DESKTOP, hwndFocus);
-    if ((pt->flStyle & WS_VISIBLE) && !st->fDismissed) WinShowWindow(hwnd, TRUE);
+    if (!st)
+        return NULLHANDLE;  // destroyed by its own procedure
+    if (!LONGFROMMR(mr) && hwndFocus && !st->fDismissed)
+        WinSetFocus(HWND_DESKTOP, hwndFocus);
+    if ((pt->flStyle & WS_VISIBLE) && !st->fDismissed)
+        WinShowWindow(hwnd, TRUE);
     return hwnd;
 }
 
 ULONG WinProcessDlg(HWND hwndDlg) {
     DialogState* st = FindDialog(hwndDlg);
-    if (!st) return DID_ERROR;
-    if (st->fDismissed) return st->ulResult;
-    if (WinInternalEnding()) return 0;
+    if (!st)
+        return DID_ERROR;
+    if (st->fDismissed)
+        return st->ulResult;
+    if (WinInternalEnding())
+        return 0;
     MakeModal(hwndDlg);
     WinShowWindow(hwndDlg, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, hwndDlg);
     const ULONG ulLoop = WinInternalRunModal(hwndDlg);
     // Ended by a signal: nothing the dialog was about to accept counts.
-    if (WinInternalEnding()) return 0;
+    if (WinInternalEnding())
+        return 0;
     st = FindDialog(hwndDlg);
     return st ? st->ulResult : ulLoop;
 }
 
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
     DialogState* st = FindDialog(hwndDlg);
-    if (!st) return FALSE;
+    if (!st)
+        return FALSE;
     st->ulResult = usResult;
     st->fDismissed = true;
     WinShowWindow(hwndDlg, FALSE);
-    if (WinInternalInModal(hwndDlg)) WinInternalEndModal(hwndDlg, usResult);
+    if (WinInternalInModal(hwndDlg))
+        WinInternalEndModal(hwndDlg, usResult);
     return TRUE;
 }
 
-ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams) {
     // The run is ending: no dialog is shown any more, and none is accepted.
-    if (WinInternalEnding()) return 0;
+    if (WinInternalEnding())
+        return 0;
     // Asked before the dialog exists, so a dialog opened while this one
     // initialises is asked after it.
     auto& fnStandIn = pmwin::TheStandIns().fnDialog;
     const pmwin::DialogRun fnRun = fnStandIn ? fnStandIn() : pmwin::DialogRun();
 
     const HWND hwnd = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
-    if (!hwnd) return DID_ERROR;
+    if (!hwnd)
+        return DID_ERROR;
     ULONG ulResult;
     {
         WinInternalModalPointer pointer;
         ulResult = fnRun ? fnRun(hwnd) : WinProcessDlg(hwnd);
     }
-    if (WinInternalIsAlive(hwnd)) WinDestroyWindow(hwnd);
+    if (WinInternalIsAlive(hwnd))
+        WinDestroyWindow(hwnd);
     return WinInternalEnding() ? 0 : ulResult;
 }
 
@@ -376,30 +429,37 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR: {
         const USHORT fs = SHORT1FROMMP(mp1);
         const USHORT vk = SHORT2FROMMP(mp2);
-        if ((fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY)) return MRFROMSHORT(FALSE);
+        if ((fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY))
+            return MRFROMSHORT(FALSE);
         if (vk == VK_NEWLINE || vk == VK_ENTER) {
             // A push button with the focus is the one Enter presses.
             HWND hwndButton = FocusControl(hwndDlg);
-            if (!hwndButton || !IsPushButton(hwndButton)) hwndButton = DefaultButton(hwndDlg);
-            if (hwndButton && WinIsWindowEnabled(hwndButton)) WinSendMsg(hwndButton, BM_CLICK, MPVOID, MPVOID);
+            if (!hwndButton || !IsPushButton(hwndButton))
+                hwndButton = DefaultButton(hwndDlg);
+            if (hwndButton && WinIsWindowEnabled(hwndButton))
+                WinSendMsg(hwndButton, BM_CLICK, MPVOID, MPVOID);
             return MRFROMSHORT(TRUE);
         }
         if (vk == VK_UP || vk == VK_LEFT || vk == VK_DOWN || vk == VK_RIGHT) {
             // Arrows move within the focus button's group; an automatic
             // radio button reached this way is chosen, as by a click.
             const HWND hwndFocus = FocusControl(hwndDlg);
-            if (!hwndFocus || WinInternalClass(hwndFocus) != WC_BUTTON) return MRFROMSHORT(FALSE);
+            if (!hwndFocus || WinInternalClass(hwndFocus) != WC_BUTTON)
+                return MRFROMSHORT(FALSE);
             const std::vector<HWND> group = GroupAround(hwndDlg, hwndFocus);
             const HWND hwndNext = NextInGroup(group, hwndFocus, vk == VK_DOWN || vk == VK_RIGHT);
-            if (!hwndNext) return MRFROMSHORT(FALSE);
+            if (!hwndNext)
+                return MRFROMSHORT(FALSE);
             WinSetFocus(HWND_DESKTOP, hwndNext);
-            if ((WinQueryWindowULong(hwndNext, QWL_STYLE) & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON &&
+            if ((WinQueryWindowULong(hwndNext, QWL_STYLE) & BS_PRIMARYSTYLES) ==
+                    BS_AUTORADIOBUTTON &&
                 WinInternalClass(hwndNext) == WC_BUTTON)
                 WinSendMsg(hwndNext, BM_CLICK, MPVOID, MPVOID);
             return MRFROMSHORT(TRUE);
         }
         if (vk == VK_ESC) {
-            WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+            WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
             return MRFROMSHORT(TRUE);
         }
         return MRFROMSHORT(FALSE);
@@ -428,7 +488,8 @@ BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
 ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG lMaxText, PSZ pszText) {
     const HWND hwnd = WinWindowFromID(hwndDlg, idItem);
     if (!hwnd) {
-        if (pszText && lMaxText > 0) pszText[0] = '\0';
+        if (pszText && lMaxText > 0)
+            pszText[0] = '\0';
         return 0;
     }
     return static_cast<ULONG>(WinQueryWindowText(hwnd, lMaxText, pszText));
@@ -436,29 +497,40 @@ ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG lMaxText, PSZ pszText
 
 BOOL WinSetDlgItemShort(HWND hwndDlg, ULONG idItem, USHORT usValue, BOOL fSigned) {
     char sz[16];
-    if (fSigned) std::snprintf(sz, sizeof sz, "%d", static_cast<int>(static_cast<SHORT>(usValue)));
-    else std::snprintf(sz, sizeof sz, "%u", static_cast<unsigned>(usValue));
+    if (fSigned)
+        std::snprintf(sz, sizeof sz, "%d", static_cast<int>(static_cast<SHORT>(usValue)));
+    else
+        std::snprintf(sz, sizeof sz, "%u", static_cast<unsigned>(usValue));
     return WinSetDlgItemText(hwndDlg, idItem, sz);
 }
 
 BOOL WinQueryDlgItemShort(HWND hwndDlg, ULONG idItem, PSHORT pResult, BOOL fSigned) {
-    if (!pResult) return FALSE;
+    if (!pResult)
+        return FALSE;
     const HWND hwnd = WinWindowFromID(hwndDlg, idItem);
-    if (!hwnd) return FALSE;
-    std::string str(static_cast<size_t>(std::max<LONG>(0, WinQueryWindowTextLength(hwnd))) + 1, '\0');
+    if (!hwnd)
+        return FALSE;
+    std::string str(static_cast<size_t>(std::max<LONG>(0, WinQueryWindowTextLength(hwnd))) + 1,
+                    '\0');
     WinQueryWindowText(hwnd, static_cast<LONG>(str.size()), str.data());
     // Blanks around the number are allowed; anything else that is not a
     // number in range fails and leaves the result as it was.
     const char* p = str.c_str();
-    while (*p == ' ') ++p;
-    if (!*p || (!fSigned && *p == '-')) return FALSE;
+    while (*p == ' ')
+        ++p;
+    if (!*p || (!fSigned && *p == '-'))
+        return FALSE;
     char* pEnd = nullptr;
     errno = 0;
     const long l = std::strtol(p, &pEnd, 10);
-    if (pEnd == p || errno == ERANGE) return FALSE;
-    while (*pEnd == ' ') ++pEnd;
-    if (*pEnd) return FALSE;
-    if (fSigned ? (l < -32768 || l > 32767) : (l < 0 || l > 65535)) return FALSE;
+    if (pEnd == p || errno == ERANGE)
+        return FALSE;
+    while (*pEnd == ' ')
+        ++pEnd;
+    if (*pEnd)
+        return FALSE;
+    if (fSigned ? (l < -32768 || l > 32767) : (l < 0 || l > 65535))
+        return FALSE;
     *pResult = static_cast<SHORT>(static_cast<USHORT>(l));
     return TRUE;
 }

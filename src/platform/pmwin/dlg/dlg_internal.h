@@ -21,10 +21,10 @@ struct DialogState {
     virtual ~DialogState() = default;
     ULONG idDlg = 0;
     ULONG ulResult = DID_CANCEL;
-    bool  fDismissed = false;
-    QFont font;              // the dialog font, which defines the dialog units
-    LONG  cxChar = 8;        // its average character width in pels
-    LONG  cyChar = 16;       // its height in pels
+    bool fDismissed = false;
+    QFont font;        // the dialog font, which defines the dialog units
+    LONG cxChar = 8;   // its average character width in pels
+    LONG cyChar = 16;  // its height in pels
 };
 
 // Makes hwnd a dialog window: WinDismissDlg, WinProcessDlg and

@@ -13,8 +13,11 @@ public:
         setFrame((flStyle & ES_MARGIN) != 0);
         setTextMargins(0, 0, 0, 0);
         setReadOnly((flStyle & ES_READONLY) != 0);
-        if (flStyle & ES_UNREADABLE) setEchoMode(QLineEdit::Password);
-        setAlignment((flStyle & ES_RIGHT) ? Qt::AlignRight : (flStyle & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+        if (flStyle & ES_UNREADABLE)
+            setEchoMode(QLineEdit::Password);
+        setAlignment((flStyle & ES_RIGHT)    ? Qt::AlignRight
+                     : (flStyle & ES_CENTER) ? Qt::AlignHCenter
+                                             : Qt::AlignLeft);
         setFocusPolicy(ControlFocusPolicy(flStyle, true));
     }
     // Connected once the registry has the window: setting the template's
@@ -51,7 +54,8 @@ QWidget* MakeEntryField(QWidget* pParent, const WinCreateParams& params, PVOID, 
 
 MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto* p = dynamic_cast<EntryField*>(WinInternalWidget(hwnd));
-    if (!p) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (!p)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
     case WM_CREATE:
         WinInternalSetTextHooks(
@@ -85,10 +89,18 @@ MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         p->setReadOnly(SHORT1FROMMP(mp1) != 0);
         return MRFROMSHORT(fOld);
     }
-    case EM_CUT: p->cut(); return MRFROMSHORT(TRUE);
-    case EM_COPY: p->copy(); return MRFROMSHORT(TRUE);
-    case EM_PASTE: p->paste(); return MRFROMSHORT(TRUE);
-    case EM_CLEAR: p->del(); return MRFROMSHORT(TRUE);
+    case EM_CUT:
+        p->cut();
+        return MRFROMSHORT(TRUE);
+    case EM_COPY:
+        p->copy();
+        return MRFROMSHORT(TRUE);
+    case EM_PASTE:
+        p->paste();
+        return MRFROMSHORT(TRUE);
+    case EM_CLEAR:
+        p->del();
+        return MRFROMSHORT(TRUE);
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

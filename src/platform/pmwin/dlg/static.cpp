@@ -13,12 +13,18 @@ class StaticText : public QLabel {
 public:
     StaticText(QWidget* pParent, ULONG flStyle) : QLabel(pParent), m_flStyle(flStyle) {
         Qt::Alignment al;
-        if (flStyle & DT_CENTER) al |= Qt::AlignHCenter;
-        else if (flStyle & DT_RIGHT) al |= Qt::AlignRight;
-        else al |= Qt::AlignLeft;
-        if (flStyle & DT_VCENTER) al |= Qt::AlignVCenter;
-        else if (flStyle & DT_BOTTOM) al |= Qt::AlignBottom;
-        else al |= Qt::AlignTop;
+        if (flStyle & DT_CENTER)
+            al |= Qt::AlignHCenter;
+        else if (flStyle & DT_RIGHT)
+            al |= Qt::AlignRight;
+        else
+            al |= Qt::AlignLeft;
+        if (flStyle & DT_VCENTER)
+            al |= Qt::AlignVCenter;
+        else if (flStyle & DT_BOTTOM)
+            al |= Qt::AlignBottom;
+        else
+            al |= Qt::AlignTop;
         setAlignment(al);
         setTextFormat(Qt::PlainText);
         setWordWrap((flStyle & DT_WORDBREAK) != 0);
@@ -27,8 +33,10 @@ public:
     void SetText(const std::string& str) {
         // Only a mnemonic text turns "~" into an underlined letter; other
         // texts (file names among them) are shown exactly.
-        if (m_flStyle & DT_MNEMONIC) setText(MnemonicToQt(str.c_str()));
-        else setText(QString::fromUtf8(str));
+        if (m_flStyle & DT_MNEMONIC)
+            setText(MnemonicToQt(str.c_str()));
+        else
+            setText(QString::fromUtf8(str));
     }
 
 private:
@@ -49,7 +57,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (m_pixmap.isNull()) return;
+        if (m_pixmap.isNull())
+            return;
         QPainter painter(this);
         const QPixmap pm = m_pixmap.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         painter.drawPixmap((width() - pm.width()) / 2, (height() - pm.height()) / 2, pm);
@@ -92,9 +101,11 @@ MRESULT EXPENTRY StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CREATE) {
         QWidget* pWidget = WinInternalWidget(hwnd);
         if (auto* p = dynamic_cast<StaticText*>(pWidget))
-            WinInternalSetTextHooks(hwnd, [p](const std::string& s) { p->SetText(s); }, nullptr);
+            WinInternalSetTextHooks(
+                hwnd, [p](const std::string& s) { p->SetText(s); }, nullptr);
         else if (auto* g = dynamic_cast<GroupBox*>(pWidget))
-            WinInternalSetTextHooks(hwnd, [g](const std::string& s) { g->setTitle(MnemonicToQt(s.c_str())); }, nullptr);
+            WinInternalSetTextHooks(
+                hwnd, [g](const std::string& s) { g->setTitle(MnemonicToQt(s.c_str())); }, nullptr);
         return 0;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);

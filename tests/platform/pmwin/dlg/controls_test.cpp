@@ -14,17 +14,19 @@ namespace {
 
 struct ColorEntry {
     const char* pszName;
-    LONG        lIndex;
+    LONG lIndex;
 };
 // In the order a colour dialog walks its table.
 const ColorEntry aColors[] = {
-    {"White", -2}, {"Black", -1}, {"Background", 0}, {"Blue", 1}, {"Red", 2}, {"Pink", 3}, {"Green", 4},
-    {"Cyan", 5}, {"Yellow", 6}, {"Neutral", 7}, {"Default", -3}, {"Darkgray", 8}, {"Darkblue", 9},
-    {"Darkred", 10}, {"Darkpink", 11}, {"Darkgreen", 12}, {"Darkcyan", 13}, {"Brown", 14}, {"Palegray", 15},
+    {"White", -2},     {"Black", -1},    {"Background", 0}, {"Blue", 1},      {"Red", 2},
+    {"Pink", 3},       {"Green", 4},     {"Cyan", 5},       {"Yellow", 6},    {"Neutral", 7},
+    {"Default", -3},   {"Darkgray", 8},  {"Darkblue", 9},   {"Darkred", 10},  {"Darkpink", 11},
+    {"Darkgreen", 12}, {"Darkcyan", 13}, {"Brown", 14},     {"Palegray", 15},
 };
 
 SHORT Insert(HWND hwndList, SHORT sWhere, const char* psz) {
-    return (SHORT)SHORT1FROMMR(WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(sWhere), MPFROMP(psz)));
+    return (SHORT)SHORT1FROMMR(
+        WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(sWhere), MPFROMP(psz)));
 }
 
 std::vector<std::string> Items(HWND hwndList) {
@@ -39,7 +41,8 @@ std::vector<std::string> Items(HWND hwndList) {
 }
 
 SHORT Selection(HWND hwndList) {
-    return (SHORT)SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
+    return (SHORT)SHORT1FROMMR(
+        WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
 }
 
 size_t CountOf(USHORT id, USHORT usCode) {
@@ -69,8 +72,9 @@ TEST_F(DlgTest, SortedInsertionReturnsTheIndexThatItsHandleMustGoTo) {
         WinSendMsg(hwndList, LM_SETITEMHANDLE, MPFROMSHORT(i), MPFROMP(&e));
     }
     const std::vector<std::string> expected = {
-        "Background", "Black", "Blue", "Brown", "Cyan", "Darkblue", "Darkcyan", "Darkgray", "Darkgreen",
-        "Darkpink", "Darkred", "Default", "Green", "Neutral", "Palegray", "Pink", "Red", "White", "Yellow"};
+        "Background", "Black",     "Blue",     "Brown",   "Cyan",    "Darkblue", "Darkcyan",
+        "Darkgray",   "Darkgreen", "Darkpink", "Darkred", "Default", "Green",    "Neutral",
+        "Palegray",   "Pink",      "Red",      "White",   "Yellow"};
     EXPECT_EQ(Items(hwndList), expected);
     // Every item still carries its own entry (a whole pointer).
     for (SHORT i = 0; i < (SHORT)expected.size(); ++i) {
@@ -80,8 +84,8 @@ TEST_F(DlgTest, SortedInsertionReturnsTheIndexThatItsHandleMustGoTo) {
         EXPECT_EQ(expected[i], p->pszName);
     }
     // The colour dialog's look-up: the exact name, case kept.
-    const SHORT iRed = (SHORT)SHORT1FROMMR(WinSendMsg(hwndList, LM_SEARCHSTRING,
-                                                      MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST), MPFROMP("Red")));
+    const SHORT iRed = (SHORT)SHORT1FROMMR(WinSendMsg(
+        hwndList, LM_SEARCHSTRING, MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST), MPFROMP("Red")));
     EXPECT_EQ(iRed, 16);
 }
 
@@ -107,10 +111,12 @@ TEST_F(DlgTest, ListSearchString) {
     ASSERT_TRUE(Load(IDD_FORM));
     const HWND hwndList = Item(LB_ITEMS);
     auto search = [&](USHORT fs, SHORT sStart, const char* psz) {
-        return (SHORT)SHORT1FROMMR(WinSendMsg(hwndList, LM_SEARCHSTRING, MPFROM2SHORT(fs, sStart), MPFROMP(psz)));
+        return (SHORT)SHORT1FROMMR(
+            WinSendMsg(hwndList, LM_SEARCHSTRING, MPFROM2SHORT(fs, sStart), MPFROMP(psz)));
     };
     EXPECT_EQ(search(0, LIT_FIRST, "x"), (SHORT)LIT_NONE) << "empty list";
-    for (const char* psz : {"Red", "red", "Redder", "Darkred"}) Insert(hwndList, LIT_END, psz);
+    for (const char* psz : {"Red", "red", "Redder", "Darkred"})
+        Insert(hwndList, LIT_END, psz);
     struct Case {
         USHORT fs;
         SHORT sStart;
@@ -118,23 +124,25 @@ TEST_F(DlgTest, ListSearchString) {
         SHORT sExpected;
     } const aCases[] = {
         {LSS_CASESENSITIVE, LIT_FIRST, "red", 1},
-        {0, LIT_FIRST, "red", 0},                        // exact, any case
-        {0, LIT_FIRST, "Redd", LIT_NONE},                // exact means the whole text
-        {LSS_PREFIX | LSS_CASESENSITIVE, 0, "Red", 2},   // starts after the start item
-        {LSS_SUBSTRING, 3, "red", 0},                    // wraps round to the front
+        {0, LIT_FIRST, "red", 0},                       // exact, any case
+        {0, LIT_FIRST, "Redd", LIT_NONE},               // exact means the whole text
+        {LSS_PREFIX | LSS_CASESENSITIVE, 0, "Red", 2},  // starts after the start item
+        {LSS_SUBSTRING, 3, "red", 0},                   // wraps round to the front
         {LSS_SUBSTRING | LSS_CASESENSITIVE, 0, "red", 1},
-        {LSS_CASESENSITIVE, 1, "red", 1},                // round to the start item itself
+        {LSS_CASESENSITIVE, 1, "red", 1},  // round to the start item itself
         {0, LIT_FIRST, "blue", LIT_NONE},
         {0, 9, "red", LIT_ERROR},
     };
     for (const Case& c : aCases)
-        EXPECT_EQ(search(c.fs, c.sStart, c.psz), c.sExpected) << c.psz << " flags " << c.fs << " from " << c.sStart;
+        EXPECT_EQ(search(c.fs, c.sStart, c.psz), c.sExpected)
+            << c.psz << " flags " << c.fs << " from " << c.sStart;
 }
 
 TEST_F(DlgTest, ListSelectionNotifiesOnlyWhenItChanges) {
     ASSERT_TRUE(Load(IDD_FORM));
     const HWND hwndList = Item(LB_ITEMS);
-    for (const char* psz : {"one", "two", "three"}) Insert(hwndList, LIT_END, psz);
+    for (const char* psz : {"one", "two", "three"})
+        Insert(hwndList, LIT_END, psz);
     EXPECT_EQ(CountOf(LB_ITEMS, LN_SELECT), 0u) << "insertions are no selection";
     EXPECT_EQ(Selection(hwndList), (SHORT)LIT_NONE);
 
@@ -143,10 +151,12 @@ TEST_F(DlgTest, ListSelectionNotifiesOnlyWhenItChanges) {
     EXPECT_EQ(CountOf(LB_ITEMS, LN_SELECT), 1u);
     WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
     EXPECT_EQ(Selection(hwndList), 0) << "single selection";
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(0), MPVOID)), (USHORT)LIT_NONE);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(0), MPVOID)),
+              (USHORT)LIT_NONE);
     WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(FALSE));
     EXPECT_EQ(Selection(hwndList), (SHORT)LIT_NONE);
-    EXPECT_FALSE(SHORT1FROMMR(WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(3), MPFROMSHORT(TRUE))));
+    EXPECT_FALSE(
+        SHORT1FROMMR(WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(3), MPFROMSHORT(TRUE))));
 
     // The user's click selects and tells the owner.
     Log().clear();
@@ -159,7 +169,8 @@ TEST_F(DlgTest, ListSelectionNotifiesOnlyWhenItChanges) {
 TEST_F(DlgTest, ListEnterAndDoubleClickSendEnterWithoutPressingTheDefaultButton) {
     ASSERT_TRUE(Load(IDD_FORM));
     const HWND hwndList = Item(LB_ITEMS);
-    for (const char* psz : {"one", "two", "three"}) Insert(hwndList, LIT_END, psz);
+    for (const char* psz : {"one", "two", "three"})
+        Insert(hwndList, LIT_END, psz);
     WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
     WinSetFocus(HWND_DESKTOP, hwndList);
     Log().clear();
@@ -183,20 +194,24 @@ TEST_F(DlgTest, ListEnterAndDoubleClickSendEnterWithoutPressingTheDefaultButton)
 TEST_F(DlgTest, ListItemTextIsCutAtACharacterBoundary) {
     ASSERT_TRUE(Load(IDD_FORM));
     const HWND hwndList = Item(LB_ITEMS);
-    Insert(hwndList, LIT_END, "a\xc3\xa9z");   // "aéz": é is two bytes
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(0), MPVOID)), 4);
+    Insert(hwndList, LIT_END, "a\xc3\xa9z");  // "aéz": é is two bytes
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(0), MPVOID)),
+              4);
     struct Case {
         USHORT cb;
         const char* pszExpected;
-    } const aCases[] = {{1, ""}, {2, "a"}, {3, "a"}, {4, "a\xc3\xa9"}, {5, "a\xc3\xa9z"}, {64, "a\xc3\xa9z"}};
+    } const aCases[] = {{1, ""},          {2, "a"},          {3, "a"},
+                        {4, "a\xc3\xa9"}, {5, "a\xc3\xa9z"}, {64, "a\xc3\xa9z"}};
     for (const Case& c : aCases) {
         char sz[64];
         std::memset(sz, 'X', sizeof sz);
-        const USHORT cch = SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROM2SHORT(0, c.cb), MPFROMP(sz)));
+        const USHORT cch = SHORT1FROMMR(
+            WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROM2SHORT(0, c.cb), MPFROMP(sz)));
         EXPECT_STREQ(sz, c.pszExpected) << "buffer " << c.cb;
         EXPECT_EQ(cch, std::strlen(c.pszExpected));
     }
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(5), MPVOID)), (USHORT)LIT_ERROR);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(5), MPVOID)),
+              (USHORT)LIT_ERROR);
 }
 
 TEST_F(DlgTest, SubclassedListSeesItsMessagesAndStillWorks) {
@@ -207,15 +222,18 @@ TEST_F(DlgTest, SubclassedListSeesItsMessagesAndStillWorks) {
     EXPECT_EQ(Insert(hwndList, LIT_END, "x"), 0);
     WinSendDlgItemMsg(hwndDlg, LB_ITEMS, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
     EXPECT_EQ(Selection(hwndList), 0);
-    EXPECT_NE(std::find(listSubclassSaw.begin(), listSubclassSaw.end(), (ULONG)LM_INSERTITEM), listSubclassSaw.end());
-    EXPECT_NE(std::find(listSubclassSaw.begin(), listSubclassSaw.end(), (ULONG)LM_SELECTITEM), listSubclassSaw.end());
+    EXPECT_NE(std::find(listSubclassSaw.begin(), listSubclassSaw.end(), (ULONG)LM_INSERTITEM),
+              listSubclassSaw.end());
+    EXPECT_NE(std::find(listSubclassSaw.begin(), listSubclassSaw.end(), (ULONG)LM_SELECTITEM),
+              listSubclassSaw.end());
 }
 
 TEST_F(DlgTest, EntryFieldTellsEveryChangeButNotItsTemplateText) {
     ASSERT_TRUE(Load(IDD_FORM));
     EXPECT_EQ(ItemText(hwndDlg, EF_TEXT), "start");
     EXPECT_EQ(CountOf(EF_TEXT, EN_CHANGE), 0u);
-    EXPECT_FALSE(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, EF_TEXT, EM_QUERYCHANGED, MPVOID, MPVOID)));
+    EXPECT_FALSE(
+        SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, EF_TEXT, EM_QUERYCHANGED, MPVOID, MPVOID)));
 
     WinSetDlgItemText(hwndDlg, EF_TEXT, "");
     EXPECT_EQ(CountOf(EF_TEXT, EN_CHANGE), 1u);
@@ -223,7 +241,8 @@ TEST_F(DlgTest, EntryFieldTellsEveryChangeButNotItsTemplateText) {
     EXPECT_EQ(ItemText(hwndDlg, EF_TEXT), "ab");
     EXPECT_EQ(CountOf(EF_TEXT, EN_CHANGE), 3u);
     EXPECT_TRUE(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, EF_TEXT, EM_QUERYCHANGED, MPVOID, MPVOID)));
-    EXPECT_FALSE(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, EF_TEXT, EM_QUERYCHANGED, MPVOID, MPVOID)));
+    EXPECT_FALSE(
+        SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, EF_TEXT, EM_QUERYCHANGED, MPVOID, MPVOID)));
 
     // No limit of its own worth noticing; a set limit holds for typing.
     const std::string strLong(1023, 'q');
@@ -241,25 +260,31 @@ TEST_F(DlgTest, EntryFieldCanBeCorrectedFromItsOwnChangeNotification) {
     // The owner puts a cleaned text back while it is told of a change: the
     // field must take it and tell the change once more.
     Hook() = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM, MRESULT*) {
-        if (msg != WM_CONTROL || SHORT1FROMMP(mp1) != EF_TEXT || SHORT2FROMMP(mp1) != EN_CHANGE) return false;
+        if (msg != WM_CONTROL || SHORT1FROMMP(mp1) != EF_TEXT || SHORT2FROMMP(mp1) != EN_CHANGE)
+            return false;
         char sz[128];
         WinQueryDlgItemText(hwnd, EF_TEXT, sizeof sz, sz);
         std::string str = sz, strDigits;
         for (char c : str)
-            if (c >= '0' && c <= '9') strDigits += c;
-        if (strDigits != str) WinSetDlgItemText(hwnd, EF_TEXT, strDigits.c_str());
+            if (c >= '0' && c <= '9')
+                strDigits += c;
+        if (strDigits != str)
+            WinSetDlgItemText(hwnd, EF_TEXT, strDigits.c_str());
         return true;
     };
     ASSERT_TRUE(Load(IDD_FORM));
     struct Case {
         const char* pszTyped;
-        bool fTyped;   // typed key by key, else pasted at once
+        bool fTyped;  // typed key by key, else pasted at once
         const char* pszField;
-    } const aCases[] = {{"1a2", true, "12"}, {"x9y", false, "9"}, {"42", true, "42"}, {"abc", false, ""}};
+    } const aCases[] = {
+        {"1a2", true, "12"}, {"x9y", false, "9"}, {"42", true, "42"}, {"abc", false, ""}};
     for (const Case& c : aCases) {
         WinSetDlgItemText(hwndDlg, EF_TEXT, "");
-        if (c.fTyped) TestSeamType(Item(EF_TEXT), c.pszTyped);
-        else WinSetDlgItemText(hwndDlg, EF_TEXT, c.pszTyped);
+        if (c.fTyped)
+            TestSeamType(Item(EF_TEXT), c.pszTyped);
+        else
+            WinSetDlgItemText(hwndDlg, EF_TEXT, c.pszTyped);
         EXPECT_EQ(ItemText(hwndDlg, EF_TEXT), c.pszField) << c.pszTyped;
     }
 }
@@ -272,15 +297,23 @@ TEST_F(DlgTest, DialogItemShorts) {
         BOOL fOk;
         SHORT sValue;
     } const aCases[] = {
-        {"12", FALSE, TRUE, 12},       {" 7 ", FALSE, TRUE, 7},      {"65535", FALSE, TRUE, (SHORT)-1},
-        {"65536", FALSE, FALSE, 0},    {"-5", FALSE, FALSE, 0},      {"-5", TRUE, TRUE, -5},
-        {"32768", TRUE, FALSE, 0},     {"-32768", TRUE, TRUE, -32768}, {"", FALSE, FALSE, 0},
-        {"12a", FALSE, FALSE, 0},      {"99999999999999999999", FALSE, FALSE, 0},
+        {"12", FALSE, TRUE, 12},
+        {" 7 ", FALSE, TRUE, 7},
+        {"65535", FALSE, TRUE, (SHORT)-1},
+        {"65536", FALSE, FALSE, 0},
+        {"-5", FALSE, FALSE, 0},
+        {"-5", TRUE, TRUE, -5},
+        {"32768", TRUE, FALSE, 0},
+        {"-32768", TRUE, TRUE, -32768},
+        {"", FALSE, FALSE, 0},
+        {"12a", FALSE, FALSE, 0},
+        {"99999999999999999999", FALSE, FALSE, 0},
     };
     for (const Case& c : aCases) {
         WinSetDlgItemText(hwndDlg, EF_TEXT, c.pszText);
         SHORT s = 1234;
-        EXPECT_EQ(WinQueryDlgItemShort(hwndDlg, EF_TEXT, &s, c.fSigned), c.fOk) << '"' << c.pszText << '"';
+        EXPECT_EQ(WinQueryDlgItemShort(hwndDlg, EF_TEXT, &s, c.fSigned), c.fOk)
+            << '"' << c.pszText << '"';
         // A failure leaves the value as it was.
         EXPECT_EQ(s, c.fOk ? c.sValue : 1234) << '"' << c.pszText << '"';
     }
@@ -309,10 +342,12 @@ TEST_F(DlgTest, CheckBoxesAutomaticPlainAndForDisplay) {
     EXPECT_EQ(Check(hwndDlg, CB_SHOW), 0);
     EXPECT_EQ(pDlg->focusWidget(), Widget(EF_TEXT));
     EXPECT_EQ(CountOf(CB_SHOW, BN_CLICKED), 1u);
-    EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, CB_SHOW, BM_SETCHECK, MPFROMSHORT(1), MPVOID)), 0);
+    EXPECT_EQ(
+        SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, CB_SHOW, BM_SETCHECK, MPFROMSHORT(1), MPVOID)), 0);
     ASSERT_TRUE(TestSeamPress(hwndDlg, CB_SHOW));
     EXPECT_EQ(Check(hwndDlg, CB_SHOW), 1) << "set by the program, kept against clicks";
-    EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, CB_SHOW, BM_SETCHECK, MPFROMSHORT(0), MPVOID)), 1);
+    EXPECT_EQ(
+        SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, CB_SHOW, BM_SETCHECK, MPFROMSHORT(0), MPVOID)), 1);
 
     // Disabled: a click does nothing.
     WinEnableWindow(Item(CB_AUTO), FALSE);
@@ -326,11 +361,9 @@ TEST_F(DlgTest, RadioButtonsAreExclusiveWithinTheirGroupOnly) {
         USHORT idClick;
         USHORT usA, usB, usPlain, usC, usD;
     } const aSteps[] = {
-        {RB_A, 1, 0, 0, 0, 0},
-        {RB_C, 1, 0, 0, 1, 0},       // the other group is not touched
-        {RB_B, 0, 1, 0, 1, 0},
-        {RB_B, 0, 1, 0, 1, 0},       // clicking the checked one keeps it
-        {RB_PLAIN, 0, 1, 0, 1, 0},   // a plain radio button waits for its owner
+        {RB_A, 1, 0, 0, 0, 0},     {RB_C, 1, 0, 0, 1, 0},  // the other group is not touched
+        {RB_B, 0, 1, 0, 1, 0},     {RB_B, 0, 1, 0, 1, 0},  // clicking the checked one keeps it
+        {RB_PLAIN, 0, 1, 0, 1, 0},  // a plain radio button waits for its owner
         {RB_D, 0, 1, 0, 0, 1},
     };
     for (const Step& s : aSteps) {
@@ -341,8 +374,10 @@ TEST_F(DlgTest, RadioButtonsAreExclusiveWithinTheirGroupOnly) {
         EXPECT_EQ(Check(hwndDlg, RB_C), s.usC) << "after " << s.idClick;
         EXPECT_EQ(Check(hwndDlg, RB_D), s.usD) << "after " << s.idClick;
     }
-    EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, RB_A, BM_QUERYCHECKINDEX, MPVOID, MPVOID)), 1);
-    EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, RB_C, BM_QUERYCHECKINDEX, MPVOID, MPVOID)), 1);
+    EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, RB_A, BM_QUERYCHECKINDEX, MPVOID, MPVOID)),
+              1);
+    EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, RB_C, BM_QUERYCHECKINDEX, MPVOID, MPVOID)),
+              1);
     // The program sets a radio button without touching the others.
     WinSendDlgItemMsg(hwndDlg, RB_A, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
     EXPECT_EQ(Check(hwndDlg, RB_B), 1);

@@ -7,10 +7,10 @@ namespace {
 
 struct KeyCase {
     const char* pszName;
-    USHORT idFocus;     // 0: leave the initial focus
-    USHORT vk;          // 0: the close button instead of a key
-    ULONG  ulResult;
-    BOOL   fLeftOpen;   // the seam had to cancel it
+    USHORT idFocus;  // 0: leave the initial focus
+    USHORT vk;       // 0: the close button instead of a key
+    ULONG ulResult;
+    BOOL fLeftOpen;  // the seam had to cancel it
 };
 
 }  // namespace
@@ -29,18 +29,23 @@ TEST_F(DlgTest, EnterEscAndCloseEndTheDialogAsAUserExpects) {
         SCOPED_TRACE(c.pszName);
         Log().clear();
         TestSeamOnDialog([&c](HWND hwnd) {
-            if (c.idFocus) WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, c.idFocus));
-            if (c.vk) TestSeamKey(hwnd, c.vk);
-            else TestSeamClose(hwnd);
+            if (c.idFocus)
+                WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, c.idFocus));
+            if (c.vk)
+                TestSeamKey(hwnd, c.vk);
+            else
+                TestSeamClose(hwnd);
         });
-        const ULONG ul = WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr);
+        const ULONG ul =
+            WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr);
         EXPECT_EQ(ul, c.ulResult);
         EXPECT_EQ(TestSeamDialogsShown().back().fCancelledBySeam, c.fLeftOpen);
         if (!c.vk) {
             // WM_CLOSE reached the procedure before the cancel command.
             bool fClose = false;
             for (const Msg& m : Log()) {
-                if (m.msg == WM_CLOSE) fClose = true;
+                if (m.msg == WM_CLOSE)
+                    fClose = true;
                 if (m.msg == WM_COMMAND) {
                     EXPECT_TRUE(fClose);
                 }
@@ -52,7 +57,8 @@ TEST_F(DlgTest, EnterEscAndCloseEndTheDialogAsAUserExpects) {
 
 TEST_F(DlgTest, EnterWithoutAnEnabledDefaultButtonDoesNothing) {
     TestSeamOnDialog([](HWND hwnd) { TestSeamKey(hwnd, VK_NEWLINE); });
-    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_NODEFAULT, nullptr), (ULONG)DID_CANCEL);
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_NODEFAULT, nullptr),
+              (ULONG)DID_CANCEL);
     EXPECT_TRUE(TestSeamDialogsShown().back().fCancelledBySeam);
     EXPECT_TRUE(Commands().empty());
 
@@ -63,7 +69,8 @@ TEST_F(DlgTest, EnterWithoutAnEnabledDefaultButtonDoesNothing) {
         TestSeamKey(hwnd, VK_NEWLINE);
         EXPECT_FALSE(TestSeamPress(hwnd, DID_OK));
     });
-    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr), (ULONG)DID_CANCEL);
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr),
+              (ULONG)DID_CANCEL);
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -83,7 +90,8 @@ TEST_F(DlgTest, ACommandThatTheProcedureTakesKeepsTheDialogOpen) {
         TestSeamPress(hwnd, DID_OK);
         EXPECT_FALSE(WinIsWindowVisible(hwnd)) << "a dismissed dialog is hidden at once";
     });
-    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr), (ULONG)DID_OK);
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr),
+              (ULONG)DID_OK);
     EXPECT_EQ(cDeletes, 2);
     // Push buttons say where the command came from.
     for (const Msg& m : Log())
@@ -98,8 +106,8 @@ TEST_F(DlgTest, ArrowsMoveWithinTheGroupAndChooseAutomaticRadioButtons) {
     WinSetFocus(HWND_DESKTOP, Item(RB_A));
     struct Step {
         USHORT vk;
-        USHORT idFocus;   // where the focus is afterwards
-        USHORT idChecked; // the checked radio button of the first group, 0: none
+        USHORT idFocus;    // where the focus is afterwards
+        USHORT idChecked;  // the checked radio button of the first group, 0: none
     } const aSteps[] = {
         {VK_DOWN, RB_B, RB_B},
         // Round to the start, past the display-only button and the group box.

@@ -22,10 +22,26 @@
 namespace dlgtest {
 
 enum : USHORT {
-    IDD_GEOM = 100, ST_LEFT = 101, ST_TITLE = 102, EF_NAME = 103, ST_MNEMONIC = 104,
-    IDD_FORM = 200, EF_TEXT = 201, CB_AUTO = 202, CB_SHOW = 203, GB_ONE = 204, RB_A = 205, RB_B = 206,
-    GB_TWO = 207, RB_C = 208, RB_D = 209, LB_ITEMS = 210, PB_DELETE = 211, RB_PLAIN = 212,
-    IDD_NODEFAULT = 300, PB_ONE = 301,
+    IDD_GEOM = 100,
+    ST_LEFT = 101,
+    ST_TITLE = 102,
+    EF_NAME = 103,
+    ST_MNEMONIC = 104,
+    IDD_FORM = 200,
+    EF_TEXT = 201,
+    CB_AUTO = 202,
+    CB_SHOW = 203,
+    GB_ONE = 204,
+    RB_A = 205,
+    RB_B = 206,
+    GB_TWO = 207,
+    RB_C = 208,
+    RB_D = 209,
+    LB_ITEMS = 210,
+    PB_DELETE = 211,
+    RB_PLAIN = 212,
+    IDD_NODEFAULT = 300,
+    PB_ONE = 301,
     IDD_OTHER = 400,
 };
 
@@ -50,7 +66,8 @@ inline const DLGITEMRES aFormItems[] = {
     {WC_BUTTON, "~C", RB_C, 155, 110, 50, 10, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE},
     {WC_BUTTON, "~D", RB_D, 155, 100, 50, 10, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE},
     {WC_LISTBOX, "", LB_ITEMS, 10, 25, 200, 60, LS_HORZSCROLL | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
-    {WC_BUTTON, "Start", DID_OK, 10, 5, 40, 14, BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_VISIBLE},
+    {WC_BUTTON, "Start", DID_OK, 10, 5, 40, 14,
+     BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_VISIBLE},
     {WC_BUTTON, "~Delete", PB_DELETE, 60, 5, 40, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
     {WC_BUTTON, "Cancel", DID_CANCEL, 110, 5, 40, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 };
@@ -64,14 +81,14 @@ inline const DLGTEMPLATERES aDialogs[] = {
      aGeomItems, RES_COUNT(aGeomItems)},
     {IDD_FORM, "Form", 0, 0, 220, 145, FS_DLGBORDER | WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU,
      aFormItems, RES_COUNT(aFormItems)},
-    {IDD_NODEFAULT, "No default", 0, 0, 60, 30, FS_DLGBORDER | WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU,
-     aNoDefaultItems, RES_COUNT(aNoDefaultItems)},
+    {IDD_NODEFAULT, "No default", 0, 0, 60, 30, FS_DLGBORDER | WS_VISIBLE,
+     FCF_TITLEBAR | FCF_SYSMENU, aNoDefaultItems, RES_COUNT(aNoDefaultItems)},
     {IDD_OTHER, "Other", 0, 0, 60, 30, FS_DLGBORDER | WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU,
      aNoDefaultItems, RES_COUNT(aNoDefaultItems)},
 };
 
-inline const RESOURCETABLE resTest = {nullptr, 0, nullptr, 0, nullptr, 0, aDialogs, RES_COUNT(aDialogs), nullptr, 0};
-
+inline const RESOURCETABLE resTest = {
+    nullptr, 0, nullptr, 0, nullptr, 0, aDialogs, RES_COUNT(aDialogs), nullptr, 0};
 
 // Runs before the default dialog handling; returning true ends the message.
 using DlgHook = std::function<bool(HWND, ULONG, MPARAM, MPARAM, MRESULT*)>;
@@ -83,7 +100,8 @@ inline DlgHook& Hook() {
 inline MRESULT EXPENTRY TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Log().push_back({hwnd, msg, mp1, mp2});
     MRESULT mr = 0;
-    if (Hook() && Hook()(hwnd, msg, mp1, mp2, &mr)) return mr;
+    if (Hook() && Hook()(hwnd, msg, mp1, mp2, &mr))
+        return mr;
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
@@ -91,14 +109,16 @@ inline MRESULT EXPENTRY TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
 inline std::vector<std::pair<USHORT, USHORT>> Controls() {
     std::vector<std::pair<USHORT, USHORT>> v;
     for (const Msg& m : Log())
-        if (m.msg == WM_CONTROL) v.emplace_back(SHORT1FROMMP(m.mp1), SHORT2FROMMP(m.mp1));
+        if (m.msg == WM_CONTROL)
+            v.emplace_back(SHORT1FROMMP(m.mp1), SHORT2FROMMP(m.mp1));
     return v;
 }
 
 inline std::vector<USHORT> Commands() {
     std::vector<USHORT> v;
     for (const Msg& m : Log())
-        if (m.msg == WM_COMMAND) v.push_back(SHORT1FROMMP(m.mp1));
+        if (m.msg == WM_COMMAND)
+            v.push_back(SHORT1FROMMP(m.mp1));
     return v;
 }
 
@@ -123,15 +143,16 @@ protected:
         hab = WinInitialize(0);
         ASSERT_TRUE(hab);
         WinRegisterClass(hab, "DlgTestOwner", OwnerProc, 0, 0);
-        hwndOwner = WinCreateWindow(HWND_DESKTOP, "DlgTestOwner", "owner", WS_VISIBLE, 100, 150, 600, 400,
-                                    NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+        hwndOwner = WinCreateWindow(HWND_DESKTOP, "DlgTestOwner", "owner", WS_VISIBLE, 100, 150,
+                                    600, 400, NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
         ASSERT_TRUE(hwndOwner);
         Log().clear();
         Hook() = nullptr;
     }
     void TearDown() override {
         Hook() = nullptr;
-        if (hwndDlg && WinIsWindow(hab, hwndDlg)) WinDestroyWindow(hwndDlg);
+        if (hwndDlg && WinIsWindow(hab, hwndDlg))
+            WinDestroyWindow(hwndDlg);
         WinDestroyWindow(hwndOwner);
     }
     // A modeless dialog to work on directly.
@@ -142,7 +163,7 @@ protected:
     HWND Item(USHORT id) const { return WinWindowFromID(hwndDlg, id); }
     QWidget* Widget(USHORT id) const { return WinInternalWidget(Item(id)); }
 
-    HAB  hab = NULLHANDLE;
+    HAB hab = NULLHANDLE;
     HWND hwndOwner = NULLHANDLE;
     HWND hwndDlg = NULLHANDLE;
 };

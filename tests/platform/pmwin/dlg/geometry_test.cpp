@@ -33,8 +33,8 @@ TEST_F(DlgTest, TemplateUnitsBecomePelsFromTheLowerLeftRelativeToTheOwner) {
 
     struct Case {
         USHORT id;
-        LONG x, y, cx, cy;   // dialog units, as in the template
-        LONG lMargin;        // pels added on every side
+        LONG x, y, cx, cy;  // dialog units, as in the template
+        LONG lMargin;       // pels added on every side
     } const aCases[] = {
         {ST_LEFT, 4, 80, 60, 8, 0},
         {ST_TITLE, 4, 60, 192, 18, 0},
@@ -130,7 +130,7 @@ TEST_F(DlgTest, TextsKeepTheirTildesAndShowMnemonics) {
 
     struct Case {
         const char* pszText;
-        const char* pszButton;   // as a push button shows it (Qt's marks)
+        const char* pszButton;  // as a push button shows it (Qt's marks)
     } const aCases[] = {
         {"~Delete", "&Delete"},
         {"Fish & ~Chips", "Fish && &Chips"},
@@ -156,6 +156,8 @@ TEST_F(DlgTest, TextsKeepTheirTildesAndShowMnemonics) {
 }
 
 TEST_F(DlgTest, UnknownTemplateFails) {
-    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, 9999, nullptr), (ULONG)DID_ERROR);
-    EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, 9999, nullptr), NULLHANDLE);
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, 9999, nullptr),
+              (ULONG)DID_ERROR);
+    EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, 9999, nullptr),
+              NULLHANDLE);
 }

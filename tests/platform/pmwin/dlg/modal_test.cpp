@@ -20,11 +20,14 @@ Qt::CursorShape PointerSeen() {
 
 HWND OpenMessageBox() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(w) && w->isVisible()) return WinInternalHwndFromWidget(w);
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+            return WinInternalHwndFromWidget(w);
     return NULLHANDLE;
 }
 
-HPOINTER SysPointer(LONG iptr) { return WinQuerySysPointer(HWND_DESKTOP, iptr, FALSE); }
+HPOINTER SysPointer(LONG iptr) {
+    return WinQuerySysPointer(HWND_DESKTOP, iptr, FALSE);
+}
 
 // Work done inside the modal loop: posted from WM_INITDLG.
 constexpr ULONG UM_INSIDE = WM_USER + 40;
@@ -34,7 +37,8 @@ TEST_F(DlgTest, TheNormalPointerShowsWhileADialogRunsAndTheWaitPointerComesBack)
     ASSERT_EQ(PointerSeen(), Qt::WaitCursor);
     Qt::CursorShape shapeInDialog = Qt::WaitCursor, shapeSetInDialog = Qt::ArrowCursor;
     Hook() = [&](HWND hwnd, ULONG msg, MPARAM, MPARAM, MRESULT*) {
-        if (msg == WM_INITDLG) WinPostMsg(hwnd, UM_INSIDE, MPVOID, MPVOID);
+        if (msg == WM_INITDLG)
+            WinPostMsg(hwnd, UM_INSIDE, MPVOID, MPVOID);
         if (msg == UM_INSIDE) {
             shapeInDialog = PointerSeen();
             // A pointer the program sets while the dialog runs is shown.
@@ -44,7 +48,8 @@ TEST_F(DlgTest, TheNormalPointerShowsWhileADialogRunsAndTheWaitPointerComesBack)
         }
         return false;
     };
-    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr), (ULONG)DID_OK);
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr),
+              (ULONG)DID_OK);
     EXPECT_EQ(shapeInDialog, Qt::ArrowCursor);
     EXPECT_EQ(shapeSetInDialog, Qt::WaitCursor);
     EXPECT_EQ(PointerSeen(), Qt::WaitCursor);
@@ -62,11 +67,13 @@ TEST_F(DlgTest, TheNormalPointerShowsOverAMessageBox) {
         if (msg == UM_INSIDE) {
             shapeInBox = PointerSeen();
             hwndBox = OpenMessageBox();
-            if (hwndBox) WinSendMsg(hwndBox, WM_CLOSE, MPVOID, MPVOID);
+            if (hwndBox)
+                WinSendMsg(hwndBox, WM_CLOSE, MPVOID, MPVOID);
         }
         return false;
     };
-    const HWND hwndObject = WinLoadDlg(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_OTHER, nullptr);
+    const HWND hwndObject =
+        WinLoadDlg(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_OTHER, nullptr);
     ASSERT_TRUE(hwndObject);
     WinPostMsg(hwndObject, UM_INSIDE, MPVOID, MPVOID);
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, hwndOwner, "Text", "Caption", 0, MB_OK), (ULONG)MBID_OK);
@@ -85,8 +92,10 @@ TEST_F(DlgTest, DialogAndMessageBoxTitlesShowTheTextExactly) {
         if (msg == UM_INSIDE) {
             const HWND hwndBox = OpenMessageBox();
             QWidget* w = WinInternalWidget(hwndBox);
-            if (w && w->windowHandle()) strBoxTitle = w->windowHandle()->title();
-            if (hwndBox) WinSendMsg(hwndBox, WM_CLOSE, MPVOID, MPVOID);
+            if (w && w->windowHandle())
+                strBoxTitle = w->windowHandle()->title();
+            if (hwndBox)
+                WinSendMsg(hwndBox, WM_CLOSE, MPVOID, MPVOID);
         }
         return false;
     };
@@ -110,18 +119,22 @@ struct SignalCase {
     bool fOkAsWell;
 };
 
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SignalInDialog : public DlgTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalInDialog, EndsItAcceptingNothing) {
     Hook() = [&](HWND hwnd, ULONG msg, MPARAM, MPARAM, MRESULT*) {
-        if (msg == WM_INITDLG) WinPostMsg(hwnd, UM_INSIDE, MPVOID, MPVOID);
+        if (msg == WM_INITDLG)
+            WinPostMsg(hwnd, UM_INSIDE, MPVOID, MPVOID);
         if (msg == UM_INSIDE) {
             raise(SIGTERM);
             if (GetParam().fOkAsWell) {
-                QCoreApplication::processEvents();   // the signal is taken
-                WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+                QCoreApplication::processEvents();  // the signal is taken
+                WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK),
+                           MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
             }
         }
         return false;
@@ -131,7 +144,8 @@ TEST_P(SignalInDialog, EndsItAcceptingNothing) {
     Log().clear();
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr), 0u);
     EXPECT_TRUE(Log().empty()) << "a dialog was made while the run ends";
-    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, hwndOwner, "Text", "Caption", 0, MB_YESNO), (ULONG)MBID_ERROR);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, hwndOwner, "Text", "Caption", 0, MB_YESNO),
+              (ULONG)MBID_ERROR);
     EXPECT_EQ(OpenMessageBox(), NULLHANDLE);
     // The loop sees the end.
     QMSG qmsg;
@@ -142,7 +156,8 @@ TEST_P(SignalInDialog, EndsItAcceptingNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalInDialog,
-                         ::testing::Values(SignalCase{"signal", false}, SignalCase{"signal_and_ok", true}),
+                         ::testing::Values(SignalCase{"signal", false},
+                                           SignalCase{"signal_and_ok", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

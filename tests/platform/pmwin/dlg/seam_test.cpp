@@ -33,9 +33,9 @@ TEST_F(DlgTest, AnsweredDialogIsInitialisedRecordedAndReturnsItsResult) {
         WinSetDlgItemText(hwnd, EF_TEXT, "typed");
         TestSeamPress(hwnd, DID_OK);
     });
-    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, &iCreate), (ULONG)DID_OK);
-    EXPECT_EQ(hwndFocusGiven, hwndFirstTabStop)
-        << "WM_INITDLG names the first tab stop";
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, &iCreate),
+              (ULONG)DID_OK);
+    EXPECT_EQ(hwndFocusGiven, hwndFirstTabStop) << "WM_INITDLG names the first tab stop";
     EXPECT_EQ(strSeen, "from init");
 
     ASSERT_EQ(TestSeamDialogsShown().size(), 1u);
@@ -63,7 +63,8 @@ TEST_F(DlgTest, AnsweredDialogIsInitialisedRecordedAndReturnsItsResult) {
 
 TEST_F(DlgTest, UnansweredDialogIsCancelledNotWaitedFor) {
     TestSeamEnable();
-    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_GEOM, nullptr), (ULONG)DID_CANCEL);
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_GEOM, nullptr),
+              (ULONG)DID_CANCEL);
     ASSERT_EQ(TestSeamDialogsShown().size(), 1u);
     EXPECT_FALSE(TestSeamDialogsShown()[0].fAnswered);
     EXPECT_TRUE(TestSeamDialogsShown()[0].fCancelledBySeam);
@@ -75,7 +76,8 @@ TEST_F(DlgTest, MessageBoxesAreRecordedAndAnswered) {
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, hwndOwner, "Target not found!", "Search Result", 7,
                             MB_OKCANCEL | MB_INFORMATION),
               (ULONG)MBID_CANCEL);
-    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, hwndOwner, "text", "caption", 0, MB_OK | MB_WARNING), (ULONG)MBID_OK);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, hwndOwner, "text", "caption", 0, MB_OK | MB_WARNING),
+              (ULONG)MBID_OK);
     const auto& boxes = TestSeamMessageBoxesShown();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].strText, "Target not found!");
@@ -92,11 +94,15 @@ TEST_F(DlgTest, DialogsAndBoxesOpenedFromADialogTakeTheNextAnswers) {
     // Delete in the outer dialog asks with a box, then runs a second dialog.
     std::vector<std::string> order;
     Hook() = [&](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM, MRESULT*) {
-        if (msg != WM_COMMAND || SHORT1FROMMP(mp1) != PB_DELETE) return false;
-        if (WinQueryWindowUShort(hwnd, QWS_ID) != IDD_FORM) return false;
-        const ULONG ulBox = WinMessageBox(HWND_DESKTOP, hwnd, "Sure?", "Delete", 0, MB_YESNO | MB_WARNING);
+        if (msg != WM_COMMAND || SHORT1FROMMP(mp1) != PB_DELETE)
+            return false;
+        if (WinQueryWindowUShort(hwnd, QWS_ID) != IDD_FORM)
+            return false;
+        const ULONG ulBox =
+            WinMessageBox(HWND_DESKTOP, hwnd, "Sure?", "Delete", 0, MB_YESNO | MB_WARNING);
         order.push_back("box " + std::to_string(ulBox));
-        const ULONG ulInner = WinDlgBox(HWND_DESKTOP, hwnd, TestDlgProc, NULLHANDLE, IDD_OTHER, nullptr);
+        const ULONG ulInner =
+            WinDlgBox(HWND_DESKTOP, hwnd, TestDlgProc, NULLHANDLE, IDD_OTHER, nullptr);
         order.push_back("inner " + std::to_string(ulInner));
         return true;
     };
@@ -112,7 +118,8 @@ TEST_F(DlgTest, DialogsAndBoxesOpenedFromADialogTakeTheNextAnswers) {
     });
     TestSeamAnswerMessageBox(MBID_NO);
 
-    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr), (ULONG)DID_OK);
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_FORM, nullptr),
+              (ULONG)DID_OK);
     EXPECT_EQ(order, (std::vector<std::string>{"outer", "box " + std::to_string(MBID_NO), "inner",
                                                "inner " + std::to_string(PB_ONE), "outer again"}));
     ASSERT_EQ(TestSeamDialogsShown().size(), 2u);
@@ -126,7 +133,8 @@ TEST_F(DlgTest, DialogsAndBoxesOpenedFromADialogTakeTheNextAnswers) {
 // the dialog initialised (as a worker thread's result would arrive).
 TEST_F(DlgTest, RealModalLoopServesPostedMessagesUntilDismissed) {
     Hook() = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM, MRESULT* pmr) {
-        if (msg == WM_INITDLG) WinPostMsg(hwnd, UM_TEST, MPFROMSHORT(42), MPVOID);
+        if (msg == WM_INITDLG)
+            WinPostMsg(hwnd, UM_TEST, MPFROMSHORT(42), MPVOID);
         if (msg == UM_TEST) {
             WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
             *pmr = 0;
@@ -138,7 +146,8 @@ TEST_F(DlgTest, RealModalLoopServesPostedMessagesUntilDismissed) {
 
     // Dismissed while it initialises: returns at once.
     Hook() = [](HWND hwnd, ULONG msg, MPARAM, MPARAM, MRESULT*) {
-        if (msg == WM_INITDLG) WinDismissDlg(hwnd, 7);
+        if (msg == WM_INITDLG)
+            WinDismissDlg(hwnd, 7);
         return false;
     };
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, IDD_GEOM, nullptr), 7u);
@@ -157,17 +166,21 @@ QMessageBox::StandardButton sbToClick;
 bool fEscInstead = false;
 
 QMessageBox* OpenBox() {
-    if (auto* p = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return p;
+    if (auto* p = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        return p;
     for (QWidget* pw : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<QMessageBox*>(pw); p && p->isVisible()) return p;
+        if (auto* p = qobject_cast<QMessageBox*>(pw); p && p->isVisible())
+            return p;
     return nullptr;
 }
 
 MRESULT EXPENTRY BoxClickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg != UM_TEST) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg != UM_TEST)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     QMessageBox* pBox = OpenBox();
     EXPECT_TRUE(pBox);
-    if (!pBox) return 0;
+    if (!pBox)
+        return 0;
     boxSeen = {pBox->icon(), pBox->text().toStdString(), pBox->windowTitle().toStdString()};
     QAbstractButton* pButton = pBox->button(sbToClick);
     if (fEscInstead || !pButton) {
@@ -183,8 +196,8 @@ MRESULT EXPENTRY BoxClickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(DlgTest, RealMessageBoxReturnsTheButtonPressed) {
     WinRegisterClass(hab, "BoxClicker", BoxClickerProc, 0, 0);
-    const HWND hwndClicker = WinCreateWindow(HWND_DESKTOP, "BoxClicker", "", 0, 0, 0, 1, 1, NULLHANDLE,
-                                             HWND_TOP, 2, nullptr, nullptr);
+    const HWND hwndClicker = WinCreateWindow(HWND_DESKTOP, "BoxClicker", "", 0, 0, 0, 1, 1,
+                                             NULLHANDLE, HWND_TOP, 2, nullptr, nullptr);
     struct Case {
         ULONG flStyle;
         QMessageBox::StandardButton sb;
@@ -194,8 +207,10 @@ TEST_F(DlgTest, RealMessageBoxReturnsTheButtonPressed) {
     } const aCases[] = {
         {MB_OK | MB_ERROR, QMessageBox::Ok, false, MBID_OK, QMessageBox::Critical},
         {MB_OK | MB_WARNING, QMessageBox::Ok, true, MBID_OK, QMessageBox::Warning},
-        {MB_OKCANCEL | MB_INFORMATION, QMessageBox::Cancel, false, MBID_CANCEL, QMessageBox::Information},
-        {MB_OKCANCEL | MB_INFORMATION, QMessageBox::Ok, true, MBID_CANCEL, QMessageBox::Information},
+        {MB_OKCANCEL | MB_INFORMATION, QMessageBox::Cancel, false, MBID_CANCEL,
+         QMessageBox::Information},
+        {MB_OKCANCEL | MB_INFORMATION, QMessageBox::Ok, true, MBID_CANCEL,
+         QMessageBox::Information},
         {MB_YESNO, QMessageBox::No, false, MBID_NO, QMessageBox::NoIcon},
     };
     for (const Case& c : aCases) {
@@ -203,7 +218,8 @@ TEST_F(DlgTest, RealMessageBoxReturnsTheButtonPressed) {
         fEscInstead = c.fEsc;
         boxSeen = {};
         WinPostMsg(hwndClicker, UM_TEST, MPVOID, MPVOID);
-        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, hwndOwner, "the text", "the caption", 0, c.flStyle), c.ulExpected)
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, hwndOwner, "the text", "the caption", 0, c.flStyle),
+                  c.ulExpected)
             << "style " << c.flStyle;
         EXPECT_EQ(boxSeen.icon, c.icon) << "style " << c.flStyle;
         EXPECT_EQ(boxSeen.strText, "the text");
