@@ -13,10 +13,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "appearance/appearance.h"
 #include "document/document.h"
+#include "support/tempdir.h"
 #include "platform/pmgpi/pmgpi.h"
-#include "platform/pmwin/pmres.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/resource.h"
 #include "shell/shell.h"
@@ -26,39 +25,6 @@ namespace {
 
 constexpr LONG CX_CLIENT = 1280;
 constexpr LONG CY_CLIENT = 800;
-
-const RESOURCETABLE resBench = {nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
-
-MRESULT EXPENTRY BenchClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-    case WM_CREATE: {
-        HWND hwndFr = WinQueryWindow(hwnd, QW_PARENT);
-        MeasureCell(hwnd);
-        SetViewMode(lViewMode);
-        hwndVScroll = WinWindowFromID(hwndFr, FID_VERTSCROLL);
-        hwndHScroll = WinWindowFromID(hwndFr, FID_HORZSCROLL);
-        return 0;
-    }
-    case WM_PAINT:
-        return ViewPaint(hwnd);
-    case WM_SIZE:
-        return ViewSize(hwnd, mp1, mp2);
-    case WM_VSCROLL:
-        return ViewVScroll(hwnd, mp1, mp2);
-    case WM_HSCROLL:
-        return ViewHScroll(hwnd, mp1, mp2);
-    case WM_CHAR:
-        return ViewChar(hwnd, mp1, mp2);
-    case WM_TIMER:
-        return ViewTimer(hwnd, mp1, mp2);
-    case WM_COMMAND:
-        if (!ViewCommand(hwnd, SHORT1FROMMP(mp1)))
-            CodePageCommand(hwnd, SHORT1FROMMP(mp1));
-        return 0;
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-}
 
 std::string strFile;
 
@@ -115,14 +81,12 @@ int main(int argc, char** argv) {
         return 1;
     setenv("XDG_CONFIG_HOME", szTemplate, 1);
 
-    WinSetResources(&resBench);
-    hab = WinInitialize(0);
-    hmq = WinCreateMsgQueue(hab, 0);
-    WinRegisterClass(hab, "kvHexJumpBench", BenchClientProc, CS_SIZEREDRAW | CS_SYNCPAINT, 0);
-    ULONG flCreate = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_VERTSCROLL | FCF_HORZSCROLL;
-    hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, "kvHexJumpBench", "", 0, NULLHANDLE,
-                                   0, &hwndClient);
-    WinShowWindow(hwndFrame, TRUE);
+    // The program's own main window, started without a file in the empty
+    // profile above; its dispatcher gets every message.
+    static char szProgram[] = "kivpm";
+    static char* apszArgs[] = {szProgram, nullptr};
+    if (!CreateMainWindow(1, apszArgs))
+        return 1;
     WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, CX_CLIENT, CY_CLIENT, SWP_SIZE);
     QApplication::processEvents();
     RECTL rcl{};
@@ -134,10 +98,7 @@ int main(int argc, char** argv) {
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
 
-    WinDestroyWindow(hwndFrame);
-    StopReader();
-    FreeDocument();
-    const std::string strCmd = std::string("rm -rf '") + szTemplate + "'";
-    (void)std::system(strCmd.c_str());
+    EndApplication();
+    kvtest::RemoveTempDir(szTemplate);
     return 0;
 }
