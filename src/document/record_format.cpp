@@ -122,8 +122,8 @@ void BreakStructure(RecordFramer* pfr, ULONGLONG ullAt, const BYTE* pb, const BY
     pfr->fPendingCR = FALSE;
     if (ullAt < ullBase) {
         const BYTE* pbCarry = pfr->vbCarry.data();
-        FrameLines(pfr, pbCarry + (ullAt - pfr->ullCarry), pbCarry + pfr->vbCarry.size(), ullAt,
-                   CR, LF);
+        FrameLines(pfr, pbCarry + (ullAt - pfr->ullCarry), pbCarry + pfr->vbCarry.size(), ullAt, CR,
+                   LF);
         ullAt = ullBase;
     }
     FrameLines(pfr, pb + (ullAt - ullBase), pbEnd, ullAt, CR, LF);
@@ -291,19 +291,19 @@ ULONG FrameRecords(RecordFramer* pfr, const BYTE* pb, ULONG cb, ULONGLONG ullOff
         return FRAME_OK;
     const BOOL fWasBroken = pfr->fBroken;
     switch (pfr->ulFormat) {
-        case RECFM_EBCDIC:
-            FrameLines(pfr, pb, pb + cb, ullOffset, EBCDIC_NL, EBCDIC_LF);
-            break;
-        case RECFM_FIXED:
-            FrameFixed(pfr, ullOffset + cb);
-            break;
-        case RECFM_VAR:
-        case RECFM_VARBLK:
-            FrameVariable(pfr, pb, cb, ullOffset);
-            break;
-        default:
-            FrameLines(pfr, pb, pb + cb, ullOffset, CR, LF);
-            break;
+    case RECFM_EBCDIC:
+        FrameLines(pfr, pb, pb + cb, ullOffset, EBCDIC_NL, EBCDIC_LF);
+        break;
+    case RECFM_FIXED:
+        FrameFixed(pfr, ullOffset + cb);
+        break;
+    case RECFM_VAR:
+    case RECFM_VARBLK:
+        FrameVariable(pfr, pb, cb, ullOffset);
+        break;
+    default:
+        FrameLines(pfr, pb, pb + cb, ullOffset, CR, LF);
+        break;
     }
     pfr->ullPos = ullOffset + cb;
     return pfr->fBroken && !fWasBroken ? FRAME_BROKE : FRAME_OK;

@@ -13,11 +13,11 @@
 // ---------------------------------------------------------------------------
 // Formats
 // ---------------------------------------------------------------------------
-#define RECFM_LINES   0  // CR, LF and CR LF end a line
-#define RECFM_EBCDIC  1  // NL (0x15) and LF (0x25) end a line; CR and LF do not
-#define RECFM_FIXED   2  // a record every ulLrecl bytes
-#define RECFM_VAR     3  // each record behind a 4-byte RDW
-#define RECFM_VARBLK  4  // blocks behind a 4-byte BDW, each holding RDW records
+#define RECFM_LINES  0  // CR, LF and CR LF end a line
+#define RECFM_EBCDIC 1  // NL (0x15) and LF (0x25) end a line; CR and LF do not
+#define RECFM_FIXED  2  // a record every ulLrecl bytes
+#define RECFM_VAR    3  // each record behind a 4-byte RDW
+#define RECFM_VARBLK 4  // blocks behind a 4-byte BDW, each holding RDW records
 
 // RecordFormat.flVariant, for RECFM_VAR and RECFM_VARBLK.
 #define RECV_LITTLE  0x0001  // descriptors stored as little-endian words (bytes 3..0)
@@ -27,11 +27,11 @@
 #define LRECL_MAX     32760
 #define LRECL_DEFAULT 80
 
-#define RDW_BYTES   4      // an RDW and a BDW are both this long
-#define RDW_MIN     4      // a record's length with its RDW: an empty record
-#define RDW_MAX     32760  // ... and the longest
-#define BDW_MIN     8      // a block's length with its BDW: one empty record
-#define BDW_MAX     32760  // ... and the longest without the extended form
+#define RDW_BYTES    4             // an RDW and a BDW are both this long
+#define RDW_MIN      4             // a record's length with its RDW: an empty record
+#define RDW_MAX      32760         // ... and the longest
+#define BDW_MIN      8             // a block's length with its BDW: one empty record
+#define BDW_MAX      32760         // ... and the longest without the extended form
 #define BDW_EXTENDED 0x80000000UL  // bit 0 of a BDW: bits 1-31 hold the length
 
 // The bytes Automatic looks at.
@@ -75,14 +75,14 @@ struct RecordFramer {
     PFNRECORD pfnRecord = nullptr;
     PVOID pvSink = nullptr;
 
-    ULONGLONG ullPos = 0;        // the offset the next block must start at
+    ULONGLONG ullPos = 0;          // the offset the next block must start at
     ULONG ulFormat = RECFM_LINES;  // the format in force: RECFM_LINES after a break
-    ULONG ulStep = 0;            // RDW formats: what the bytes at ullUnit hold
-    ULONGLONG ullUnit = 0;       // the first byte not in a record handed on yet
-    ULONGLONG ullRecEnd = 0;     // RDW formats: where the record being read ends
-    ULONGLONG ullBlockEnd = 0;   // RECFM_VARBLK: where the current block ends
-    ULONG ulSegment = SEG_WHOLE;  // of the record being read
-    BOOL fPendingCR = FALSE;     // RECFM_LINES: the last byte fed was a CR
+    ULONG ulStep = 0;              // RDW formats: what the bytes at ullUnit hold
+    ULONGLONG ullUnit = 0;         // the first byte not in a record handed on yet
+    ULONGLONG ullRecEnd = 0;       // RDW formats: where the record being read ends
+    ULONGLONG ullBlockEnd = 0;     // RECFM_VARBLK: where the current block ends
+    ULONG ulSegment = SEG_WHOLE;   // of the record being read
+    BOOL fPendingCR = FALSE;       // RECFM_LINES: the last byte fed was a CR
     // RDW formats: the bytes of the unread unit from ullCarry to ullPos,
     // kept while it crosses block edges (it never exceeds a record).
     std::vector<BYTE> vbCarry;
@@ -117,11 +117,26 @@ ULONG FrameRecords(RecordFramer* pfr, const BYTE* pb, ULONG cb, ULONGLONG ullOff
 ULONG FinishRecords(RecordFramer* pfr);
 
 // The format Automatic chooses for a file of cbFile bytes whose first cb
-// bytes are at pb (it looks at DETECT_SAMPLE bytes at most): variable or
-// variable blocked records when the descriptors chain through the sample,
-// EBCDIC line ends when it reads as EBCDIC text with NL or LF, otherwise
-// RECFM_LINES. Never a fixed length. The caller applies it when an EBCDIC
-// code page is chosen and the sample holds no CR or LF.
+// bytes are at pb. It looks at the first DETECT_SAMPLE bytes (the whole
+// file when shorter), and takes the first of these that holds:
+//  1. Variable records: tried as RECFM_VARBLK, then RECFM_VAR, each with
+//     big-endian descriptors including their own length, then little-
+//     endian, then lengths excluding the descriptor, then both. A trial
+//     holds when every descriptor in the sample holds (lengths in range,
+//     the zero bytes zero, each record inside its block) and either the
+//     sample is the whole file and its last record ends with it, or at
+//     least two whole records lie in the sample (the one it cuts is not
+//     held against it). Blocked goes first because a BDW also reads as an
+//     RDW of its whole block.
+//  2. RECFM_EBCDIC: the sample holds no ASCII CR (0x0D) or LF (0x0A), at
+//     least 95 % of its bytes are EBCDIC text (0x40 to 0xFE, HT 0x05, NL
+//     0x15, LF 0x25), and NL and LF together make at least one byte in
+//     1024 (at least one in a shorter sample).
+//  3. RECFM_LINES.
+// Never a fixed length: nothing in such a file tells its length. The
+// caller applies it when an EBCDIC code page is chosen and the file holds
+// no CR or LF in its first DETECT_SAMPLE bytes; an empty file is
+// RECFM_LINES.
 RecordFormat DetectRecordFormat(const BYTE* pb, ULONG cb, ULONGLONG cbFile);
 
 // The first of the two bytes b1 and b2 in [pb, pbEnd), or pbEnd.

@@ -127,68 +127,68 @@ Framing Split(const Bytes& d, const RecordFormat& rf) {
         Lines(d, at, f.rows);
     };
     switch (rf.ulFormat) {
-        case RECFM_LINES:
-            Lines(d, 0, f.rows);
-            break;
-        case RECFM_EBCDIC:
-            EbcdicLines(d, f.rows);
-            break;
-        case RECFM_FIXED:
-            for (std::size_t s = 0; s < n; s += rf.ulLrecl) {
-                const std::size_t e = std::min<std::size_t>(s + rf.ulLrecl, n);
-                f.rows.push_back({s, e - s, e, 0});
+    case RECFM_LINES:
+        Lines(d, 0, f.rows);
+        break;
+    case RECFM_EBCDIC:
+        EbcdicLines(d, f.rows);
+        break;
+    case RECFM_FIXED:
+        for (std::size_t s = 0; s < n; s += rf.ulLrecl) {
+            const std::size_t e = std::min<std::size_t>(s + rf.ulLrecl, n);
+            f.rows.push_back({s, e - s, e, 0});
+        }
+        break;
+    case RECFM_VAR:
+        for (std::size_t p = 0; p < n;) {
+            if (n - p < 4) {
+                broke(p);
+                break;
             }
-            break;
-        case RECFM_VAR:
-            for (std::size_t p = 0; p < n;) {
-                if (n - p < 4) {
-                    broke(p);
+            const Desc x = ReadDesc(d, p, little);
+            const std::size_t total = RdwLength(x, exclude);
+            if (total == 0 || p + total > n) {
+                broke(p);
+                break;
+            }
+            f.rows.push_back({p + 4, total - 4, p + total, x.b[2] & 3});
+            p += total;
+        }
+        break;
+    case RECFM_VARBLK:
+        for (std::size_t p = 0; p < n && !f.broken;) {
+            if (n - p < 4) {
+                broke(p);
+                break;
+            }
+            const std::uint64_t block = BdwLength(ReadDesc(d, p, little), exclude);
+            if (block == 0) {
+                broke(p);
+                break;
+            }
+            const std::uint64_t end = p + block;
+            std::size_t q = p + 4;
+            while (q < end) {
+                // Room for an RDW first: a block that has none left is
+                // broken also where the file ends.
+                if (end - q < 4 || n - q < 4) {
+                    if (end - q >= 4 && q == n)
+                        break;  // the file ends between two records
+                    broke(q);
                     break;
                 }
-                const Desc x = ReadDesc(d, p, little);
+                const Desc x = ReadDesc(d, q, little);
                 const std::size_t total = RdwLength(x, exclude);
-                if (total == 0 || p + total > n) {
-                    broke(p);
+                if (total == 0 || q + total > end || q + total > n) {
+                    broke(q);
                     break;
                 }
-                f.rows.push_back({p + 4, total - 4, p + total, x.b[2] & 3});
-                p += total;
+                f.rows.push_back({q + 4, total - 4, q + total, x.b[2] & 3});
+                q += total;
             }
-            break;
-        case RECFM_VARBLK:
-            for (std::size_t p = 0; p < n && !f.broken;) {
-                if (n - p < 4) {
-                    broke(p);
-                    break;
-                }
-                const std::uint64_t block = BdwLength(ReadDesc(d, p, little), exclude);
-                if (block == 0) {
-                    broke(p);
-                    break;
-                }
-                const std::uint64_t end = p + block;
-                std::size_t q = p + 4;
-                while (q < end) {
-                    // Room for an RDW first: a block that has none left is
-                    // broken also where the file ends.
-                    if (end - q < 4 || n - q < 4) {
-                        if (end - q >= 4 && q == n)
-                            break;  // the file ends between two records
-                        broke(q);
-                        break;
-                    }
-                    const Desc x = ReadDesc(d, q, little);
-                    const std::size_t total = RdwLength(x, exclude);
-                    if (total == 0 || q + total > end || q + total > n) {
-                        broke(q);
-                        break;
-                    }
-                    f.rows.push_back({q + 4, total - 4, q + total, x.b[2] & 3});
-                    q += total;
-                }
-                p = q;
-            }
-            break;
+            p = q;
+        }
+        break;
     }
     if (f.rows.empty()) {
         // Every byte consumed, none in a record: one empty row at the end.
@@ -220,8 +220,7 @@ Fed Feed(const Bytes& d, const RecordFormat& rf, const std::vector<std::size_t>&
     InitRecordFramer(&fr, &rf, Collect, &r.f.rows);
     std::size_t from = 0;
     auto block = [&](std::size_t to) {
-        const ULONG rc =
-            FrameRecords(&fr, d.data() + from, static_cast<ULONG>(to - from), from);
+        const ULONG rc = FrameRecords(&fr, d.data() + from, static_cast<ULONG>(to - from), from);
         r.cBrokeReports += rc == FRAME_BROKE;
         r.refused |= rc == FRAME_REFUSED;
         from = to;
@@ -637,10 +636,10 @@ TEST(RecordFramer, EachKindOfBrokenDescriptor) {
          0},
         {"record past its block", Format(RECFM_VARBLK), bytes({0, 9, 0, 0, 0, 6, 0, 0, 'a', 'b'}),
          4, 0},
-        {"block with less room than an RDW left",
-         Format(RECFM_VARBLK), bytes({0, 11, 0, 0, 0, 5, 0, 0, 'a', 'x', 'y'}), 9, 1},
-        {"... also where the file ends with the record before",
-         Format(RECFM_VARBLK), bytes({0, 11, 0, 0, 0, 5, 0, 0, 'a'}), 9, 1},
+        {"block with less room than an RDW left", Format(RECFM_VARBLK),
+         bytes({0, 11, 0, 0, 0, 5, 0, 0, 'a', 'x', 'y'}), 9, 1},
+        {"... also where the file ends with the record before", Format(RECFM_VARBLK),
+         bytes({0, 11, 0, 0, 0, 5, 0, 0, 'a'}), 9, 1},
         {"extended BDW below 8", Format(RECFM_VARBLK), bytes({0x80, 0, 0, 7, 0, 5, 0, 0, 'a'}), 0,
          0},
     };
