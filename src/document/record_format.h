@@ -44,7 +44,10 @@ struct RecordFormat {
 };
 
 // RecordSpan.ulSegment: the low two bits of the RDW's third byte. A spanned
-// record is shown as one row per segment, each marked with its place.
+// record is shown as one row per segment, each marked with its place: a
+// row is one run of the file's bytes, found by one offset in the index,
+// and a record's segments are parted by RDWs and BDWs; joining them would
+// cost every row a list of pieces. Segments are not checked for order.
 #define SEG_WHOLE  0
 #define SEG_FIRST  1
 #define SEG_LAST   2
