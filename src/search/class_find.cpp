@@ -93,23 +93,21 @@ void Sse2Masks(const BYTE* pb, size_t cWords, const ClassChain& chain, MaskRows&
     }
 }
 
-__attribute__((target("avx2"))) inline unsigned Avx2Bits(__m256i v, const ClassChain::Class& c) {
+template <int K>
+__attribute__((target("avx2"))) inline unsigned Avx2Bits(__m256i v, BYTE b) {
     auto InRange = [&](char chLow, int cSpan) __attribute__((target("avx2"))) {
         const __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8(chLow));
         return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(static_cast<char>(cSpan))), t);
     };
     __m256i r;
-    switch (c.kind) {
-    case ClassChain::BYTE_ONLY:
+    if constexpr (K == ClassChain::BYTE_ONLY) {
         return static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c.b)))));
-    case ClassChain::DIGIT:
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(b)))));
+    } else if constexpr (K == ClassChain::DIGIT) {
         r = InRange('0', 9);
-        break;
-    case ClassChain::SPACE:
+    } else if constexpr (K == ClassChain::SPACE) {
         r = _mm256_or_si256(InRange('\t', 4), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
-        break;
-    default: {
+    } else {
         const __m256i t =
             _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
         r = _mm256_or_si256(
@@ -117,19 +115,38 @@ __attribute__((target("avx2"))) inline unsigned Avx2Bits(__m256i v, const ClassC
                             _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(25)), t)),
             _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
     }
-    }
-    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(r, v)));
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(r, v)));  // and 0x80 up
 }
 
-__attribute__((target("avx2"))) void Avx2Masks(const BYTE* pb, size_t cWords,
-                                               const ClassChain& chain, MaskRows& am) {
+template <int K>
+__attribute__((target("avx2"))) void Avx2Row(const BYTE* pb, size_t cWords, BYTE b, uint64_t* pm) {
     for (size_t w = 0; w < cWords; ++w) {
         const BYTE* p = pb + 64 * w;
         const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        for (ULONG c = 0; c < chain.cClasses; ++c)
-            am[c][w] = static_cast<uint64_t>(Avx2Bits(v0, chain.aClass[c])) |
-                       static_cast<uint64_t>(Avx2Bits(v1, chain.aClass[c])) << 32;
+        pm[w] = static_cast<uint64_t>(Avx2Bits<K>(v0, b)) |
+                static_cast<uint64_t>(Avx2Bits<K>(v1, b)) << 32;
+    }
+}
+
+__attribute__((target("avx2"))) void Avx2Masks(const BYTE* pb, size_t cWords,
+                                               const ClassChain& chain, MaskRows& am) {
+    // One class at a time, each kind with its own loop.
+    for (ULONG c = 0; c < chain.cClasses; ++c) {
+        const ClassChain::Class cl = chain.aClass[c];
+        switch (cl.kind) {
+        case ClassChain::BYTE_ONLY:
+            Avx2Row<ClassChain::BYTE_ONLY>(pb, cWords, cl.b, am[c]);
+            break;
+        case ClassChain::DIGIT:
+            Avx2Row<ClassChain::DIGIT>(pb, cWords, 0, am[c]);
+            break;
+        case ClassChain::SPACE:
+            Avx2Row<ClassChain::SPACE>(pb, cWords, 0, am[c]);
+            break;
+        default:
+            Avx2Row<ClassChain::WORD>(pb, cWords, 0, am[c]);
+        }
     }
 }
 
@@ -170,15 +187,22 @@ void MasksAt(const BYTE* pb, size_t cb, size_t ib, size_t cWords, const ClassCha
             am[c][cWhole + w] = amTail[c][w];
 }
 
+// The positions of a chain in the order they are tried: the class row
+// and the shift of each.
+struct Order {
+    const uint64_t* apm[ClassChain::kMaxPos];
+    ULONG ak[ClassChain::kMaxPos];
+    ULONG c;
+};
+
 // The starts of the chain among the 64 of word w (the word after it is
-// read for the chain's tail): the positions with a byte class first, the
-// rarer kind, and done as soon as none is left.
-inline uint64_t StartsOfWord(const MaskRows& am, size_t w, const ClassChain& chain,
-                             const BYTE* aiOrder) {
-    uint64_t m = ~0ull;
-    for (ULONG n = 0; n < chain.cPos && m; ++n) {
-        const ULONG k = aiOrder[n];
-        const uint64_t* pm = am[chain.aiPos[k]];
+// read for the chain's tail), done as soon as none is left.
+inline uint64_t StartsOfWord(size_t w, const Order& o) {
+    uint64_t m =
+        o.ak[0] == 0 ? o.apm[0][w] : (o.apm[0][w] >> o.ak[0]) | (o.apm[0][w + 1] << (64 - o.ak[0]));
+    for (ULONG n = 1; n < o.c && m; ++n) {
+        const ULONG k = o.ak[n];
+        const uint64_t* pm = o.apm[n];
         m &= k == 0 ? pm[w] : (pm[w] >> k) | (pm[w + 1] << (64 - k));
     }
     return m;
@@ -189,16 +213,22 @@ inline uint64_t StartsOfWord(const MaskRows& am, size_t w, const ClassChain& cha
 const BYTE* FindClassChain(const BYTE* pb, size_t cb, const ClassChain& chain, bool fReverse) {
     if (chain.cPos == 0 || chain.cPos > ClassChain::kMaxPos || cb < chain.cPos)
         return nullptr;
-    BYTE aiOrder[ClassChain::kMaxPos];
-    ULONG n = 0;
-    for (ULONG k = 0; k < chain.cPos; ++k)
-        if (chain.aClass[chain.aiPos[k]].kind == ClassChain::BYTE_ONLY)
-            aiOrder[n++] = static_cast<BYTE>(k);
-    for (ULONG k = 0; k < chain.cPos; ++k)
-        if (chain.aClass[chain.aiPos[k]].kind != ClassChain::BYTE_ONLY)
-            aiOrder[n++] = static_cast<BYTE>(k);
-    const size_t cStarts = cb - chain.cPos + 1;
+    // Bytes of their own first, the rarer kind; then the other positions
+    // from the chain's far end, where a near miss tends to break off.
     MaskRows am;
+    Order o{};
+    for (ULONG k = 0; k < chain.cPos; ++k)
+        if (chain.aClass[chain.aiPos[k]].kind == ClassChain::BYTE_ONLY) {
+            o.apm[o.c] = am[chain.aiPos[k]];
+            o.ak[o.c++] = k;
+        }
+    for (ULONG k = chain.cPos; k-- > 0;) {
+        if (chain.aClass[chain.aiPos[k]].kind != ClassChain::BYTE_ONLY) {
+            o.apm[o.c] = am[chain.aiPos[k]];
+            o.ak[o.c++] = k;
+        }
+    }
+    const size_t cStarts = cb - chain.cPos + 1;
     auto Round = [&](size_t ib) -> const BYTE* {
         // Starts [ib, ib + kChunk) of the last ones first when reversed.
         const size_t cHere = std::min(kChunk, cStarts - ib);
@@ -206,14 +236,14 @@ const BYTE* FindClassChain(const BYTE* pb, size_t cb, const ClassChain& chain, b
         MasksAt(pb, cb, ib, cWords + 1, chain, am);
         if (!fReverse) {
             for (size_t w = 0; w < cWords; ++w)
-                if (uint64_t m = StartsOfWord(am, w, chain, aiOrder)) {
+                if (uint64_t m = StartsOfWord(w, o)) {
                     const size_t i = ib + 64 * w + static_cast<size_t>(__builtin_ctzll(m));
                     return i < ib + cHere ? pb + i : nullptr;
                 }
             return nullptr;
         }
         for (size_t w = cWords; w-- > 0;) {
-            uint64_t m = StartsOfWord(am, w, chain, aiOrder);
+            uint64_t m = StartsOfWord(w, o);
             const size_t cValid = cHere - 64 * w;  // starts of this word inside the round
             if (cValid < 64)
                 m &= (1ull << cValid) - 1;
