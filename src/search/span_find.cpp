@@ -671,11 +671,49 @@ bool AnalyseClassChain(const std::string& pat, ClassChain& chain) {
     return chain.cPos > 0;
 }
 
+namespace {
+
+// The characters of a numbered row's prefix: digits, a colon and a blank.
+bool InPrefixAlphabet(char ch) {
+    return (ch >= '0' && ch <= '9') || ch == ':' || ch == ' ';
+}
+
+// In the numbered view a match may begin in the prefix; the part of it
+// from its first character that no prefix holds is in the line's own bytes.
+// That part of a literal, or of a chain (none when a chain's bytes never
+// leave the prefix's kinds).
+std::string PastPrefix(const std::string& str) {
+    size_t k = 0;
+    while (k < str.size() && InPrefixAlphabet(str[k]))
+        ++k;
+    return str.substr(k);
+}
+bool ChainPastPrefix(ClassChain& chain) {
+    ULONG j = 0;
+    while (j < chain.cPos) {
+        const ClassChain::Class& c = chain.aClass[chain.aiPos[j]];
+        if (c.kind == ClassChain::BYTE_ONLY && !InPrefixAlphabet(static_cast<char>(c.b)))
+            break;
+        ++j;
+    }
+    if (j == chain.cPos)
+        return false;
+    for (ULONG k = j; k < chain.cPos; ++k)
+        chain.aiPos[k - j] = chain.aiPos[k];
+    chain.cPos -= j;
+    return true;
+}
+
+}  // namespace
+
 BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse) {
     BulkPlan plan;
     // The text view hands the file's bytes unchanged, and a page that keeps
     // ASCII decodes ASCII bytes to themselves and no other bytes to ASCII.
-    if (lMode != VIEW_TEXT || !GpiCpKeepsAscii(ulCodePage))
+    // A numbered row is its line after a prefix: what lies past the prefix
+    // is looked for in the lines, and the row test has the last word.
+    const bool fNumbered = lMode == VIEW_LINENUM;
+    if ((lMode != VIEW_TEXT && !fNumbered) || !GpiCpKeepsAscii(ulCodePage))
         return plan;
     const std::string& str = tgt.strText;
     if (!tgt.fRegExp) {
@@ -686,9 +724,12 @@ BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOO
         // Under 1208 a row with a Kelvin sign or a long s may match k or s.
         if (!tgt.fCaseSensitive && ulCodePage == 1208 && tgt.fFoldHazard)
             return plan;
-        plan.kind = BulkPlan::LITERAL;
         plan.fNoCase = !tgt.fCaseSensitive;
         plan.strNeedle = plan.fNoCase ? tgt.strLowerAscii : str;
+        if (fNumbered)
+            plan.strNeedle = PastPrefix(plan.strNeedle);
+        if (!plan.strNeedle.empty())
+            plan.kind = BulkPlan::LITERAL;
         return plan;
     }
     if (!tgt.spCompiled)
@@ -696,6 +737,11 @@ BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOO
     std::string strLiteral;
     bool fSpanSafe = false;
     AnalysePattern(str, strLiteral, fSpanSafe);
+    if (fNumbered) {
+        // The pattern run over the lines would not see the prefix.
+        strLiteral = PastPrefix(strLiteral);
+        fSpanSafe = false;
+    }
     // A long literal is rare in most text: look for it first. The pattern
     // itself runs forward only.
     // Without a long literal, a chain of classes with a byte in it or of
@@ -703,7 +749,8 @@ BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOO
     // pattern then tries the lines around each place (forward, where that
     // is exact).
     ClassChain chain;
-    bool fChain = strLiteral.size() < 3 && AnalyseClassChain(str, chain);
+    bool fChain = strLiteral.size() < 3 && AnalyseClassChain(str, chain) &&
+                  (!fNumbered || ChainPastPrefix(chain));
     if (fChain) {
         // A chain of bytes alone is a literal, which the literal finder
         // does better.

@@ -64,32 +64,32 @@ std::ostream& operator<<(std::ostream& os, const Answer& a) {
 }
 
 void MakeJob(ScanJob& job, const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
-             BOOL fReverse, ULONG ulCodePage = 1208) {
+             BOOL fReverse, ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
     std::shared_ptr<REGEXP> sp;
     if (fRegExp)
         sp = std::shared_ptr<REGEXP>(RegCompile(strTarget.c_str()), RegRelease);
     PrepareTarget(job.target, strTarget.c_str(), fRegExp, fCase, sp);
     job.ulCodePage = ulCodePage;
-    job.lMode = VIEW_TEXT;
+    job.lMode = lMode;
     job.ulStartRow = ulStart;
     job.fReverse = fReverse;
 }
 
 // The scan as it runs.
 Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart, BOOL fReverse,
-            ULONG ulCodePage = 1208) {
+            ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
     ScanJob job;
-    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage);
+    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
     RunScan(job);
     return {job.fFound, job.fFound ? job.ulRow : 0, job.fFound ? job.ulColumn : 0};
 }
 
 // Row by row, each row fetched and tested on its own.
 Answer RowByRow(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
-                BOOL fReverse, ULONG ulCodePage = 1208) {
+                BOOL fReverse, ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
     ScanJob job;
-    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage);
-    RowMatcher m(job.target, ulCodePage, VIEW_TEXT);
+    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
+    RowMatcher m(job.target, ulCodePage, lMode);
     std::vector<char> buf;
     for (ULONG r = ulStart;;) {
         ULONG cb = 0, ulColumn = 0;
@@ -203,6 +203,41 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
     }
 }
 
+TEST_F(BulkTest, NumberedViewSameAnswersAsRowByRow) {
+    // Targets that may begin in a row's "N: " prefix and ones that cannot;
+    // rows whose line alone would match and only with the prefix.
+    std::string s = Filler(SCAN_SPAN + 50000, 5, true);
+    const char* apszHits[] = {"XYZZY", "123-4567", ": 12-3456", "9: XYZ", "Q", "x-1234"};
+    for (size_t k = 0; k < 40; ++k)
+        PutAt(s, (k * 7919 + 13) % (s.size() - 12), apszHits[k % std::size(apszHits)]);
+    OpenWhole(Write(s));
+    SetViewMode(VIEW_LINENUM);
+    ULONG cRows = 0, w;
+    BOOL f;
+    QueryDocExtent(&cRows, &w, &f);
+    const Target targets[] = {
+        {"XYZZY", FALSE, TRUE},  {"xyzzy", FALSE, FALSE},       {"9: XYZ", FALSE, TRUE},
+        {": ", FALSE, TRUE},     {"\\d{3}-\\d{4}", TRUE, TRUE}, {"\\d+: \\d+-", TRUE, TRUE},
+        {"\\d: XY", TRUE, TRUE}, {"\\d-\\d{4}", TRUE, TRUE},
+    };
+    for (const Target& t : targets)
+        for (ULONG ulStart : {ULONG(0), cRows / 2, cRows - 1})
+            for (BOOL fReverse : {FALSE, TRUE}) {
+                SCOPED_TRACE(::testing::Message()
+                             << t.pszText << " from " << ulStart << (fReverse ? " back" : ""));
+                for (ULONG r = ulStart, c = 0; c < 12; ++c) {
+                    const Answer a =
+                        RowByRow(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, VIEW_LINENUM);
+                    ASSERT_EQ(Scan(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, VIEW_LINENUM),
+                              a);
+                    if (!a.fFound || (fReverse ? a.ulRow == 0 : a.ulRow + 1 >= cRows))
+                        break;
+                    r = fReverse ? a.ulRow - 1 : a.ulRow + 1;
+                }
+            }
+    SetViewMode(VIEW_TEXT);
+}
+
 TEST_F(BulkTest, RowEndsOfEveryKindAndRowsThatCouldJoin) {
     // Rows "a", "b", "XYZ", "ZY", "", " a ", " b", "xx a  b", "last XYZZY":
     // LF, CR LF, a lone CR, CR CR, a last row without a terminator; the
@@ -258,10 +293,10 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
         SCOPED_TRACE(c.pszText);
         EXPECT_EQ(PlanOf(c.pszText, c.fRegExp, c.fCase, c.fReverse), c.kind);
     }
-    // Other views and pages that do not keep ASCII go row by row.
+    // The hex view and pages that do not keep ASCII go row by row.
     ScanJob job;
     MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
-    EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_LINENUM, FALSE).kind, BulkPlan::NONE);
+    EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_LINENUM, FALSE).kind, BulkPlan::LITERAL);
     EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_HEX, FALSE).kind, BulkPlan::NONE);
     EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::NONE);
     EXPECT_EQ(PlanBulk(job.target, 850, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);
