@@ -8,11 +8,14 @@
 #include "document/document.h"
 #include "document/doc_internal.h"
 
+#include "document/hex_row.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -230,5 +233,45 @@ BENCHMARK_CAPTURE(BM_OpenDocument, 1G, "KV_BENCH_1G")
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The hex row from its bytes in memory: the table-driven formatter beside a
+// bare C one of the same 79 characters (nibbles through a digit string).
+void BareHexRow(const BYTE* pb, ULONG cb, ULONG ulOffset, char* pch) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::memset(pch, ' ', HEX_ROW_WIDTH);
+    for (int i = 0; i < 4; ++i) {
+        pch[1 + i] = kDigits[(ulOffset >> (28 - 4 * i)) & 15];
+        pch[6 + i] = kDigits[(ulOffset >> (12 - 4 * i)) & 15];
+    }
+    pch[5] = ':';
+    for (ULONG i = 0; i < cb; ++i) {
+        pch[12 + 3 * i] = kDigits[pb[i] >> 4];
+        pch[13 + 3 * i] = kDigits[pb[i] & 15];
+        pch[62 + i] = (pb[i] < 32 || pb[i] == 0x80) ? '.' : static_cast<char>(pb[i]);
+    }
+    if (cb >= 8)
+        pch[35] = '-';
+    pch[61] = '*';
+    pch[78] = '*';
+}
+
+// state.range(0): 0 the table-driven formatter, 1 the bare one.
+void BM_HexRowFormat(benchmark::State& state) {
+    std::vector<BYTE> vb(1 << 20);
+    uint32_t u = 1;
+    for (BYTE& b : vb)
+        b = static_cast<BYTE>((u = u * 1103515245u + 12345u) >> 24);
+    char ach[HEX_ROW_WIDTH];
+    const auto pfn = state.range(0) == 0 ? FormatHexRow : BareHexRow;
+    for (auto _ : state) {
+        for (ULONG ib = 0; ib < vb.size(); ib += 16) {
+            pfn(vb.data() + ib, 16, ib, ach);
+            benchmark::DoNotOptimize(ach);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(vb.size()) * state.iterations());
+}
+BENCHMARK(BM_HexRowFormat)->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

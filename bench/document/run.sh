@@ -68,6 +68,10 @@ ours = runs["BM_FetchRow/2"]["bytes_per_second"] / MB
 xxd = size1 / peer("xxd.json") / MB
 print(f"Hex FetchRow, 1 MiB:              {ours:9.0f} MB/s   xxd   {xxd:9.0f} MB/s   "
       f"ratio {ours / xxd:5.2f}  (goal >= 3)")
+ht = runs["BM_HexRowFormat/0"]["bytes_per_second"] / MB
+hb = runs["BM_HexRowFormat/1"]["bytes_per_second"] / MB
+print(f"Hex row formatting (FormatHexRow), in memory: {ht:6.0f} MB/s   a bare C formatter of the "
+      f"same row {hb:6.0f} MB/s   ratio {ht / hb:5.2f}  (goal >= 0.9)")
 for arg, name in ((0, "text"), (1, "text+line #s"), (2, "hex")):
     b = runs[f"BM_FetchRow/{arg}"]
     print(f"FetchRow {name:<13} {1e9 / b['items_per_second']:7.1f} ns/row  ({int(b['rows'])} rows)")

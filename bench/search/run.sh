@@ -95,11 +95,19 @@ for name, k, peers, goal in rows:
     print(line + f"  (goal >= {goal})")
     wg = size / peer(f"w{k}.json") / MB
     print(f"{'':<22}   grep on the whole {size / MB:.0f} MB log: {wg:7.0f} MB/s, ratio {ours / wg:5.2f}")
+mem = runs["BM_MemchrScan"]["bytes_per_second"] / MB
+d = runs["BM_Scan/2/0"]["bytes_per_second"] / MB
+dn = "\\d{3}-\\d{4}"
+print(f"{dn:<22} kivpm {d:7.0f} MB/s   memchr over the same bytes in memory "
+      f"{mem:7.0f} MB/s ratio {d / mem:5.2f}  (goal >= 0.5)")
 for k, name in ((0, "literal"), (2, "\\d{3}-\\d{4}")):
-    for m, mn in ((1, "numbered"), (2, "hex")):
+    t = runs[f"BM_Scan/{k}/0"]["bytes_per_second"] / MB
+    for m, mn, goal in ((1, "numbered", 0.5), (2, "hex", 0.25)):
         b = runs[f"BM_Scan/{k}/{m}"]
-        print(f"{name:<14} {mn:<9} view: {b['bytes_per_second'] / MB:7.0f} MB of file/s "
-              f"({int(b['rows'])} rows, {b['file_bytes'] / MB:.1f} MB)")
+        v = b['bytes_per_second'] / MB
+        print(f"{name:<14} {mn:<9} view: {v:7.0f} MB of file/s "
+              f"({int(b['rows'])} rows, {b['file_bytes'] / MB:.1f} MB); text view {t:7.0f}, "
+              f"ratio {v / t:5.2f} (goal >= {goal})")
 c = runs["BM_CatastrophicRow"]
 print(f"^(a+)+$ on 30 a and !: {c['real_time']:.1f} {c['time_unit']} per row "
       f"(limit reached: {'yes' if c['limit_hit'] else 'no'})")

@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -88,6 +90,26 @@ BENCHMARK(BM_Scan)
     ->Args({2, VIEW_LINENUM})
     ->Args({2, VIEW_HEX})
     ->Unit(benchmark::kMillisecond);
+
+// The limit the scan is measured against: memchr for a byte the log does
+// not hold, over the same bytes read into memory.
+void BM_MemchrScan(benchmark::State& state) {
+    std::string str;
+    if (std::FILE* pf = std::fopen(LogPath().c_str(), "rb")) {
+        char ach[1 << 16];
+        for (size_t cb; (cb = std::fread(ach, 1, sizeof ach, pf)) > 0;)
+            str.append(ach, cb);
+        std::fclose(pf);
+    }
+    if (str.empty()) {
+        state.SkipWithError("KV_BENCH_LOG not set or not readable");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::memchr(str.data(), '\x01', str.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(str.size()) * state.iterations());
+}
+BENCHMARK(BM_MemchrScan)->Unit(benchmark::kMillisecond);
 
 // One row of the catastrophic kind, tested as the scan tests it.
 void BM_CatastrophicRow(benchmark::State& state) {

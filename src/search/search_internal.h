@@ -98,12 +98,39 @@ void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG p
 
 // How a scan may search runs of rows (SearchRows) and test only the rows
 // holding a candidate, where that gives the row-by-row answer.
+// A run of byte classes that every match of a pattern holds: position k
+// takes the bytes of class aiPos[k]. Digits, word and space characters
+// also take every byte from 0x80 up (a character beyond ASCII may be one).
+struct ClassChain {
+    enum ClassKind : BYTE { DIGIT, WORD, SPACE, BYTE_ONLY };
+    struct Class {
+        ClassKind kind;
+        BYTE b;  // BYTE_ONLY
+        bool operator==(const Class&) const = default;
+    };
+    static constexpr ULONG kMaxPos = 32;
+    static constexpr ULONG kMaxClasses = 6;
+    Class aClass[kMaxClasses]{};
+    ULONG cClasses = 0;
+    BYTE aiPos[kMaxPos]{};
+    ULONG cPos = 0;
+};
+// The longest useful chain of the pattern, read conservatively; FALSE when
+// none is sure (alternatives at the top, option settings, verbs, ...).
+bool AnalyseClassChain(const std::string& strPattern, ClassChain& chain);
+// The first (fReverse: the last) place in cb bytes where the chain starts.
+const BYTE* FindClassChain(const BYTE* pb, size_t cb, const ClassChain& chain, bool fReverse);
+
 struct BulkPlan {
-    enum Kind { NONE, LITERAL, PATTERN };
+    enum Kind { NONE, LITERAL, PATTERN, CLASSES };
     Kind kind = NONE;
     std::string strNeedle;  // LITERAL: the bytes (fNoCase: in small letters)
     bool fNoCase = false;
-    std::shared_ptr<REGEXP> spCompiled;  // PATTERN
+    std::shared_ptr<REGEXP> spCompiled;  // PATTERN; CLASSES with fVerify
+    ClassChain chain;                    // CLASSES
+    // CLASSES: the lines around a place the chain starts are run through
+    // the pattern before they count as a candidate.
+    bool fVerify = false;
 };
 // The plan for a scan of tgt in lMode under ulCodePage, fReverse or not.
 BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse);

@@ -201,8 +201,55 @@ const BYTE* FindLiteral(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, b
 #endif
 }
 
+namespace {
+
+// The chain's first place, or with fVerify the first place whose lines the
+// pattern matches. The lines run from the LF before the place to the LF
+// after the chain: whole rows whatever their ends. A line with a byte from
+// 0x80 up, or one the pattern gave up on, is left to the row test.
+ULONG FindChainInSpan(const BulkPlan& plan, const BYTE* pb, ULONG cb, BOOL fReverse,
+                      PULONG pibHit) {
+    const ClassChain& chain = plan.chain;
+    for (ULONG ib = 0; ib < cb;) {
+        const BYTE* p = FindClassChain(pb + ib, cb - ib, chain, fReverse != FALSE);
+        if (!p)
+            return SPAN_NONE;
+        const ULONG ibAt = static_cast<ULONG>(p - pb);
+        REGEXP* pre = plan.spCompiled.get();
+        if (fReverse || !plan.fVerify || !pre) {
+            *pibHit = ibAt;
+            return SPAN_HIT;
+        }
+        ULONG ibLine = ibAt;
+        while (ibLine > ib && pb[ibLine - 1] != '\n')
+            --ibLine;
+        const auto* pLf = static_cast<const BYTE*>(
+            std::memchr(pb + ibAt + chain.cPos - 1, '\n', cb - (ibAt + chain.cPos - 1)));
+        const ULONG ibEnd = pLf ? static_cast<ULONG>(pLf - pb) + 1 : cb;
+        const char* pch = reinterpret_cast<const char*>(pb + ibLine);
+        if (HasHighByteSpan(pb + ibLine, ibEnd - ibLine)) {
+            *pibHit = ibAt;
+            return SPAN_HIT;
+        }
+        if (RegExecute(pre, pch, ibEnd - ibLine, nullptr, nullptr)) {
+            *pibHit = static_cast<ULONG>(pre->pchMatch - reinterpret_cast<const char*>(pb));
+            return SPAN_HIT;
+        }
+        if (RegLimitReached()) {
+            *pibHit = ibAt;
+            return SPAN_HIT;
+        }
+        ib = ibEnd;
+    }
+    return SPAN_NONE;
+}
+
+}  // namespace
+
 ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit) {
     const auto& plan = *static_cast<const BulkPlan*>(pv);
+    if (plan.kind == BulkPlan::CLASSES)
+        return FindChainInSpan(plan, pb, cb, fReverse, pibHit);
     if (plan.kind == BulkPlan::PATTERN) {
         // The pattern sees the bytes as the row test would only when all
         // are ASCII; it runs forward only.
@@ -464,11 +511,209 @@ void AnalysePattern(const std::string& pat, std::string& strLiteral, bool& fSpan
     fSpanSafe = fSafe;
 }
 
+namespace {
+
+// Skips the group at pat[i] == '(' with all it holds; FALSE when it does
+// not end.
+bool SkipGroup(const std::string& pat, size_t& i) {
+    int iDepth = 0;
+    while (i < pat.size()) {
+        const char ch = pat[i];
+        if (ch == '\\') {
+            if (i + 1 < pat.size() && (pat[i + 1] == 'Q' || pat[i + 1] == 'E'))
+                return false;
+            i += 2;
+        } else if (ch == '[') {
+            if (!SkipClass(pat, i))
+                return false;
+        } else {
+            if (ch == '(')
+                ++iDepth;
+            else if (ch == ')' && --iDepth == 0) {
+                ++i;
+                return true;
+            }
+            ++i;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool AnalyseClassChain(const std::string& pat, ClassChain& chain) {
+    // Read at the top level, atom by atom: an atom of a known class that
+    // must occur at least m times adds m positions; a fixed count keeps the
+    // run going, a count that may grow ends it after them and starts the
+    // next run with them. Anything else (groups, anchors, ".", other
+    // escapes, optional atoms) ends the run.
+    using CK = ClassChain::ClassKind;
+    struct Pos {
+        CK kind;
+        BYTE b;
+    };
+    std::vector<Pos> vRun, vBest;
+    auto Score = [](const std::vector<Pos>& v) {
+        size_t n = 0;
+        for (const Pos& p : v)
+            n += p.kind == ClassChain::BYTE_ONLY ? 4 : 1;
+        return n;
+    };
+    auto EndRun = [&] {
+        if (Score(vRun) > Score(vBest))
+            vBest = vRun;
+        vRun.clear();
+    };
+    for (size_t i = 0; i < pat.size();) {
+        const char ch = pat[i];
+        if (ch == '*' || ch == '+' || ch == '?' || ch == '{' || ch == '|' || ch == ')')
+            return false;  // a quantifier with nothing before it, alternatives, or worse
+        bool fKnown = false;
+        Pos pos{ClassChain::BYTE_ONLY, 0};
+        if (ch == '\\') {
+            const char chNext = i + 1 < pat.size() ? pat[i + 1] : '\0';
+            if (chNext == 'd' || chNext == 'w' || chNext == 's') {
+                fKnown = true;
+                pos.kind = chNext == 'd'   ? ClassChain::DIGIT
+                           : chNext == 'w' ? ClassChain::WORD
+                                           : ClassChain::SPACE;
+                i += 2;
+            } else {
+                bool fLiteral = false, fAssert = false;
+                char chLiteral = 0;
+                if (!SkipEscape(pat, i, fLiteral, chLiteral, fAssert))
+                    return false;
+                if (fLiteral) {
+                    fKnown = true;
+                    pos.b = static_cast<BYTE>(chLiteral);
+                }
+            }
+        } else if (ch == '[') {
+            if (pat.compare(i, 5, "[0-9]") == 0) {
+                fKnown = true;
+                pos.kind = ClassChain::DIGIT;
+            }
+            if (!SkipClass(pat, i))
+                return false;
+        } else if (ch == '(') {
+            // Verbs and option settings change how the rest reads.
+            if (i + 1 < pat.size() && (pat[i + 1] == '*' || pat[i + 1] == '?') &&
+                pat.compare(i, 3, "(?:") != 0)
+                return false;
+            if (!SkipGroup(pat, i))
+                return false;
+        } else if (static_cast<unsigned char>(ch) >= 0x80) {
+            ++i;  // a character beyond ASCII: one atom
+            while (i < pat.size() && (static_cast<unsigned char>(pat[i]) & 0xC0) == 0x80)
+                ++i;
+        } else {
+            const auto b = static_cast<unsigned char>(ch);
+            fKnown = b >= 0x20 && b < 0x7F && ch != '.' && ch != '^' && ch != '$';
+            pos.b = b;
+            ++i;
+        }
+        // The quantifier, if any, and its lazy or possessive mark.
+        size_t cMin = 1, cMax = 1;
+        bool fQuant = false;
+        if (i < pat.size()) {
+            const char chQ = pat[i];
+            fQuant = chQ == '*' || chQ == '+' || chQ == '?' || chQ == '{';
+            if (chQ == '*' || chQ == '+' || chQ == '?') {
+                cMin = chQ == '+' ? 1 : 0;
+                cMax = chQ == '?' ? 1 : SIZE_MAX;
+                ++i;
+            } else if (chQ == '{') {
+                const size_t cbQ = BraceQuantifier(pat, i);
+                if (cbQ == 0)
+                    return false;  // read as a quantifier by some versions
+                const std::string strQ = pat.substr(i + 1, cbQ - 2);
+                const size_t ibComma = strQ.find(',');
+                cMin = std::stoul(strQ.substr(0, ibComma).substr(0, 6));
+                if (ibComma == std::string::npos)
+                    cMax = cMin;
+                else if (ibComma + 1 == strQ.size())
+                    cMax = SIZE_MAX;
+                else
+                    cMax = std::stoul(strQ.substr(ibComma + 1).substr(0, 6));
+                i += cbQ;
+            }
+            if (fQuant && i < pat.size() && (pat[i] == '?' || pat[i] == '+'))
+                ++i;
+        }
+        if (!fKnown || cMin == 0 || cMax < cMin) {
+            EndRun();
+            continue;
+        }
+        for (size_t k = 0; k < cMin && vRun.size() < ClassChain::kMaxPos; ++k)
+            vRun.push_back(pos);
+        if (cMax != cMin) {
+            EndRun();
+            for (size_t k = 0; k < cMin && vRun.size() < ClassChain::kMaxPos; ++k)
+                vRun.push_back(pos);
+        }
+        if (vRun.size() >= ClassChain::kMaxPos)
+            EndRun();  // the run so far is kept; what follows starts afresh
+    }
+    EndRun();
+    chain = ClassChain{};
+    for (const Pos& p : vBest) {
+        const ClassChain::Class c{p.kind, p.kind == ClassChain::BYTE_ONLY ? p.b : BYTE(0)};
+        ULONG k = 0;
+        while (k < chain.cClasses && !(chain.aClass[k] == c))
+            ++k;
+        if (k == chain.cClasses) {
+            if (chain.cClasses == ClassChain::kMaxClasses)
+                break;  // a shorter chain is still in every match
+            chain.aClass[chain.cClasses++] = c;
+        }
+        chain.aiPos[chain.cPos++] = static_cast<BYTE>(k);
+    }
+    return chain.cPos > 0;
+}
+
+namespace {
+
+// The characters of a numbered row's prefix: digits, a colon and a blank.
+bool InPrefixAlphabet(char ch) {
+    return (ch >= '0' && ch <= '9') || ch == ':' || ch == ' ';
+}
+
+// In the numbered view a match may begin in the prefix; the part of it
+// from its first character that no prefix holds is in the line's own bytes.
+// That part of a literal, or of a chain (none when a chain's bytes never
+// leave the prefix's kinds).
+std::string PastPrefix(const std::string& str) {
+    size_t k = 0;
+    while (k < str.size() && InPrefixAlphabet(str[k]))
+        ++k;
+    return str.substr(k);
+}
+bool ChainPastPrefix(ClassChain& chain) {
+    ULONG j = 0;
+    while (j < chain.cPos) {
+        const ClassChain::Class& c = chain.aClass[chain.aiPos[j]];
+        if (c.kind == ClassChain::BYTE_ONLY && !InPrefixAlphabet(static_cast<char>(c.b)))
+            break;
+        ++j;
+    }
+    if (j == chain.cPos)
+        return false;
+    for (ULONG k = j; k < chain.cPos; ++k)
+        chain.aiPos[k - j] = chain.aiPos[k];
+    chain.cPos -= j;
+    return true;
+}
+
+}  // namespace
+
 BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse) {
     BulkPlan plan;
     // The text view hands the file's bytes unchanged, and a page that keeps
     // ASCII decodes ASCII bytes to themselves and no other bytes to ASCII.
-    if (lMode != VIEW_TEXT || !GpiCpKeepsAscii(ulCodePage))
+    // A numbered row is its line after a prefix: what lies past the prefix
+    // is looked for in the lines, and the row test has the last word.
+    const bool fNumbered = lMode == VIEW_LINENUM;
+    if ((lMode != VIEW_TEXT && !fNumbered) || !GpiCpKeepsAscii(ulCodePage))
         return plan;
     const std::string& str = tgt.strText;
     if (!tgt.fRegExp) {
@@ -479,9 +724,12 @@ BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOO
         // Under 1208 a row with a Kelvin sign or a long s may match k or s.
         if (!tgt.fCaseSensitive && ulCodePage == 1208 && tgt.fFoldHazard)
             return plan;
-        plan.kind = BulkPlan::LITERAL;
         plan.fNoCase = !tgt.fCaseSensitive;
         plan.strNeedle = plan.fNoCase ? tgt.strLowerAscii : str;
+        if (fNumbered)
+            plan.strNeedle = PastPrefix(plan.strNeedle);
+        if (!plan.strNeedle.empty())
+            plan.kind = BulkPlan::LITERAL;
         return plan;
     }
     if (!tgt.spCompiled)
@@ -489,9 +737,39 @@ BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOO
     std::string strLiteral;
     bool fSpanSafe = false;
     AnalysePattern(str, strLiteral, fSpanSafe);
+    if (fNumbered) {
+        // The pattern run over the lines would not see the prefix.
+        strLiteral = PastPrefix(strLiteral);
+        fSpanSafe = false;
+    }
     // A long literal is rare in most text: look for it first. The pattern
     // itself runs forward only.
-    if (!strLiteral.empty() && (strLiteral.size() >= 3 || fReverse || !fSpanSafe)) {
+    // Without a long literal, a chain of classes with a byte in it or of
+    // four and more positions is rare enough to look for first; the
+    // pattern then tries the lines around each place (forward, where that
+    // is exact).
+    ClassChain chain;
+    bool fChain = strLiteral.size() < 3 && AnalyseClassChain(str, chain) &&
+                  (!fNumbered || ChainPastPrefix(chain));
+    if (fChain) {
+        // A chain of bytes alone is a literal, which the literal finder
+        // does better.
+        bool fByte = false, fClass = false;
+        for (ULONG c = 0; c < chain.cClasses; ++c)
+            (chain.aClass[c].kind == ClassChain::BYTE_ONLY ? fByte : fClass) = true;
+        fChain = fClass && (chain.cPos >= 4 || (fByte && chain.cPos >= 2));
+    }
+    if (fChain) {
+        plan.kind = BulkPlan::CLASSES;
+        plan.chain = chain;
+        if (fSpanSafe && !fReverse) {
+            PREGEXP pre = RegCompileEx(str.c_str(), REG_ASCII_TEXT);
+            if (pre) {
+                plan.spCompiled = std::shared_ptr<REGEXP>(pre, RegRelease);
+                plan.fVerify = true;
+            }
+        }
+    } else if (!strLiteral.empty() && (strLiteral.size() >= 3 || fReverse || !fSpanSafe)) {
         plan.kind = BulkPlan::LITERAL;
         plan.strNeedle = strLiteral;
     } else if (fSpanSafe && !fReverse) {

@@ -64,32 +64,32 @@ std::ostream& operator<<(std::ostream& os, const Answer& a) {
 }
 
 void MakeJob(ScanJob& job, const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
-             BOOL fReverse, ULONG ulCodePage = 1208) {
+             BOOL fReverse, ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
     std::shared_ptr<REGEXP> sp;
     if (fRegExp)
         sp = std::shared_ptr<REGEXP>(RegCompile(strTarget.c_str()), RegRelease);
     PrepareTarget(job.target, strTarget.c_str(), fRegExp, fCase, sp);
     job.ulCodePage = ulCodePage;
-    job.lMode = VIEW_TEXT;
+    job.lMode = lMode;
     job.ulStartRow = ulStart;
     job.fReverse = fReverse;
 }
 
 // The scan as it runs.
 Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart, BOOL fReverse,
-            ULONG ulCodePage = 1208) {
+            ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
     ScanJob job;
-    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage);
+    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
     RunScan(job);
     return {job.fFound, job.fFound ? job.ulRow : 0, job.fFound ? job.ulColumn : 0};
 }
 
 // Row by row, each row fetched and tested on its own.
 Answer RowByRow(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
-                BOOL fReverse, ULONG ulCodePage = 1208) {
+                BOOL fReverse, ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
     ScanJob job;
-    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage);
-    RowMatcher m(job.target, ulCodePage, VIEW_TEXT);
+    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
+    RowMatcher m(job.target, ulCodePage, lMode);
     std::vector<char> buf;
     for (ULONG r = ulStart;;) {
         ULONG cb = 0, ulColumn = 0;
@@ -154,6 +154,9 @@ const Target kTargets[] = {
     {"\\w+\\s+XYZZY\\s+\\w+", TRUE, TRUE},
     {"Y\\s+Z", TRUE, TRUE},  // could span rows: a row ends after Y
     {"[XY]Z+", TRUE, TRUE},
+    {"\\d{3}-\\d{4}", TRUE, TRUE},         // a chain of classes, no literal
+    {"[0-9]{2,}:\\s*\\w{3}", TRUE, TRUE},  // a chain that may grow, and \s across rows
+    {"\\d\\d\\d\\d+", TRUE, TRUE},
 };
 
 TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
@@ -161,8 +164,11 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
     // handed to the finder and the chunks of the line index, and at the
     // very end; the hits also in other cases and split by row ends.
     const size_t cb = 2 * SCAN_SPAN + 70000;
-    const std::string strHits[] = {"XYZZY",  "xYzZy", "XYZ\nZY", "123-4567K", "ab XYZZY cd",
-                                   "Y \n Z", "Q",     "YZZ",     "aY \tZb"};
+    const std::string strHits[] = {
+        "XYZZY",     "xYzZy",       "XYZ\nZY",
+        "123-4567K", "ab XYZZY cd", "Y \n Z",
+        "Q",         "YZZ",         "aY \tZb",
+        "55:\n abc", "12-3456",     "\xD9\xA0\xD9\xA1\xD9\xA2-\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6"};
     const size_t ibAt[] = {
         0, 15, 31, 63, 100, SCAN_SPAN - 3, SCAN_SPAN, SCAN_SPAN + 1, 2 * SCAN_SPAN - 7, cb - 12};
     for (int iFile = 0; iFile < 4; ++iFile) {
@@ -195,6 +201,41 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
             }
         }
     }
+}
+
+TEST_F(BulkTest, NumberedViewSameAnswersAsRowByRow) {
+    // Targets that may begin in a row's "N: " prefix and ones that cannot;
+    // rows whose line alone would match and only with the prefix.
+    std::string s = Filler(SCAN_SPAN + 50000, 5, true);
+    const char* apszHits[] = {"XYZZY", "123-4567", ": 12-3456", "9: XYZ", "Q", "x-1234"};
+    for (size_t k = 0; k < 40; ++k)
+        PutAt(s, (k * 7919 + 13) % (s.size() - 12), apszHits[k % std::size(apszHits)]);
+    OpenWhole(Write(s));
+    SetViewMode(VIEW_LINENUM);
+    ULONG cRows = 0, w;
+    BOOL f;
+    QueryDocExtent(&cRows, &w, &f);
+    const Target targets[] = {
+        {"XYZZY", FALSE, TRUE},  {"xyzzy", FALSE, FALSE},       {"9: XYZ", FALSE, TRUE},
+        {": ", FALSE, TRUE},     {"\\d{3}-\\d{4}", TRUE, TRUE}, {"\\d+: \\d+-", TRUE, TRUE},
+        {"\\d: XY", TRUE, TRUE}, {"\\d-\\d{4}", TRUE, TRUE},
+    };
+    for (const Target& t : targets)
+        for (ULONG ulStart : {ULONG(0), cRows / 2, cRows - 1})
+            for (BOOL fReverse : {FALSE, TRUE}) {
+                SCOPED_TRACE(::testing::Message()
+                             << t.pszText << " from " << ulStart << (fReverse ? " back" : ""));
+                for (ULONG r = ulStart, c = 0; c < 12; ++c) {
+                    const Answer a =
+                        RowByRow(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, VIEW_LINENUM);
+                    ASSERT_EQ(Scan(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, VIEW_LINENUM),
+                              a);
+                    if (!a.fFound || (fReverse ? a.ulRow == 0 : a.ulRow + 1 >= cRows))
+                        break;
+                    r = fReverse ? a.ulRow - 1 : a.ulRow + 1;
+                }
+            }
+    SetViewMode(VIEW_TEXT);
 }
 
 TEST_F(BulkTest, RowEndsOfEveryKindAndRowsThatCouldJoin) {
@@ -239,8 +280,9 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
         {"kelvin", FALSE, FALSE, FALSE, BulkPlan::NONE},  // K folds from a sign under 1208
         {"caf\xC3\xA9", FALSE, TRUE, FALSE, BulkPlan::NONE},
         {"\\w+\\s+ERROR\\s+\\w+", TRUE, TRUE, TRUE, BulkPlan::LITERAL},
-        {"\\d{3}-\\d{4}", TRUE, TRUE, FALSE, BulkPlan::PATTERN},
-        {"\\d{3}-\\d{4}", TRUE, TRUE, TRUE, BulkPlan::LITERAL},
+        {"\\d{3}-\\d{4}", TRUE, TRUE, FALSE, BulkPlan::CLASSES},
+        {"\\d{3}-\\d{4}", TRUE, TRUE, TRUE, BulkPlan::CLASSES},
+        {"\\d+", TRUE, TRUE, FALSE, BulkPlan::PATTERN},
         {"^\\d+$", TRUE, TRUE, FALSE, BulkPlan::NONE},
         {"\\bab", TRUE, TRUE, FALSE, BulkPlan::LITERAL},
         {"a|b", TRUE, TRUE, FALSE, BulkPlan::PATTERN},
@@ -251,10 +293,10 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
         SCOPED_TRACE(c.pszText);
         EXPECT_EQ(PlanOf(c.pszText, c.fRegExp, c.fCase, c.fReverse), c.kind);
     }
-    // Other views and pages that do not keep ASCII go row by row.
+    // The hex view and pages that do not keep ASCII go row by row.
     ScanJob job;
     MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
-    EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_LINENUM, FALSE).kind, BulkPlan::NONE);
+    EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_LINENUM, FALSE).kind, BulkPlan::LITERAL);
     EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_HEX, FALSE).kind, BulkPlan::NONE);
     EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::NONE);
     EXPECT_EQ(PlanBulk(job.target, 850, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);
@@ -298,6 +340,92 @@ TEST_F(BulkTest, ThePatternsReadingIsConservative) {
         EXPECT_EQ(str, c.pszLiteral);
         EXPECT_EQ(fSafe, c.fSpanSafe);
     }
+}
+
+// The chain as text: d, w, s for the classes, the byte itself otherwise.
+std::string ChainText(const ClassChain& chain) {
+    std::string str;
+    for (ULONG k = 0; k < chain.cPos; ++k) {
+        const ClassChain::Class& c = chain.aClass[chain.aiPos[k]];
+        str += c.kind == ClassChain::DIGIT   ? 'd'
+               : c.kind == ClassChain::WORD  ? 'w'
+               : c.kind == ClassChain::SPACE ? 's'
+                                             : static_cast<char>(c.b);
+    }
+    return str;
+}
+
+TEST_F(BulkTest, TheChainOfClassesIsInEveryMatch) {
+    struct Case {
+        const char* pszPattern;
+        const char* pszChain;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"\\d{3}-\\d{4}", "ddd-dddd"},
+        {"[0-9]{2}:\\d\\d", "dd:dd"},
+        {"\\d+-\\d{2,}x", "d-dd"},  // the run ends where a count may grow
+        {"a\\d{2,5}-", "add"},      // the first two of the run, or its last two
+        {"\\w+\\s+ERROR", "sERROR"},
+        {"x?\\d\\d", "dd"},  // an optional atom is in no chain
+        {"\\d*-", "-"},
+        {"(ab)+\\d\\d", "dd"},  // a group ends the run
+        {"\\d\\.\\d", "d.d"},
+        {".\\d\\d", "dd"},
+        {"\\D\\d\\d", "dd"},  // other classes end it too
+        {"\\d{2}+x", "ddx"},  // possessive: still two digits
+        {"a|\\d\\d\\d", nullptr},
+        {"(?i)abc", nullptr},
+        {"(*UTF)\\d\\d", nullptr},
+        {"\\d{,3}x", nullptr},  // a quantifier to some versions
+        {"\\Q\\d\\d\\E", nullptr},
+        {"(ab", nullptr},
+        {"\\d{40}", "dddddddddddddddddddddddddddddddd"},  // at most 32 positions
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszPattern);
+        ClassChain chain;
+        const bool f = AnalyseClassChain(c.pszPattern, chain);
+        EXPECT_EQ(f, c.pszChain != nullptr);
+        if (f && c.pszChain) {
+            EXPECT_EQ(ChainText(chain), c.pszChain);
+        }
+    }
+}
+
+TEST_F(BulkTest, ChainFinderBothWaysAtEveryAlignment) {
+    // Near misses everywhere, the chain once; also a start at every offset
+    // of the blocks and rounds the finder works in, and bytes from 0x80 up
+    // taken as digits.
+    ClassChain chain;
+    ASSERT_TRUE(AnalyseClassChain("\\d{3}-\\d{4}", chain));
+    std::string s;
+    for (int i = 0; s.size() < 9000; ++i)
+        s += i % 3 ? "12-3456 " : "123-456x ";
+    const size_t ibs[] = {0, 1, 31, 32, 63, 64, 100, 4095, 4096, 4097, 8191, s.size() - 8};
+    for (size_t ib : ibs) {
+        for (const char* pszHit : {"123-4567", "\xD9\xA0\xD9-\xA1\xD9\xA2\xA3"}) {
+            std::string t = s;
+            t.replace(ib, 8, pszHit);
+            if (ib > 0)
+                t[ib - 1] = ' ';  // no digits run on into the chain
+            if (ib + 8 < t.size())
+                t[ib + 8] = ' ';
+            const auto* pb = reinterpret_cast<const BYTE*>(t.data());
+            for (bool fReverse : {false, true}) {
+                ASSERT_EQ(FindClassChain(pb, t.size(), chain, fReverse), pb + ib)
+                    << ib << (fReverse ? " back" : "");
+                // Cut one byte short of the chain's end: not there.
+                ASSERT_EQ(FindClassChain(pb, ib + 7, chain, fReverse), nullptr) << ib;
+            }
+        }
+    }
+    // Two places: the first forward, the last backward.
+    std::string t = s;
+    t.replace(40, 8, "123-4567");
+    t.replace(5000, 8, "987-6543");
+    const auto* pb = reinterpret_cast<const BYTE*>(t.data());
+    EXPECT_EQ(FindClassChain(pb, t.size(), chain, false), pb + 40);
+    EXPECT_EQ(FindClassChain(pb, t.size(), chain, true), pb + 5000);
 }
 
 TEST_F(BulkTest, LiteralFinderBothWaysAtEveryAlignment) {

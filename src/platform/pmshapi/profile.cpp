@@ -178,7 +178,16 @@ std::vector<Section> Parse(std::string_view text) {
 }
 
 std::string Serialise(const std::vector<Section>& sections) {
+    // Sized once: a profile of large records would otherwise grow the text
+    // many times over, each time through a new mapping.
+    std::size_t cb = 0;
+    for (const auto& s : sections) {
+        cb += s.name.size() + 4;
+        for (const auto& e : s.entries)
+            cb += e.key.size() + e.value.size() + 2;
+    }
     std::string out;
+    out.reserve(cb);
     for (const auto& s : sections) {
         if (s.entries.empty())
             continue;
@@ -264,22 +273,29 @@ ReadResult ReadWhole(const std::string& path, std::string& out) {
         return ReadResult::Failed;
     if (static_cast<std::size_t>(st.st_size) > cbLimit)
         return ReadResult::TooLarge;
-    out.clear();
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    // Read straight into the text, one byte more than its size so that a
+    // file grown meanwhile is seen.
+    std::size_t cb = 0;
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (cb == out.size())
+            out.resize(out.size() * 2);
+        ssize_t n = ::read(fd.get(), out.data() + cb, out.size() - cb);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            out.clear();
             return ReadResult::Failed;
         }
         if (n == 0)
             break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > cbLimit)
+        cb += static_cast<std::size_t>(n);
+        if (cb > cbLimit) {
+            out.clear();
             return ReadResult::TooLarge;
+        }
     }
+    out.resize(cb);
     return ReadResult::Ok;
 }
 
@@ -413,8 +429,9 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
         bool found = false;
         for (auto& e : section->entries)
             if (e.key == pszKey) {
-                e.value = value;
+                e.value = std::move(value);
                 found = true;
+                break;  // Parse keeps one entry a key
             }
         if (!found)
             section->entries.push_back({pszKey, std::move(value)});
@@ -442,10 +459,9 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
         ::unlink(tmpName.data());
         return false;
     }
-    // Make the rename itself durable.
-    Fd dirFd(::open(paths->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.valid())
-        ::fsync(dirFd.get());
+    // The directory is not synced: the rename is atomic, so a crash before
+    // it reaches the disk leaves the whole old profile, and a second sync a
+    // save would double its cost.
     return true;
 }
 
