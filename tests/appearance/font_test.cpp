@@ -4,7 +4,9 @@
 
 #include "platform/testseam/testseam.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,7 +18,44 @@ bool SameAttrs(const FATTRS& a, const FATTRS& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
 using FontTest = AppearanceTest;
+
+// The family, bold and size in tenths of a point the window draws with
+// now, read back from a paint's font.
+struct Drawn {
+    std::string strFamily;
+    bool fBold;
+    LONG lTenths;
+};
+Drawn DrawnNow() {
+    HPS hps = WinGetPS(hwndClient);
+    SHORT a, b, c, d;
+    SelectViewFont(hps, &a, &b, &c, &d);
+    FONTMETRICS fm{};
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    RestoreViewFont(hps);
+    WinReleasePS(hps);
+    return {fm.szFamilyname, (fm.fsSelection & FM_SEL_BOLD) != 0,
+            pfatActive && usFontSize ? LONG(usFontSize) : LONG(fm.sNominalPointSize)};
+}
+
+std::string SizeText(LONG lTenths) {
+    return lTenths % 10 ? std::to_string(lTenths / 10) + "." + std::to_string(lTenths % 10)
+                        : std::to_string(lTenths / 10);
+}
+
+// The dialog opened on exactly the font the window draws with.
+void ExpectOpenedOnTheDrawnFont(const TestSeamFontDialog& d) {
+    const Drawn drawn = DrawnNow();
+    EXPECT_FALSE(drawn.strFamily.empty());
+    EXPECT_EQ(d.view.strFamily, drawn.strFamily);
+    EXPECT_EQ(d.view.strStyle, drawn.fBold ? "Bold" : "Regular");
+    EXPECT_EQ(d.view.strSizeText, SizeText(drawn.lTenths));
+}
 
 }  // namespace
 
@@ -30,10 +69,8 @@ TEST_F(FontTest, FirstUseWithoutAStoredFont) {
     EXPECT_EQ(fd.cbSize, sizeof(FONTDLG));
     EXPECT_EQ(d.strTitleIn, "Select Font");
     EXPECT_EQ(d.strPreviewIn, "AaBbCc 1234");
-    EXPECT_EQ(d.strFamilyIn, "System Proportional");
     EXPECT_EQ(fd.usFamilyBufLen, 33);
     EXPECT_EQ(fd.fl, 0x39u);
-    EXPECT_EQ(fd.fxPointSize, MAKEFIXED(10, 0));
     EXPECT_EQ(fd.usWeight, FWEIGHT_NORMAL);
     EXPECT_EQ(fd.usWidth, FWIDTH_NORMAL);
     FATTRS fatExpected{};
@@ -46,11 +83,11 @@ TEST_F(FontTest, FirstUseWithoutAStoredFont) {
     EXPECT_EQ(fd.pszPtSizeList, nullptr);
     EXPECT_EQ(d.hwndOwner, hwndClient);
     // The hook gave the dialog its help id; the dialog opened on the
-    // desktop's font at 10 points with every button the flags ask for.
+    // window's default font (the desktop's fixed font, not its proportional
+    // one) with every button the flags ask for.
     EXPECT_EQ(d.view.usWindowId, 1000);
-    EXPECT_FALSE(d.view.strFamily.empty());
-    EXPECT_EQ(d.view.strStyle, "Regular");
-    EXPECT_EQ(d.view.strSizeText, "10");
+    EXPECT_EQ(d.strFamilyIn, DrawnNow().strFamily);
+    ExpectOpenedOnTheDrawnFont(d);
     EXPECT_TRUE(d.view.fApply && d.view.fReset && d.view.fHelp && d.view.fOk && d.view.fCancel);
     // Cancel without Apply changes nothing.
     EXPECT_EQ(d.lReturn, DID_CANCEL);
@@ -59,25 +96,111 @@ TEST_F(FontTest, FirstUseWithoutAStoredFont) {
     EXPECT_EQ(usFontSize, 10);
 }
 
-TEST_F(FontTest, FirstUseWithAStoredFontStartsFromItsFaceName) {
-    FATTRS fat = Outline("DejaVu Sans Mono");
-    StoreSettings(&fat, 120);
+// OK or Apply without touching anything keeps what the window draws and
+// what is stored: the default font stays the default font, a stored font
+// (14 points bold, after a restart) stays byte for byte, and each next use
+// opens on it again.
+TEST_F(FontTest, OkWithoutAChangeKeepsTheFontInUse) {
+    for (bool fStored : {false, true}) {
+        SCOPED_TRACE(fStored ? "stored Bold 14" : "no font stored");
+        FATTRS fatStored = Outline("DejaVu Serif");
+        fatStored.fsSelection = FATTR_SEL_BOLD;
+        StoreSettings(fStored ? &fatStored : nullptr, fStored ? 140 : 10);
+        Start({MakeFile("a.txt", 40, 60)});
+        const Stored sBefore = ReadStored();
+        const QImage imgBefore = Grab();
+        const Drawn drawnBefore = DrawnNow();
+        if (fStored) {
+            EXPECT_EQ(drawnBefore.strFamily, "DejaVu Serif");
+            EXPECT_TRUE(drawnBefore.fBold);
+        }
+        TestSeamOnFontDialog([](HWND h) { TestSeamFontPress(h, DID_APPLY_BUTTON); });
+        TestSeamOnFontDialog([](HWND h) { TestSeamFontPress(h, DID_OK); });
+        TestSeamOnFontDialog([](HWND h) { TestSeamFontPress(h, DID_OK); });
+        Command(IDM_FONT);  // Apply, then Cancel
+        Command(IDM_FONT);
+        Command(IDM_FONT);
+        ASSERT_EQ(TestSeamFontDialogsShown().size(), 3u);
+        for (const TestSeamFontDialog& d : TestSeamFontDialogsShown())
+            ExpectOpenedOnTheDrawnFont(d);
+        if (fStored) {
+            EXPECT_EQ(TestSeamFontDialogsShown()[0].view.strFamily, "DejaVu Serif");
+            EXPECT_EQ(TestSeamFontDialogsShown()[0].view.strStyle, "Bold");
+            EXPECT_EQ(TestSeamFontDialogsShown()[0].view.strSizeText, "14");
+        }
+        EXPECT_EQ(pfatActive, fStored ? &fatChosen : nullptr);
+        EXPECT_TRUE(Grab() == imgBefore);
+        SaveAndRestart();
+        const Stored sAfter = ReadStored();
+        EXPECT_TRUE(SameAttrs(sAfter.fat, sBefore.fat));
+        EXPECT_EQ(sAfter.usSize, sBefore.usSize);
+        EndApplication();
+        ResetSettings();
+        TestSeamResetFont();
+    }
+}
+
+// A stored face named with its foundry, by its plain name, or not installed
+// at all opens on the family the window draws it with; OK unchanged keeps
+// the stored record, a new size stores the plain family name.
+TEST_F(FontTest, AStoredFaceOpensOnTheFamilyItDrawsWith) {
+    struct Case {
+        const char* pszFace;
+        const char* pszShown;  // null: whatever stands in for it
+    } const aCases[] = {
+        {"DejaVu Sans Mono", "DejaVu Sans Mono"},
+        {"Nimbus Mono PS", "Nimbus Mono PS"},
+        {"Nimbus Mono PS [urw]", "Nimbus Mono PS"},
+        {"No Such Family", nullptr},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszFace);
+        FATTRS fat = Outline(c.pszFace);
+        StoreSettings(&fat, 120);
+        Start();
+        TestSeamAnswerFontDialog(nullptr);
+        Command(IDM_FONT);
+        ASSERT_EQ(TestSeamFontDialogsShown().size(), 1u);
+        const TestSeamFontDialog& d = TestSeamFontDialogsShown()[0];
+        const bool fInstalled = Has(d.view.families, "Nimbus Mono PS");
+        if (c.pszShown && (fInstalled || std::string(c.pszShown) == "DejaVu Sans Mono")) {
+            EXPECT_EQ(d.view.strFamily, c.pszShown);
+        }
+        ExpectOpenedOnTheDrawnFont(d);
+        EXPECT_NE(d.view.strFamily, "DejaVu Sans");  // never the desktop's proportional font
+
+        TestSeamOnFontDialog([](HWND h) { TestSeamFontPress(h, DID_OK); });
+        Command(IDM_FONT);
+        EXPECT_TRUE(SameAttrs(fatChosen, fat));
+        EXPECT_EQ(usFontSize, 120);
+
+        TestSeamOnFontDialog([](HWND h) {
+            TestSeamFontTypeSize(h, "16");
+            TestSeamFontPress(h, DID_OK);
+        });
+        Command(IDM_FONT);
+        EXPECT_EQ(Face(fatChosen), DrawnNow().strFamily);
+        EXPECT_EQ(Face(fatChosen).find('['), std::string::npos);
+        EXPECT_EQ(usFontSize, 160);
+        EndApplication();
+        ResetSettings();
+        TestSeamResetFont();
+    }
+}
+
+// Each family once, by its plain name: the font database's entries per
+// foundry ("C059 [urw]", "C059 [UKWN]") are one family.
+TEST_F(FontTest, EachFamilyIsListedOnceByItsPlainName) {
     Start();
     TestSeamAnswerFontDialog(nullptr);
     Command(IDM_FONT);
     ASSERT_EQ(TestSeamFontDialogsShown().size(), 1u);
-    const TestSeamFontDialog& d = TestSeamFontDialogsShown()[0];
-    EXPECT_EQ(d.strFamilyIn, "DejaVu Sans Mono");
-    EXPECT_EQ(d.fdIn.fl, 0xB9u);
-    EXPECT_EQ(d.fdIn.fxPointSize, 0);
-    EXPECT_EQ(d.fdIn.usWeight, 0);
-    EXPECT_EQ(d.fdIn.usWidth, 0);
-    EXPECT_TRUE(SameAttrs(d.fdIn.fAttrs, FATTRS{}));
-    // Only a family name: the dialog shows that family, regular, 10 points.
-    EXPECT_EQ(d.view.strFamily, "DejaVu Sans Mono");
-    EXPECT_EQ(d.view.strStyle, "Regular");
-    EXPECT_EQ(d.view.strSizeText, "10");
-    EXPECT_EQ(pfatActive, &fatLoaded);
+    std::vector<std::string> families = TestSeamFontDialogsShown()[0].view.families;
+    EXPECT_TRUE(Has(families, "DejaVu Sans Mono"));
+    for (const std::string& str : families)
+        EXPECT_EQ(str.find(" ["), std::string::npos) << str;
+    std::sort(families.begin(), families.end());
+    EXPECT_EQ(std::adjacent_find(families.begin(), families.end()), families.end());
 }
 
 // Apply restyles the window behind the dialog at once; Cancel afterwards

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -46,9 +47,11 @@ constexpr int iItalic = 2;
 // Remembered for the run, as the user left it.
 bool fFixedOnlyRun = false;
 
-// Every family of the screen whose name fits a face name, in the
-// database's order, and whether it is fixed-pitch (asked once per run:
-// measuring every family takes a moment).
+// Every family of the screen whose name fits a face name, once by its plain
+// name (the font database lists a family again for each foundry, "C059
+// [urw]" and "C059 [UKWN]": the plain name leaves the foundry to Qt's own
+// choice), in the database's order, and whether it is fixed-pitch (asked
+// once per run: measuring every family takes a moment).
 struct Family {
     QString strName;
     bool fScalable;
@@ -68,11 +71,16 @@ const std::vector<Family>& Families() {
     static bool fDone = false;
     if (!fDone) {
         fDone = true;
-        for (const QString& str : QFontDatabase::families()) {
-            if (QFontDatabase::isPrivateFamily(str))
+        QSet<QString> seen;
+        for (const QString& strListed : QFontDatabase::families()) {
+            if (QFontDatabase::isPrivateFamily(strListed))
                 continue;
-            if (str.toUtf8().size() >= FACESIZE)
+            const QString str = kv::gpi::PlainFamily(strListed);
+            if (str.isEmpty() || str.toUtf8().size() >= FACESIZE)
                 continue;
+            if (seen.contains(str.toCaseFolded()))
+                continue;
+            seen.insert(str.toCaseFolded());
             families.push_back(
                 {str, QFontDatabase::isSmoothlyScalable(str) || QFontDatabase::isScalable(str)});
         }
@@ -80,30 +88,35 @@ const std::vector<Family>& Families() {
     return families;
 }
 
-const Family* FindFamily(const QString& str) {
+// A family by its name, with or without a foundry.
+const Family* FindFamily(const QString& strIn) {
+    const QString str = kv::gpi::PlainFamily(strIn);
     for (const Family& f : Families())
         if (f.strName.compare(str, Qt::CaseInsensitive) == 0)
             return &f;
     return nullptr;
 }
 
-QString DesktopFamily() {
-    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+// The family listed for the font a FATTRS draws with: a face that is not
+// installed (or is named with its foundry, or by one of the design
+// platform's system names) opens on the family that stands in for it when
+// the font is drawn, never on one that is not drawn.
+QString ResolveFamily(const FATTRS& fat) {
+    const QString strDrawn = kv::gpi::DrawnFamily(fat);
+    if (const Family* f = FindFamily(strDrawn))
+        return f->strName;
+    return Families().empty() ? strDrawn : Families().front().strName;
 }
 
-// A family name as a FATTRS or a FONTDLG may give it: the design
-// platform's system names stand for the desktop's fonts.
+// A family name alone is taken as a face drawn the same way.
 QString ResolveFamily(const QString& strIn) {
-    QString str = strIn.trimmed();
-    if (str.compare(QLatin1String("System Proportional"), Qt::CaseInsensitive) == 0)
-        return DesktopFamily();
-    if (str.compare(QLatin1String("System Monospaced"), Qt::CaseInsensitive) == 0 ||
-        str.compare(QLatin1String("System VIO"), Qt::CaseInsensitive) == 0)
-        return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
-    if (const Family* f = FindFamily(str))
+    if (const Family* f = FindFamily(strIn))
         return f->strName;
-    const Family* f = FindFamily(DesktopFamily());
-    return f ? f->strName : (Families().empty() ? DesktopFamily() : Families().front().strName);
+    FATTRS fat{};
+    fat.usRecordLength = sizeof(FATTRS);
+    kv::gpi::CopyName(strIn.trimmed(), fat.szFacename, FACESIZE);
+    fat.fsFontUse = FATTR_FONTUSE_OUTLINE;
+    return ResolveFamily(fat);
 }
 
 QString SizeText(int iTenths) {
@@ -123,6 +136,7 @@ struct Choice {
     QString strFamily;
     int iStyle = 0;
     int iTenths = 100;
+    bool operator==(const Choice&) const = default;
 };
 
 // The fields of the record the dialog writes, as they went in: a Cancel
@@ -196,6 +210,12 @@ public:
     PFONTDLG pfntd = nullptr;
     Choice choice;
     Choice choiceStart;  // what Reset goes back to
+    // The record as it came in: an OK or Apply on the font of the
+    // attributes the dialog opened with hands it back unchanged (a font the
+    // dialog would describe otherwise, a face named with its foundry or not
+    // installed, stays as it was).
+    Outputs outputsStart;
+    bool fStartFromAttrs = false;
     // A font handed out instead of the one shown (the scripted user).
     bool fOverride = false;
     FATTRS fatOverride{};
@@ -417,6 +437,10 @@ bool FontDialog::WriteRecord() {
     } else {
         if (ParseSize(peSize->text()) == 0)
             return false;
+        if (fStartFromAttrs && choice == choiceStart) {
+            outputsStart.Put(fd);
+            return true;
+        }
         const QFont font = ChosenFont(choice);
         kv::gpi::AttrsFromFont(font, fat);
         // The face and style as chosen, not as the matching reported them.
@@ -482,11 +506,14 @@ Choice StartChoice(const FONTDLG& fd) {
     Choice c;
     FIXED fx = fd.fxPointSize;
     if ((fd.fl & FNTS_INITFROMFATTRS) && fd.fAttrs.usRecordLength != 0) {
-        char szFace[FACESIZE + 1] = {};
-        std::memcpy(szFace, fd.fAttrs.szFacename, FACESIZE);
-        c.strFamily = ResolveFamily(QString::fromUtf8(szFace));
+        c.strFamily = ResolveFamily(fd.fAttrs);
         c.iStyle = ((fd.fAttrs.fsSelection & FATTR_SEL_BOLD) ? iBold : 0) |
                    ((fd.fAttrs.fsSelection & FATTR_SEL_ITALIC) ? iItalic : 0);
+        // Without a size, the size the attributes draw at (an image font's
+        // own).
+        if (fx == 0)
+            fx = static_cast<FIXED>(
+                std::lround(QFontInfo(kv::gpi::FontFromAttrs(fd.fAttrs)).pointSizeF() * 65536.0));
     } else {
         // Without attributes (or with an empty record) the family name and
         // the record's size, weight and style decide.
@@ -692,6 +719,15 @@ HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfntd) {
     pDlg->setWindowTitle(pfntd->pszTitle ? QString::fromUtf8(pfntd->pszTitle)
                                          : QStringLiteral("Font"));
     pDlg->choiceStart = StartChoice(*pfntd);
+    pDlg->outputsStart = before;
+    pDlg->fStartFromAttrs = (pfntd->fl & FNTS_INITFROMFATTRS) && pfntd->fAttrs.usRecordLength != 0;
+    // The font it opens on is shown even where the fixed-width filter
+    // would hide it.
+    if (pDlg->pcFixed->isChecked()) {
+        const Family* f = FindFamily(pDlg->choiceStart.strFamily);
+        if (f && !f->Fixed())
+            pDlg->pcFixed->setChecked(false);
+    }
     pDlg->Show(pDlg->choiceStart);
 
     WinCreateParams cp;

@@ -61,13 +61,18 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // WM_COMMAND before the dialog acts on it, and passes them on to
 // WinDefFontDlgProc. When Apply or OK reaches the hook, the record already
 // holds the font shown: fAttrs, fxPointSize, usWeight, usWidth, flStyle and
-// the family name. A Cancel leaves those fields as they went in.
+// the family name (its plain name, without a foundry). A Cancel leaves
+// those fields as they went in, and so does an OK or Apply on the font of
+// the attributes the dialog opened with (FNTS_INITFROMFATTRS): the record
+// comes back as it was given.
 //
 // Starting point: with FNTS_INITFROMFATTRS and a filled fAttrs
-// (usRecordLength not 0) the font of fAttrs; otherwise the family in
-// pszFamilyname with fxPointSize, usWeight and flStyle. A size of 0 starts
-// at 10 points, a family that is not installed at the desktop's
-// proportional font. "System Proportional" names that font.
+// (usRecordLength not 0) the font of fAttrs, at fxPointSize or, when that
+// is 0, at the size the attributes draw at; otherwise the family in
+// pszFamilyname with fxPointSize (0: 10 points), usWeight and flStyle. Each
+// family is listed once by its plain name. A face named with its foundry,
+// or not installed, opens on the family the logical font of that face draws
+// with; "System Proportional" names the desktop's proportional font.
 
 #include "platform/pmgpi/pmgpi.h"
 

@@ -565,9 +565,18 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) 
     PresentationSpace* p = FromHps(hps);
     if (!p || !pfmMetrics || lMetricsLength <= 0)
         return FALSE;
-    FONTMETRICS fm = CurrentFont(*p).Metrics(p->ulCodePage);
+    const FontInfo& info = CurrentFont(*p);
+    FONTMETRICS fm = info.Metrics(p->ulCodePage);
     fm.sXDeviceRes = static_cast<SHORT>(std::lround(ScreenDpi(p->pWidget, false)));
     fm.sYDeviceRes = static_cast<SHORT>(std::lround(ScreenDpi(p->pWidget, true)));
+    // The size in tenths of a point: the default font's own, otherwise
+    // from its pels at the screen's resolution.
+    qreal pt = 0;
+    if (!p->logFonts.count(p->lcidCurrent))
+        pt = QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSizeF();
+    if (pt <= 0)
+        pt = info.Font().pixelSize() * 72.0 / ScreenDpi(p->pWidget, true);
+    fm.sNominalPointSize = static_cast<SHORT>(std::clamp<long>(std::lround(pt * 10), 0, 32767));
     std::memcpy(pfmMetrics, &fm,
                 std::min<std::size_t>(static_cast<std::size_t>(lMetricsLength), sizeof fm));
     return TRUE;

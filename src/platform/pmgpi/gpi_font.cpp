@@ -112,6 +112,20 @@ QFont MakeFontFromAttrs(const FATTRS& fat) {
 
 }  // namespace
 
+QString PlainFamily(const QString& strFamily) {
+    QString str = strFamily.trimmed();
+    if (str.endsWith(QLatin1Char(']'))) {
+        const qsizetype i = str.lastIndexOf(QLatin1String(" ["));
+        if (i > 0)
+            str.truncate(i);
+    }
+    return str.trimmed();
+}
+
+QString DrawnFamily(const FATTRS& fat) {
+    return PlainFamily(QFontInfo(FontFromAttrs(fat)).family());
+}
+
 void CopyName(const QString& str, CHAR* pch, std::size_t cb) {
     if (cb == 0)
         return;
@@ -126,7 +140,7 @@ void AttrsFromFont(const QFont& font, FATTRS& fat) {
     fat = FATTRS{};
     fat.usRecordLength = sizeof(FATTRS);
     QFontInfo info(font);
-    CopyName(info.family(), fat.szFacename, FACESIZE);
+    CopyName(PlainFamily(info.family()), fat.szFacename, FACESIZE);
     fat.fsSelection = static_cast<USHORT>((info.italic() ? FATTR_SEL_ITALIC : 0) |
                                           (info.bold() ? FATTR_SEL_BOLD : 0) |
                                           (font.underline() ? FATTR_SEL_UNDERSCORE : 0) |
@@ -207,10 +221,11 @@ FontInfo::FontInfo(const QFont& font) : m_font(WholePelCells(font)), m_fmf(m_fon
         m_cell = 1;
 
     FONTMETRICS& f = m_base;
-    CopyName(info.family(), f.szFamilyname, FACESIZE);
-    CopyName(info.styleName().isEmpty() ? info.family()
-                                        : info.family() + QLatin1Char(' ') + info.styleName(),
-             f.szFacename, FACESIZE);
+    const QString strFamily = PlainFamily(info.family());
+    CopyName(strFamily, f.szFamilyname, FACESIZE);
+    CopyName(
+        info.styleName().isEmpty() ? strFamily : strFamily + QLatin1Char(' ') + info.styleName(),
+        f.szFacename, FACESIZE);
     int em = font.pixelSize() > 0 ? font.pixelSize() : m_ascent + m_descent;
     f.lEmHeight = em;
     f.lXHeight = fm.xHeight();

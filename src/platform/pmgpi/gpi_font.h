@@ -29,6 +29,12 @@ void AttrsFromFont(const QFont& font, FATTRS& fat);
 // Whether every character of the font advances alike, decided by the
 // advances themselves where the font's header does not say so.
 bool FixedPitchFont(const QFont& font);
+// A family name without the foundry Qt appends when two foundries offer
+// the same family ("C059 [urw]" is "C059").
+QString PlainFamily(const QString& strFamily);
+// The family a FATTRS is drawn with (its face, or what stands in for a face
+// that is not installed), by its plain name.
+QString DrawnFamily(const FATTRS& fat);
 // Copies str as UTF-8 into a buffer of cb bytes, cut at a character
 // boundary and always terminated.
 void CopyName(const QString& str, CHAR* pch, std::size_t cb);

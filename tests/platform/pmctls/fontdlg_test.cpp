@@ -255,13 +255,16 @@ TEST_F(FontDlgTest, TheFixedWidthFilterNarrowsTheListAndIsRemembered) {
         EXPECT_TRUE(Has(v.families, v.strFamily));
         TestSeamFontPress(h, DID_CANCEL);
     });
-    FONTDLG fd2 = Record();
-    TestSeamFontView v2 = Run(fd2, [](HWND h) {
-        TestSeamFontSetFixedOnly(h, FALSE);
-        EXPECT_TRUE(Has(TestSeamFontSnapshot(h).families, "DejaVu Sans"));
-        TestSeamFontPress(h, DID_CANCEL);
-    });
+    FONTDLG fd2 = Record(0, "DejaVu Sans Mono");
+    TestSeamFontView v2 = Run(fd2, [](HWND h) { TestSeamFontPress(h, DID_CANCEL); });
     EXPECT_TRUE(v2.fFixedOnly);
+    // A proportional font to open on is shown all the same: the filter
+    // gives way rather than the font.
+    FONTDLG fd3 = Record(0, "DejaVu Serif");
+    TestSeamFontView v3 = Run(fd3, [](HWND h) { TestSeamFontPress(h, DID_CANCEL); });
+    EXPECT_FALSE(v3.fFixedOnly);
+    EXPECT_EQ(v3.strFamily, "DejaVu Serif");
+    EXPECT_TRUE(Has(v3.families, "DejaVu Sans"));
 }
 
 TEST_F(FontDlgTest, CentredOverTheOwnerOrAtItsPosition) {
