@@ -22,12 +22,9 @@ PFNWP pfnOldListProc = nullptr;
 // szBackupFile the one being left.
 void SwitchBack(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
     if (*szBackupFile)
-        HistoryPushShown(szBackupFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
-    fFileLoaded = RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
-    ApplyTitleRule();
-    // A file taken back that loads can be described like any other.
-    if (fFileLoaded)
-        SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
+        PushShownFile(szBackupFile);
+    RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
+    AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 

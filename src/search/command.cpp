@@ -3,7 +3,6 @@
 #include "search/search.h"
 #include "search/search_internal.h"
 
-#include <algorithm>
 #include <string>
 
 #include "platform/pmwin/pmwin.h"
@@ -42,32 +41,6 @@ std::shared_ptr<ScanJob> MakeScanJob() {
     return spJob;
 }
 
-void CenterViewOnHit() {
-    const LONG cyRow = std::max<LONG>(vs.cyRow, 1);
-    const LONG cxAve = std::max<LONG>(vs.cxAveChar, 1);
-    const ULONG ulPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
-    const ULONG ulHalf = ulPage / 2;
-    ULONG ulTop = sst.ulHitRow >= ulHalf ? sst.ulHitRow - ulHalf : 0;
-    // The scan may have read past what the loading timer last showed the
-    // view: take the count as it is now, or the hit would be clamped away.
-    ULONG ulRowsNow = 0, ulWidth = 0;
-    BOOL fComplete = FALSE;
-    if (QueryDocExtent(&ulRowsNow, &ulWidth, &fComplete) == 0 && ulRowsNow > vs.ulRows)
-        vs.ulRows = ulRowsNow;
-    const ULONG ulRows = vs.ulRows;
-    if (ulRows >= ulPage && ulTop > ulRows - ulPage)
-        ulTop = ulRows - ulPage;
-    vs.ulTopRow = ulTop;
-    const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
-    const ULONG ulColumns = static_cast<ULONG>(cxClient / cxAve);
-    if (sst.ulHitColumn < ulColumns) {
-        vs.ulHorzOffset = 0;
-    } else {
-        const long long llOffset = static_cast<long long>(sst.ulHitColumn) * cxAve - cxClient / 2;
-        vs.ulHorzOffset = static_cast<ULONG>(std::clamp<long long>(llOffset, 0, 0xFFFFFFFFll));
-    }
-}
-
 namespace {
 
 void ShowNotFound(HWND hwnd, const ScanJob* pJob) {
@@ -97,7 +70,7 @@ BOOL ScanAndShow(HWND hwnd) {
                          spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
         return FALSE;
     }
-    CenterViewOnHit();
+    CenterOnRow(sst.ulHitRow, sst.ulHitColumn);
     PublishHit(TRUE);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     SHORT cyRow = vs.cyRow;

@@ -172,7 +172,6 @@ extern std::shared_ptr<ScanJob> spCurrentScan;
 std::shared_ptr<ScanJob> MakeScanJob();
 
 void RunSearch(HWND hwnd, USHORT usCmd);
-void CenterViewOnHit();
 
 // The shared hit: marks the search's hit for the painter and the menus.
 void PublishHit(BOOL fMarked);
