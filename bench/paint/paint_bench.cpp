@@ -24,7 +24,7 @@
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
 #include "support/tempdir.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
 

@@ -1,10 +1,11 @@
 // The Set Colors dialog: text and background colour from the fixed table
 // of the window system's default colours.
 #include "appearance/appearance.h"
+#include "internal/commands.h"
 
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 
 #include <cstring>

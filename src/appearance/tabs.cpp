@@ -1,8 +1,9 @@
 // The Set Tabs dialog: the tab width, digits only.
 #include "appearance/appearance.h"
+#include "internal/commands.h"
 
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "open/open_internal.h"
 
 #include "history/history.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 #include "view/view.h"
 

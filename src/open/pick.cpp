@@ -3,7 +3,7 @@
 #include "open/open.h"
 
 #include "history/history.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 #include "view/view.h"
 

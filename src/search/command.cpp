@@ -6,15 +6,14 @@
 #include <string>
 
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 #include "view/view.h"
 
 void PublishHit(BOOL fMarked) {
-    // The shared hit, as the painter and the menus read it.
+    // The hit's row and column are the scan's; the mark shows them to the
+    // painter and the menus.
     fHitMarked = fMarked;
-    ulHitRow = sst.ulHitRow;
-    ulHitColumn = sst.ulHitColumn;
 }
 
 std::shared_ptr<ScanJob> MakeScanJob() {
@@ -28,12 +27,12 @@ std::shared_ptr<ScanJob> MakeScanJob() {
     } else if (sst.fContinue) {
         // The row beyond the hit: further hits in the hit's row are skipped.
         if (srq.fReverse) {
-            if (sst.ulHitRow == 0)
+            if (ulHitRow == 0)
                 spJob->fNothingLeft = TRUE;
             else
-                spJob->ulStartRow = sst.ulHitRow - 1;
+                spJob->ulStartRow = ulHitRow - 1;
         } else {
-            spJob->ulStartRow = sst.ulHitRow + 1;
+            spJob->ulStartRow = ulHitRow + 1;
         }
     } else {
         spJob->ulStartRow = vs.ulTopRow;
@@ -70,7 +69,7 @@ BOOL ScanAndShow(HWND hwnd) {
                          spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
         return FALSE;
     }
-    CenterOnRow(sst.ulHitRow, sst.ulHitColumn);
+    CenterOnRow(ulHitRow, ulHitColumn);
     PublishHit(TRUE);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     SHORT cyRow = vs.cyRow;

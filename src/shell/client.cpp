@@ -9,7 +9,7 @@
 #include "platform/helpmgr/helpmgr.h"
 #include "platform/pmdrag/pmdrag.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "view/view.h"
 
 #include <cstdlib>

@@ -6,7 +6,7 @@
 
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 
 MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 
 ViewState vs;

@@ -4,7 +4,7 @@
 #include "viewer_fixture.h"
 
 #include "history/history.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
 

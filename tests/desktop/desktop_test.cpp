@@ -104,7 +104,7 @@ TEST_F(DesktopTest, AWindowLeftOnTheSecondScreenComesBackThere) {
         SCOPED_TRACE(c.pszName);
         ResetViewerState();
         TestSeamEnable();
-        const WindowRecord rec{0, 300, 400, c.y, c.x, 0, 0};
+        const PlacementRecord rec{0, 300, 400, c.y, c.x, 0, 0};
         ASSERT_TRUE(
             PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &rec, sizeof rec));
         Start();

@@ -4,7 +4,7 @@
 
 #include "history/history.h"
 #include "open/open.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "support/viewer_state.h"
 

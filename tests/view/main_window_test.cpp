@@ -15,7 +15,7 @@
 #include "platform/pmgpi/gpi_internal.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "support/viewer_state.h"
 #include "view/view.h"

@@ -21,7 +21,7 @@
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/testseam/testseam.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
 

@@ -15,7 +15,7 @@
 #include "platform/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
 #include "shell/shell.h"
 #include "view/view.h"

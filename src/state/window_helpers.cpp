@@ -1,4 +1,6 @@
-// The helpers the dialogs and commands of every part share.
+// The window chores the dialogs and commands of every part share: the
+// title rule, centring a dialog, loading a string, the pointer, menu item
+// attributes, a text cut to fit, and the -n switch.
 #include "state/state.h"
 
 #include "platform/pmwin/pmwin.h"
