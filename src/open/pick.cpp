@@ -106,9 +106,6 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinDismissDlg(hwnd, TRUE);
             return MRFROMLONG(0);
         }
-        case DID_CANCEL:
-            WinDismissDlg(hwnd, FALSE);
-            return MRFROMLONG(0);
         case PB_DELETE: {
             SHORT sIndex = Selection(hwnd);
             if (sIndex < 0)
@@ -128,9 +125,6 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         }
         break;
-    case WM_CLOSE:
-        WinDismissDlg(hwnd, FALSE);
-        return MRFROMLONG(0);
     case UM_OPENFILE: {
         // The list box shows the list item for item: a file it cannot take
         // (it is full) does not go on the list either, and the drop fails.
@@ -150,7 +144,7 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
         break;
     }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    return CancelOrDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
 MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -110,20 +110,14 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinDismissDlg(hwndDlg, 1);
             return 0;
         }
-        case DID_CANCEL:
-            WinDismissDlg(hwndDlg, 0);
-            return 0;
         default:
             break;
         }
         break;
-    case WM_CLOSE:
-        WinDismissDlg(hwndDlg, 0);
-        return 0;
     default:
         break;
     }
-    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
 MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -200,18 +194,12 @@ MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             sst.fContinue = TRUE;
             WinDismissDlg(hwndDlg, 1);
             return 0;
-        case DID_CANCEL:
-            WinDismissDlg(hwndDlg, 0);
-            return 0;
         default:
             break;
         }
         break;
-    case WM_CLOSE:
-        WinDismissDlg(hwndDlg, 0);
-        return 0;
     default:
         break;
     }
-    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }

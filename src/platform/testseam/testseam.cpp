@@ -333,15 +333,7 @@ void RecordItems(HWND hwndMenu, int iLevel, std::vector<TestSeamMenuItem>& out) 
 }
 
 bool OnPopupMenu(const pmwin::PopupMenuCall& call) {
-    TestSeamPopup rp;
-    rp.hwndParent = call.hwndParent;
-    rp.hwndOwner = call.hwndOwner;
-    rp.hwndMenu = call.hwndMenu;
-    rp.x = call.x;
-    rp.y = call.y;
-    rp.cx = call.cx;
-    rp.cy = call.cy;
-    rp.fs = call.fs;
+    TestSeamPopup rp{call, {}};
     RecordItems(call.hwndMenu, 0, rp.items);
     KeepRecord(S().popups, std::move(rp));
     if (S().menuAnswers.empty())
