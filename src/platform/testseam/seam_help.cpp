@@ -1,4 +1,5 @@
-// ---- Test seam: help; see testseam_help.h ----
+// The test seam's part in help: the panels the help manager was asked to
+// show, and the help windows answered without a user (see testseam.h).
 #include "platform/testseam/testseam.h"
 #include "platform/helpmgr/helpmgr_internal.h"
 #include "platform/pmwin/pmwin.h"
