@@ -14,7 +14,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "support/viewer_state.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "platform/pmgpi/gpi_internal.h"
 
 #include <QColor>
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <QLineEdit>
 

@@ -4,7 +4,7 @@
 #include "shell/shell_fixture.h"
 
 #include "platform/helpmgr/helpmgr.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/win_internal.h"
 

@@ -11,7 +11,7 @@
 #include "view/view.h"
 
 #include "platform/pmshapi/pmshapi.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 
 #include <QApplication>

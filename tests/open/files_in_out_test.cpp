@@ -13,7 +13,7 @@
 
 #include "platform/pmshapi/pmshapi.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <cstring>
 #include <fstream>

@@ -9,7 +9,7 @@
 #include "shell/shell.h"
 #include "view/view.h"
 
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "shell/shell.h"
 #include "support/viewer_state.h"
 
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmshapi/pmshapi.h"
 

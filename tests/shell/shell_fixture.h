@@ -2,7 +2,7 @@
 // profile directory, with the scripted user on.
 #pragma once
 
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/ids.h"
 #include "shell/shell.h"

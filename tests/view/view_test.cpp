@@ -14,7 +14,7 @@
 #include "platform/pmgpi/gpi_internal.h"
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"

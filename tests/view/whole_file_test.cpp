@@ -12,7 +12,7 @@
 #include "document/document.h"
 #include "document/line_chunk_seam.h"
 #include "platform/doscalls/doscalls.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
 #include "resources/ids.h"

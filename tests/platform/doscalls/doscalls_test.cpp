@@ -2,7 +2,7 @@
 // cut short or interrupted, path information, semaphores, threads and
 // priorities.
 #include "platform/doscalls/doscalls.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // (with one line on standard error) when no usable library is found.
 #include "platform/helpmgr/helpmgr.h"
 #include "platform/helpmgr/hlp_format.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/pmwin.h"
 #include "support/tempdir.h"

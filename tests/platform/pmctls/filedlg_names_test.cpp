@@ -3,7 +3,7 @@
 #include "platform/pmctls/pmctls.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The standard file dialog: what it opens on, its hook, its answer.
 #include "platform/pmctls/pmctls.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
 

@@ -5,7 +5,7 @@
 #include "platform/pmgpi/gpi_internal.h"
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <gtest/gtest.h>
 

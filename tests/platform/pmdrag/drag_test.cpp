@@ -2,7 +2,7 @@
 // current procedure, and the DM_DRAGOVER answer decides the drop.
 
 #include "platform/pmdrag/pmdrag.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"
 

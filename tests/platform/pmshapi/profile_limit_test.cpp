@@ -2,7 +2,7 @@
 // every profile written can be read again.
 #include "platform/pmshapi/pmshapi.h"
 #include "profile_fixture.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

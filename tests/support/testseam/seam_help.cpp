@@ -1,6 +1,6 @@
 // The test seam's part in help: the panels the help manager was asked to
 // show, and the help windows answered without a user (see testseam.h).
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/helpmgr/helpmgr_internal.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/win_internal.h"

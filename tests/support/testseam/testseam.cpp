@@ -1,6 +1,6 @@
 // The scripted user: queued answers and the records of what was shown,
 // installed into the layer's stand-ins when a test binary starts.
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include "platform/pmctls/filedlg_internal.h"
 #include "platform/pmwin/dlg/dlg_internal.h"
