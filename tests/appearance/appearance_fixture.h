@@ -9,7 +9,7 @@
 #include "view/view.h"
 
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // The Set Colors and Set Tabs dialogs in the main window.
 #include "appearance_fixture.h"
 
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 
 #include <QColor>
 #include "support/testseam/testseam.h"

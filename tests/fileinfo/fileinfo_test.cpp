@@ -4,7 +4,7 @@
 // country query's failure, and files that failed to load or went away.
 #include "fileinfo/fileinfo.h"
 #include "support/testseam/testseam.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "shell/shell_fixture.h"
 #include "support/write_time.h"
 

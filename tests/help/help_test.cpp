@@ -6,7 +6,7 @@
 #include "platform/helpmgr/helpmgr.h"
 #include "support/testseam/testseam.h"
 #include "platform/pmwin/pmres.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

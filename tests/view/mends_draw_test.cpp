@@ -17,7 +17,7 @@
 
 #include "document/document.h"
 #include "platform/doscalls/doscalls.h"
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
 #include "support/testseam/testseam.h"

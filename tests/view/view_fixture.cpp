@@ -9,7 +9,7 @@
 
 #include "document/document.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "support/viewer_state.h"

@@ -14,7 +14,7 @@
 #include "platform/doscalls/doscalls.h"
 #include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "shell/shell.h"

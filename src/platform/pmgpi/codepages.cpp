@@ -2,7 +2,7 @@
 // a display table (the PC glyphs for the control bytes), built once and
 // shared, and the decoding of a row's bytes for display, UTF-8 (1208)
 // sequence by sequence with an invalid byte shown as in 850.
-#include "platform/pmgpi/codepages.h"
+#include "platform/pmgpi/codepages_internal.h"
 
 #include <array>
 #include <map>

@@ -2,7 +2,7 @@
 // font read once and kept for every presentation space that uses it (cell
 // widths, wide characters, the widest glyph of a code page, the metrics).
 #include "platform/pmgpi/gpi_font.h"
-#include "platform/pmgpi/codepages.h"
+#include "platform/pmgpi/codepages_internal.h"
 #include "platform/utf8cut.h"
 
 #include <QFontDatabase>

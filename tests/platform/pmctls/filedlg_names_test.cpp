@@ -2,7 +2,7 @@
 // so the dialog lists them itself and returns their exact bytes.
 #include "platform/pmctls/pmctls.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "support/testseam/testseam.h"
 #include "support/tempdir.h"
 

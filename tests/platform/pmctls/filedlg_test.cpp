@@ -2,7 +2,7 @@
 #include "platform/pmctls/pmctls.h"
 #include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <gtest/gtest.h>
 

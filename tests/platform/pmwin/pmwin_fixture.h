@@ -4,7 +4,7 @@
 
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/pmres.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "support/testseam/testseam.h"
 #include "msg_log.h"
 

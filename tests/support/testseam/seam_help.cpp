@@ -3,7 +3,7 @@
 #include "support/testseam/testseam.h"
 #include "platform/helpmgr/helpmgr_internal.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "support/testseam/testseam.h"
 
 #include "platform/pmctls/filedlg_internal.h"
-#include "platform/pmwin/dlg/dlg_internal.h"
-#include "platform/pmwin/win_core.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/dlg/dlg_for_platform.h"
+#include "platform/pmwin/win_core_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "platform/pmwin/win_standins.h"
 
 #include <QAbstractButton>
