@@ -1,7 +1,7 @@
 // The Set Colors dialog: text and background colour from the fixed table
 // of the window system's default colours.
 #include "appearance/appearance.h"
-#include "internal/commands.h"
+#include "appearance/appearance_internal.h"
 
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"

@@ -1,7 +1,7 @@
 // The dispatcher of the appearance commands Font, Colors and Tabs; the code
 // page command is codepage.cpp.
 #include "appearance/appearance.h"
-#include "internal/commands.h"
+#include "appearance/appearance_internal.h"
 
 #include "resources/ids.h"
 

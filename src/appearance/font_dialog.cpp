@@ -1,7 +1,7 @@
 // The Font command: the standard font dialog with an Apply that restyles
 // the window behind it, and a Cancel after Apply that takes it back.
 #include "appearance/appearance.h"
-#include "internal/commands.h"
+#include "appearance/appearance_internal.h"
 
 #include "platform/pmctls/pmctls.h"
 #include "platform/pmgpi/pmgpi.h"

@@ -1,6 +1,6 @@
 // The Set Tabs dialog: the tab width, digits only.
 #include "appearance/appearance.h"
-#include "internal/commands.h"
+#include "appearance/appearance_internal.h"
 
 #include "platform/pmwin/pmwin.h"
 #include "resources/ids.h"
