@@ -1,10 +1,11 @@
 // The Set Colors dialog: text and background colour from the fixed table
 // of the window system's default colours.
 #include "appearance/appearance.h"
+#include "appearance/appearance_internal.h"
 
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 
 #include <cstring>
@@ -88,20 +89,14 @@ MRESULT EXPENTRY ColrDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             TakeSelection(hwndDlg, LB_BACKGROUND, lBackColor);
             WinDismissDlg(hwndDlg, TRUE);
             return 0;
-        case DID_CANCEL:
-            WinDismissDlg(hwndDlg, FALSE);
-            return 0;
         default:
             break;
         }
         break;
-    case WM_CLOSE:
-        WinDismissDlg(hwndDlg, FALSE);
-        return 0;
     default:
         break;
     }
-    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
 BOOL ColorCommand(HWND hwndClient) {

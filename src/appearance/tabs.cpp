@@ -1,8 +1,9 @@
 // The Set Tabs dialog: the tab width, digits only.
 #include "appearance/appearance.h"
+#include "appearance/appearance_internal.h"
 
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 
 namespace {
@@ -52,20 +53,14 @@ MRESULT EXPENTRY TabsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinDismissDlg(hwndDlg, TRUE);
             return 0;
         }
-        case DID_CANCEL:
-            WinDismissDlg(hwndDlg, FALSE);
-            return 0;
         default:
             break;
         }
         break;
-    case WM_CLOSE:
-        WinDismissDlg(hwndDlg, FALSE);
-        return 0;
     default:
         break;
     }
-    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
 BOOL TabsCommand(HWND hwndClient) {

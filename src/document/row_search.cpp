@@ -1,5 +1,8 @@
 // Rows of the text view searched as one run of the buffer's bytes: the
 // search's fast path, where a candidate's row comes from the line index.
+// It stays in the document as the document's service "hand me runs of whole
+// rows": only the document knows where its rows lie in its bytes; what a
+// match is stays with the search, which passes the finder in.
 #include "document/document.h"
 #include "document/doc_internal.h"
 

@@ -2,7 +2,7 @@
 #include "fileinfo/fileinfo.h"
 
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 
 #include <cstdio>

@@ -74,7 +74,8 @@ struct OldSettingsRecord {
     USHORT usCodePage;
     USHORT usTabWidth;
 };
-struct WindowRecord {
+// The main window's placement, as stored (a record of its own in the profile).
+struct PlacementRecord {
     ULONG ulState;  // SWP_MINIMIZE or SWP_MAXIMIZE of the frame, or 0
     LONG cy;
     LONG cx;
@@ -94,7 +95,7 @@ struct FileListEntry {
 #pragma pack(pop)
 static_assert(sizeof(SettingsRecord) == 84);
 static_assert(sizeof(OldSettingsRecord) == 70);
-static_assert(sizeof(WindowRecord) == 28);
+static_assert(sizeof(PlacementRecord) == 28);
 static_assert(sizeof(FileListEntry) == 16);
 
 #define WINDOW_STATE_MASK 0x0C00

@@ -14,11 +14,11 @@ namespace {
 constexpr ULONG kEntryHeader = sizeof(FileListEntry);
 // What the records written after the Filelist may need of the profile's
 // room: their bytes and their keys.
-constexpr ULONG kLaterRecords = sizeof(SettingsRecord) + sizeof(WindowRecord) + 64;
+constexpr ULONG kLaterRecords = sizeof(SettingsRecord) + sizeof(PlacementRecord) + 64;
 
 // A view mode the formatter does not know would select no formatter at all;
 // a damaged record gives the text view instead.
-LONG SoundViewMode(LONG lMode) {
+LONG ValidViewMode(LONG lMode) {
     return lMode >= 0 && lMode <= 2 ? lMode : 0;
 }
 
@@ -56,7 +56,7 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLON
         *plBackColor = rec.lBackColor;
         *pusCodePage = static_cast<USHORT>(rec.ulCodePage);
         *pusTabWidth = static_cast<USHORT>(rec.ulTabWidth);
-        *plViewMode = SoundViewMode(rec.lViewMode);
+        *plViewMode = ValidViewMode(rec.lViewMode);
         *pcbFileList = rec.cbFileList;
         return TRUE;
     }
@@ -144,7 +144,7 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
         if (cch > 0 && cch < CCHMAXPATH &&
             DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0) {
             if (HistoryPush(pszPath, head.ulTopRow, head.ulHorzOffset,
-                            SoundViewMode(head.lViewMode)))
+                            ValidViewMode(head.lViewMode)))
                 ++cPushed;
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)

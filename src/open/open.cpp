@@ -1,11 +1,12 @@
-// Opening files: the file dialog, the common open sequence, the Open command
-// and the start-up file.
+// Opening files: the common open sequence with the steps after every open,
+// the Open command, the start-up file, and files and directories dropped on
+// the window (the file dialog itself is open_dialog.cpp).
 
 #include "open/open.h"
 #include "open/open_internal.h"
 
 #include "history/history.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 #include "view/view.h"
 
@@ -43,18 +44,25 @@ void ReadBringToTop() {
         fBringToTop = FALSE;
 }
 
-void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
-    if (pszPrevious && *pszPrevious) {
-        HistoryPushShown(pszPrevious, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
-        SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
-        SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
-    }
-    SetPointer(SPTR_WAIT);
-    fFileLoaded = LoadFile(szCurrentFile, NO_ROW);
-    SetPointer(SPTR_ARROW);
+void PushShownFile(PCSZ pszName) {
+    HistoryPushShown(pszName, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
+    SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
+    SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
+}
+
+void AfterOpen() {
     ApplyTitleRule();
     if (fFileLoaded)
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
+}
+
+void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
+    if (pszPrevious && *pszPrevious)
+        PushShownFile(pszPrevious);
+    SetPointer(SPTR_WAIT);
+    LoadFile(szCurrentFile, NO_ROW);
+    SetPointer(SPTR_ARROW);
+    AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
@@ -62,12 +70,6 @@ BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode
     SetPointer(SPTR_WAIT);
     BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ulTopRow, ulHorzOffset, lMode);
     SetPointer(SPTR_ARROW);
-    if (!fLoaded) {
-        vs.ulTopRow = ulTopRow;
-        vs.ulHorzOffset = ulHorzOffset;
-        SetViewMode(lMode);
-    }
-    lViewMode = lMode;
     return fLoaded;
 }
 
@@ -101,7 +103,7 @@ BOOL OpenStartupFile(HWND hwndClient) {
         if (!CopyPath(szCurrentFile, pszArg)) {
             // Too long for any path buffer: refused like a file that does
             // not load.
-            fFileLoaded = FALSE;
+            ShowNoFile();
             return fFileLoaded;
         }
         BOOL fAccepted = TRUE;
@@ -122,17 +124,15 @@ BOOL OpenStartupFile(HWND hwndClient) {
                 break;
             }
         }
-        if (fAccepted) {
-            fFileLoaded = LoadFile(szCurrentFile, NO_ROW);
-            return fFileLoaded;
-        }
+        if (fAccepted)
+            return LoadFile(szCurrentFile, NO_ROW);
     }
-    fFileLoaded = FALSE;
+    ShowNoFile();
     if (!HistoryIsEmpty()) {
         ULONG ulTopRow = 0, ulHorzOffset = 0;
         LONG lMode = lViewMode;
         HistoryPop(szCurrentFile, &ulTopRow, &ulHorzOffset, &lMode);
-        fFileLoaded = RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
+        RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
     }
     return fFileLoaded;
 }
@@ -211,11 +211,8 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
         if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH)
             return MRFROMLONG(DROP_REFUSED);
-        if (*szCurrentFile) {
-            HistoryPushShown(szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
-            SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
-            SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
-        }
+        if (*szCurrentFile)
+            PushShownFile(szCurrentFile);
         CopyPath(szCurrentFile, pszPath);
         OpenNamedFile(hwndClient, nullptr);
         if (fBringToTop)

@@ -15,8 +15,8 @@ extern CHAR szBackupFile[CCHMAXPATH];
 // Creation step 3: reads KIVPM2TOP.
 void ReadBringToTop();
 // Creation step 6: the start-up file from the command line, through the
-// file dialog, or the most recent file of the list. Returns (and sets)
-// fFileLoaded. Nothing is pushed on the list.
+// file dialog, or the most recent file of the list. Returns fFileLoaded.
+// Nothing is pushed on the list.
 BOOL OpenStartupFile(HWND hwndClient);
 
 // DM_DRAGOVER, DM_DRAGLEAVE, DM_DROP, UM_OPENFILE and UM_OPENDIR of the
@@ -42,6 +42,12 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
 // The common open sequence for the name in szCurrentFile: pushes pszPrevious
 // (when not empty) with the view's place, loads, retitles, repaints.
 void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
+// Puts pszName on the previous-file list with the view's place and mode, and
+// enables Pick and Previous.
+void PushShownFile(PCSZ pszName);
+// The steps after every open, loaded or not: the title rule, and File Info
+// enabled for a file that loaded.
+void AfterOpen();
 // Appends the wildcard that makes a directory a file-dialog pattern; FALSE
 // (and pszPath unchanged) when the result would not fit CCHMAXPATH.
 BOOL AppendDirPattern(PSZ pszPath);

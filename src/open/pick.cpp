@@ -3,7 +3,7 @@
 #include "open/open.h"
 
 #include "history/history.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 #include "view/view.h"
 
@@ -22,12 +22,9 @@ PFNWP pfnOldListProc = nullptr;
 // szBackupFile the one being left.
 void SwitchBack(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
     if (*szBackupFile)
-        HistoryPushShown(szBackupFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
-    fFileLoaded = RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
-    ApplyTitleRule();
-    // A file taken back that loads can be described like any other.
-    if (fFileLoaded)
-        SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
+        PushShownFile(szBackupFile);
+    RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
+    AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
@@ -109,9 +106,6 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinDismissDlg(hwnd, TRUE);
             return MRFROMLONG(0);
         }
-        case DID_CANCEL:
-            WinDismissDlg(hwnd, FALSE);
-            return MRFROMLONG(0);
         case PB_DELETE: {
             SHORT sIndex = Selection(hwnd);
             if (sIndex < 0)
@@ -131,9 +125,6 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         }
         break;
-    case WM_CLOSE:
-        WinDismissDlg(hwnd, FALSE);
-        return MRFROMLONG(0);
     case UM_OPENFILE: {
         // The list box shows the list item for item: a file it cannot take
         // (it is full) does not go on the list either, and the drop fails.
@@ -153,7 +144,7 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
         break;
     }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    return CancelOrDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
 MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

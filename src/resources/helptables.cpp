@@ -1,7 +1,7 @@
 // Help table 1 and its subtables: which help panel belongs to which window
 // and to which of its items.
 #include "resources/res_internal.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 
 static const HELPTABLEITEMRES aHelpTable[] = {
     {1, 1, IDM_HELP_GENERAL},  // the main frame

@@ -1,7 +1,7 @@
 // Icon 1: a page of text under a magnifying glass; the window's and the
 // desktop's icon and the picture of the product information box.
 #include "resources/res_internal.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 
 static const char* const apszIcon[] = {
     "32 32 7 1",

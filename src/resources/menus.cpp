@@ -2,7 +2,7 @@
 // table 1, written like a resource script: each item's level says which
 // submenu it belongs to.
 #include "resources/resources.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "resources/res_internal.h"
 
 #include "platform/pmwin/pmwin.h"

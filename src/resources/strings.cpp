@@ -1,6 +1,6 @@
 // The string table.
 #include "resources/res_internal.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 
 const STRINGRES aresStrings[] = {
     {IDS_APPTITLE, "Talvex 32-bit KIV for PM"},

@@ -3,19 +3,17 @@
 #include "search/search.h"
 #include "search/search_internal.h"
 
-#include <algorithm>
 #include <string>
 
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 #include "view/view.h"
 
 void PublishHit(BOOL fMarked) {
-    // The shared hit, as the painter and the menus read it.
+    // The hit's row and column are the scan's; the mark shows them to the
+    // painter and the menus.
     fHitMarked = fMarked;
-    ulHitRow = sst.ulHitRow;
-    ulHitColumn = sst.ulHitColumn;
 }
 
 std::shared_ptr<ScanJob> MakeScanJob() {
@@ -29,43 +27,17 @@ std::shared_ptr<ScanJob> MakeScanJob() {
     } else if (sst.fContinue) {
         // The row beyond the hit: further hits in the hit's row are skipped.
         if (srq.fReverse) {
-            if (sst.ulHitRow == 0)
+            if (ulHitRow == 0)
                 spJob->fNothingLeft = TRUE;
             else
-                spJob->ulStartRow = sst.ulHitRow - 1;
+                spJob->ulStartRow = ulHitRow - 1;
         } else {
-            spJob->ulStartRow = sst.ulHitRow + 1;
+            spJob->ulStartRow = ulHitRow + 1;
         }
     } else {
         spJob->ulStartRow = vs.ulTopRow;
     }
     return spJob;
-}
-
-void CenterViewOnHit() {
-    const LONG cyRow = std::max<LONG>(vs.cyRow, 1);
-    const LONG cxAve = std::max<LONG>(vs.cxAveChar, 1);
-    const ULONG ulPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
-    const ULONG ulHalf = ulPage / 2;
-    ULONG ulTop = sst.ulHitRow >= ulHalf ? sst.ulHitRow - ulHalf : 0;
-    // The scan may have read past what the loading timer last showed the
-    // view: take the count as it is now, or the hit would be clamped away.
-    ULONG ulRowsNow = 0, ulWidth = 0;
-    BOOL fComplete = FALSE;
-    if (QueryDocExtent(&ulRowsNow, &ulWidth, &fComplete) == 0 && ulRowsNow > vs.ulRows)
-        vs.ulRows = ulRowsNow;
-    const ULONG ulRows = vs.ulRows;
-    if (ulRows >= ulPage && ulTop > ulRows - ulPage)
-        ulTop = ulRows - ulPage;
-    vs.ulTopRow = ulTop;
-    const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
-    const ULONG ulColumns = static_cast<ULONG>(cxClient / cxAve);
-    if (sst.ulHitColumn < ulColumns) {
-        vs.ulHorzOffset = 0;
-    } else {
-        const long long llOffset = static_cast<long long>(sst.ulHitColumn) * cxAve - cxClient / 2;
-        vs.ulHorzOffset = static_cast<ULONG>(std::clamp<long long>(llOffset, 0, 0xFFFFFFFFll));
-    }
 }
 
 namespace {
@@ -97,7 +69,7 @@ BOOL ScanAndShow(HWND hwnd) {
                          spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
         return FALSE;
     }
-    CenterViewOnHit();
+    CenterOnRow(ulHitRow, ulHitColumn);
     PublishHit(TRUE);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     SHORT cyRow = vs.cyRow;

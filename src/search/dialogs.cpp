@@ -5,12 +5,8 @@
 #include <cstring>
 
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
-
-SearchRequest srq = {};
-SearchState sst = {};
-std::shared_ptr<ScanJob> spCurrentScan;
 
 namespace {
 
@@ -114,20 +110,14 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinDismissDlg(hwndDlg, 1);
             return 0;
         }
-        case DID_CANCEL:
-            WinDismissDlg(hwndDlg, 0);
-            return 0;
         default:
             break;
         }
         break;
-    case WM_CLOSE:
-        WinDismissDlg(hwndDlg, 0);
-        return 0;
     default:
         break;
     }
-    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
 MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -146,8 +136,8 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (!spJob || spJob->hwndDlg != hwndDlg || !spJob->fDone.load(std::memory_order_acquire))
             return 0;
         if (spJob->fFound) {
-            sst.ulHitRow = spJob->ulRow;
-            sst.ulHitColumn = spJob->ulColumn;
+            ulHitRow = spJob->ulRow;
+            ulHitColumn = spJob->ulColumn;
         }
         sst.fContinue = FALSE;
         WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
@@ -191,9 +181,9 @@ MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSetWindowPos(hwndDlg, NULLHANDLE, x, y, 0, 0, SWP_MOVE);
         }
         CHAR sz[16];
-        std::snprintf(sz, sizeof sz, "%lu", static_cast<unsigned long>(sst.ulHitRow) + 1);
+        std::snprintf(sz, sizeof sz, "%lu", static_cast<unsigned long>(ulHitRow) + 1);
         WinSetDlgItemText(hwndDlg, ST_ROW, sz);
-        std::snprintf(sz, sizeof sz, "%lu", static_cast<unsigned long>(sst.ulHitColumn) + 1);
+        std::snprintf(sz, sizeof sz, "%lu", static_cast<unsigned long>(ulHitColumn) + 1);
         WinSetDlgItemText(hwndDlg, ST_COLUMN, sz);
         sst.fContinue = FALSE;
         return 0;
@@ -204,18 +194,12 @@ MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             sst.fContinue = TRUE;
             WinDismissDlg(hwndDlg, 1);
             return 0;
-        case DID_CANCEL:
-            WinDismissDlg(hwndDlg, 0);
-            return 0;
         default:
             break;
         }
         break;
-    case WM_CLOSE:
-        WinDismissDlg(hwndDlg, 0);
-        return 0;
     default:
         break;
     }
-    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }

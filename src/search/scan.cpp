@@ -8,7 +8,7 @@
 
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The search's own records and steps, shared by its files and its tests.
+// The search's own records and steps, shared by its files and its tests;
+// the records' instances are state.cpp.
 #pragma once
 
 #include <atomic>
@@ -23,14 +24,12 @@ struct SearchRequest {
 };
 extern SearchRequest srq;
 
-// The search's side of the shared hit and its two flags. The hit row and
-// column are the search's own full-width copies; the marked flag and the
-// copy the painter reads are the shared hit (see PublishHit).
+// The search's two flags. The hit itself is the shared one (ulHitRow,
+// ulHitColumn and fHitMarked, state/state.h): the progress dialog writes
+// the row and column of a found hit, PublishHit marks it.
 struct SearchState {
-    ULONG ulHitRow;
-    ULONG ulHitColumn;
-    BOOL fContinue;
-    BOOL fCancelled;
+    BOOL fContinue;   // the next scan starts beyond the hit
+    BOOL fCancelled;  // the user stopped the last scan
 };
 extern SearchState sst;
 
@@ -199,7 +198,6 @@ extern std::shared_ptr<ScanJob> spCurrentScan;
 std::shared_ptr<ScanJob> MakeScanJob();
 
 void RunSearch(HWND hwnd, USHORT usCmd);
-void CenterViewOnHit();
 
 // The shared hit: marks the search's hit for the painter and the menus.
 void PublishHit(BOOL fMarked);

@@ -9,7 +9,7 @@
 #include "platform/helpmgr/helpmgr.h"
 #include "platform/pmdrag/pmdrag.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "view/view.h"
 
 #include <cstdlib>
@@ -101,13 +101,13 @@ MRESULT CreateClient(HWND hwnd) {
     hwndVScroll = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     hwndHScroll = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
 
-    SetPointer(SPTR_WAIT);                // 1
-    LoadStartupStrings();                 // 2
-    ReadBringToTop();                     // 3
-    ReadSettingsStep(hwnd);               // 4
-    MeasureCell(hwnd);                    // 5
-    fFileLoaded = OpenStartupFile(hwnd);  // 6
-    SetViewMode(lViewMode);               // 7
+    SetPointer(SPTR_WAIT);   // 1
+    LoadStartupStrings();    // 2
+    ReadBringToTop();        // 3
+    ReadSettingsStep(hwnd);  // 4
+    MeasureCell(hwnd);       // 5
+    OpenStartupFile(hwnd);   // 6
+    SetViewMode(lViewMode);  // 7
 
     hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);  // 8
     SetItemAttr(hwndMenu, usCodePage, MIA_CHECKED, TRUE);
@@ -116,9 +116,7 @@ MRESULT CreateClient(HWND hwnd) {
 
     EnablePickPrevious(hwnd);  // 9
 
-    ApplyTitleRule();  // 10
-    if (fFileLoaded)
-        SetItemAttr(hwndMenu, IDM_FILEINFO, MIA_DISABLED, FALSE);
+    AfterOpen();  // 10
 
     RestoreWindowPos(hwndFrame);  // 11
 

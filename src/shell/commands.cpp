@@ -7,7 +7,7 @@
 #include "history/history.h"
 #include "open/open.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "search/search.h"
 #include "view/view.h"
 

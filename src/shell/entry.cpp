@@ -6,7 +6,7 @@
 #include "platform/helpmgr/helpmgr.h"
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/pmres.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
 
 #include "kivpm_config.h"

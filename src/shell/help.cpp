@@ -5,7 +5,7 @@
 
 #include "platform/helpmgr/helpmgr.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 
 #include <cstdio>
 

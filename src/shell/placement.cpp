@@ -28,7 +28,7 @@ BOOL SaveWindowPos(HWND hwndFrame) {
     SWP swp{};
     if (!WinQueryWindowPos(hwndFrame, &swp))
         return FALSE;
-    WindowRecord rec{};
+    PlacementRecord rec{};
     rec.ulState = swp.fl & WINDOW_STATE_MASK;
     rec.ulIconY = WinQueryWindowUShort(hwndFrame, QWS_YMINIMIZE);
     rec.ulIconX = WinQueryWindowUShort(hwndFrame, QWS_XMINIMIZE);
@@ -47,7 +47,7 @@ BOOL SaveWindowPos(HWND hwndFrame) {
 }
 
 BOOL RestoreWindowPos(HWND hwndFrame) {
-    WindowRecord rec{};
+    PlacementRecord rec{};
     ULONG cbStored = 0;
     ULONG cb = sizeof rec;
     // A shorter record is not a placement; a longer one is read by its

@@ -64,6 +64,10 @@ extern ULONG ulHitColumn;
 // smaller; in the others it keeps its position. Called on WM_INITDLG.
 void CenterDialog(HWND hwndDlg);
 
+// The common end of a dialog procedure: Cancel and the close button dismiss
+// the dialog with FALSE; every other message goes to WinDefDlgProc.
+MRESULT CancelOrDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+
 // Loads a string of the program's string table into pszBuffer (at most
 // cbBuffer bytes with the terminator); the length WinLoadString reports.
 ULONG LoadResString(ULONG idString, PSZ pszBuffer, ULONG cbBuffer);

@@ -1,17 +1,17 @@
-// The view's place in the document and what moves it: opening a file for the
-// view, the scroll bars, the loading timer, the navigation keys and the
-// view-mode commands. Positions are 32-bit unsigned over their whole range;
-// steps are clamped in 64-bit arithmetic, and a range longer than the
-// platform's bars take is mapped onto the bar.
+// The view's place in the document and the scroll bars that show it: the
+// view state, the bars' ranges, the loading timer that re-ranges them, the
+// scroll messages, and the operations through which the rest of the viewer
+// puts the view somewhere (ShowPlace, CenterOnRow). Positions are 32-bit
+// unsigned over their whole range; steps are clamped in 64-bit arithmetic,
+// and a range longer than the platform's bars take is mapped onto the bar.
 #include "view/view.h"
 #include "view/view_internal.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 
 ViewState vs;
@@ -20,14 +20,6 @@ namespace {
 
 SHORT CharPitch() {
     return vs.cxMaxChar > 0 ? vs.cxMaxChar : 1;
-}
-
-ULONG RowsPerWindow() {
-    return static_cast<ULONG>(std::max<SHORT>(vs.cyClient, 0) / ViewRowPitch());
-}
-
-void RefreshExtent() {
-    QueryDocExtent(&vs.ulRows, &vs.ulWidth, &vs.fLoadComplete);
 }
 
 void RefreshWhileLoading() {
@@ -42,6 +34,16 @@ void RefreshWhileLoading() {
 long long ClampStep(long long d, ULONG ulPos, ULONG ulMax) {
     return std::max<long long>(-static_cast<long long>(ulPos),
                                std::min<long long>(d, static_cast<long long>(ulMax) - ulPos));
+}
+
+}  // namespace
+
+ULONG RowsPerWindow() {
+    return static_cast<ULONG>(std::max<SHORT>(vs.cyClient, 0) / ViewRowPitch());
+}
+
+void RefreshExtent() {
+    QueryDocExtent(&vs.ulRows, &vs.ulWidth, &vs.fLoadComplete);
 }
 
 void InvalidateAll(HWND hwnd) {
@@ -60,8 +62,6 @@ void ShowIndexFull(HWND hwnd) {
     std::snprintf(szText, sizeof szText, szFormat, static_cast<unsigned long>(cLines));
     WinMessageBox(HWND_DESKTOP, hwnd, szText, pszAppTitle, 0, MB_OK | MB_WARNING);
 }
-
-}  // namespace
 
 SHORT ViewRowPitch() {
     return vs.cyRow > 0 ? vs.cyRow : 1;
@@ -123,44 +123,34 @@ void SetUpHorzBar() {
                  &vs.ulHorzOffset, &vs.ulHorzMax);
 }
 
-BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
-    // The budget counts lines, also for a hex view being restored; past the
-    // last row it simply asks for every row there can be.
-    ULONG ulBudget =
-        ulTopRow == NO_ROW
-            ? LINE_BUDGET
-            : static_cast<ULONG>(std::min<unsigned long long>(
-                  static_cast<unsigned long long>(ulTopRow) + LINE_BUDGET, 0xFFFFFFFFull));
-    ULONG ulReady = vs.ulRows;
-    if (OpenDocument(pszName, ulBudget, &ulReady) != 0) {
-        // The previous document is gone either way.
-        fFileLoaded = FALSE;
-        return FALSE;
-    }
-    ReleaseLongRowBuffer();
-    vs.ulRows = ulReady;
-    vs.fLoadComplete = FALSE;
-    vs.fIndexFullShown = FALSE;
-    vs.ulHorzOffset = 0;
-    vs.ulTopRow = 0;
-    fHitMarked = FALSE;
-    ulHitRow = 0;
-    ulHitColumn = 0;
-    fFileLoaded = TRUE;
-    return TRUE;
+void ShowPlace(ULONG ulTopRow, ULONG ulHorzOffset) {
+    vs.ulTopRow = ulTopRow;
+    vs.ulHorzOffset = ulHorzOffset;
 }
 
-BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, ViewMode lMode) {
-    BOOL fLoaded = LoadFile(pszName, ulTopRow);
-    if (fLoaded) {
-        if (ulTopRow != NO_ROW)
-            vs.ulTopRow = ulTopRow;
-        vs.ulHorzOffset = ulHorzOffset;
-        lViewMode = lMode;
-        SetViewMode(lMode);
+void CenterOnRow(ULONG ulRow, ULONG ulColumn) {
+    const LONG cyRow = std::max<LONG>(vs.cyRow, 1);
+    const LONG cxAve = std::max<LONG>(vs.cxAveChar, 1);
+    const ULONG ulPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
+    const ULONG ulHalf = ulPage / 2;
+    ULONG ulTop = ulRow >= ulHalf ? ulRow - ulHalf : 0;
+    // A scan may have read past what the loading timer last showed the
+    // view: take the count as it is now, or the row would be clamped away.
+    ULONG ulRowsNow = 0, ulWidth = 0;
+    BOOL fComplete = FALSE;
+    if (QueryDocExtent(&ulRowsNow, &ulWidth, &fComplete) == 0 && ulRowsNow > vs.ulRows)
+        vs.ulRows = ulRowsNow;
+    const ULONG ulRows = vs.ulRows;
+    if (ulRows >= ulPage && ulTop > ulRows - ulPage)
+        ulTop = ulRows - ulPage;
+    const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
+    const ULONG ulColumns = static_cast<ULONG>(cxClient / cxAve);
+    ULONG ulOffset = 0;
+    if (ulColumn >= ulColumns) {
+        const long long llOffset = static_cast<long long>(ulColumn) * cxAve - cxClient / 2;
+        ulOffset = static_cast<ULONG>(std::clamp<long long>(llOffset, 0, 0xFFFFFFFFll));
     }
-    InvalidateAll(hwndClient);
-    return fLoaded;
+    ShowPlace(ulTop, ulOffset);
 }
 
 MRESULT ViewSize(HWND, MPARAM, MPARAM mp2) {
@@ -273,97 +263,4 @@ MRESULT ViewHScroll(HWND hwnd, MPARAM, MPARAM mp2) {
                    MPFROMSHORT(ScrollBarPos(vs.ulHorzOffset, vs.ulHorzMax)), MPVOID);
     }
     return 0;
-}
-
-MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    USHORT fsFlags = SHORT1FROMMP(mp1);
-    if (!(fsFlags & KC_VIRTUALKEY))
-        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
-    BOOL fKeyDown = !(fsFlags & KC_KEYUP);
-
-    switch (SHORT2FROMMP(mp2)) {
-    case VK_UP:
-    case VK_DOWN:
-    case VK_PAGEUP:
-    case VK_PAGEDOWN:
-        if (!fFileLoaded)
-            return 0;
-        return WinSendMsg(hwndVScroll, WM_CHAR, mp1, mp2);
-
-    case VK_RIGHT:
-        return WinSendMsg(hwndHScroll, WM_CHAR, mp1, mp2);
-
-    case VK_LEFT:
-        if (!fFileLoaded)
-            return 0;
-        if (!(fsFlags & KC_CTRL))
-            return WinSendMsg(hwndHScroll, WM_CHAR, mp1, mp2);
-        if (fKeyDown) {
-            if (vs.ulHorzOffset != 0) {
-                vs.ulHorzOffset = 0;
-                InvalidateAll(hwnd);
-            } else {
-                WinAlarm(HWND_DESKTOP, WA_NOTE);
-            }
-        }
-        return 0;
-
-    case VK_HOME:
-        if (fFileLoaded && fKeyDown) {
-            vs.ulHorzOffset = 0;
-            vs.ulTopRow = 0;
-            InvalidateAll(hwnd);
-        }
-        return 0;
-
-    case VK_END:
-        if (fFileLoaded && fKeyDown) {
-            if (!vs.fLoadComplete) {
-                // The one place besides painting that waits for the reader.
-                SetPointer(SPTR_WAIT);
-                HurryReader(TRUE);
-                for (;;) {
-                    RefreshExtent();
-                    if (vs.fLoadComplete)
-                        break;
-                    DosSleep(500);
-                }
-                HurryReader(FALSE);
-                SetUpVertBar();
-                SetUpHorzBar();
-                SetPointer(SPTR_ARROW);
-                ShowIndexFull(hwnd);
-            }
-            const ULONG ulPage = RowsPerWindow();
-            vs.ulTopRow = vs.ulRows > ulPage ? vs.ulRows - ulPage : 0;
-            vs.ulHorzOffset = 0;
-            InvalidateAll(hwnd);
-        }
-        return 0;
-
-    default:
-        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
-    }
-}
-
-BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
-    if (usCmd < IDM_VIEW_TEXT || usCmd > IDM_VIEW_HEX)
-        return FALSE;
-    ViewMode lNew = static_cast<ViewMode>(usCmd - IDM_VIEW_TEXT);
-    if (lNew == lViewMode)
-        return TRUE;
-
-    ViewMode lOld = lViewMode;
-    lViewMode = lNew;
-    SetViewMode(lNew);
-    if (lNew == VIEW_HEX || lOld == VIEW_HEX) {
-        // Hex rows and lines are numbered differently: keep the same bytes
-        // at the top and drop the hit, whose row belongs to the old numbering.
-        RefreshExtent();
-        vs.ulHorzOffset = 0;
-        ConvertTopRow(&vs.ulTopRow, lNew == VIEW_HEX);
-        fHitMarked = FALSE;
-    }
-    InvalidateAll(hwnd);
-    return TRUE;
 }

@@ -1,7 +1,8 @@
-// The main window's view: the character cell and font of the drawing, the
-// painting of the rows, the position in the document with the scroll bars,
-// the navigation keys and the view-mode commands, and the opening of a file
-// for the view.
+// The main window's view: the character cell and font of the drawing
+// (font.cpp), the painting of the rows (paint.cpp), the place in the
+// document with the scroll bars (scroll.cpp), the navigation keys and the
+// view-mode commands (keys.cpp), and the opening of a file for the view
+// (load.cpp). The view alone writes its place; the others ask it to move.
 #pragma once
 
 #include "platform/pmdef.h"
@@ -64,13 +65,33 @@ void SetScrollBar(HWND hwndBar, ULONG ulTotal, ULONG ulUnit, ULONG ulVisible, PU
 // taken from the bar goes back to the same bar position.
 USHORT ScrollBarPos(ULONG ulPosition, ULONG ulLimit);
 ULONG ScrollPosFromBar(USHORT usBarPos, ULONG ulLimit);
+// Set up the vertical or the horizontal scroll bar from vs (SetScrollBar
+// with the view's fixed arguments); every paint calls them.
+void SetUpVertBar();
+void SetUpHorzBar();
+// The row pitch for divisions: never 0, whatever the font reported.
+SHORT ViewRowPitch();
+// Lets go of a row buffer the painter grew for a very long row (a new file
+// is shown).
+void ReleaseLongRowBuffer();
+
+// The view's place: ulTopRow at the top, rows shifted left by ulHorzOffset
+// pels. The caller repaints.
+void ShowPlace(ULONG ulTopRow, ULONG ulHorzOffset);
+// Puts row ulRow in the middle of the window (or as near as the document's
+// ends allow) and character ulColumn in sight. The caller repaints.
+void CenterOnRow(ULONG ulRow, ULONG ulColumn);
 
 // Opens pszName for the view (ulTopRow NO_ROW: from the beginning). TRUE on
-// success. Clears the search hit; the caller restores a remembered place.
+// success; the result is fFileLoaded. Clears the search hit and shows the
+// beginning.
 BOOL LoadFile(PCSZ pszName, ULONG ulTopRow);
-// The same, then restores a remembered place and mode on success (ulTopRow
-// NO_ROW: the beginning) and gives the mode to the formatter.
+// The same, then puts the view at a remembered place and mode (ulTopRow
+// NO_ROW: the beginning), whether the file loaded or not, gives the mode to
+// the formatter and repaints. The one place a remembered place is restored.
 BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, ViewMode lMode);
+// No file is shown (a start-up that opened nothing): fFileLoaded is FALSE.
+void ShowNoFile();
 
 // Client window messages of the view (the shell's ClientWndProc calls them).
 MRESULT ViewPaint(HWND hwnd);

@@ -3,16 +3,16 @@
 
 #include "platform/pmdef.h"
 
-// TRUE while the font selected by SelectViewFont has put up the wait pointer.
+// TRUE while the font selected by SelectViewFont has put up the wait pointer
+// (font.cpp, for the painter).
 BOOL SelectViewFontWaitPointer();
 
-// The row pitch for divisions: never 0, whatever the font reported.
-SHORT ViewRowPitch();
-
-// Set up the vertical or the horizontal scroll bar from vs (SetScrollBar
-// with the view's fixed arguments).
-void SetUpVertBar();
-void SetUpHorzBar();
-
-// Lets go of a row buffer grown for a very long row (a new file is shown).
-void ReleaseLongRowBuffer();
+// What the scroll bars, the keys and the opening of a file share
+// (scroll.cpp).
+// Whole rows the client area holds.
+ULONG RowsPerWindow();
+// Reads the document's extent into vs.
+void RefreshExtent();
+void InvalidateAll(HWND hwnd);
+// Tells the user once per file that its index could not hold every line.
+void ShowIndexFull(HWND hwnd);

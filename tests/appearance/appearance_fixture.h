@@ -4,17 +4,17 @@
 #include "viewer_fixture.h"
 
 #include "history/history.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
 
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QImage>
 #include <QWidget>
 
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "support/viewer_state.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
 // The Set Colors and Set Tabs dialogs in the main window.
 #include "appearance_fixture.h"
 
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 
 #include <QColor>
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <QLineEdit>
 

@@ -2,7 +2,7 @@
 // size rule, and the choice kept for the next use and the next start.
 #include "appearance_fixture.h"
 
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <algorithm>
 #include <string>

@@ -9,7 +9,8 @@
 
 #include "platform/pmshapi/pmshapi.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,14 @@ class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetViewerState();
-        char tmpl[] = "/tmp/kvdeskXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
+        m_dir = kvtest::MakeTempDir("kvdesk");
+        ASSERT_FALSE(m_dir.empty());
         ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
         TestSeamEnable();
     }
     void TearDown() override {
         EndApplication();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        kvtest::RemoveTempDir(m_dir);
     }
     void Start() {
         static char szProg[] = "kivpm", szNoList[] = "-n";
@@ -104,7 +103,7 @@ TEST_F(DesktopTest, AWindowLeftOnTheSecondScreenComesBackThere) {
         SCOPED_TRACE(c.pszName);
         ResetViewerState();
         TestSeamEnable();
-        const WindowRecord rec{0, 300, 400, c.y, c.x, 0, 0};
+        const PlacementRecord rec{0, 300, 400, c.y, c.x, 0, 0};
         ASSERT_TRUE(
             PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &rec, sizeof rec));
         Start();

@@ -4,7 +4,7 @@
 // The reader is held (pace SEM_INDEFINITE_WAIT) where a test must see the
 // document while it is still loading, and released with pace 0.
 #include "doc_fixture.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <atomic>
 #include <thread>

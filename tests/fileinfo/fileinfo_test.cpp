@@ -3,8 +3,8 @@
 // country format, sizes, attributes, the exe flags and their messages, the
 // country query's failure, and files that failed to load or went away.
 #include "fileinfo/fileinfo.h"
-#include "platform/testseam/testseam.h"
-#include "platform/pmwin/win_internal.h"
+#include "support/testseam/testseam.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "shell/shell_fixture.h"
 #include "support/write_time.h"
 

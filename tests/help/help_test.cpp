@@ -4,9 +4,9 @@
 #include "shell/shell_fixture.h"
 
 #include "platform/helpmgr/helpmgr.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmres.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

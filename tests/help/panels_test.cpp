@@ -4,7 +4,7 @@
 #include "platform/helpmgr/hlp_format.h"
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "history/history.h"
+#include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 
 TEST(PlaceTest, TopRowAndOffsetPast16BitsSurviveTheRecord) {
-    const fs::path path = fs::temp_directory_path() / "kvplace-file.txt";
+    const kvtest::TempDir dir("kvplace-");
+    ASSERT_TRUE(dir.Made());
+    const fs::path path = fs::path(dir.Path()) / "file.txt";
     std::ofstream(path) << "x";
     ASSERT_TRUE(HistoryPush(path.c_str(), 90000, 70000, 2));
     ASSERT_TRUE(HistoryPush(path.c_str(), 0xFFFFFFF0u, 0x12345678u, 0));
@@ -31,5 +34,4 @@ TEST(PlaceTest, TopRowAndOffsetPast16BitsSurviveTheRecord) {
     EXPECT_EQ(ulHorz, 70000u);
     EXPECT_EQ(lMode, 2);
     HistoryClear();
-    fs::remove(path);
 }

@@ -6,12 +6,12 @@
 #include "viewer_fixture.h"
 
 #include "history/history.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
 
 #include "platform/pmshapi/pmshapi.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ TEST_F(ViewerTest, ASignalWhilePickIsOpenSavesAndLoadsNothing) {
 TEST_F(ViewerTest, ASignalWhileTheStartupDialogIsOpenSavesTheWholeWindow) {
     std::string c = MakeFile("c.txt");
     StoreProfile({{c, 12, 0, VIEW_TEXT}});
-    const WindowRecord rec{0, 300, 400, 100, 50, 0, 0};
+    const PlacementRecord rec{0, 300, 400, 100, 50, 0, 0};
     ASSERT_TRUE(
         PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, &rec, sizeof rec));
 
@@ -82,7 +82,7 @@ TEST_F(ViewerTest, ASignalWhileTheStartupDialogIsOpenSavesTheWholeWindow) {
     RunMessageLoop();
     Bytes w = Stored(PRF_APPNAME, PRF_KEY_WINDOW);
     ASSERT_EQ(w.size(), sizeof rec);
-    WindowRecord recStored;
+    PlacementRecord recStored;
     std::memcpy(&recStored, w.data(), sizeof rec);
     EXPECT_EQ(recStored.x, rec.x);
     EXPECT_EQ(recStored.y, rec.y);

@@ -6,14 +6,14 @@
 
 #include "history/history.h"
 #include "open/open.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "support/viewer_state.h"
 #include "view/view.h"
 
 #include "platform/pmshapi/pmshapi.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <cstring>
 #include <fstream>
@@ -173,7 +173,7 @@ TEST_F(FilesInOutTest, LongerSettingsAndWindowRecordsAreReadByTheirLeadingBytes)
     s.resize(84 + 16, 0xAB);  // fields a later version added
     ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, s.data(),
                                     static_cast<ULONG>(s.size())));
-    WindowRecord rec{0, 300, 400, 120, 200, 0, 0};
+    PlacementRecord rec{0, 300, 400, 120, 200, 0, 0};
     Bytes w(reinterpret_cast<const BYTE*>(&rec), reinterpret_cast<const BYTE*>(&rec) + sizeof rec);
     w.resize(sizeof rec + 8, 0xCD);
     ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_WINDOW, w.data(),

@@ -3,12 +3,12 @@
 #include "viewer_fixture.h"
 
 #include "history/history.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
 
 #include "platform/pmshapi/pmshapi.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 
 #include <cstring>
@@ -218,7 +218,7 @@ TEST_F(ViewerTest, DamagedFileListsReadSafelyAtStart) {
 
 struct PlacementCase {
     const char* name;
-    WindowRecord rec;
+    PlacementRecord rec;
     bool fMoved;    // the frame takes the stored rectangle
     ULONG flState;  // SWP_MINIMIZE / SWP_MAXIMIZE expected, 0 normal
 };

@@ -12,15 +12,15 @@
 #include <thread>
 
 #include "platform/doscalls/doscalls.h"
+#include "support/tempdir.h"
 
 namespace {
 
 class BulkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvbulk-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
+        m_dir = kvtest::MakeTempDir("kvbulk-");
+        ASSERT_FALSE(m_dir.empty());
         SetReadPace(0, FALSE);
         SetViewMode(VIEW_TEXT);
     }
@@ -28,7 +28,7 @@ protected:
         SetReadPace(0, FALSE);
         StopReader();
         FreeDocument();
-        std::filesystem::remove_all(m_dir);
+        kvtest::RemoveTempDir(m_dir);
     }
     std::string Write(const std::string& bytes) {
         const std::string path = m_dir + "/f" + std::to_string(m_cFiles++);

@@ -11,22 +11,22 @@
 #include <thread>
 
 #include "platform/doscalls/doscalls.h"
+#include "support/tempdir.h"
 
 namespace {
 
 class ScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvscan-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
+        m_dir = kvtest::MakeTempDir("kvscan-");
+        ASSERT_FALSE(m_dir.empty());
         SetReadPace(0, FALSE);
         SetViewMode(VIEW_TEXT);
     }
     void TearDown() override {
         StopReader();
         FreeDocument();
-        std::filesystem::remove_all(m_dir);
+        kvtest::RemoveTempDir(m_dir);
     }
     std::string Write(const std::string& bytes) {
         const std::string path = m_dir + "/f";

@@ -233,7 +233,7 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     F8();
-    EXPECT_EQ(sst.ulHitRow, 150u);  // F8 found 120, Again 150
+    EXPECT_EQ(ulHitRow, 150u);  // F8 found 120, Again 150
     EXPECT_EQ(Shown().first, "151");
     const ULONG ulRows = vs.ulRows;
     EXPECT_EQ(vs.ulTopRow, std::min<ULONG>(150 - ulPage / 2, ulRows - ulPage));
@@ -253,7 +253,7 @@ TEST_F(SearchWindow, StartRowIsTheTopRowWithoutFromTop) {
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
-    EXPECT_EQ(sst.ulHitRow, 120u);
+    EXPECT_EQ(ulHitRow, 120u);
 
     // Reverse with "from top" tests row 0 only.
     AnswerSearch("line 0", {.fFromTop = true, .fReverse = true});
@@ -281,7 +281,7 @@ TEST_F(SearchWindow, CaseInPlainAndRegularExpressionModes) {
         AnswerProgress();
         AnswerResult(DID_CANCEL);
         Command(IDM_SEARCH);
-        EXPECT_EQ(sst.ulHitRow, c.ulRow) << c.pszText;
+        EXPECT_EQ(ulHitRow, c.ulRow) << c.pszText;
     }
 }
 
@@ -428,11 +428,11 @@ TEST_F(SearchWindow, CancelledLongScanThenANewSearchFindsItsOwnHit) {
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "60001");
-    EXPECT_EQ(sst.ulHitRow, 60000u);
+    EXPECT_EQ(ulHitRow, 60000u);
     for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i)
         DosSleep(1);
     EXPECT_EQ(ScanThreadsRunning(), 0u);
-    EXPECT_EQ(sst.ulHitRow, 60000u);
+    EXPECT_EQ(ulHitRow, 60000u);
 }
 
 TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {

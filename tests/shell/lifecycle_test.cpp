@@ -3,7 +3,7 @@
 #include "shell_fixture.h"
 
 #include "document/document.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QCoreApplication>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Menu states, the pop-up menu and the chord.
 #include "shell_fixture.h"
 
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

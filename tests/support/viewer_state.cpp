@@ -7,7 +7,7 @@
 #include "state/state.h"
 #include "view/view.h"
 
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 void ResetSettings() {
     lForeColor = CLR_PALEGRAY;

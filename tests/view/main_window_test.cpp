@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include "document/document.h"
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
-#include "resources/resource.h"
+#include "platform/pmwin/win_for_platform.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "support/viewer_state.h"
 #include "view/view.h"

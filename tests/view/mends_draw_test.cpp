@@ -17,11 +17,11 @@
 
 #include "document/document.h"
 #include "platform/doscalls/doscalls.h"
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/testseam/testseam.h"
-#include "resources/resource.h"
+#include "support/testseam/testseam.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
 

@@ -9,8 +9,8 @@
 
 #include "document/document.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
-#include "resources/resource.h"
+#include "platform/pmwin/win_for_platform.h"
+#include "resources/ids.h"
 #include "shell/shell.h"
 #include "support/viewer_state.h"
 #include "view/view.h"

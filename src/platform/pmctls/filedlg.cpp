@@ -2,8 +2,8 @@
 // the title, the hook, the Help button and the placement are ours.
 #include "platform/pmctls/pmctls.h"
 #include "platform/pmctls/filedlg_internal.h"
-#include "platform/pmwin/dlg/dlg_internal.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/dlg/dlg_for_platform.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>

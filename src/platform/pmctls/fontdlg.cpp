@@ -5,9 +5,9 @@
 #include "platform/pmctls/fontdlg_internal.h"
 #include "platform/pmctls/pmctls.h"
 #include "platform/pmgpi/gpi_font.h"
-#include "platform/pmgpi/gpi_internal.h"
-#include "platform/pmwin/dlg/dlg_internal.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
+#include "platform/pmwin/dlg/dlg_for_platform.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "platform/pmwin/win_standins.h"
 
 #include <QCheckBox>

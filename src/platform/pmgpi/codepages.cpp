@@ -1,4 +1,8 @@
-#include "platform/pmgpi/codepages.h"
+// The code pages the drawing layer knows: each published table turned into
+// a display table (the PC glyphs for the control bytes), built once and
+// shared, and the decoding of a row's bytes for display, UTF-8 (1208)
+// sequence by sequence with an invalid byte shown as in 850.
+#include "platform/pmgpi/codepages_internal.h"
 
 #include <array>
 #include <map>

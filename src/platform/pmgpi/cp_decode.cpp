@@ -3,7 +3,7 @@
 // shown. Unlike the screen tables, control bytes stay the control
 // characters they stand for (a tab is a tab, NUL is U+0000), so that
 // patterns such as \s and \t still mean what they say.
-#include "platform/pmgpi/codepages.h"
+#include "platform/pmgpi/codepages_internal.h"
 #include "platform/pmgpi/pmgpi.h"
 
 #include <QChar>

@@ -2,9 +2,9 @@
 // attributes, the logical fonts and the code page, drawing through the
 // painter of a paint event (or only measuring).
 #include "platform/pmgpi/pmgpi.h"
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmgpi/gpi_font.h"
-#include "platform/pmgpi/codepages.h"
+#include "platform/pmgpi/codepages_internal.h"
 
 #include <QColor>
 #include <QFontDatabase>

@@ -1,5 +1,8 @@
+// Realised fonts: a FATTRS made a QFont and back, and the measurements of a
+// font read once and kept for every presentation space that uses it (cell
+// widths, wide characters, the widest glyph of a code page, the metrics).
 #include "platform/pmgpi/gpi_font.h"
-#include "platform/pmgpi/codepages.h"
+#include "platform/pmgpi/codepages_internal.h"
 #include "platform/utf8cut.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 // Accelerator tables: loaded from the resources for a frame made with
 // FCF_ACCELTABLE, looked up by the message loop for every key before the
 // focus window sees it.
-#include "platform/pmwin/win_core.h"
+#include "platform/pmwin/win_core_internal.h"
 
 #include <QChar>
 

@@ -3,7 +3,7 @@
 // subclassed windows see them too. One filter serves the whole application.
 
 #include "platform/pmwin/win_drag.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

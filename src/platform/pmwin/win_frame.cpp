@@ -1,7 +1,7 @@
 // The standard frame (title, menu bar, accelerators, icon, scroll bars and
 // the client), window positions in lower-left coordinates with minimise,
 // maximise and restore, showing, enabling, activation and focus.
-#include "platform/pmwin/win_core.h"
+#include "platform/pmwin/win_core_internal.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // F1 anywhere in the application and Help buttons become one help request;
 // see win_help.h.
 #include "platform/pmwin/win_help.h"
-#include "platform/pmwin/win_core.h"
+#include "platform/pmwin/win_core_internal.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // model when it is about to show, after WM_INITMENU has reached the owner.
 // Conditional cascades: choosing the item itself issues its default item;
 // its submenu opens from the cascade mark (or the Right key).
-#include "platform/pmwin/win_core.h"
+#include "platform/pmwin/win_core_internal.h"
 #include "platform/pmwin/win_standins.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // System pointers: one application-wide override cursor stands for the
 // pointer the viewer set, except while a modal window runs.
-#include "platform/pmwin/win_core.h"
+#include "platform/pmwin/win_core_internal.h"
 #include "platform/pmwin/win_standins.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Presentation parameters: fonts and colours set on a window.
-#include "platform/pmwin/win_core.h"
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmwin/win_core_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 
 #include <QApplication>
 #include <QColor>

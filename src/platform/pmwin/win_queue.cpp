@@ -2,7 +2,7 @@
 // over Qt's event loop, nested modal loops, timers, and WM_SAVEAPPLICATION:
 // once at the end of the run (after WM_QUIT, on SIGTERM or SIGINT), and
 // whenever the session manager asks before a logout that may be cancelled.
-#include "platform/pmwin/win_core.h"
+#include "platform/pmwin/win_core_internal.h"
 #include "platform/pmwin/win_drag.h"
 
 #include <QApplication>

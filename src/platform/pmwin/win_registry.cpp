@@ -1,6 +1,6 @@
 // The window registry: handles, records, classes, window words, texts and
 // the coordinate conversions.
-#include "platform/pmwin/win_core.h"
+#include "platform/pmwin/win_core_internal.h"
 
 #include <QApplication>
 #include <QGuiApplication>

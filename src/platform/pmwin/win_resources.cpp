@@ -1,6 +1,6 @@
 // The program's resources (menus, accelerator tables, strings, dialog
 // templates, icons, help tables) as the viewer registered them.
-#include "platform/pmwin/win_core.h"
+#include "platform/pmwin/win_core_internal.h"
 
 #include <cstring>
 

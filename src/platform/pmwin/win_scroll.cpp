@@ -2,7 +2,7 @@
 // (arrows, page areas, dragging the slider, the navigation keys sent to it)
 // becomes WM_VSCROLL/WM_HSCROLL to its owner, which answers with SBM_SETPOS.
 // Positions and ranges take the whole unsigned 16-bit span.
-#include "platform/pmwin/win_core.h"
+#include "platform/pmwin/win_core_internal.h"
 
 #include <QScrollBar>
 

@@ -29,7 +29,7 @@ struct PopupMenuCall {
     LONG y;
     LONG cx;  // the menu's size
     LONG cy;
-    ULONG fs;
+    ULONG fs;  // PU_* options
 };
 
 // Runs a loaded, initialised dialog in place of the modal loop; returns

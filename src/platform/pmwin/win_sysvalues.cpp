@@ -1,5 +1,5 @@
 // System values: screen, pointer and double-click metrics.
-#include "platform/pmwin/win_core.h"
+#include "platform/pmwin/win_core_internal.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,5 +1,5 @@
 // Title bars: the program's bytes shown as they are.
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QString>
 #include <QWidget>

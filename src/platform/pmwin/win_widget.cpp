@@ -1,8 +1,8 @@
 // The widget behind a window of a registered class: Qt input into WM_CHAR,
 // WM_CONTEXTMENU, WM_CHORD and mouse messages, resizes into WM_SIZE, paint
 // events into WM_PAINT; and the painting calls.
-#include "platform/pmwin/win_core.h"
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmwin/win_core_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 
 #include <QCursor>
 #include <QApplication>

@@ -2,6 +2,7 @@
 // kind (checked against file(1) where it is installed), hostile headers,
 // and files that are no executable or cannot be read.
 #include "platform/doscalls/doscalls.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -194,11 +195,10 @@ Bytes MakeMz(const MzSpec& s) {
 class AppTypeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kvapp-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = kvtest::MakeTempDir("kvapp-");
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { kvtest::RemoveTempDir(dir); }
 
     std::string Write(const std::string& name, const Bytes& b) const {
         const std::string p = dir + "/" + name;

@@ -1,6 +1,6 @@
 // The country's date and time conventions, from the locale set through Qt.
 #include "platform/doscalls/doscalls.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <gtest/gtest.h>
 

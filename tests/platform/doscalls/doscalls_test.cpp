@@ -2,7 +2,8 @@
 // cut short or interrupted, path information, semaphores, threads and
 // priorities.
 #include "platform/doscalls/doscalls.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,8 @@ namespace {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "kvdos-XXXXXX").string();
-        m_path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(m_path); }
+    TempDir() : m_path(kvtest::MakeTempDir("kvdos-")) {}
+    ~TempDir() { kvtest::RemoveTempDir(m_path); }
     std::string File(const std::string& name, const std::string& bytes) const {
         const std::string p = m_path + "/" + name;
         std::ofstream(p, std::ios::binary) << bytes;

@@ -3,6 +3,7 @@
 // the extended attributes and the search that reports it.
 #include "platform/doscalls/doscalls.h"
 #include "support/write_time.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,12 @@ namespace {
 class FactsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kvfacts-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        const std::string tmpl = kvtest::MakeTempDir("kvfacts-");
+        ASSERT_FALSE(tmpl.empty());
         // The canonical name: the temporary directory may be reached by a link.
         dir = fs::canonical(tmpl).string();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { kvtest::RemoveTempDir(dir); }
 
     std::string File(const std::string& name, const std::string& bytes = "text\n") const {
         const std::string p = dir + "/" + name;

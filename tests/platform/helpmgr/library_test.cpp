@@ -2,9 +2,10 @@
 // (with one line on standard error) when no usable library is found.
 #include "platform/helpmgr/helpmgr.h"
 #include "platform/helpmgr/hlp_format.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/pmwin.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,8 @@ const RESOURCETABLE resTest = {nullptr,    0,
 class HelpLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        char szTemplate[] = "/tmp/kivpm-helplib-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        dir = szTemplate;
+        dir = kvtest::MakeTempDir("kivpm-helplib-");
+        ASSERT_FALSE(dir.empty());
         WinSetResources(&resTest);
         hab = WinInitialize(0);
         TestSeamHelpReset();
@@ -42,8 +42,7 @@ protected:
     void TearDown() override {
         if (hwndHelp)
             WinDestroyHelpInstance(hwndHelp);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        kvtest::RemoveTempDir(dir);
     }
 
     static void Write(const fs::path& path, const std::string& str) {

@@ -2,8 +2,9 @@
 // so the dialog lists them itself and returns their exact bytes.
 #include "platform/pmctls/pmctls.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
-#include "platform/testseam/testseam.h"
+#include "platform/pmwin/win_for_platform.h"
+#include "support/testseam/testseam.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ protected:
     void SetUp() override {
         TestSeamReset();
         ASSERT_TRUE(WinInitialize(0));
-        char tmpl[] = "/tmp/kvnamesXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string tmpl = kvtest::MakeTempDir("kvnames");
+        ASSERT_FALSE(tmpl.empty());
         strDir = std::filesystem::canonical(tmpl).string();
         for (const char* pszName :
              {"bad\xFF\xFE.txt", "caf\xE9.log", "good.txt", ".hidden\xFF.txt"})
@@ -37,10 +38,7 @@ protected:
         ::mkdir((strDir + "/sub\xFF.txt").c_str(), 0700);  // directories are Qt's
     }
     // Qt's own removal would not see the names either.
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(strDir, ec);
-    }
+    void TearDown() override { kvtest::RemoveTempDir(strDir); }
 
     // Runs the dialog on strFull; fnAct acts in it as the user.
     FILEDLG Run(const std::string& strFull, std::function<void(HWND, QListWidget*)> fnAct) {

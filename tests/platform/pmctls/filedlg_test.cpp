@@ -1,8 +1,8 @@
 // The standard file dialog: what it opens on, its hook, its answer.
 #include "platform/pmctls/pmctls.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // fixed-width filter, its placement, the hook's turn, and the font it hands
 // out drawing as chosen.
 #include "platform/pmctls/pmctls.h"
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "platform/pmdrag/pmdrag.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // current procedure, and the DM_DRAGOVER answer decides the drop.
 
 #include "platform/pmdrag/pmdrag.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A fixed-pitch font lays every character in its cell, also a glyph that
 // comes from a wider fallback font: the columns, the maximum character
 // increment and the current position all count cells.
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmgpi/pmgpi.h"
 
 #include <QImage>

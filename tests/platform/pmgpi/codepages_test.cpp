@@ -1,5 +1,5 @@
-#include "platform/pmgpi/codepages.h"
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/codepages_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/utf8cut.h"
 

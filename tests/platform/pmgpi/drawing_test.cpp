@@ -1,4 +1,4 @@
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmgpi/pmgpi.h"
 
 #include <QGuiApplication>

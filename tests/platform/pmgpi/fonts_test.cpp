@@ -1,6 +1,6 @@
-#include "platform/pmgpi/codepages.h"
+#include "platform/pmgpi/codepages_internal.h"
 #include "platform/pmgpi/gpi_font.h"
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmgpi/pmgpi.h"
 
 #include <QFontDatabase>

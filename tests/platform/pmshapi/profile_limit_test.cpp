@@ -2,7 +2,8 @@
 // every profile written can be read again.
 #include "platform/pmshapi/pmshapi.h"
 #include "profile_fixture.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,14 @@ namespace {
 class ProfileLimitTest : public ProfileFileTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kvproflimXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
+        m_root = kvtest::MakeTempDir("kvproflim");
+        ASSERT_FALSE(m_root.empty());
         ::setenv("XDG_CONFIG_HOME", m_root.c_str(), 1);
         PrfTestSetProfileLimit(kLimit);
     }
     void TearDown() override {
         PrfTestSetProfileLimit(0);
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
+        kvtest::RemoveTempDir(m_root);
     }
     static BOOL Write(PCSZ key, ULONG cb) {
         std::vector<BYTE> b(cb, 0x5A);

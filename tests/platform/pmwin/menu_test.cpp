@@ -1,7 +1,7 @@
 // Menus: attributes with and without submenus, WM_INITMENU, the pop-up
 // menu with conditional cascades, through the seam and through Qt.
 #include "pmwin_fixture.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <QAction>
 #include <QApplication>

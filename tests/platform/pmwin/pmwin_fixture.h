@@ -4,8 +4,8 @@
 
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/pmres.h"
-#include "platform/pmwin/win_internal.h"
-#include "platform/testseam/testseam.h"
+#include "platform/pmwin/win_for_platform.h"
+#include "support/testseam/testseam.h"
 #include "msg_log.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Buttons: push buttons, check boxes and radio buttons.
-#include "platform/pmwin/dlg/controls.h"
+#include "platform/pmwin/dlg/controls_internal.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // What every dialog control shares, and the registration of their classes
 // (each kind lives in a file of its own: static.cpp, button.cpp,
 // entryfield.cpp, listbox.cpp).
-#include "platform/pmwin/dlg/controls.h"
+#include "platform/pmwin/dlg/controls_internal.h"
 #include "platform/utf8cut.h"
 
 #include <cstring>

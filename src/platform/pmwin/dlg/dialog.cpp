@@ -1,12 +1,12 @@
 // The dialog manager: dialogs built from templates in dialog units, the
 // modal run, the default dialog procedure and the dialog-item helpers.
-#include "platform/pmwin/dlg/dlg_internal.h"
+#include "platform/pmwin/dlg/dlg_for_platform.h"
 #include "platform/pmwin/dlg/pmdlg.h"
 #include "platform/pmwin/pmres.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "platform/pmwin/win_help.h"
 #include "platform/pmwin/win_standins.h"
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmgpi/pmgpi.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
 // Entry fields: one line of text the user edits.
-#include "platform/pmwin/dlg/controls.h"
+#include "platform/pmwin/dlg/controls_internal.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>

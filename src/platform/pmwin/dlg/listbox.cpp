@@ -1,5 +1,5 @@
 // List boxes (single selection).
-#include "platform/pmwin/dlg/controls.h"
+#include "platform/pmwin/dlg/controls_internal.h"
 
 #include <QKeyEvent>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 // Message boxes: a Qt message box behind an HWND, run in the layer's modal
 // loop so posted messages keep flowing while it is open.
-#include "platform/pmwin/dlg/dlg_internal.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/dlg/dlg_for_platform.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "platform/pmwin/win_standins.h"
 
 #include <QAbstractButton>

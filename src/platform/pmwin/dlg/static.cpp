@@ -1,5 +1,5 @@
 // Static controls: texts, icons and group boxes.
-#include "platform/pmwin/dlg/controls.h"
+#include "platform/pmwin/dlg/controls_internal.h"
 
 #include <QGroupBox>
 #include <QLabel>

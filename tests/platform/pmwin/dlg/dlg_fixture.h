@@ -4,10 +4,10 @@
 
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/dlg/pmdlg.h"
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "../msg_log.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // left, presentation parameters, mnemonics and texts.
 #include "dlg_fixture.h"
 
-#include "platform/pmgpi/gpi_internal.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -1,8 +1,9 @@
-// ---- Test seam: help; see testseam_help.h ----
-#include "platform/testseam/testseam.h"
+// The test seam's part in help: the panels the help manager was asked to
+// show, and the help windows answered without a user (see testseam.h).
+#include "support/testseam/testseam.h"
 #include "platform/helpmgr/helpmgr_internal.h"
 #include "platform/pmwin/pmwin.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QAction>
 #include <QApplication>

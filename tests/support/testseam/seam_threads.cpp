@@ -1,5 +1,5 @@
 // Thread creation that fails, as when memory runs out.
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include "platform/doscalls/dos_standins.h"
 

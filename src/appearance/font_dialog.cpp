@@ -1,11 +1,12 @@
 // The Font command: the standard font dialog with an Apply that restyles
 // the window behind it, and a Cancel after Apply that takes it back.
 #include "appearance/appearance.h"
+#include "appearance/appearance_internal.h"
 
 #include "platform/pmctls/pmctls.h"
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "state/state.h"
 
 #include <cstring>
@@ -181,29 +182,9 @@ MRESULT FontChanged(HWND hwndClient) {
     return 0;
 }
 
-static void FontCommand(HWND hwndClient) {
+void FontCommand(HWND hwndClient) {
     HPS hps = WinGetPS(hwndClient);
     if (ShowFontDialog(hwndClient, hps, lForeColor, lBackColor))
         FontChanged(hwndClient);
     WinReleasePS(hps);
-}
-
-// The two dialogs of colours and tab width live in their own files.
-BOOL ColorCommand(HWND hwndClient);
-BOOL TabsCommand(HWND hwndClient);
-
-BOOL AppearanceCommand(HWND hwndClient, USHORT usCmd) {
-    switch (usCmd) {
-    case IDM_FONT:
-        FontCommand(hwndClient);
-        return TRUE;
-    case IDM_COLOR:
-        ColorCommand(hwndClient);
-        return TRUE;
-    case IDM_TABS:
-        TabsCommand(hwndClient);
-        return TRUE;
-    default:
-        return FALSE;
-    }
 }

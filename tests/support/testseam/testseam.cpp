@@ -1,11 +1,11 @@
 // The scripted user: queued answers and the records of what was shown,
 // installed into the layer's stand-ins when a test binary starts.
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include "platform/pmctls/filedlg_internal.h"
-#include "platform/pmwin/dlg/dlg_internal.h"
-#include "platform/pmwin/win_core.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/dlg/dlg_for_platform.h"
+#include "platform/pmwin/win_core_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "platform/pmwin/win_standins.h"
 
 #include <QAbstractButton>
@@ -333,15 +333,7 @@ void RecordItems(HWND hwndMenu, int iLevel, std::vector<TestSeamMenuItem>& out) 
 }
 
 bool OnPopupMenu(const pmwin::PopupMenuCall& call) {
-    TestSeamPopup rp;
-    rp.hwndParent = call.hwndParent;
-    rp.hwndOwner = call.hwndOwner;
-    rp.hwndMenu = call.hwndMenu;
-    rp.x = call.x;
-    rp.y = call.y;
-    rp.cx = call.cx;
-    rp.cy = call.cy;
-    rp.fs = call.fs;
+    TestSeamPopup rp{call, {}};
     RecordItems(call.hwndMenu, 0, rp.items);
     KeepRecord(S().popups, std::move(rp));
     if (S().menuAnswers.empty())

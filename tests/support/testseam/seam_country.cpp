@@ -1,5 +1,5 @@
 // The country query that fails, as when the conventions are not available.
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include "platform/doscalls/dos_standins.h"
 

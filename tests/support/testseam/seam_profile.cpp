@@ -1,5 +1,5 @@
 // Profile writes that fail as on a full or read-only disk.
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include "platform/pmshapi/prf_standins.h"
 

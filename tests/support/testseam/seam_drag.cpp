@@ -1,5 +1,5 @@
 // Drags made without a drag source, for the tests of drop targets.
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include "platform/pmwin/win_drag.h"
 

@@ -2,7 +2,7 @@
 // Every dialog sits at (0, 0) of its owner, the client window, and centres
 // itself when it starts.
 #include "resources/res_internal.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 
 #include "kivpm_config.h"
 

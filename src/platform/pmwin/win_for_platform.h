@@ -1,7 +1,8 @@
-// The window layer's private registry, shared by the core (frames, menus,
-// scroll bars, the message loop, the drag translation) and the dialog
-// manager with its controls, and used by the standard dialogs, the test
-// seam and tests. Nothing in the viewer includes this header.
+// The window layer's registry for the platform: shared by the core (frames,
+// menus, scroll bars, the message loop, the drag translation) and the
+// dialog manager with its controls, and used by the platform libraries
+// above pmwin (the standard dialogs, the help manager), the test seam and
+// tests. The viewer's libraries cannot reach this header.
 //
 // Every window is an HWND naming a record: class, current procedure, parent,
 // owner, id, style, text, window words, and the Qt widget behind it (if

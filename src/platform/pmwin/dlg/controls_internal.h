@@ -2,9 +2,9 @@
 // registration, and the helpers every kind uses.
 #pragma once
 
-#include "platform/pmwin/dlg/dlg_internal.h"
+#include "platform/pmwin/dlg/dlg_for_platform.h"
 #include "platform/pmwin/pmres.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QtGlobal>
 

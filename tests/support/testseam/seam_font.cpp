@@ -1,5 +1,5 @@
 // The scripted user's answers for the font dialog.
-#include "platform/testseam/testseam.h"
+#include "support/testseam/testseam.h"
 
 #include <deque>
 

@@ -26,6 +26,7 @@
 #include "platform/pmctls/pmctls.h"
 #include "platform/pmdrag/pmdrag.h"
 #include "platform/pmwin/pmwin.h"
+#include "platform/pmwin/win_standins.h"
 
 #include <functional>
 #include <string>
@@ -161,15 +162,8 @@ struct TestSeamMenuItem {
     USHORT idDefault;  // the submenu's default item, 0 when none
 };
 
-struct TestSeamPopup {
-    HWND hwndParent;
-    HWND hwndOwner;
-    HWND hwndMenu;
-    LONG x;  // as passed: lower-left corner in hwndParent
-    LONG y;
-    LONG cx;  // the menu's size
-    LONG cy;
-    ULONG fs;                             // PU_* options
+// A pop-up menu as WinPopupMenu was asked for it, with its items.
+struct TestSeamPopup : pmwin::PopupMenuCall {
     std::vector<TestSeamMenuItem> items;  // depth first
 };
 

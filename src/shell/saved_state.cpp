@@ -1,9 +1,11 @@
-// The main window's creation step 4 and the saving of its state.
+// The main window's saved state: reading the settings and the file list
+// (creation step 4), enabling Pick and Previous (step 9), and saving it all
+// again (WM_SAVEAPPLICATION).
 
 #include "shell/shell.h"
 
 #include "history/history.h"
-#include "resources/resource.h"
+#include "resources/ids.h"
 #include "view/view.h"
 
 #include "platform/pmwin/pmwin.h"

@@ -1,11 +1,11 @@
 // Private to the window layer's core: the window record and the pieces the
 // core's source files share. Not for the dialog manager (it uses
-// win_internal.h) nor for anyone else.
+// win_for_platform.h) nor for anyone else.
 #pragma once
 
 #include "platform/pmwin/pmwin.h"
 #include "platform/pmwin/pmres.h"
-#include "platform/pmwin/win_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 
 #include <QPointer>
 #include <QRegion>

@@ -1,4 +1,6 @@
-// The helpers the dialogs and commands of every part share.
+// The window chores the dialogs and commands of every part share: the
+// title rule, centring a dialog and the end of its procedure, loading a string, the pointer, menu
+// item attributes, a text cut to fit, and the -n switch.
 #include "state/state.h"
 
 #include "platform/pmwin/pmwin.h"
@@ -51,6 +53,14 @@ void CenterDialog(HWND hwndDlg) {
     if (cyClient > swpDlg.cy)
         y += (cyClient - swpDlg.cy) / 2;
     WinSetWindowPos(hwndDlg, NULLHANDLE, x, y, 0, 0, SWP_MOVE);
+}
+
+MRESULT CancelOrDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CLOSE || (msg == WM_COMMAND && SHORT1FROMMP(mp1) == DID_CANCEL)) {
+        WinDismissDlg(hwndDlg, FALSE);
+        return 0;
+    }
+    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
 ULONG LoadResString(ULONG idString, PSZ pszBuffer, ULONG cbBuffer) {

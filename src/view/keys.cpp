@@ -1,0 +1,101 @@
+// The navigation keys of the view (arrows, pages, Home, End, Ctrl+Left) and
+// the view-mode commands. The line and page keys go to the scroll bars,
+// which answer with WM_VSCROLL and WM_HSCROLL as a click would.
+#include "view/view.h"
+#include "view/view_internal.h"
+
+#include "platform/doscalls/doscalls.h"
+#include "platform/pmwin/pmwin.h"
+#include "resources/ids.h"
+#include "state/state.h"
+
+MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    USHORT fsFlags = SHORT1FROMMP(mp1);
+    if (!(fsFlags & KC_VIRTUALKEY))
+        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    BOOL fKeyDown = !(fsFlags & KC_KEYUP);
+
+    switch (SHORT2FROMMP(mp2)) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PAGEUP:
+    case VK_PAGEDOWN:
+        if (!fFileLoaded)
+            return 0;
+        return WinSendMsg(hwndVScroll, WM_CHAR, mp1, mp2);
+
+    case VK_RIGHT:
+        return WinSendMsg(hwndHScroll, WM_CHAR, mp1, mp2);
+
+    case VK_LEFT:
+        if (!fFileLoaded)
+            return 0;
+        if (!(fsFlags & KC_CTRL))
+            return WinSendMsg(hwndHScroll, WM_CHAR, mp1, mp2);
+        if (fKeyDown) {
+            if (vs.ulHorzOffset != 0) {
+                ShowPlace(vs.ulTopRow, 0);
+                InvalidateAll(hwnd);
+            } else {
+                WinAlarm(HWND_DESKTOP, WA_NOTE);
+            }
+        }
+        return 0;
+
+    case VK_HOME:
+        if (fFileLoaded && fKeyDown) {
+            ShowPlace(0, 0);
+            InvalidateAll(hwnd);
+        }
+        return 0;
+
+    case VK_END:
+        if (fFileLoaded && fKeyDown) {
+            if (!vs.fLoadComplete) {
+                // The one place besides painting that waits for the reader.
+                SetPointer(SPTR_WAIT);
+                HurryReader(TRUE);
+                for (;;) {
+                    RefreshExtent();
+                    if (vs.fLoadComplete)
+                        break;
+                    DosSleep(500);
+                }
+                HurryReader(FALSE);
+                SetUpVertBar();
+                SetUpHorzBar();
+                SetPointer(SPTR_ARROW);
+                ShowIndexFull(hwnd);
+            }
+            const ULONG ulPage = RowsPerWindow();
+            ShowPlace(vs.ulRows > ulPage ? vs.ulRows - ulPage : 0, 0);
+            InvalidateAll(hwnd);
+        }
+        return 0;
+
+    default:
+        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    }
+}
+
+BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
+    if (usCmd < IDM_VIEW_TEXT || usCmd > IDM_VIEW_HEX)
+        return FALSE;
+    ViewMode lNew = static_cast<ViewMode>(usCmd - IDM_VIEW_TEXT);
+    if (lNew == lViewMode)
+        return TRUE;
+
+    ViewMode lOld = lViewMode;
+    lViewMode = lNew;
+    SetViewMode(lNew);
+    if (lNew == VIEW_HEX || lOld == VIEW_HEX) {
+        // Hex rows and lines are numbered differently: keep the same bytes
+        // at the top and drop the hit, whose row belongs to the old numbering.
+        RefreshExtent();
+        vs.ulHorzOffset = 0;
+        ConvertTopRow(&vs.ulTopRow, lNew == VIEW_HEX);
+        fHitMarked = FALSE;
+    }
+    InvalidateAll(hwnd);
+    return TRUE;
+}
