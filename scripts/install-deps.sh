@@ -8,7 +8,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpcre2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
-  xvfb xdotool x11-utils xxd
+  xvfb xdotool x11-utils xxd openbox
   fonts-dejavu-core fonts-noto-mono
   clang-format
   desktop-file-utils appstream groff-base man-db dpkg-dev file

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# appearance.sh KIVPM_BINARY
+# appearance.sh KIVPM_BINARY PIXEL_TOOL
 # Starts kivpm on a file, chooses red text on blue through the Set Colors
 # dialog and tab width 4 through the Set Tabs dialog, from the Options menu
 # with the keyboard, and ends it with F3: the profile's Settings must hold
 # them. A second start must draw on blue and store them again.
 set -u
-bin=${1:?usage: appearance.sh KIVPM_BINARY}
+bin=${1:?usage: appearance.sh KIVPM_BINARY PIXEL_TOOL}
+pixel=${2:?usage: appearance.sh KIVPM_BINARY PIXEL_TOOL}
 . "$(dirname "$0")/xlib.sh"
 start_xvfb
 
@@ -72,14 +73,12 @@ check_settings() {
 check_settings "first run"
 
 # The next start draws on blue: a corner of the client area well below the
-# text, in a screenshot of the window.
+# text, as the X server holds it.
 start_app "$title"
 sleep 1
-xwd -silent -id "$wid" >"$work/shot.xwd" || fail "no screenshot"
-convert "$work/shot.xwd" "$work/shot.png" 2>/dev/null || fail "screenshot not readable"
-w=$(convert "$work/shot.png" -format '%w' info:)
-h=$(convert "$work/shot.png" -format '%h' info:)
-px=$(convert "$work/shot.png" -crop "1x1+$((w / 2))+$((h - 40))" -depth 8 txt:- | tail -n1 | grep -o '#[0-9A-Fa-f]\{6\}')
+size=$("$pixel" "$wid") || fail "the window cannot be read"
+read -r w h <<<"$size"
+px=$("$pixel" "$wid" $((w / 2)) $((h - 40))) || fail "no pixel read from the window"
 [ "$px" = "#0000FF" ] || fail "the second start draws $px, not blue, near the bottom of the window"
 xdotool key F3
 wait_app

@@ -3,10 +3,10 @@
 # Under a window manager that draws title bars, a stored placement is the
 # frame's outer rectangle: started three times, the program must put its
 # frame at the same place each time and store the same rectangle again,
-# not creep by the height of its title bar. Skipped (77) without openbox.
+# not creep by the height of its title bar.
 set -u
 bin=${1:?usage: placement_wm.sh KIVPM_BINARY}
-command -v openbox >/dev/null 2>&1 || { echo "openbox not installed: skipped"; exit 77; }
+command -v openbox >/dev/null 2>&1 || { echo "FAIL: openbox is not installed (scripts/install-deps.sh installs it)" >&2; exit 1; }
 . "$(dirname "$0")/xlib.sh"
 start_xvfb
 openbox --sm-disable >"$work/wm.log" 2>&1 &

@@ -19,14 +19,15 @@ namespace pmwin {
 namespace {
 
 QMargins Decorations(QWidget* w);
+bool BeingFramed(QWidget* w);
 
 class FrameWidget : public QWidget {
 public:
     FrameWidget() : QWidget(nullptr, Qt::Window) {}
 
     // An outer rectangle (Qt coordinates) set before the window manager had
-    // told the decorations: once they are known, the client is fitted into
-    // it, so a placement read back and set again stays where it was.
+    // framed the window: once it has, the client is fitted into it, so a
+    // placement read back and set again stays where it was.
     QRect rcPendingOuter;
     int cFitTries = 0;
 
@@ -41,25 +42,23 @@ protected:
     }
     void showEvent(QShowEvent* e) override {
         QWidget::showEvent(e);
-        // The decorations may be told after the last move or resize the
-        // window hears: look again for a while.
+        // A window manager frames the window after this: look again until
+        // it has.
         cFitTries = 200;
         FitPendingOuter();
     }
     void FitPendingOuter() {
         if (rcPendingOuter.isNull() || !isVisible() || isMinimized() || isMaximized())
             return;
-        QMargins m = Decorations(this);
-        if (m.isNull()) {
-            if (cFitTries > 0) {
-                --cFitTries;
-                QTimer::singleShot(50, this, [this] { FitPendingOuter(); });
-            }
-            return;
+        if (!BeingFramed(this)) {
+            QRect rc = rcPendingOuter.marginsRemoved(Decorations(this));
+            rcPendingOuter = QRect();
+            if (rc != geometry())
+                setGeometry(rc);
+        } else if (cFitTries > 0) {
+            --cFitTries;
+            QTimer::singleShot(50, this, [this] { FitPendingOuter(); });
         }
-        QRect rc = rcPendingOuter.marginsRemoved(m);
-        rcPendingOuter = QRect();
-        setGeometry(rc);
     }
     void closeEvent(QCloseEvent* e) override {
         // The window manager's close button is the system menu's Close:
@@ -81,8 +80,6 @@ QRect ScreenRect() {
     return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
-// A top-level widget's outer rectangle (decorations included) in Qt's
-// global coordinates.
 // The platform's decorations around a top-level window; known once its
 // native window exists, which is made here if need be.
 QMargins Decorations(QWidget* w) {
@@ -93,6 +90,19 @@ QMargins Decorations(QWidget* w) {
     return w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
 }
 
+// Shown but not yet exposed: a window manager may still be building the
+// frame (it reparents the window, sizes the frame, moves the window inside
+// it and only then maps it), and decorations read meanwhile can be
+// half-built: the title bar's height counted below the window instead of
+// above it, so a placement fitted with them stays a title bar too high.
+bool BeingFramed(QWidget* w) {
+    if (!w->windowHandle())
+        w->createWinId();
+    return !w->windowHandle() || !w->windowHandle()->isExposed();
+}
+
+// A top-level widget's outer rectangle (decorations included) in Qt's
+// global coordinates.
 QRect OuterRect(QWidget* w) {
     if (!w->isWindow())
         return w->geometry();
