@@ -9,7 +9,7 @@ PKGS=(
   libpcre2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xdotool x11-utils xxd openbox
-  fonts-dejavu-core fonts-noto-mono
+  fonts-dejavu-core fonts-noto-mono fonts-urw-base35
   clang-format
   desktop-file-utils appstream groff-base man-db dpkg-dev file
 )
