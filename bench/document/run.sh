@@ -73,7 +73,7 @@ for arg, name in ((0, "text"), (1, "text+line #s"), (2, "hex")):
     print(f"FetchRow {name:<13} {1e9 / b['items_per_second']:7.1f} ns/row  ({int(b['rows'])} rows)")
 h = runs["BM_HurriedLoad"]
 print(f"End on 64 MiB while loading (reader hurried): {h['real_time']:8.1f} {h['time_unit']}, "
-      f"{size64 / (h['real_time'] / 1000) / MB:6.0f} MB/s  (at the resting pace: {size64 / 4096 * 0.5 / 3600:4.1f} h)")
+      f"{size64 / (h['real_time'] / 1000) / MB:6.0f} MB/s  (at the resting pace: {size64 / 65536 * 0.04:5.0f} s)")
 j = runs["BM_HexJumpToEndWhileLoading/manual_time"]
 print(f"Hex view, slider to the last row of 64 MiB while loading, to the full paint: "
       f"{j['real_time']:8.1f} {j['time_unit']}   End's hurried load {h['real_time']:8.1f} {h['time_unit']}   "

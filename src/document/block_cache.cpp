@@ -129,9 +129,10 @@ const BYTE* PinBlockAt(ULONGLONG ib, PULONG pcb, PULONG piSlot) {
         // The read runs without the lock: other blocks stay available
         // while a slow device answers.
         lock.unlock();
-        const ULONG cbWant = ibBlock < cbFile
-                                 ? static_cast<ULONG>(std::min<ULONGLONG>(CACHE_BLOCK, cbFile - ibBlock))
-                                 : 0;
+        const ULONG cbWant =
+            ibBlock < cbFile
+                ? static_cast<ULONG>(std::min<ULONGLONG>(CACHE_BLOCK, cbFile - ibBlock))
+                : 0;
         ULONG cbGot = 0;
         if (cbWant != 0 && hf != HFILE_NONE)
             DosReadAt(hf, ibBlock, s.pb, cbWant, &cbGot);

@@ -33,7 +33,7 @@ BOOL ScanLineStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPendin
 // Line index
 // ---------------------------------------------------------------------------
 
-// One block of index memory (a segment of groups or a pool of deltas),
+// One chunk of the index (LINE_CHUNK lines: their groups and deltas),
 // zero-filled, or null when memory has run out. Kept in a source of its own.
 PVOID AllocLineChunk(ULONG cb);
 
@@ -55,15 +55,15 @@ ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ul);
 // The last line in [ulLow, ulHigh) that starts at or before ib; the caller
 // knows that line ulLow does.
 ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULONGLONG ulHigh);
-// The bytes the index holds in memory (its segments and pools).
+// The bytes the index's entries take in memory.
 ULONGLONG LineIndexBytes(const LineIndex* pli);
 
 // ---------------------------------------------------------------------------
 // Block cache
 // ---------------------------------------------------------------------------
-#define CACHE_BLOCK_SHIFT 18
-#define CACHE_BLOCK       (1UL << CACHE_BLOCK_SHIFT)  // 256 KiB
-#define CACHE_BLOCKS      128                         // 32 MiB in all
+#define CACHE_BLOCK_SHIFT 16
+#define CACHE_BLOCK       (1UL << CACHE_BLOCK_SHIFT)  // 64 KiB
+#define CACHE_BLOCKS      512                         // 32 MiB in all
 
 // Starts caching the file hf of cbFile bytes (the document's own handle);
 // the previous cache must have been closed.

@@ -51,16 +51,17 @@ using PCCH = const CHAR*;
 // of any size. Lines go in groups of LINE_GROUP: a group holds the 64-bit
 // start of its first line and, for the others, the distance from the line
 // before as a variable-length delta (1 byte up to 250, else 3, 4, 5 or 9),
-// so a log costs little more than a byte a line. Group records sit in
-// segments of LINE_SEGMENT groups and deltas in pools of LINE_POOL bytes;
-// neither ever moves once allocated, so readers on other threads use every
+// so a log costs little more than a byte a line. The index grows in chunks
+// of LINE_CHUNK lines (their group records, then room for their deltas),
+// which are never moved once allocated: readers on other threads use every
 // entry below a count they read without copying or locking the storage.
-#define LINE_GROUP_SHIFT   7
-#define LINE_GROUP         (1UL << LINE_GROUP_SHIFT)
-#define LINE_SEGMENT_SHIFT 16
-#define LINE_SEGMENT       (1UL << LINE_SEGMENT_SHIFT)  // groups a segment holds
-#define LINE_POOL          (1UL << 20)                  // bytes of a pool of deltas
-#define LINE_DELTA_MAX     9                            // bytes of the longest delta
+// The chunk table is sized at the open for the most lines the file can
+// hold. Untouched room costs no memory: allocations are mapped lazily.
+#define LINE_GROUP_SHIFT 7
+#define LINE_GROUP       (1UL << LINE_GROUP_SHIFT)
+#define LINE_CHUNK_SHIFT 16
+#define LINE_CHUNK       (1UL << LINE_CHUNK_SHIFT)  // lines of a chunk
+#define LINE_DELTA_MAX   9                          // bytes of the longest delta
 
 struct LineGroup {
     ULONGLONG ullBase;     // where the group's first line starts
@@ -68,17 +69,15 @@ struct LineGroup {
 };
 
 struct LineIndex {
-    LineGroup** ppSegments = nullptr;  // cSegments pointers, sized at the open
-    ULONGLONG cSegments = 0;
+    PBYTE* ppbChunks = nullptr;  // cChunks chunk pointers, sized at the open
+    ULONGLONG cChunks = 0;
     // Entries written; readers use the published count (release/acquire)
     // or a count read under the document's lock.
     std::atomic<ULONGLONG> cPublished{0};
     // The writer's side, used by the reader thread only.
     ULONGLONG cWritten = 0;
     ULONGLONG ullLast = 0;   // start of the last line written
-    PBYTE pbPool = nullptr;  // the pool being filled (its first bytes link the pool before)
-    PBYTE pbPoolNext = nullptr;
-    PBYTE pbPoolEnd = nullptr;
+    PBYTE pbNext = nullptr;  // where the next delta goes
     ULONGLONG cbDeltas = 0;  // delta bytes written
 };
 
@@ -166,6 +165,10 @@ void CloseDocFile();
 // CloseDocFile, then releases the cache, its handle and the index: every
 // row reads as absent afterwards.
 void FreeDocument();
+
+// Reads and indexes the next block of READ_PAGE bytes (tests hand the
+// held reader blocks so).
+BOOL ReadNextPage();
 
 // Reads and indexes the next block of at most cbBlock bytes; FALSE when
 // nothing is left or the read failed (the file is then closed). A short

@@ -304,7 +304,7 @@ void ConvertTopRow(PULONG pulRow, BOOL fToHex) {
     if (!pulRow || !DocSemaphoresReady())
         return;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-    const ULONG cLines = doc.index.ppSegments ? doc.cLines : 0;
+    const ULONG cLines = doc.index.ppbChunks ? doc.cLines : 0;
     ULONG ulRow = 0;
     if (fToHex) {
         if (*pulRow < cLines)

@@ -15,9 +15,6 @@ constexpr BYTE DELTA_3 = 252;
 constexpr BYTE DELTA_4 = 253;
 constexpr BYTE DELTA_8 = 254;
 
-// A pool's first bytes link it to the pool before, for the release.
-constexpr ULONG POOL_LINK = sizeof(PBYTE);
-
 PBYTE PutDelta(PBYTE pb, ULONGLONG d) {
     if (d <= DELTA_DIRECT_MAX) {
         *pb++ = static_cast<BYTE>(d);
@@ -60,23 +57,17 @@ ULONGLONG SumDeltas(const BYTE* pb, ULONG c, ULONGLONG ull) {
     return ull;
 }
 
-const LineGroup& Group(const LineIndex* pli, ULONGLONG ulGroup) {
-    return pli->ppSegments[ulGroup >> LINE_SEGMENT_SHIFT][ulGroup & (LINE_SEGMENT - 1)];
+// A chunk: its group records, then room for the deltas of all its lines.
+constexpr ULONG CB_CHUNK_GROUPS = (LINE_CHUNK / LINE_GROUP) * sizeof(LineGroup);
+constexpr ULONG CB_CHUNK = CB_CHUNK_GROUPS + LINE_CHUNK * LINE_DELTA_MAX;
+
+LineGroup* Groups(PBYTE pbChunk) {
+    return reinterpret_cast<LineGroup*>(pbChunk);
 }
 
-// Room for a whole group's deltas in the current pool, or a new pool.
-bool PoolForGroup(LineIndex* pli) {
-    constexpr ULONG cbGroup = (LINE_GROUP - 1) * LINE_DELTA_MAX;
-    if (pli->pbPool && static_cast<ULONG>(pli->pbPoolEnd - pli->pbPoolNext) >= cbGroup)
-        return true;
-    PBYTE pb = static_cast<PBYTE>(AllocLineChunk(LINE_POOL));
-    if (!pb)
-        return false;
-    std::memcpy(pb, &pli->pbPool, POOL_LINK);
-    pli->pbPool = pb;
-    pli->pbPoolNext = pb + POOL_LINK;
-    pli->pbPoolEnd = pb + LINE_POOL;
-    return true;
+const LineGroup& Group(const LineIndex* pli, ULONGLONG ulGroup) {
+    constexpr ULONG cGroupShift = LINE_CHUNK_SHIFT - LINE_GROUP_SHIFT;
+    return Groups(pli->ppbChunks[ulGroup >> cGroupShift])[ulGroup & ((1UL << cGroupShift) - 1)];
 }
 
 }  // namespace
@@ -84,17 +75,15 @@ bool PoolForGroup(LineIndex* pli) {
 BOOL AllocLineIndex(LineIndex* pli, ULONGLONG cbFile) {
     FreeLineIndex(pli);
     // Every line holds at least one byte: no more lines than bytes.
-    const ULONGLONG cGroups = cbFile / LINE_GROUP + 1;
-    const ULONGLONG cSegments = cGroups / LINE_SEGMENT + 1;
-    if (cSegments * sizeof(LineGroup*) > 0xFFFFFFFFull)
+    const ULONGLONG cChunks = cbFile / LINE_CHUNK + 1;
+    if (cChunks * sizeof(PBYTE) > 0xFFFFFFFFull)
         return FALSE;
-    pli->ppSegments = static_cast<LineGroup**>(
-        AllocLineChunk(static_cast<ULONG>(cSegments * sizeof(LineGroup*))));
-    if (!pli->ppSegments)
+    PVOID pv = nullptr;
+    if (DosAllocMem(&pv, static_cast<ULONG>(cChunks * sizeof(PBYTE)),
+                    PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
         return FALSE;
-    pli->cSegments = cSegments;
-    pli->cWritten = 0;
-    pli->ullLast = 0;
+    pli->ppbChunks = static_cast<PBYTE*>(pv);
+    pli->cChunks = cChunks;
     if (!AppendLineStart(pli, 0)) {
         FreeLineIndex(pli);
         return FALSE;
@@ -104,67 +93,55 @@ BOOL AllocLineIndex(LineIndex* pli, ULONGLONG cbFile) {
 }
 
 void FreeLineIndex(LineIndex* pli) {
-    if (pli->ppSegments) {
-        for (ULONGLONG ul = 0; ul < pli->cSegments && pli->ppSegments[ul]; ++ul)
-            DosFreeMem(pli->ppSegments[ul]);
-        DosFreeMem(pli->ppSegments);
+    if (pli->ppbChunks) {
+        for (ULONGLONG ul = 0; ul < pli->cChunks && pli->ppbChunks[ul]; ++ul)
+            DosFreeMem(pli->ppbChunks[ul]);
+        DosFreeMem(pli->ppbChunks);
     }
-    for (PBYTE pb = pli->pbPool; pb;) {
-        PBYTE pbBefore;
-        std::memcpy(&pbBefore, pb, POOL_LINK);
-        DosFreeMem(pb);
-        pb = pbBefore;
-    }
-    pli->ppSegments = nullptr;
-    pli->cSegments = 0;
+    pli->ppbChunks = nullptr;
+    pli->cChunks = 0;
     pli->cPublished.store(0, std::memory_order_relaxed);
     pli->cWritten = 0;
     pli->ullLast = 0;
-    pli->pbPool = pli->pbPoolNext = pli->pbPoolEnd = nullptr;
+    pli->pbNext = nullptr;
     pli->cbDeltas = 0;
 }
 
 void MoveLineIndex(LineIndex* pliTo, LineIndex* pliFrom) {
-    pliTo->ppSegments = pliFrom->ppSegments;
-    pliTo->cSegments = pliFrom->cSegments;
+    pliTo->ppbChunks = pliFrom->ppbChunks;
+    pliTo->cChunks = pliFrom->cChunks;
     pliTo->cPublished.store(pliFrom->cPublished.load(std::memory_order_relaxed),
                             std::memory_order_release);
     pliTo->cWritten = pliFrom->cWritten;
     pliTo->ullLast = pliFrom->ullLast;
-    pliTo->pbPool = pliFrom->pbPool;
-    pliTo->pbPoolNext = pliFrom->pbPoolNext;
-    pliTo->pbPoolEnd = pliFrom->pbPoolEnd;
+    pliTo->pbNext = pliFrom->pbNext;
     pliTo->cbDeltas = pliFrom->cbDeltas;
-    pliFrom->ppSegments = nullptr;
-    pliFrom->cSegments = 0;
-    pliFrom->pbPool = pliFrom->pbPoolNext = pliFrom->pbPoolEnd = nullptr;
+    pliFrom->ppbChunks = nullptr;
+    pliFrom->cChunks = 0;
     FreeLineIndex(pliFrom);
 }
 
 BOOL AppendLineStart(LineIndex* pli, ULONGLONG ullStart) {
     const ULONGLONG ul = pli->cWritten;
     if ((ul & (LINE_GROUP - 1)) == 0) {
-        // A new group: the ones before stay where they are, so readers on
-        // other threads never see a line start move.
-        const ULONGLONG ulGroup = ul >> LINE_GROUP_SHIFT;
-        const ULONGLONG ulSegment = ulGroup >> LINE_SEGMENT_SHIFT;
-        if (ulSegment >= pli->cSegments)
-            return FALSE;
-        if (!pli->ppSegments[ulSegment]) {
-            auto* pSeg = static_cast<LineGroup*>(AllocLineChunk(LINE_SEGMENT * sizeof(LineGroup)));
-            if (!pSeg)
+        // A new group, perhaps in a new chunk: the entries before stay where
+        // they are, so readers on other threads never see a line start move.
+        const ULONGLONG ulChunk = ul >> LINE_CHUNK_SHIFT;
+        if ((ul & (LINE_CHUNK - 1)) == 0) {
+            PBYTE pb =
+                ulChunk < pli->cChunks ? static_cast<PBYTE>(AllocLineChunk(CB_CHUNK)) : nullptr;
+            if (!pb)
                 return FALSE;
-            pli->ppSegments[ulSegment] = pSeg;
+            pli->ppbChunks[ulChunk] = pb;
+            pli->pbNext = pb + CB_CHUNK_GROUPS;
         }
-        if (!PoolForGroup(pli))
-            return FALSE;
-        LineGroup& g = pli->ppSegments[ulSegment][ulGroup & (LINE_SEGMENT - 1)];
+        LineGroup& g = Groups(pli->ppbChunks[ulChunk])[(ul & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT];
         g.ullBase = ullStart;
-        g.pbDeltas = pli->pbPoolNext;
+        g.pbDeltas = pli->pbNext;
     } else {
-        PBYTE pbAfter = PutDelta(pli->pbPoolNext, ullStart - pli->ullLast);
-        pli->cbDeltas += static_cast<ULONGLONG>(pbAfter - pli->pbPoolNext);
-        pli->pbPoolNext = pbAfter;
+        PBYTE pbAfter = PutDelta(pli->pbNext, ullStart - pli->ullLast);
+        pli->cbDeltas += static_cast<ULONGLONG>(pbAfter - pli->pbNext);
+        pli->pbNext = pbAfter;
     }
     pli->ullLast = ullStart;
     pli->cWritten = ul + 1;
@@ -217,10 +194,10 @@ ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULON
 }
 
 ULONGLONG LineIndexBytes(const LineIndex* pli) {
-    // What the entries take: the segment table, a record per group and the
-    // deltas (the rest of the last segment and pool is reserved, untouched).
+    // What the entries take: the chunk table, a record per group and the
+    // deltas (the rest of a chunk is reserved, untouched).
     const ULONGLONG cGroups = (pli->cWritten + LINE_GROUP - 1) / LINE_GROUP;
-    return pli->cSegments * sizeof(LineGroup*) + cGroups * sizeof(LineGroup) + pli->cbDeltas;
+    return pli->cChunks * sizeof(PBYTE) + cGroups * sizeof(LineGroup) + pli->cbDeltas;
 }
 
 ULONGLONG LineStart(ULONGLONG ulLine) {

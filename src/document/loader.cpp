@@ -143,6 +143,10 @@ BOOL ReadNextBlock(ULONG cbBlock) {
     return (rc == NO_ERROR && cbGot == cbWant) ? TRUE : FALSE;
 }
 
+BOOL ReadNextPage() {
+    return ReadNextBlock(READ_PAGE);
+}
+
 void ReaderThread() {
     for (;;) {
         if (doc.fReadLowPriority.load())

@@ -31,7 +31,7 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
     // While loading, the last indexed line may go on in the next block.
     if (!LockWhenRead([ulRow] { return !doc.fIndexFull && ulRow + 1 >= doc.cLines; }))
         return DOC_FAILED;
-    if (!doc.index.ppSegments || ulRow >= doc.cLines) {
+    if (!doc.index.ppbChunks || ulRow >= doc.cLines) {
         DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
     }

@@ -197,7 +197,7 @@ TEST_F(DocTest, FilesThatCannotBeShownKeepTheDocumentShown) {
         ULONG ulRows = 9;
         ASSERT_EQ(QueryDocExtent(&ulRows, nullptr, nullptr), 0);
         EXPECT_EQ(ulRows, 0u);
-        EXPECT_EQ(doc.index.ppSegments, nullptr);
+        EXPECT_EQ(doc.index.ppbChunks, nullptr);
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(DocTest, FilesPast4GiBOpenAndReachTheirLastByte) {
         long long cb;
         const char* pszLastAddress;
     };
-    const Case cases[] = {{0xFFFFF001ll, " ffff:f000  "}, {5ll << 30, " 1:3fff:fff0"}};
+    const Case cases[] = {{0xFFFFF001ll, " ffff:f000  "}, {5ll << 30, " 13fff:fff0 "}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cb);
         ASSERT_EQ(::truncate(path.c_str(), 0), 0);

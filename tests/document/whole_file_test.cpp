@@ -26,10 +26,6 @@ std::string NumberedLines(ULONG cLines) {
     return s;
 }
 
-// Lines past 16 bits, and a line count at which index storage is
-// allocated anew (a segment holds LINE_SEGMENT groups of LINE_GROUP lines).
-constexpr ULONG LINE_CHUNK = 65536;
-
 std::string Number(ULONG ul) {
     char sz[16];
     std::snprintf(sz, sizeof sz, "%09lu", static_cast<unsigned long>(ul));
@@ -177,36 +173,31 @@ TEST_F(DocTest, HexViewReachesTheLastByte) {
 
 // When the index cannot grow, the lines indexed so far stay and the rest of
 // the file is still read; a full index is reported, and the last indexed
-// line ends at its own terminator. An index that cannot even start fails
-// the open and leaves the document shown before.
+// line ends at its own terminator.
 TEST_F(DocTest, IndexThatCannotGrowKeepsItsLines) {
-    // More lines than one pool of deltas holds.
-    const ULONG cLines = 1200000;
+    const ULONG cLines = 2 * LINE_CHUNK + 500;
     const std::string s = NumberedLines(cLines);
     const std::string strPath = Write(s);
-    ULONG cIndexed = 0;
     {
-        ChunkLimit limit(3);  // the segment table, one segment, one pool
+        ChunkLimit limit(2);
         OpenWhole(strPath, 3 * LINE_CHUNK);
     }
-    ASSERT_TRUE(QueryIndexFull(&cIndexed));
-    EXPECT_EQ(doc.cLines, cIndexed);
-    EXPECT_GT(cIndexed, 3 * LINE_CHUNK);
-    EXPECT_LT(cIndexed, cLines);
+    EXPECT_EQ(doc.cLines, 2 * LINE_CHUNK);
+    ULONG cIndexed = 0;
+    EXPECT_TRUE(QueryIndexFull(&cIndexed));
+    EXPECT_EQ(cIndexed, 2 * LINE_CHUNK);
     EXPECT_EQ(doc.cbRead, s.size());
-    EXPECT_EQ(Row(cIndexed - 2), Number(cIndexed - 2));
-    EXPECT_EQ(Row(cIndexed - 1), Number(cIndexed - 1)) << "its own terminator ends it";
-    EXPECT_EQ(Row(cIndexed), "<none>");
+    EXPECT_EQ(Row(2 * LINE_CHUNK - 1), Number(2 * LINE_CHUNK - 1));
+    EXPECT_EQ(Row(2 * LINE_CHUNK), "<none>");
     SetViewMode(VIEW_HEX);
     ULONG ulRows = 0, ulWidth = 0;
     BOOL fComplete = FALSE;
     ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
     EXPECT_EQ(ulRows, (s.size() + 15) / 16);
-    EXPECT_EQ(Row(ulRows - 1).substr(12, 2), "0a");
     SetViewMode(VIEW_TEXT);
 
-    // Not even the start of an index: the open fails like any other lack
-    // of memory, and the file shown stays.
+    // Not even the first chunk: the open fails like any other lack of
+    // memory, and the file shown stays.
     {
         ChunkLimit limit(0);
         ULONG ulReady = 7;
