@@ -22,14 +22,15 @@
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
-#define READ_PAGE     65536        // block read at the open and by the resting reader
+#define READ_PAGE     4096         // block read at the open, for the first screen at once
+#define READ_REST     65536        // block the resting reader reads after each rest
 #define READ_BLOCK    (1UL << 20)  // block read while someone waits, or with pace 0
 #define HEX_ROW_WIDTH 79           // characters of a hex row
 #define ROW_BUFFER    2048         // first size of a caller's row buffer; rows may be longer
 
 #define LOCK_TIMEOUT 20000  // ms a reader waits for the document's lock
 #define ROW_POLL     1000   // ms a wait for progress lasts at most before it looks again
-#define READ_PACE    40     // ms the resting reader waits between blocks of READ_PAGE
+#define READ_PACE    40     // ms the resting reader waits between blocks of READ_REST
 #define READER_STACK 10240  // the reader thread's stack
 
 #define DOC_FAILED 0xFFFF  // result of a reader that did not succeed
@@ -190,7 +191,7 @@ USHORT QueryDocBytes(ULONGLONG* pcbRead, ULONGLONG* pcbFile);
 void ReaderThread();
 
 // The reader's rest between blocks in ms and its priority: READ_PACE at the
-// lowest priority by default, a block of READ_PAGE after each rest (about
+// lowest priority by default, a block of READ_REST after each rest (about
 // 1.6 MB a second: a file of a few MB is indexed in seconds). Tests and benchmarks read at full
 // speed (0, FALSE); SEM_INDEFINITE_WAIT holds the reader until the pace is set again or the reader
 // is stopped. Takes effect at once, also on a reader that is resting.

@@ -166,7 +166,7 @@ void ReaderThread() {
         // The block that completes the file closes it: the reader ends with
         // it. Resting once more would let the next open's StopReader see no
         // reader and this one go on with the next file beside its own reader.
-        if (!ReadNextBlock(fHurried ? READ_BLOCK : READ_PAGE) || doc.hFile == HFILE_NONE)
+        if (!ReadNextBlock(fHurried ? READ_BLOCK : READ_REST) || doc.hFile == HFILE_NONE)
             break;
     }
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);

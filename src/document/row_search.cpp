@@ -107,11 +107,13 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
                 ibBegin = LineStart(ulCut);
             }
         }
-        if (fPinned)
+        // A first row that starts before the block is put together below.
+        if (fPinned && ibBegin >= ibFrom && ibFrom + cbHave > ibBegin) {
             pbRun = pb + (ibBegin - ibFrom);
-        cbHave = fPinned && ibFrom + cbHave > ibBegin
-                     ? static_cast<ULONG>(ibFrom + cbHave - ibBegin)
-                     : 0;
+            cbHave = static_cast<ULONG>(ibFrom + cbHave - ibBegin);
+        } else {
+            cbHave = 0;
+        }
     }
     DosReleaseMutexSem(doc.hmtxDoc);
 

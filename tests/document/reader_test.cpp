@@ -191,7 +191,7 @@ TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds) {
         off_t cbShrunk;
         ULONG ulHexRows;
     };
-    const Case cases[] = {{READ_PAGE + 5050, 4412}, {2 * READ_PAGE, 8192}};
+    const Case cases[] = {{5050, 316}, {2 * READ_PAGE, 512}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cbShrunk);
         SetViewMode(VIEW_TEXT);
