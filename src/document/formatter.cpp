@@ -171,6 +171,10 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
             cbText = cbCopied;
     }
     UnpinDocument();
+    // A row the file lost since it was indexed (found by this very read):
+    // no such row any more.
+    if (CacheCutAt() <= ibStart && ibStart < ibEnd)
+        return DOC_FAILED;
     const unsigned long long cbWhole = static_cast<unsigned long long>(cbPrefix) + cbText;
     *pcbLength = static_cast<ULONG>(std::min<unsigned long long>(cbWhole, 0xFFFFFFFFull));
     return 0;
