@@ -99,11 +99,15 @@ int main(int argc, char** argv) {
     for (ULONG ul : vul)
         FetchRow(ul, achRow, ROW_BUFFER, &cb);
     std::printf("fetch_random_cold_ns %.0f\n", (Now() - t0) * 1e9 / vul.size());
+    // Warm: 200 of them, whose blocks the cache holds at once.
+    vul.resize(200);
+    for (ULONG ul : vul)
+        FetchRow(ul, achRow, ROW_BUFFER, &cb);
     t0 = Now();
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 500; ++i)
         for (ULONG ul : vul)
             FetchRow(ul, achRow, ROW_BUFFER, &cb);
-    std::printf("fetch_random_warm_ns %.0f\n", (Now() - t0) * 1e9 / (50.0 * vul.size()));
+    std::printf("fetch_random_warm_ns %.0f\n", (Now() - t0) * 1e9 / (500.0 * vul.size()));
     // A jump to a random place and the 60 rows of its screen.
     double dJump = 0;
     for (int i = 0; i < 200; ++i) {
