@@ -100,30 +100,35 @@ void CloseDocFile() {
     }
 }
 
-BOOL ReadNextBlock(ULONG cbBlock) {
+namespace {
+
+// ReadNextBlock's work. *pfLoading tells whether the file is still open
+// after the block. The reader thread (fReader) that ends the loading also
+// counts itself out under the same hold of the lock: once the file is
+// closed, StopReader returns and the document may be freed and reopened,
+// so the thread must not take the lock again.
+BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
     // Only the reader (or the open before it) changes hFile and cbRead, so
     // it reads them without the lock; the read and the scan run without it
     // too, and only what they found is published under it.
+    *pfLoading = false;
     if (doc.hFile == HFILE_NONE)
         return FALSE;
     PBYTE pb = ReadBuffer();
     const ULONGLONG ib = doc.cbRead;
-    if (ib >= doc.cbFile || !pb) {
-        DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-        CloseDocFile();
-        DosReleaseMutexSem(doc.hmtxDoc);
-        return FALSE;
-    }
-    const ULONG cbWant = static_cast<ULONG>(
-        std::min<ULONGLONG>(std::min<ULONG>(cbBlock, READ_BLOCK), doc.cbFile - ib));
+    ULONG cbWant = 0;
     ULONG cbGot = 0;
-    const APIRET rc = DosReadAt(doc.hFile, ib, pb, cbWant, &cbGot);
-
+    APIRET rc = ERROR_READ_FAULT;
     IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
-    if (!doc.fIndexFull && cbGot > 0) {
-        ULONG fPending = doc.fPendingStart;
-        ScanLineStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
-        doc.fPendingStart = fPending;
+    if (ib < doc.cbFile && pb) {
+        cbWant = static_cast<ULONG>(
+            std::min<ULONGLONG>(std::min<ULONG>(cbBlock, READ_BLOCK), doc.cbFile - ib));
+        rc = DosReadAt(doc.hFile, ib, pb, cbWant, &cbGot);
+        if (!doc.fIndexFull && cbGot > 0) {
+            ULONG fPending = doc.fPendingStart;
+            ScanLineStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
+            doc.fPendingStart = fPending;
+        }
     }
 
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
@@ -135,12 +140,23 @@ BOOL ReadNextBlock(ULONG cbBlock) {
     doc.cbRead = ib + cbGot;
     // A short read or an error: the file ends where its data ended.
     const bool fEnd = rc != NO_ERROR || cbGot < cbWant || doc.cbRead >= doc.cbFile;
-    if (fEnd)
+    if (fEnd) {
         CloseDocFile();  // posts the progress itself
-    else
+        if (fReader)
+            doc.cReaders.fetch_sub(1);
+    } else {
         DosPostEventSem(doc.hevProgress);
+    }
+    *pfLoading = !fEnd;
     DosReleaseMutexSem(doc.hmtxDoc);
     return (rc == NO_ERROR && cbGot == cbWant) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL ReadNextBlock(ULONG cbBlock) {
+    bool fLoading;
+    return ReadBlock(cbBlock, false, &fLoading);
 }
 
 BOOL ReadNextPage() {
@@ -157,23 +173,24 @@ void ReaderThread() {
             DosResetEventSem(doc.hevWake, nullptr);
         }
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-        const bool fStop = doc.fStopReader;
+        if (doc.fStopReader || doc.hFile == HFILE_NONE) {
+            CloseDocFile();
+            doc.cReaders.fetch_sub(1);
+            DosReleaseMutexSem(doc.hmtxDoc);
+            return;
+        }
         DosReleaseMutexSem(doc.hmtxDoc);
-        if (fStop)
-            break;
         // Resting, a small block after each rest; hurried, large ones.
         const bool fHurried = doc.cHurry.load() || doc.ulReadPace.load() == 0;
-        // The block that completes the file closes it: the reader ends with
-        // it. Resting once more would let the next open's StopReader see no
-        // reader and this one go on with the next file beside its own reader.
-        if (!ReadNextBlock(fHurried ? READ_BLOCK : READ_REST) || doc.hFile == HFILE_NONE)
-            break;
+        // The block that completes the file closes it and ends the reader
+        // (ReadBlock counts it out). Resting once more would let the next
+        // open's StopReader see no reader and this one go on with the next
+        // file beside its own reader.
+        bool fLoading;
+        ReadBlock(fHurried ? READ_BLOCK : READ_REST, true, &fLoading);
+        if (!fLoading)
+            return;  // nothing of the document may be touched from here on
     }
-    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-    CloseDocFile();
-    doc.cReaders.fetch_sub(1);
-    DosReleaseMutexSem(doc.hmtxDoc);
-    // Nothing of the document may be touched from here on: it can be freed.
 }
 
 void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority) {
