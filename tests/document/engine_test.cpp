@@ -69,24 +69,24 @@ BOOL FindNothing(const BYTE* pb, ULONG cb, BOOL, PVOID pv, PULONG) {
 
 TEST_F(DocTest, RowsMatchAnIndependentSplitterAtEveryBlockEdge) {
     std::mt19937 rng(4242);
-    const std::vector<std::size_t> edges = {READ_PAGE,      2 * READ_PAGE, READ_REST,
-                                            CACHE_BLOCK,    3 * CACHE_BLOCK, READ_BLOCK,
-                                            READ_BLOCK + CACHE_BLOCK};
+    const std::vector<std::size_t> edges = {
+        READ_PAGE,  2 * READ_PAGE,           READ_REST, CACHE_BLOCK, 3 * CACHE_BLOCK,
+        READ_BLOCK, READ_BLOCK + CACHE_BLOCK};
     for (int iFile = 0; iFile < 12; ++iFile) {
         const std::size_t cb = READ_BLOCK + CACHE_BLOCK + 1 + rng() % (2 * CACHE_BLOCK);
         const std::string s = RandomFile(rng, cb, edges);
         const std::vector<std::string> lines = SplitLines(s);
-        SCOPED_TRACE(::testing::Message() << "file " << iFile << " of " << cb << " bytes, "
-                                          << lines.size() << " lines");
+        SCOPED_TRACE(::testing::Message()
+                     << "file " << iFile << " of " << cb << " bytes, " << lines.size() << " lines");
         // Read at the open page by page, or by the reader in large blocks.
         OpenWhole(Write(s), iFile % 2 ? 0xFFFFFFFF : 1);
         ASSERT_EQ(doc.cLines, lines.size());
         std::vector<char> buf(cb + 16);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             ULONG cbRow = 0;
-            ASSERT_EQ(FetchRow(static_cast<ULONG>(i), buf.data(), static_cast<ULONG>(buf.size()),
-                               &cbRow),
-                      0);
+            ASSERT_EQ(
+                FetchRow(static_cast<ULONG>(i), buf.data(), static_cast<ULONG>(buf.size()), &cbRow),
+                0);
             ASSERT_EQ(std::string(buf.data(), cbRow), lines[i]) << "line " << i;
         }
         EXPECT_EQ(Row(static_cast<ULONG>(lines.size())), "<none>");
@@ -101,9 +101,9 @@ TEST_F(DocTest, RowsMatchAnIndependentSplitterAtEveryBlockEdge) {
                 ASSERT_EQ(SearchRows(ulRow, fReverse, 256 * 1024, FindNothing, &strRun, &rs), 0);
                 ASSERT_LE(rs.ulFirst, rs.ulLast);
                 if (rs.ulResult == SPAN_PERROW) {
-                    strRun = s.substr(LineStart(ulRow),
-                                      (ulRow + 1 < lines.size() ? LineStart(ulRow + 1) : cb) -
-                                          LineStart(ulRow));
+                    strRun = s.substr(
+                        LineStart(ulRow),
+                        (ulRow + 1 < lines.size() ? LineStart(ulRow + 1) : cb) - LineStart(ulRow));
                 } else {
                     ASSERT_EQ(rs.ulResult, ULONG(SPAN_NONE));
                 }
@@ -124,7 +124,8 @@ TEST_F(DocTest, LinesLongerThanTheCacheComeWhole) {
     std::string strLong(cbLong, 'L');
     for (std::size_t i = 0; i < cbLong; i += 4099)
         strLong[i] = static_cast<char>('A' + i % 26);
-    const std::string s = "first\r\n" + strLong + "\r\n" + std::string(CACHE_BLOCK + 5, 'm') + "\nend";
+    const std::string s =
+        "first\r\n" + strLong + "\r\n" + std::string(CACHE_BLOCK + 5, 'm') + "\nend";
     OpenWhole(Write(s));
     ASSERT_EQ(doc.cLines, 4u);
     std::vector<char> buf(cbLong + 10);
