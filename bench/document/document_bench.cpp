@@ -1,4 +1,4 @@
-// The document engine's own work: indexing a file in memory, formatting
+// The document engine's own work: scanning and indexing a file in memory, formatting
 // rows in each mode, and opening a small and a huge file. The files are made
 // by run.sh and named by the environment:
 //   KV_BENCH_64M  64 MiB of at most 65536 lines
@@ -67,32 +67,38 @@ bool OpenComplete(const std::string& path) {
     return true;
 }
 
-// IndexLines over the buffer page by page, as the reader feeds it.
+// The line-end scanner and the index over the file in memory, block by
+// block as the reader feeds them.
+BOOL AppendAll(const ULONGLONG* pull, ULONG c, PVOID pv) {
+    auto* pli = static_cast<LineIndex*>(pv);
+    for (ULONG i = 0; i < c; ++i)
+        if (!AppendLineStart(pli, pull[i]))
+            return FALSE;
+    return TRUE;
+}
+
 void BM_IndexLines(benchmark::State& state) {
     std::vector<BYTE> data = ReadWhole(FileFromEnv("KV_BENCH_64M"));
     if (data.empty()) {
         state.SkipWithError("KV_BENCH_64M not set or empty");
         return;
     }
-    doc.pbBuffer = data.data();
     const ULONG cb = static_cast<ULONG>(data.size());
+    LineIndex li;
     for (auto _ : state) {
         state.PauseTiming();
-        FreeLineIndex();
-        AllocLineIndex(cb);
+        AllocLineIndex(&li, cb);
         state.ResumeTiming();
-        doc.cLines = 1;
-        doc.cchWidest = 0;
-        doc.fPendingStart = PENDING_NONE;
-        for (ULONG ul = 0; ul < cb; ul += READ_PAGE)
-            IndexLines(data.data() + ul, std::min<ULONG>(READ_PAGE, cb - ul));
-        benchmark::DoNotOptimize(doc.cLines);
+        ULONG fPending = PENDING_NONE;
+        for (ULONG ul = 0; ul < cb; ul += READ_BLOCK)
+            ScanLineStarts(data.data() + ul, std::min<ULONG>(READ_BLOCK, cb - ul), ul, &fPending,
+                           AppendAll, &li);
+        PublishLines(&li);
+        benchmark::DoNotOptimize(li.cWritten);
     }
-    state.counters["lines"] = doc.cLines;
+    state.counters["lines"] = static_cast<double>(li.cWritten);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
-    doc.pbBuffer = nullptr;
-    FreeLineIndex();
-    doc.cLines = 0;
+    FreeLineIndex(&li);
 }
 BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
 
@@ -108,7 +114,7 @@ void BM_FetchRow(benchmark::State& state) {
     ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
     QueryDocExtent(&ulRows, &ulWidth, &fComplete);
-    const ULONG cRows = lMode == VIEW_HEX ? (doc.cbRead + 15) / 16 : doc.cLines;
+    const ULONG cRows = lMode == VIEW_HEX ? static_cast<ULONG>((doc.cbRead + 15) / 16) : doc.cLines;
     char achRow[ROW_BUFFER];
     for (auto _ : state) {
         for (ULONG ul = 0; ul < cRows; ++ul) {
@@ -202,11 +208,7 @@ void BM_OpenAndEnd(benchmark::State& state, const char* pszVar) {
         dOpen = std::chrono::duration<double, std::milli>(t1 - t0).count();
         dEnd = std::chrono::duration<double, std::milli>(t2 - t1).count();
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-        // The chunk table and the chunks in use (each with the page the
-        // allocator puts in front of a block).
-        const double cChunks = (doc.cLines + LINE_CHUNK - 1) / LINE_CHUNK;
-        const double cbIndex =
-            doc.cLineChunks * sizeof(PULONG) + cChunks * (LINE_CHUNK * sizeof(ULONG) + 4096);
+        const double cbIndex = static_cast<double>(LineIndexBytes(&doc.index));
         cLines = doc.cLines;
         dBytesPerLine = cbIndex / doc.cLines;
         StopReader();

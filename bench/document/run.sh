@@ -11,6 +11,8 @@
 #     per line
 #   - in the hex view, the slider to the last row of the 64 MiB file while it
 #     is still loading, to the end of the paint, beside End's hurried load
+#   - engine_bench on a 64 MiB log, a 3 GB log and 64 MiB of empty lines:
+#     End beside `wc -l`, peak memory, the first screen, FetchRow cold/warm
 #   bench/document/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
@@ -77,7 +79,7 @@ for arg, name in ((0, "text"), (1, "text+line #s"), (2, "hex")):
     print(f"FetchRow {name:<13} {1e9 / b['items_per_second']:7.1f} ns/row  ({int(b['rows'])} rows)")
 h = runs["BM_HurriedLoad"]
 print(f"End on 64 MiB while loading (reader hurried): {h['real_time']:8.1f} {h['time_unit']}, "
-      f"{size64 / (h['real_time'] / 1000) / MB:6.0f} MB/s  (at the resting pace: {size64 / 4096 * 0.5 / 3600:4.1f} h)")
+      f"{size64 / (h['real_time'] / 1000) / MB:6.0f} MB/s  (at the resting pace: {size64 / 65536 * 0.04:5.0f} s)")
 j = runs["BM_HexJumpToEndWhileLoading/manual_time"]
 print(f"Hex view, slider to the last row of 64 MiB while loading, to the full paint: "
       f"{j['real_time']:8.1f} {j['time_unit']}   End's hurried load {h['real_time']:8.1f} {h['time_unit']}   "
@@ -98,3 +100,33 @@ for name, r in (("65000 lines", s), ("50M lines", b)):
 print(f"open ratio 50M/65000: {b['open_ms'] / s['open_ms']:5.2f}  (goal ~1)   "
       f"End per line ratio: {(b['end_ms'] / b['lines']) / (s['end_ms'] / s['lines']):5.2f}  (goal ~1)")
 PY
+
+# The engine on large logs, each in a fresh process: a 64 MiB log and one of
+# about 3 GB (KV_BENCH_BIG_DIR: where to make it, default /tmp; it needs
+# 3.2 GB free), End beside `wc -l`, peak memory, the open, FetchRow.
+big="${KV_BENCH_BIG_DIR:-/tmp}/kv_bench_3g.log"
+engine="$(bench_binary "$build" document engine_bench)"
+python3 - "$tmp/log64m" <<'PY'
+import random, sys
+random.seed(7)
+lv = ["INFO", "INFO", "INFO", "DEBUG", "WARN", "ERROR"]
+paths = ["/api/v1/users", "/api/v1/orders", "/static/app.js", "/health", "/login"]
+out, size, i = [], 0, 0
+while size < 64 << 20:
+    s = "2026-12-%02d %02d:%02d:%02d.%03d %-5s [worker-%02d] req=%08x %s status=%d took=%dms%s\n" % (
+        1 + i // 3000000 % 28, i // 100000 % 24, i // 1000 % 60, i // 17 % 60, i % 1000,
+        random.choice(lv), random.randrange(32), random.getrandbits(32), random.choice(paths),
+        random.choice([200, 200, 404, 500]), random.randrange(5000),
+        " user=" + "x" * random.randrange(0, 60) if random.random() < 0.5 else "")
+    out.append(s); size += len(s); i += 1
+open(sys.argv[1], "w").write("".join(out))
+PY
+[ -s "$big" ] || for i in $(seq 48); do cat "$tmp/log64m"; done > "$big"
+head -c 67108864 /dev/zero | tr '\0' '\n' > "$tmp/empty64m"
+for f in "$tmp/log64m" "$big" "$tmp/empty64m"; do
+  cat "$f" > /dev/null
+  echo "--- $(basename "$f"): $(stat -c %s "$f") bytes"
+  time_peer "$tmp/wcl.json" wc -l "$f"
+  python3 -c "import json,sys; print('wc_l_ms', round(json.load(open(sys.argv[1]))['results'][0]['median']*1000, 1))" "$tmp/wcl.json"
+  "$engine" "$f"
+done

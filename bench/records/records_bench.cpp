@@ -1,11 +1,12 @@
 // Framing records beside the line index's scan, over 1 GiB made here in
 // memory and fed in blocks as a reader hands them on:
-//   BM_LineScan     today's scan (NextLineStart) of ASCII lines ending in LF
+//   BM_LineScan     the line index's scan (ScanLineStarts) of ASCII lines ending in LF
 //   BM_FrameLines   the framer's CR/LF rule on the same bytes
 //   BM_FrameEbcdic  the same lines in EBCDIC, ending in NL (0x15)
 //   BM_FrameVB      a variable blocked data set (BDWs, RDWs, blocks of 27998)
 // Each records every start it finds in a small ring, as an index would.
 // The block size (bytes) is the benchmark's argument.
+#include "document/doc_internal.h"
 #include "document/document.h"
 #include "document/record_format.h"
 
@@ -113,24 +114,25 @@ void Keep(const RecordSpan* prs, PVOID pv) {
     pr->aull[pr->c++ & (RING - 1)] = prs->ullText;
 }
 
+// The line index's own scanner, handing its starts on in batches as the
+// reader does.
+BOOL KeepStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
+    Ring* pr = static_cast<Ring*>(pv);
+    for (ULONG i = 0; i < c; ++i)
+        pr->aull[pr->c++ & (RING - 1)] = pull[i];
+    return TRUE;
+}
+
 void BM_LineScan(benchmark::State& state) {
     const std::vector<BYTE>& vb = Data(Kind::Ascii);
     const std::size_t cbBlock = static_cast<std::size_t>(state.range(0));
     static Ring ring;
     for (auto _ : state) {
         ring.c = 1;
-        doc.fPendingStart = PENDING_NONE;
-        PBYTE pbFile = const_cast<PBYTE>(vb.data());
+        ULONG fPending = PENDING_NONE;
         for (std::size_t off = 0; off < vb.size(); off += cbBlock) {
-            PBYTE pb = pbFile + off;
-            const PBYTE pbEnd = pbFile + std::min(off + cbBlock, vb.size());
-            while (pb < pbEnd) {
-                PBYTE pbStart = NextLineStart(pb, static_cast<ULONG>(pbEnd - pb));
-                if (!pbStart)
-                    break;
-                ring.aull[ring.c++ & (RING - 1)] = static_cast<ULONGLONG>(pbStart - pbFile);
-                pb = pbStart;
-            }
+            const ULONG cb = static_cast<ULONG>(std::min(cbBlock, vb.size() - off));
+            ScanLineStarts(vb.data() + off, cb, off, &fPending, KeepStarts, &ring);
         }
         benchmark::DoNotOptimize(ring.aull);
     }

@@ -1,4 +1,5 @@
-// Shared between the loader and the formatter; not for other subsystems.
+// Shared between the loader, the index, the block cache and the formatter;
+// not for other subsystems.
 #pragma once
 
 #include "document/document.h"
@@ -9,19 +10,93 @@ BOOL DocSemaphoresReady();
 // The first CR or LF in [pb, pbEnd), or pbEnd.
 const BYTE* FindLineEnd(const BYTE* pb, const BYTE* pbEnd);
 
-// One chunk of the line index (LINE_CHUNK entries), or null when memory
-// has run out. Kept in a source of its own.
-PULONG AllocLineChunk();
+// ---------------------------------------------------------------------------
+// Line-end scanner
+// ---------------------------------------------------------------------------
 
-// The chunk table for a file of cbFile bytes (it never holds more lines
-// than bytes) with its first chunk; FALSE when either cannot be allocated.
-BOOL AllocLineIndex(ULONG cbFile);
-// Releases the chunks and the table.
-void FreeLineIndex();
+// Receives the line starts a scanner found, in order, in batches; FALSE
+// when it takes no more (the scan then stops).
+using PFNLINESTARTS = BOOL (*)(const ULONGLONG* pullStarts, ULONG cStarts, PVOID pv);
+
+// The step that finds where rows start: scans the cb bytes at pb, which lie
+// at ibBlock in the file and follow the bytes of the previous call, hands
+// every row start to pfnSink and carries what the block's end leaves open
+// in *pfPending (PENDING_*; PENDING_NONE before the first block). A start
+// at the block's very end is held back in *pfPending, so that a terminator
+// ending the file starts no further row. FALSE when the sink refused.
+// This scanner splits lines at CR LF, a lone CR and a lone LF; another row
+// format plugs in as another function of the same shape.
+BOOL ScanLineStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
+                    PFNLINESTARTS pfnSink, PVOID pv);
+
+// ---------------------------------------------------------------------------
+// Line index
+// ---------------------------------------------------------------------------
+
+// One chunk of the index (LINE_CHUNK lines: their groups and deltas),
+// zero-filled, or null when memory has run out. Kept in a source of its own.
+PVOID AllocLineChunk(ULONG cb);
+
+// An index for a file of cbFile bytes (it never holds more lines than
+// bytes) with line 0 at offset 0; FALSE when it cannot be allocated.
+BOOL AllocLineIndex(LineIndex* pli, ULONGLONG cbFile);
+// Releases the storage of *pli (the caller is its only user).
+void FreeLineIndex(LineIndex* pli);
+// Hands the storage of *pliFrom to *pliTo, which must be empty.
+void MoveLineIndex(LineIndex* pliTo, LineIndex* pliFrom);
+// Appends a line start (above the last); FALSE when memory ran out.
+// The writer only; readers see it once published.
+BOOL AppendLineStart(LineIndex* pli, ULONGLONG ullStart);
+// Makes the entries written so far visible to readers that go by the
+// published count.
+void PublishLines(LineIndex* pli);
+// Where line ul starts; ul below a count the caller may use.
+ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ul);
+// The last line in [ulLow, ulHigh) that starts at or before ib; the caller
+// knows that line ulLow does.
+ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULONGLONG ulHigh);
+// The bytes the index's entries take in memory.
+ULONGLONG LineIndexBytes(const LineIndex* pli);
+
+// ---------------------------------------------------------------------------
+// Block cache
+// ---------------------------------------------------------------------------
+#define CACHE_BLOCK_SHIFT 16
+#define CACHE_BLOCK       (1UL << CACHE_BLOCK_SHIFT)  // 64 KiB
+#define CACHE_BLOCKS      512                         // 32 MiB in all
+
+// Starts caching the file hf of cbFile bytes (the document's own handle);
+// the previous cache must have been closed.
+void OpenBlockCache(HFILE hf, ULONGLONG cbFile);
+// Forgets every block and the handle (no caller may be using the cache).
+void CloseBlockCache();
+// Copies the cb bytes at ib into pb from the cache, reading the blocks that
+// are missing. Returns the bytes copied: fewer when the file has lost them
+// (a short read or a read error), and the document is then cut there.
+ULONG ReadDocBytes(ULONGLONG ib, PBYTE pb, ULONG cb);
+// The bytes of the cached block holding ib, from ib on: *pcb of them (0
+// when none could be read), valid until UnpinBlock(*piSlot).
+const BYTE* PinBlockAt(ULONGLONG ib, PULONG pcb, PULONG piSlot);
+void UnpinBlock(ULONG iSlot);
+// The offset where the file was found to end short of its size at the open
+// (a short read or a read error), or the size at the open.
+ULONGLONG CacheCutAt();
+
+// ---------------------------------------------------------------------------
+// Waits and pins
+// ---------------------------------------------------------------------------
+
+// Where the document's bytes end for a reader: what the reader has read,
+// less whatever the file has lost since (the caller holds the lock).
+inline ULONGLONG DocEnd() {
+    const ULONGLONG ibCut = CacheCutAt();
+    return doc.cbRead < ibCut ? doc.cbRead : ibCut;
+}
 
 // Takes the lock (at most LOCK_TIMEOUT) and, while fMissing() holds and the
 // file is still loading, lets the reader go on until it has got further.
-// Returns with the lock held, or FALSE without it.
+// Each wait wakes on the reader's progress; ROW_POLL only bounds it in case
+// a post is missed. Returns with the lock held, or FALSE without it.
 template <class Missing>
 bool LockWhenRead(Missing fMissing) {
     if (!DocSemaphoresReady())
@@ -29,7 +104,7 @@ bool LockWhenRead(Missing fMissing) {
     if (DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
         return false;
     while (fMissing() && doc.hFile != HFILE_NONE) {
-        // Reset under the lock: a page read after this wakes the wait below.
+        // Reset under the lock: a block published after this wakes the wait.
         DosResetEventSem(doc.hevProgress, nullptr);
         DosReleaseMutexSem(doc.hmtxDoc);
         DosWaitEventSem(doc.hevProgress, ROW_POLL);
@@ -38,7 +113,7 @@ bool LockWhenRead(Missing fMissing) {
     return true;
 }
 
-// Users of the buffer and the index after the lock is released. A pin is
+// Users of the cache and the index after the lock is released. A pin is
 // taken under hmtxDoc, so FreeDocument, which holds the lock, waits only for
 // the pins already taken, and none can be added meanwhile.
 inline void PinDocument() {

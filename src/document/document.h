@@ -1,12 +1,17 @@
-// The document: the one loaded file held whole in memory, its line index,
-// the reader thread that loads the rest of the file after the open, and the
-// formatting of a row in each view mode.
+// The document: the one loaded file, read through a bounded cache of
+// blocks while it stays on disk, its compact line index, the reader thread
+// that indexes the rest of the file after the open, and the formatting of a
+// row in each view mode.
 //
 // Threads: OpenDocument, StopReader, FreeDocument, SetViewMode and
 // ExpandTabs belong to the window's thread. FetchRow, QueryDocExtent and
 // ConvertTopRow may be called from any thread (the painter and the search
 // thread at the same time); they wait for rows the reader has not reached
 // yet. The readers return 0 for success and DOC_FAILED (0xFFFF) for failure.
+//
+// Byte offsets and sizes are 64-bit; rows and row counts at this interface
+// are still 32-bit: a text view shows at most 0xFFFFFFFF lines (the index
+// then counts as full) and a hex view the first 0xFFFFFFFF rows.
 #pragma once
 
 #include <atomic>
@@ -17,20 +22,22 @@
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
-#define READ_PAGE        4096  // unit of reading and of buffer rounding
-#define LINE_CHUNK_SHIFT 16    // the line index grows in chunks of 65536 entries
-#define LINE_CHUNK       (1UL << LINE_CHUNK_SHIFT)
-#define HEX_ROW_WIDTH    79    // characters of a hex row
-#define ROW_BUFFER       2048  // first size of a caller's row buffer; rows may be longer
+#define READ_PAGE     4096         // block read at the open, for the first screen at once
+#define READ_REST     65536        // block the resting reader reads after each rest
+#define READ_BLOCK    (1UL << 20)  // block read while someone waits, or with pace 0
+#define HEX_ROW_WIDTH 79           // characters of a hex row
+#define ROW_BUFFER    2048         // first size of a caller's row buffer; rows may be longer
 
 #define LOCK_TIMEOUT 20000  // ms a reader waits for the document's lock
-#define ROW_POLL     1000   // ms between looks at the loading progress
-#define READ_PACE    500    // ms the reader thread rests between pages
+#define ROW_POLL     1000   // ms a wait for progress lasts at most before it looks again
+#define READ_PACE    40     // ms the resting reader waits between blocks of READ_REST
 #define READER_STACK 10240  // the reader thread's stack
 
 #define DOC_FAILED 0xFFFF  // result of a reader that did not succeed
 
 #define HFILE_NONE ((HFILE)-1)  // Document.hFile when no file is open
+
+#define MAX_ROWS 0xFFFFFFFFull  // rows a 32-bit row number reaches
 
 // ---------------------------------------------------------------------------
 // Types
@@ -41,11 +48,39 @@ using PCCH = const CHAR*;
 #define VIEW_LINENUM 1  // lines, each with its line number in front
 #define VIEW_HEX     2  // 16-byte slices: row r covers offsets 16r to 16r+15
 
-// Offsets of line starts, in chunks of LINE_CHUNK entries that are never
-// moved once allocated: entry k is entry k % LINE_CHUNK of chunk k / LINE_CHUNK.
-// The chunk table is sized at the open for the most lines the file can hold,
-// so growing the index never copies it.
-using LineIndex = ULONG**;
+// The line index: where each line starts, for lines of any length in files
+// of any size. Lines go in groups of LINE_GROUP: a group holds the 64-bit
+// start of its first line and, for the others, the distance from the line
+// before as a variable-length delta (1 byte up to 250, else 3, 4, 5 or 9),
+// so a log costs little more than a byte a line. The index grows in chunks
+// of LINE_CHUNK lines (their group records, then room for their deltas),
+// which are never moved once allocated: readers on other threads use every
+// entry below a count they read without copying or locking the storage.
+// The chunk table is sized at the open for the most lines the file can
+// hold. Untouched room costs no memory: allocations are mapped lazily.
+#define LINE_GROUP_SHIFT 7
+#define LINE_GROUP       (1UL << LINE_GROUP_SHIFT)
+#define LINE_CHUNK_SHIFT 16
+#define LINE_CHUNK       (1UL << LINE_CHUNK_SHIFT)  // lines of a chunk
+#define LINE_DELTA_MAX   9                          // bytes of the longest delta
+
+struct LineGroup {
+    ULONGLONG ullBase;     // where the group's first line starts
+    const BYTE* pbDeltas;  // the deltas of its other lines
+};
+
+struct LineIndex {
+    PBYTE* ppbChunks = nullptr;  // cChunks chunk pointers, sized at the open
+    ULONGLONG cChunks = 0;
+    // Entries written; readers use the published count (release/acquire)
+    // or a count read under the document's lock.
+    std::atomic<ULONGLONG> cPublished{0};
+    // The writer's side, used by the reader thread only.
+    ULONGLONG cWritten = 0;
+    ULONGLONG ullLast = 0;   // start of the last line written
+    PBYTE pbNext = nullptr;  // where the next delta goes
+    ULONGLONG cbDeltas = 0;  // delta bytes written
+};
 
 // A caller's row buffer: FetchRow fills at most cbCapacity bytes of pchRow
 // and reports the row's whole length; the row is not terminated.
@@ -55,49 +90,46 @@ struct DisplayRow {
     ULONG cbLength;
 };
 
-// fPendingStart values
+// The line-end scanner's state carried from one block to the next.
 #define PENDING_NONE 0
-#define PENDING_LF   1  // the page ended with a terminator
-#define PENDING_CR   2  // the page ended with a CR that an LF may complete
+#define PENDING_LF   1  // the block ended with a terminator
+#define PENDING_CR   2  // the block ended with a CR that an LF may complete
 
-// The one loaded file. The fields up to fPendingStart are guarded by
-// hmtxDoc; bytes below cbRead and index entries below cLines never change
-// once written, so readers use them after releasing the lock.
+// The one loaded file. The fields up to cLines are guarded by hmtxDoc (the
+// reader thread writes them under it); index entries below cLines never
+// change once published, so readers use them after releasing the lock.
 struct Document {
-    HFILE hFile = HFILE_NONE;           // open while loading; HFILE_NONE = complete
-    ULONG ulFileSize = 0;               // size taken at open
-    ULONG cFullPages = 0;               // ulFileSize / READ_PAGE
-    ULONG cbLastPage = 0;               // ulFileSize % READ_PAGE
-    ULONG cPagesRead = 0;               // a partial last page counts as one
-    ULONG cchWidest = 0;                // widest line measured so far (an estimate)
-    ULONG cbRead = 0;                   // bytes read and indexed so far
-    PBYTE pbBuffer = nullptr;           // whole file, rounded up to pages, zero-filled
-    LineIndex ppulLineStart = nullptr;  // cLineChunks chunk pointers
-    ULONG cLineChunks = 0;              // chunks the table has room for
-    ULONG cLines = 0;                   // entries in use: at least 1 with a file
-    BOOL fIndexFull = FALSE;            // memory ran out: later lines are not indexed
+    HFILE hFile = HFILE_NONE;   // the reader's handle, open while loading; HFILE_NONE = complete
+    HFILE hfRows = HFILE_NONE;  // the same file for the block cache, open while the document lives
+    ULONGLONG cbFile = 0;       // size taken at open: never read past
+    ULONGLONG cbRead = 0;       // bytes read and indexed so far; where the document ends
+    ULONG cchWidest = 0;        // widest line measured so far (an estimate)
+    ULONG cLines = 0;           // lines the text views show: at least 1 with a file
+    BOOL fIndexFull = FALSE;    // memory or the row range ran out: later lines are not indexed
+    LineIndex index;
     HMTX hmtxDoc = NULLHANDLE;
     BOOL fStopReader = FALSE;
     std::atomic<ViewMode> lViewMode{VIEW_TEXT};  // read without the lock
-    ULONG fPendingStart = PENDING_NONE;
+    ULONG fPendingStart = PENDING_NONE;          // the reader's scanner state
 
-    // Posted after every page and when the file is closed: the waits for
-    // rows and StopReader wake on it instead of sleeping their full poll.
+    // Posted after every block and when the file is closed: the waits for
+    // rows and StopReader wake on it.
     HEV hevProgress = NULLHANDLE;
-    // Posted by StopReader and SetReadPace so that the reader need not
-    // finish its rest first.
+    // Posted by StopReader, SetReadPace and HurryReader so that the reader
+    // need not finish its rest first.
     HEV hevWake = NULLHANDLE;
-    // ms between pages (0: none; SEM_INDEFINITE_WAIT: until woken), and
+    // ms between blocks (0: none; SEM_INDEFINITE_WAIT: until woken), and
     // whether the reader runs at the lowest priority.
     std::atomic<ULONG> ulReadPace{READ_PACE};
     std::atomic<BOOL> fReadLowPriority{TRUE};
     // Callers that hold the window's thread until rows arrive (HurryReader):
-    // while there are any, the reader does not rest between pages.
+    // while there are any, the reader reads READ_BLOCK after READ_BLOCK
+    // without resting.
     std::atomic<ULONG> cHurry{0};
     // Reader threads that have not ended yet, counted under hmtxDoc: at
     // most one, and none once StopReader has returned.
     std::atomic<LONG> cReaders{0};
-    // Callers using the buffer or the index after releasing hmtxDoc (a
+    // Callers using the block cache or the index after releasing hmtxDoc (a
     // row being copied, a run of rows being searched): FreeDocument waits
     // until there are none.
     std::atomic<ULONG> cPins{0};
@@ -106,22 +138,22 @@ struct Document {
 extern Document doc;
 
 // Where line ulLine starts. The caller holds hmtxDoc, or ulLine is below a
-// cLines it read under the lock.
-inline ULONG LineStart(ULONG ulLine) {
-    return doc.ppulLineStart[ulLine >> LINE_CHUNK_SHIFT][ulLine & (LINE_CHUNK - 1)];
-}
+// cLines it read under the lock (or below the index's published count).
+ULONGLONG LineStart(ULONGLONG ulLine);
 
 // ---------------------------------------------------------------------------
 // Loader, line index and reader thread
 // ---------------------------------------------------------------------------
 
-// Stops the previous reader, frees the previous document and opens pszName:
-// reads until at least ulLineBudget lines are indexed (or the file ends),
-// starts the reader thread for the rest and returns 0 with *pulLinesReady =
-// cLines. Failures: the platform's error code (2, 3, 5, ...), or 8 when the
-// buffer or the first chunk of the index cannot be allocated, for a
-// zero-length file, and for a file that does not fit 32 bits. A reader
-// thread that cannot be started is replaced by reading the rest at once.
+// Opens pszName and, once it is open, stops the previous reader, frees the
+// previous document and makes the file the document: reads until at least
+// ulLineBudget lines are indexed (or the file ends), starts the reader
+// thread for the rest and returns 0 with *pulLinesReady = cLines.
+// Failures: the platform's error code (2, 3, 5, ...), or 8 for a
+// zero-length file and when the index cannot be allocated; the document
+// shown before stays as it was (StopReader then FreeDocument drop it). A
+// reader thread that cannot be started is replaced by reading the rest at
+// once.
 USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady);
 
 // Returns when no file is open any more (the reader has closed it).
@@ -131,42 +163,44 @@ void StopReader();
 // lock or is the only user of the document).
 void CloseDocFile();
 
-// CloseDocFile, then releases the buffer and the index: every row reads as
-// absent afterwards.
+// CloseDocFile, then releases the cache, its handle and the index: every
+// row reads as absent afterwards.
 void FreeDocument();
 
-// Reads and indexes the next page; FALSE when nothing is left or the read
-// failed (the file is then closed). A short read (the file shrank) indexes
-// the bytes it got and ends loading like a failed read.
+// Reads and indexes the next block of READ_PAGE bytes (tests hand the
+// held reader blocks so).
 BOOL ReadNextPage();
 
-// The scanner of one page: the position where the next line starts, or
-// nullptr when none starts in the cbLeft bytes from pbPos.
-PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft);
+// Reads and indexes the next block of at most cbBlock bytes; FALSE when
+// nothing is left or the read failed (the file is then closed). A short
+// read (the file shrank) or a read error indexes the bytes it got and ends
+// the document there. Called by the reader thread, and by the open before
+// the thread exists.
+BOOL ReadNextBlock(ULONG cbBlock);
 
-// Appends the line starts of one page (pbPage lies in pbBuffer). A chunk of
-// the index that cannot be allocated sets fIndexFull: the lines indexed so
-// far stay, later ones are not indexed, and the file is still read whole.
-void IndexLines(PBYTE pbPage, ULONG cbPage);
-
-// TRUE when memory ran out for the line index: the text views show only the
-// *pcLines lines indexed so far (the hex view still reaches every byte).
+// TRUE when the line index cannot grow (memory ran out, or the lines reached
+// what a row number counts): the text views show only the *pcLines lines
+// indexed so far (the hex view still reaches every byte).
 BOOL QueryIndexFull(PULONG pcLines);
+
+// The bytes read so far and the file's size at the open (either may be
+// null). 0, or DOC_FAILED when the lock was not obtained in time.
+USHORT QueryDocBytes(ULONGLONG* pcbRead, ULONGLONG* pcbFile);
 
 // The reader thread's body.
 void ReaderThread();
 
-// The reader's rest between pages in ms and its priority: READ_PACE at the
-// lowest priority by default. Tests and benchmarks read at full speed
-// (0, FALSE); SEM_INDEFINITE_WAIT holds the reader until the pace is set
-// again or the reader is stopped. Takes effect at once, also on a reader
-// that is resting.
+// The reader's rest between blocks in ms and its priority: READ_PACE at the
+// lowest priority by default, a block of READ_REST after each rest (about
+// 1.6 MB a second: a file of a few MB is indexed in seconds). Tests and benchmarks read at full
+// speed (0, FALSE); SEM_INDEFINITE_WAIT holds the reader until the pace is set again or the reader
+// is stopped. Takes effect at once, also on a reader that is resting.
 void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority);
 
 // Called in pairs (TRUE, then FALSE) around a wait of the window's thread
-// for the reader: in between the reader reads page after page without its
-// rest, so that the End key on a large file waits for the disk, not for
-// hours of half-second rests. The pace comes back with the last FALSE.
+// for the reader: in between the reader reads block after block of
+// READ_BLOCK without its rest, so that the End key on a large file waits for
+// the disk only. The pace comes back with the last FALSE.
 void HurryReader(BOOL fHurry);
 
 // ---------------------------------------------------------------------------

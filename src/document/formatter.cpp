@@ -33,6 +33,31 @@ void PutHex16(char* pch, ULONG ul) {
     pch[3] = lo[1];
 }
 
+// The offset in the first 12 characters: " hhhh:llll  " with the high and
+// the low 16 bits; past 4 GiB the high part takes as many digits as it
+// needs, from the blanks around it.
+void PutAddress(char* pch, ULONGLONG ull) {
+    const ULONGLONG ullHigh = ull >> 16;
+    if (ullHigh <= 0xFFFF) {
+        PutHex16(pch + 1, static_cast<ULONG>(ullHigh));
+        pch[5] = ':';
+        PutHex16(pch + 6, static_cast<ULONG>(ull & 0xFFFF));
+        return;
+    }
+    char achHigh[16];
+    int cch = 0;
+    for (ULONGLONG u = ullHigh; u; u >>= 4)
+        achHigh[cch++] = "0123456789abcdef"[u & 15];
+    // At most 7 digits fit (offsets below 2^44); more never reach here
+    // while rows are 32-bit.
+    cch = std::min(cch, 7);
+    const int ichColon = cch <= 5 ? 1 + cch : cch;
+    for (int i = 0; i < cch; ++i)
+        pch[ichColon - 1 - i] = achHigh[i];
+    pch[ichColon] = ':';
+    PutHex16(pch + ichColon + 1, static_cast<ULONG>(ull & 0xFFFF));
+}
+
 ULONG CchDecimal(ULONG ul) {
     ULONG cch = 1;
     while (ul >= 10) {
@@ -42,46 +67,55 @@ ULONG CchDecimal(ULONG ul) {
     return cch;
 }
 
+// The last line of a full index may hold every later line: its end is
+// searched for so far at most.
+constexpr ULONG CB_FULL_LAST_SCAN = 64UL << 20;
+
+// The end of the text of the row [ibStart, ibEnd), which is the last row of
+// a full index: the first CR or LF, looked for block by block.
+ULONGLONG FindTextEnd(ULONGLONG ibStart, ULONGLONG ibEnd) {
+    const ULONGLONG ibLimit = std::min<ULONGLONG>(ibEnd, ibStart + CB_FULL_LAST_SCAN);
+    ULONGLONG ib = ibStart;
+    while (ib < ibLimit) {
+        ULONG cbHave = 0;
+        ULONG iSlot = 0;
+        const BYTE* pb = PinBlockAt(ib, &cbHave, &iSlot);
+        if (!pb)
+            return ib;
+        const ULONG cb = static_cast<ULONG>(std::min<ULONGLONG>(cbHave, ibLimit - ib));
+        const BYTE* pbEol = FindLineEnd(pb, pb + cb);
+        UnpinBlock(iSlot);
+        ib += static_cast<ULONGLONG>(pbEol - pb);
+        if (pbEol != pb + cb || cb == 0)
+            return ib;
+    }
+    return ibLimit;
+}
+
 USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength, bool fLineNum) {
     if (!LockWhenRead([ulRow] { return ulRow >= doc.cLines; }))
         return DOC_FAILED;
-    const bool fHave = ulRow < doc.cLines;
-    const bool fLast = ulRow + 1 >= doc.cLines;
-    const bool fIndexFull = doc.fIndexFull;
-    ULONG ulStart = 0;
-    ULONG ulEnd = 0;
-    if (fHave) {
-        ulStart = LineStart(ulRow);
-        // The last indexed line ends where reading has got to, never in
-        // the zero-filled pages not read yet.
-        ulEnd = fLast ? doc.cbRead : LineStart(ulRow + 1);
-        if (ulEnd > doc.cbRead)
-            ulEnd = doc.cbRead;
-        if (ulStart > ulEnd)
-            ulStart = ulEnd;
-    }
-    const BYTE* pbBuffer = doc.pbBuffer;
-    if (!fHave) {
+    if (ulRow >= doc.cLines) {
         DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
     }
-    // The copy runs without the lock: the pin keeps the buffer until it
-    // is done, also when the window's thread opens another file meanwhile.
+    const bool fLast = ulRow + 1 >= doc.cLines;
+    const bool fIndexFull = doc.fIndexFull;
+    // The last indexed line ends where reading has got to, and no row goes
+    // past what the file still holds.
+    const ULONGLONG ibDocEnd = DocEnd();
+    const ULONGLONG ibStart = LineStart(ulRow);
+    ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ulRow + 1);
+    ibEnd = std::min(ibEnd, ibDocEnd);
+    if (ibStart >= ibDocEnd && ibDocEnd < doc.cbRead) {
+        // The file lost this row since it was indexed.
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return DOC_FAILED;
+    }
+    // The copy runs without the lock: the pin keeps the cache and the index
+    // until it is done, also when the window's thread opens another file.
     PinDocument();
     DosReleaseMutexSem(doc.hmtxDoc);
-
-    // The text ends at the line's terminator. Inside the index a line's
-    // terminator is all that lies between its text and the next line's
-    // start, and the last line can only end in one; only a full index
-    // leaves further lines in its last one, which is searched.
-    const BYTE* pbLine = pbBuffer + ulStart;
-    const BYTE* pbEol;
-    if (fLast && fIndexFull)
-        pbEol = FindLineEnd(pbLine, pbBuffer + ulEnd);
-    else
-        pbEol =
-            FindLineEnd(pbBuffer + std::max(ulStart, ulEnd >= 2 ? ulEnd - 2 : 0), pbBuffer + ulEnd);
-    const ULONG cbText = static_cast<ULONG>(pbEol - pbLine);
 
     ULONG cbPrefix = 0;
     ULONG cb = 0;
@@ -102,10 +136,45 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
         cb = std::min<ULONG>(cbPrefix, cbCapacity);
         std::memcpy(pchRow, pch, cb);
     }
-    const ULONG cbCopy = std::min<ULONG>(cbText, cbCapacity - cb);
-    if (cbCopy)
-        std::memcpy(pchRow + cb, pbLine, cbCopy);
+    const ULONG cbRoom = cbCapacity - cb;
+    ULONGLONG cbText;
+    ULONG cbCopied = 0;
+    const ULONGLONG cbRow = ibEnd > ibStart ? ibEnd - ibStart : 0;
+    if (fLast && fIndexFull) {
+        cbText = FindTextEnd(ibStart, ibEnd) - ibStart;
+    } else if (cbRow <= cbRoom) {
+        // The whole row with its terminator fits: one read, and the text
+        // ends at the terminator in its last two bytes.
+        cbCopied =
+            ReadDocBytes(ibStart, reinterpret_cast<PBYTE>(pchRow + cb), static_cast<ULONG>(cbRow));
+        const BYTE* pbRow = reinterpret_cast<const BYTE*>(pchRow + cb);
+        const ULONG ibTail = cbCopied >= 2 ? cbCopied - 2 : 0;
+        cbText = static_cast<ULONG>(FindLineEnd(pbRow + ibTail, pbRow + cbCopied) - pbRow);
+        cbCopied = static_cast<ULONG>(cbText);
+    } else {
+        // Inside the index a line's terminator is all that lies between its
+        // text and the next line's start.
+        BYTE abTail[2] = {};
+        const ULONG cbTail = static_cast<ULONG>(std::min<ULONGLONG>(2, cbRow));
+        const ULONG cbGot = ReadDocBytes(ibEnd - cbTail, abTail, cbTail);
+        cbText =
+            cbRow - cbTail + static_cast<ULONGLONG>(FindLineEnd(abTail, abTail + cbGot) - abTail);
+        if (cbGot < cbTail)
+            cbText =
+                std::min<ULONGLONG>(cbText, CacheCutAt() > ibStart ? CacheCutAt() - ibStart : 0);
+    }
+    if (cbCopied == 0 && cbText != 0 && cbRoom != 0) {
+        const ULONG cbWant = static_cast<ULONG>(std::min<ULONGLONG>(cbText, cbRoom));
+        cbCopied = ReadDocBytes(ibStart, reinterpret_cast<PBYTE>(pchRow + cb), cbWant);
+        // Bytes the file no longer holds end the row.
+        if (cbCopied < cbWant)
+            cbText = cbCopied;
+    }
     UnpinDocument();
+    // A row the file lost since it was indexed (found by this very read):
+    // no such row any more.
+    if (CacheCutAt() <= ibStart && ibStart < ibEnd)
+        return DOC_FAILED;
     const unsigned long long cbWhole = static_cast<unsigned long long>(cbPrefix) + cbText;
     *pcbLength = static_cast<ULONG>(std::min<unsigned long long>(cbWhole, 0xFFFFFFFFull));
     return 0;
@@ -116,39 +185,36 @@ USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) 
         *pcbLength = HEX_ROW_WIDTH;
         return DOC_FAILED;
     }
-    // Rows past the last byte of a 4 GiB file do not exist.
-    if (ulRow > 0xFFFFFFFFul / 16)
+    const ULONGLONG ullOffset = static_cast<ULONGLONG>(ulRow) * 16;
+    if (!LockWhenRead([ullOffset] { return ullOffset >= doc.cbRead; }))
         return DOC_FAILED;
-    const ULONG ulOffset = ulRow * 16;
-    if (!LockWhenRead([ulOffset] { return ulOffset >= doc.cbRead; }))
-        return DOC_FAILED;
-    // cbRead, not the size at open: bytes a shrunken file never delivered
-    // are not shown.
-    const ULONG cbRead = doc.cbRead;
-    const BYTE* pbBuffer = doc.pbBuffer;
-    if (ulOffset >= cbRead) {
+    // What was read and is still there, not the size at open: bytes a
+    // shrunken file never delivered are not shown.
+    const ULONGLONG ibDocEnd = DocEnd();
+    if (ullOffset >= ibDocEnd) {
         DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
     }
     PinDocument();
     DosReleaseMutexSem(doc.hmtxDoc);
 
-    const ULONG cb = std::min<ULONG>(16, cbRead - ulOffset);
-    const BYTE* pb = pbBuffer + ulOffset;
+    BYTE ab[16];
+    const ULONG cb = ReadDocBytes(
+        ullOffset, ab, static_cast<ULONG>(std::min<ULONGLONG>(16, ibDocEnd - ullOffset)));
+    UnpinDocument();
+    if (cb == 0)
+        return DOC_FAILED;
     char* pch = pchRow;
     std::memset(pch, ' ', HEX_ROW_WIDTH);
-    PutHex16(pch + 1, ulOffset >> 16);
-    pch[5] = ':';
-    PutHex16(pch + 6, ulOffset & 0xFFFF);
+    PutAddress(pch, ullOffset);
     for (ULONG i = 0; i < cb; ++i) {
-        const auto& d = kHex.digits[pb[i]];
+        const auto& d = kHex.digits[ab[i]];
         pch[12 + 3 * i] = d[0];
         pch[13 + 3 * i] = d[1];
-        pch[62 + i] = kHex.glyph[pb[i]];
+        pch[62 + i] = kHex.glyph[ab[i]];
     }
     if (cb >= 8)
         pch[35] = '-';
-    UnpinDocument();
     pch[61] = '*';
     pch[78] = '*';
     *pcbLength = HEX_ROW_WIDTH;
@@ -173,16 +239,24 @@ USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
 void WaitForWholeRow(ULONG ulRow) {
     bool fLocked;
     if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX) {
-        // Pages are whole hex rows; only the end of the file cuts one.
-        const unsigned long long ullEnd = (static_cast<unsigned long long>(ulRow) + 1) * 16;
-        fLocked = LockWhenRead(
-            [ullEnd] { return std::min<unsigned long long>(ullEnd, doc.ulFileSize) > doc.cbRead; });
+        // Blocks are whole hex rows; only the end of the file cuts one.
+        const ULONGLONG ullEnd = (static_cast<ULONGLONG>(ulRow) + 1) * 16;
+        fLocked =
+            LockWhenRead([ullEnd] { return std::min<ULONGLONG>(ullEnd, doc.cbFile) > doc.cbRead; });
     } else {
         fLocked = LockWhenRead([ulRow] { return !doc.fIndexFull && ulRow + 1 >= doc.cLines; });
     }
     if (fLocked)
         DosReleaseMutexSem(doc.hmtxDoc);
 }
+
+namespace {
+
+ULONG HexRows(ULONGLONG cb) {
+    return static_cast<ULONG>(std::min<ULONGLONG>(cb / 16 + (cb % 16 ? 1 : 0), MAX_ROWS));
+}
+
+}  // namespace
 
 USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete) {
     if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
@@ -194,8 +268,7 @@ USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete) {
     if (lMode == VIEW_HEX) {
         // Once loading has ended, a file that delivered less than its size
         // has only the rows it delivered.
-        const ULONG cb = fComplete ? doc.cbRead : doc.ulFileSize;
-        cRows = cb / 16 + (cb % 16 ? 1 : 0);
+        cRows = HexRows(fComplete ? DocEnd() : doc.cbFile);
         cchWidth = HEX_ROW_WIDTH;
     } else {
         cRows = doc.cLines;
@@ -219,7 +292,7 @@ USHORT QueryRowsRead(PULONG pulRows) {
         return DOC_FAILED;
     ULONG cRows;
     if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX)
-        cRows = doc.cbRead / 16 + (doc.cbRead % 16 ? 1 : 0);
+        cRows = HexRows(DocEnd());
     else
         cRows = doc.cLines;
     DosReleaseMutexSem(doc.hmtxDoc);
@@ -235,26 +308,19 @@ void ConvertTopRow(PULONG pulRow, BOOL fToHex) {
     if (!pulRow || !DocSemaphoresReady())
         return;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-    const ULONG cLines = doc.ppulLineStart ? doc.cLines : 0;
+    const ULONG cLines = doc.index.ppbChunks ? doc.cLines : 0;
     ULONG ulRow = 0;
     if (fToHex) {
         if (*pulRow < cLines)
-            ulRow = LineStart(*pulRow) / 16;
-    } else if (*pulRow <= 0xFFFFFFFFul / 16) {
-        // The first line starting at or after the row's offset: a binary
-        // search over the chunks, which are in order.
-        const ULONG ulTarget = *pulRow * 16;
-        ULONG ulLow = 0;
-        ULONG ulHigh = cLines;
-        while (ulLow < ulHigh) {
-            const ULONG ulMid = ulLow + (ulHigh - ulLow) / 2;
-            if (LineStart(ulMid) < ulTarget)
-                ulLow = ulMid + 1;
-            else
-                ulHigh = ulMid;
-        }
-        if (ulLow < cLines)
-            ulRow = ulLow;
+            ulRow = static_cast<ULONG>(std::min<ULONGLONG>(LineStart(*pulRow) / 16, MAX_ROWS - 1));
+    } else if (cLines > 0) {
+        // The first line starting at or after the row's offset.
+        const ULONGLONG ullTarget = static_cast<ULONGLONG>(*pulRow) * 16;
+        const ULONGLONG ul = LineOfOffset(&doc.index, ullTarget, 0, cLines);
+        if (LineStart(ul) == ullTarget)
+            ulRow = static_cast<ULONG>(ul);
+        else if (ul + 1 < cLines)
+            ulRow = static_cast<ULONG>(ul + 1);
     }
     DosReleaseMutexSem(doc.hmtxDoc);
     *pulRow = ulRow;

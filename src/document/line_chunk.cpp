@@ -1,9 +1,9 @@
-// The memory of the line index, one chunk at a time.
+// The memory of the line index, one block at a time.
 #include "document/doc_internal.h"
 
-PULONG AllocLineChunk() {
+PVOID AllocLineChunk(ULONG cb) {
     PVOID pv = nullptr;
-    if (DosAllocMem(&pv, LINE_CHUNK * sizeof(ULONG), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+    if (DosAllocMem(&pv, cb, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
         return nullptr;
-    return static_cast<PULONG>(pv);
+    return pv;
 }

@@ -1,23 +1,56 @@
-// The file loader, the line index and the reader thread.
+// The file loader and the reader thread: the file is read block by block
+// and only its line index stays in memory; rows are read again through the
+// block cache when they are shown or searched.
 #include "document/document.h"
 #include "document/doc_internal.h"
 
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
+#include <memory>
 
 Document doc;
 
 namespace {
 
-constexpr BYTE CR = 13;
-constexpr BYTE LF = 10;
+// The reader's own buffer for one block (the reader thread, or the open
+// before the thread exists, is its only user).
+PBYTE ReadBuffer() {
+    static PBYTE pb = [] {
+        PVOID pv = nullptr;
+        return DosAllocMem(&pv, READ_BLOCK, PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR
+                   ? static_cast<PBYTE>(pv)
+                   : nullptr;
+    }();
+    return pb;
+}
 
-bool AllPagesRead() {
-    return doc.cPagesRead > doc.cFullPages ||
-           (doc.cPagesRead == doc.cFullPages && doc.cbLastPage == 0);
+// What the scan of one block found, published after it.
+struct IndexSink {
+    LineIndex* pli;
+    ULONGLONG cLines;  // entries written, including those of this block
+    ULONG cchWidest;
+    ULONGLONG ullLast;
+    bool fFull = false;
+};
+
+BOOL AppendStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
+    auto* ps = static_cast<IndexSink*>(pv);
+    for (ULONG i = 0; i < c; ++i) {
+        // A row number counts no further than 32 bits for now.
+        if (ps->cLines >= MAX_ROWS || !AppendLineStart(ps->pli, pull[i])) {
+            ps->fFull = true;
+            return FALSE;
+        }
+        // The width estimate discounts two terminator bytes; the painter
+        // widens the view to what it actually draws.
+        ULONGLONG d = pull[i] - ps->ullLast;
+        if (d > 1)
+            d -= 2;
+        if (d > ps->cchWidest)
+            ps->cchWidest = d > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(d);
+        ps->ullLast = pull[i];
+        ++ps->cLines;
+    }
+    return TRUE;
 }
 
 }  // namespace
@@ -33,153 +66,6 @@ BOOL DocSemaphoresReady() {
     return fReady ? TRUE : FALSE;
 }
 
-const BYTE* FindLineEnd(const BYTE* pb, const BYTE* pbEnd) {
-#if defined(__SSE2__)
-    const __m128i vCR = _mm_set1_epi8(static_cast<char>(CR));
-    const __m128i vLF = _mm_set1_epi8(static_cast<char>(LF));
-    while (pbEnd - pb >= 64) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 32));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 48));
-        const __m128i ea = _mm_or_si128(_mm_cmpeq_epi8(a, vCR), _mm_cmpeq_epi8(a, vLF));
-        const __m128i eb = _mm_or_si128(_mm_cmpeq_epi8(b, vCR), _mm_cmpeq_epi8(b, vLF));
-        const __m128i ec = _mm_or_si128(_mm_cmpeq_epi8(c, vCR), _mm_cmpeq_epi8(c, vLF));
-        const __m128i ed = _mm_or_si128(_mm_cmpeq_epi8(d, vCR), _mm_cmpeq_epi8(d, vLF));
-        const __m128i any = _mm_or_si128(_mm_or_si128(ea, eb), _mm_or_si128(ec, ed));
-        if (_mm_movemask_epi8(any) != 0) {
-            const unsigned long long m =
-                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ea))) |
-                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(eb)))
-                    << 16 |
-                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ec)))
-                    << 32 |
-                static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(ed))) << 48;
-            return pb + __builtin_ctzll(m);
-        }
-        pb += 64;
-    }
-    while (pbEnd - pb >= 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
-        const int m =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, vCR), _mm_cmpeq_epi8(a, vLF)));
-        if (m != 0)
-            return pb + __builtin_ctz(static_cast<unsigned>(m));
-        pb += 16;
-    }
-#endif
-    for (; pb < pbEnd; ++pb)
-        if (*pb == CR || *pb == LF)
-            return pb;
-    return pbEnd;
-}
-
-// ---------------------------------------------------------------------------
-// Index
-// ---------------------------------------------------------------------------
-PBYTE NextLineStart(PBYTE pbPos, ULONG cbLeft) {
-    PBYTE pbEnd = pbPos + cbLeft;
-    if (doc.fPendingStart != PENDING_NONE) {
-        const ULONG fByCR = doc.fPendingStart == PENDING_CR;
-        doc.fPendingStart = PENDING_NONE;
-        if (fByCR && pbPos < pbEnd && *pbPos == LF) {
-            ++pbPos;
-            if (pbPos == pbEnd) {
-                doc.fPendingStart = PENDING_LF;
-                return nullptr;
-            }
-        }
-        return pbPos;
-    }
-    PBYTE pb = const_cast<PBYTE>(FindLineEnd(pbPos, pbEnd));
-    if (pb == pbEnd)
-        return nullptr;
-    if (*pb == CR) {
-        ++pb;
-        if (pb == pbEnd) {
-            doc.fPendingStart = PENDING_CR;
-            return nullptr;
-        }
-        if (*pb != LF)
-            return pb;
-    }
-    ++pb;  // the LF
-    if (pb == pbEnd) {
-        doc.fPendingStart = PENDING_LF;
-        return nullptr;
-    }
-    return pb;
-}
-
-BOOL AllocLineIndex(ULONG cbFile) {
-    // Every line holds at least one byte: no more lines than bytes.
-    const ULONG cChunks = cbFile / LINE_CHUNK + 1;
-    PVOID pv = nullptr;
-    if (DosAllocMem(&pv, cChunks * sizeof(PULONG), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
-        return FALSE;
-    doc.ppulLineStart = static_cast<LineIndex>(pv);
-    doc.cLineChunks = cChunks;
-    doc.ppulLineStart[0] = AllocLineChunk();
-    if (!doc.ppulLineStart[0]) {
-        FreeLineIndex();
-        return FALSE;
-    }
-    doc.fIndexFull = FALSE;
-    return TRUE;
-}
-
-void FreeLineIndex() {
-    if (doc.ppulLineStart) {
-        for (ULONG ul = 0; ul < doc.cLineChunks && doc.ppulLineStart[ul]; ++ul)
-            DosFreeMem(doc.ppulLineStart[ul]);
-        DosFreeMem(doc.ppulLineStart);
-    }
-    doc.ppulLineStart = nullptr;
-    doc.cLineChunks = 0;
-    doc.fIndexFull = FALSE;
-}
-
-void IndexLines(PBYTE pbPage, ULONG cbPage) {
-    if (doc.fIndexFull || !doc.ppulLineStart)
-        return;
-    PBYTE pbEnd = pbPage + cbPage;
-    PBYTE pb = pbPage;
-    ULONG cLines = doc.cLines;
-    ULONG cchWidest = doc.cchWidest;
-    ULONG ulPrev = LineStart(cLines - 1);
-    PULONG pulChunk = doc.ppulLineStart[cLines >> LINE_CHUNK_SHIFT];
-    while (pb < pbEnd) {
-        PBYTE pbStart = NextLineStart(pb, static_cast<ULONG>(pbEnd - pb));
-        if (!pbStart)
-            break;
-        const ULONG ulChunk = cLines >> LINE_CHUNK_SHIFT;
-        if ((cLines & (LINE_CHUNK - 1)) == 0) {
-            // A new chunk: the entries before it stay where they are, so
-            // readers on other threads never see a line start move.
-            pulChunk = ulChunk < doc.cLineChunks ? AllocLineChunk() : nullptr;
-            if (!pulChunk) {
-                doc.fIndexFull = TRUE;
-                break;
-            }
-            doc.ppulLineStart[ulChunk] = pulChunk;
-        }
-        const ULONG ulStart = static_cast<ULONG>(pbStart - doc.pbBuffer);
-        pulChunk[cLines & (LINE_CHUNK - 1)] = ulStart;
-        // The width estimate discounts two terminator bytes; the painter
-        // widens the view to what it actually draws.
-        ULONG d = ulStart - ulPrev;
-        if (d > 1)
-            d -= 2;
-        if (d > cchWidest)
-            cchWidest = d;
-        ulPrev = ulStart;
-        ++cLines;
-        pb = pbStart;
-    }
-    doc.cLines = cLines;
-    doc.cchWidest = cchWidest;
-}
-
 BOOL QueryIndexFull(PULONG pcLines) {
     if (!DocSemaphoresReady())
         return FALSE;
@@ -189,6 +75,17 @@ BOOL QueryIndexFull(PULONG pcLines) {
         *pcLines = doc.cLines;
     DosReleaseMutexSem(doc.hmtxDoc);
     return fFull;
+}
+
+USHORT QueryDocBytes(ULONGLONG* pcbRead, ULONGLONG* pcbFile) {
+    if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
+        return DOC_FAILED;
+    if (pcbRead)
+        *pcbRead = DocEnd();
+    if (pcbFile)
+        *pcbFile = doc.cbFile;
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -203,40 +100,67 @@ void CloseDocFile() {
     }
 }
 
-BOOL ReadNextPage() {
+namespace {
+
+// ReadNextBlock's work. *pfLoading tells whether the file is still open
+// after the block. The reader thread (fReader) that ends the loading also
+// counts itself out under the same hold of the lock: once the file is
+// closed, StopReader returns and the document may be freed and reopened,
+// so the thread must not take the lock again.
+BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
+    // Only the reader (or the open before it) changes hFile and cbRead, so
+    // it reads them without the lock; the read and the scan run without it
+    // too, and only what they found is published under it.
+    *pfLoading = false;
     if (doc.hFile == HFILE_NONE)
         return FALSE;
-    if (AllPagesRead()) {
-        CloseDocFile();
-        return FALSE;
-    }
-    const ULONG cbWant = doc.cPagesRead == doc.cFullPages ? doc.cbLastPage : READ_PAGE;
-    PBYTE pbPage = doc.pbBuffer + static_cast<std::size_t>(doc.cPagesRead) * READ_PAGE;
+    PBYTE pb = ReadBuffer();
+    const ULONGLONG ib = doc.cbRead;
+    ULONG cbWant = 0;
     ULONG cbGot = 0;
-    const APIRET rc = DosRead(doc.hFile, pbPage, cbWant, &cbGot);
-    if (rc != NO_ERROR) {
-        // What a failed read left in the page is not the file's: keep the
-        // unread part of the buffer zero.
-        std::memset(pbPage, 0, cbWant);
-        CloseDocFile();
-        return FALSE;
+    APIRET rc = ERROR_READ_FAULT;
+    IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
+    if (ib < doc.cbFile && pb) {
+        cbWant = static_cast<ULONG>(
+            std::min<ULONGLONG>(std::min<ULONG>(cbBlock, READ_BLOCK), doc.cbFile - ib));
+        rc = DosReadAt(doc.hFile, ib, pb, cbWant, &cbGot);
+        if (!doc.fIndexFull && cbGot > 0) {
+            ULONG fPending = doc.fPendingStart;
+            ScanLineStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
+            doc.fPendingStart = fPending;
+        }
     }
-    if (cbGot > 0) {
-        IndexLines(pbPage, cbGot);
-        doc.cbRead += cbGot;
-        doc.cPagesRead += 1;
-    }
-    if (doc.hevProgress)
+
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    PublishLines(&doc.index);
+    doc.cLines = static_cast<ULONG>(std::min<ULONGLONG>(sink.cLines, MAX_ROWS));
+    doc.cchWidest = sink.cchWidest;
+    if (sink.fFull)
+        doc.fIndexFull = TRUE;
+    doc.cbRead = ib + cbGot;
+    // A short read or an error: the file ends where its data ended.
+    const bool fEnd = rc != NO_ERROR || cbGot < cbWant || doc.cbRead >= doc.cbFile;
+    if (fEnd) {
+        CloseDocFile();  // posts the progress itself
+        if (fReader)
+            doc.cReaders.fetch_sub(1);
+    } else {
         DosPostEventSem(doc.hevProgress);
-    if (cbGot < cbWant) {
-        // The file shrank since the open: it ends where the data ends.
-        CloseDocFile();
-        return FALSE;
     }
-    // Loading is complete with its last page, not a rest later.
-    if (AllPagesRead())
-        CloseDocFile();
-    return TRUE;
+    *pfLoading = !fEnd;
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return (rc == NO_ERROR && cbGot == cbWant) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL ReadNextBlock(ULONG cbBlock) {
+    bool fLoading;
+    return ReadBlock(cbBlock, false, &fLoading);
+}
+
+BOOL ReadNextPage() {
+    return ReadNextBlock(READ_PAGE);
 }
 
 void ReaderThread() {
@@ -245,21 +169,28 @@ void ReaderThread() {
             DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, PRTYD_MINIMUM, 0);
         const ULONG ulPace = doc.cHurry.load() ? 0 : doc.ulReadPace.load();
         if (ulPace != 0) {
-            DosWaitEventSem(doc.hevWake, ulPace);  // woken early by StopReader
+            DosWaitEventSem(doc.hevWake, ulPace);  // woken early by StopReader and HurryReader
             DosResetEventSem(doc.hevWake, nullptr);
         }
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-        // The page that completes the file closes it: the reader ends with
-        // it. Resting once more would let the next open's StopReader see no
-        // reader and this one go on with the next file beside its own reader.
-        if (doc.fStopReader || !ReadNextPage() || doc.hFile == HFILE_NONE)
-            break;
+        if (doc.fStopReader || doc.hFile == HFILE_NONE) {
+            CloseDocFile();
+            doc.cReaders.fetch_sub(1);
+            DosReleaseMutexSem(doc.hmtxDoc);
+            return;
+        }
         DosReleaseMutexSem(doc.hmtxDoc);
+        // Resting, a small block after each rest; hurried, large ones.
+        const bool fHurried = doc.cHurry.load() || doc.ulReadPace.load() == 0;
+        // The block that completes the file closes it and ends the reader
+        // (ReadBlock counts it out). Resting once more would let the next
+        // open's StopReader see no reader and this one go on with the next
+        // file beside its own reader.
+        bool fLoading;
+        ReadBlock(fHurried ? READ_BLOCK : READ_REST, true, &fLoading);
+        if (!fLoading)
+            return;  // nothing of the document may be touched from here on
     }
-    CloseDocFile();
-    doc.cReaders.fetch_sub(1);
-    DosReleaseMutexSem(doc.hmtxDoc);
-    // Nothing of the document may be touched from here on: it can be freed.
 }
 
 void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority) {
@@ -272,9 +203,10 @@ void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority) {
 void HurryReader(BOOL fHurry) {
     if (!fHurry) {
         // The reader sees the pace again before its next rest; waking it
-        // here would have it read a page it was not asked for.
-        if (doc.cHurry.load() > 0)
-            doc.cHurry.fetch_sub(1);
+        // here would have it read a block it was not asked for.
+        ULONG c = doc.cHurry.load();
+        while (c > 0 && !doc.cHurry.compare_exchange_weak(c, c - 1)) {
+        }
         return;
     }
     doc.cHurry.fetch_add(1);
@@ -302,20 +234,21 @@ void StopReader() {
 void FreeDocument() {
     if (DocSemaphoresReady())
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-    // Callers still reading the buffer or the index without the lock
+    // Callers still reading the cache or the index without the lock
     // finish first; none can start while the lock is held.
     WaitUnpinned();
     CloseDocFile();
-    DosFreeMem(doc.pbBuffer);
-    FreeLineIndex();
-    doc.pbBuffer = nullptr;
-    doc.ulFileSize = 0;
-    doc.cFullPages = 0;
-    doc.cbLastPage = 0;
-    doc.cPagesRead = 0;
+    CloseBlockCache();
+    if (doc.hfRows != HFILE_NONE) {
+        DosClose(doc.hfRows);
+        doc.hfRows = HFILE_NONE;
+    }
+    FreeLineIndex(&doc.index);
+    doc.cbFile = 0;
     doc.cbRead = 0;
     doc.cLines = 0;
     doc.cchWidest = 0;
+    doc.fIndexFull = FALSE;
     doc.fPendingStart = PENDING_NONE;
     if (doc.hmtxDoc)
         DosReleaseMutexSem(doc.hmtxDoc);
@@ -324,11 +257,11 @@ void FreeDocument() {
 USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady) {
     if (!DocSemaphoresReady())
         return ERROR_NOT_ENOUGH_MEMORY;
-    StopReader();
-    FreeDocument();
     if (!pszName)
         return ERROR_FILE_NOT_FOUND;
 
+    // Everything that can fail comes first: a file that cannot be shown
+    // leaves the document shown so far as it is.
     HFILE hFile = HFILE_NONE;
     ULONG ulAction = 0;
     APIRET rc =
@@ -337,53 +270,55 @@ USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady) {
                 OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_SEQUENTIAL, nullptr);
     if (rc != NO_ERROR)
         return static_cast<USHORT>(rc);
-
-    FILESTATUS3 fs{};
-    rc = DosQueryFileInfo(hFile, FIL_STANDARD, &fs, sizeof fs);
+    FILESTATUS3L fs{};
+    rc = DosQueryFileInfo(hFile, FIL_STANDARDL, &fs, sizeof fs);
+    HFILE hfRows = HFILE_NONE;
+    if (rc == NO_ERROR && fs.cbFile == 0)
+        rc = ERROR_NOT_ENOUGH_MEMORY;
+    if (rc == NO_ERROR)
+        rc = DosDupHandle(hFile, &hfRows);
+    LineIndex liNew;
+    if (rc == NO_ERROR && !AllocLineIndex(&liNew, fs.cbFile))
+        rc = ERROR_NOT_ENOUGH_MEMORY;
+    if (rc == NO_ERROR && !ReadBuffer())
+        rc = ERROR_NOT_ENOUGH_MEMORY;
     if (rc != NO_ERROR) {
+        FreeLineIndex(&liNew);
+        if (hfRows != HFILE_NONE)
+            DosClose(hfRows);
         DosClose(hFile);
         return static_cast<USHORT>(rc);
     }
 
-    // No other thread uses the document until the reader starts; the lock
-    // is held anyway so that the hand-over to the reader is ordered.
+    StopReader();
+    FreeDocument();
+    // No other thread reads the new document before the lock is released;
+    // it is held anyway so that the hand-over to the reader is ordered.
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    MoveLineIndex(&doc.index, &liNew);
     doc.hFile = hFile;
-    doc.ulFileSize = fs.cbFile;
-    doc.cFullPages = fs.cbFile / READ_PAGE;
-    doc.cbLastPage = fs.cbFile % READ_PAGE;
-    doc.cPagesRead = 0;
-
-    // Rounded up in 64 bits: a size near 4 GiB must not wrap to a tiny buffer.
-    const unsigned long long cbBuffer =
-        (static_cast<unsigned long long>(doc.cFullPages) + (doc.cbLastPage ? 1 : 0)) * READ_PAGE;
-    PVOID pvBuffer = nullptr;
-    const bool fBuffer = cbBuffer != 0 && cbBuffer <= 0xFFFFFFFFull &&
-                         DosAllocMem(&pvBuffer, static_cast<ULONG>(cbBuffer),
-                                     PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR;
-    doc.pbBuffer = static_cast<PBYTE>(pvBuffer);
-    if (!fBuffer || !AllocLineIndex(doc.ulFileSize)) {
-        DosReleaseMutexSem(doc.hmtxDoc);
-        FreeDocument();
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
+    doc.hfRows = hfRows;
+    doc.cbFile = fs.cbFile;
+    doc.cbRead = 0;
     doc.cLines = 1;
     doc.cchWidest = 0;
-    doc.cbRead = 0;
+    doc.fIndexFull = FALSE;
     doc.fPendingStart = PENDING_NONE;
+    OpenBlockCache(hfRows, fs.cbFile);
 
     // The line budget cannot be met once the index is full: the rest is
-    // left to the reader.
-    if (ulLineBudget > 1 && doc.hFile != HFILE_NONE) {
-        while (doc.cLines < ulLineBudget && !doc.fIndexFull && ReadNextPage()) {
+    // left to the reader. Small blocks first, so that the first screen of a
+    // huge file costs what that of a small one does; large ones for a budget
+    // far into the file (a place to restore).
+    if (ulLineBudget > 1) {
+        while (doc.cLines < ulLineBudget && !doc.fIndexFull &&
+               ReadNextBlock(doc.cbRead < READ_BLOCK ? READ_PAGE : READ_BLOCK)) {
         }
     }
     doc.fStopReader = FALSE;
     DosResetEventSem(doc.hevWake, nullptr);
     if (pulLinesReady)
         *pulLinesReady = doc.cLines;
-    if (AllPagesRead())
-        CloseDocFile();
 
     if (doc.hFile != HFILE_NONE) {
         doc.cReaders.fetch_add(1);
@@ -393,7 +328,7 @@ USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady) {
             doc.cReaders.fetch_sub(1);
             // Without a reader the document would never complete: read the
             // rest now.
-            while (ReadNextPage()) {
+            while (ReadNextBlock(READ_BLOCK)) {
             }
         }
     }

@@ -1,30 +1,28 @@
-// Rows of the text view searched as one run of the buffer's bytes: the
-// search's fast path, where a candidate's row comes from the line index.
-// It stays in the document as the document's service "hand me runs of whole
-// rows": only the document knows where its rows lie in its bytes; what a
-// match is stays with the search, which passes the finder in.
+// Rows of the text view searched as one run of bytes: the search's fast
+// path, where a candidate's row comes from the line index. The bytes come
+// straight from a block of the cache, or are put together when the rows
+// cross the edge between two blocks. It stays in the document as the
+// document's service "hand me runs of whole rows": only the document knows
+// where its rows lie in its bytes; what a match is stays with the search,
+// which passes the finder in.
 #include "document/document.h"
 #include "document/doc_internal.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-// The last row in [ulLow, ulHigh) that starts at or before ib; LineStart
-// (ulLow) <= ib. The caller holds the lock or a pin and ulHigh <= cLines.
-ULONG RowOfOffset(ULONG ib, ULONG ulLow, ULONG ulHigh) {
-    while (ulHigh - ulLow > 1) {
-        const ULONG ulMid = ulLow + (ulHigh - ulLow) / 2;
-        if (LineStart(ulMid) <= ib)
-            ulLow = ulMid;
-        else
-            ulHigh = ulMid;
-    }
-    return ulLow;
+// Where row ulRow ends, its terminator included (the caller holds the lock).
+ULONGLONG RowEnd(ULONG ulRow, ULONGLONG ibDocEnd) {
+    const ULONGLONG ib = ulRow + 1 < doc.cLines ? LineStart(ulRow + 1) : ibDocEnd;
+    return std::min(ib, ibDocEnd);
 }
 
-// Where row ulRow ends, its terminator included (the caller holds the lock).
-ULONG RowEnd(ULONG ulRow) {
-    const ULONG ib = ulRow + 1 < doc.cLines ? LineStart(ulRow + 1) : doc.cbRead;
-    return ib < doc.cbRead ? ib : doc.cbRead;
+// The rows put together when they cross a block edge, per searching thread.
+std::vector<BYTE>& Scratch() {
+    thread_local std::vector<BYTE> v;
+    return v;
 }
 
 }  // namespace
@@ -33,58 +31,131 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
                   RowSpan* prs) {
     if (!pfnFind || !prs)
         return DOC_FAILED;
-    // While loading, the last indexed line may go on in the next page.
+    // While loading, the last indexed line may go on in the next block.
     if (!LockWhenRead([ulRow] { return !doc.fIndexFull && ulRow + 1 >= doc.cLines; }))
         return DOC_FAILED;
-    if (!doc.ppulLineStart || !doc.pbBuffer || ulRow >= doc.cLines) {
+    if (!doc.index.ppbChunks || ulRow >= doc.cLines) {
         DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
     }
     const bool fLoading = doc.hFile != HFILE_NONE;
     // Rows whose text is all read and ends at its terminator.
     const ULONG cComplete = doc.cLines - ((fLoading || doc.fIndexFull) ? 1 : 0);
+    prs->ulFirst = prs->ulLast = prs->ulHitRow = ulRow;
     if (ulRow >= cComplete) {
         DosReleaseMutexSem(doc.hmtxDoc);
         prs->ulResult = SPAN_PERROW;
-        prs->ulFirst = prs->ulLast = prs->ulHitRow = ulRow;
         return 0;
     }
     if (cbSpan == 0)
         cbSpan = 1;
-    ULONG ulFirst, ulLast, ibBegin, ibEnd;
+    const ULONGLONG ibDocEnd = DocEnd();
+    ULONG ulFirst, ulLast;
+    ULONGLONG ibBegin, ibEnd;
     if (!fReverse) {
         ulFirst = ulRow;
         ibBegin = LineStart(ulRow);
-        const ULONG ibLimit = cbSpan <= 0xFFFFFFFFu - ibBegin ? ibBegin + cbSpan : 0xFFFFFFFFu;
-        ulLast = RowOfOffset(ibLimit - 1, ulRow, cComplete);
-        ibEnd = RowEnd(ulLast);
+        ulLast =
+            static_cast<ULONG>(LineOfOffset(&doc.index, ibBegin + cbSpan - 1, ulRow, cComplete));
+        ibEnd = RowEnd(ulLast, ibDocEnd);
     } else {
         ulLast = ulRow;
-        ibEnd = RowEnd(ulRow);
-        const ULONG ibLimit = ibEnd > cbSpan ? ibEnd - cbSpan : 0;
-        ulFirst = RowOfOffset(ibLimit, 0, ulRow + 1);
+        ibEnd = RowEnd(ulRow, ibDocEnd);
+        const ULONGLONG ibLimit = ibEnd > cbSpan ? ibEnd - cbSpan : 0;
+        ulFirst = static_cast<ULONG>(LineOfOffset(&doc.index, ibLimit, 0, ulRow + 1ull));
         if (LineStart(ulFirst) < ibLimit && ulFirst < ulRow)
             ++ulFirst;
         ibBegin = LineStart(ulFirst);
     }
-    const BYTE* pbBuffer = doc.pbBuffer;
+    if (ibBegin >= ibEnd) {
+        // The file lost these rows since they were indexed: the search
+        // ends as at the end of the file.
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return DOC_FAILED;
+    }
     PinDocument();
+
+    // The block that holds the run's first byte (last, in reverse); rows
+    // that go past it are left to the next run, and a run that cannot be
+    // cut so is put together.
+    const BYTE* pbRun = nullptr;
+    ULONG iSlot = 0;
+    bool fPinned = false;
+    ULONG cbHave = 0;
+    if (!fReverse) {
+        pbRun = PinBlockAt(ibBegin, &cbHave, &iSlot);
+        fPinned = pbRun != nullptr;
+        const ULONGLONG ibBlockEnd = ibBegin + cbHave;
+        if (fPinned && ibEnd > ibBlockEnd) {
+            const ULONG ulCut =
+                static_cast<ULONG>(LineOfOffset(&doc.index, ibBlockEnd, ulFirst, ulLast + 1ull));
+            if (ulCut > ulFirst) {
+                ulLast = ulCut - 1;
+                ibEnd = LineStart(ulCut);
+            }
+        }
+    } else {
+        const ULONGLONG ibBlock = (ibEnd - 1) & ~static_cast<ULONGLONG>(CACHE_BLOCK - 1);
+        const ULONGLONG ibFrom = std::max(ibBlock, ibBegin);
+        const BYTE* pb = PinBlockAt(ibFrom, &cbHave, &iSlot);
+        fPinned = pb != nullptr;
+        if (fPinned && ibBegin < ibBlock) {
+            // The first row starting in the block.
+            ULONG ulCut =
+                static_cast<ULONG>(LineOfOffset(&doc.index, ibBlock, ulFirst, ulLast + 1ull));
+            if (LineStart(ulCut) < ibBlock)
+                ++ulCut;
+            if (ulCut <= ulLast) {
+                ulFirst = ulCut;
+                ibBegin = LineStart(ulCut);
+            }
+        }
+        // A first row that starts before the block is put together below.
+        if (fPinned && ibBegin >= ibFrom && ibFrom + cbHave > ibBegin) {
+            pbRun = pb + (ibBegin - ibFrom);
+            cbHave = static_cast<ULONG>(ibFrom + cbHave - ibBegin);
+        } else {
+            cbHave = 0;
+        }
+    }
     DosReleaseMutexSem(doc.hmtxDoc);
 
+    const ULONGLONG cbRun = ibEnd - ibBegin;
+    ULONG ulResult;
     ULONG ibHit = 0;
-    ULONG ulResult = pfnFind(pbBuffer + ibBegin, ibEnd - ibBegin, fReverse, pv, &ibHit);
+    if (fPinned && ibBegin + cbHave >= ibEnd && cbHave != 0) {
+        ulResult = pfnFind(pbRun, static_cast<ULONG>(cbRun), fReverse, pv, &ibHit);
+    } else if (cbRun > std::max<ULONGLONG>(cbSpan, CACHE_BLOCK)) {
+        // One row longer than a run: tested on its own.
+        ulResult = SPAN_PERROW;
+    } else {
+        std::vector<BYTE>& v = Scratch();
+        v.resize(static_cast<std::size_t>(cbRun));
+        const ULONG cbGot = ReadDocBytes(ibBegin, v.data(), static_cast<ULONG>(cbRun));
+        ulResult = cbGot == cbRun ? pfnFind(v.data(), cbGot, fReverse, pv, &ibHit) : SPAN_GIVEUP;
+    }
+    if (fPinned)
+        UnpinBlock(iSlot);
+
     prs->ulHitRow = ulRow;
-    if (ulResult == SPAN_HIT) {
-        if (ibHit < ibEnd - ibBegin)
-            prs->ulHitRow = RowOfOffset(ibBegin + ibHit, ulFirst, ulLast + 1);
-        else
+    if (ulResult == SPAN_PERROW) {
+        prs->ulFirst = prs->ulLast = ulRow;
+    } else {
+        if (ulResult == SPAN_HIT) {
+            if (ibHit < cbRun) {
+                // Lines below a count read under the lock stay as they are.
+                prs->ulHitRow = static_cast<ULONG>(
+                    LineOfOffset(&doc.index, ibBegin + ibHit, ulFirst, ulLast + 1ull));
+            } else {
+                ulResult = SPAN_GIVEUP;
+            }
+        } else if (ulResult != SPAN_NONE) {
             ulResult = SPAN_GIVEUP;
-    } else if (ulResult != SPAN_NONE) {
-        ulResult = SPAN_GIVEUP;
+        }
+        prs->ulFirst = ulFirst;
+        prs->ulLast = ulLast;
     }
     UnpinDocument();
     prs->ulResult = ulResult;
-    prs->ulFirst = ulFirst;
-    prs->ulLast = ulLast;
     return 0;
 }

@@ -1,5 +1,5 @@
-// The line-index chunk allocation with a limit a test can set. Linked into
-// the test binary, it stands in for the library's own definition.
+// The allocation of line-index memory with a limit a test can set. Linked
+// into the test binary, it stands in for the library's own definition.
 #include "line_chunk_seam.h"
 
 #include <atomic>
@@ -14,7 +14,7 @@ void LineChunkSeamAllow(LONG cChunks) {
     cAllowed.store(cChunks);
 }
 
-PULONG AllocLineChunk() {
+PVOID AllocLineChunk(ULONG cb) {
     LONG c = cAllowed.load();
     while (c >= 0) {
         if (c == 0)
@@ -23,7 +23,7 @@ PULONG AllocLineChunk() {
             break;
     }
     PVOID pv = nullptr;
-    if (DosAllocMem(&pv, LINE_CHUNK * sizeof(ULONG), PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+    if (DosAllocMem(&pv, cb, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
         return nullptr;
-    return static_cast<PULONG>(pv);
+    return pv;
 }

@@ -1,4 +1,4 @@
-// Replaces the document's allocation of line-index chunks in the test
+// Replaces the document's allocation of line-index memory in the test
 // binaries that link line_chunk_seam.cpp, so that a test can let memory run
 // out for the index.
 #pragma once

@@ -80,7 +80,8 @@ TEST_F(DocTest, IndexDoesNotDependOnPageBoundaries) {
                     SCOPED_TRACE(::testing::Message()
                                  << "terminator at " << at << " " << ::testing::PrintToString(term)
                                  << " tail " << cbTail);
-                    OpenWhole(Write(s), 1);
+                    // The open reads block by block of READ_PAGE.
+                    OpenWhole(Write(s), 0xFFFFFFFF);
                     const Reference ref = ReferenceIndex(s);
                     ASSERT_EQ(Index(), ref.starts);
                     EXPECT_EQ(doc.cchWidest, ref.cchWidest);
@@ -113,18 +114,18 @@ TEST_F(DocTest, ExplicitBoundaryCases) {
         ULONG ulNext;
     };
     const Case cases[] = {
-        {4095, "\r\n", 4097},  // CR LF split over two pages: one terminator
-        {4095, "\r", 4096},    // lone CR ending a page
-        {4095, "\n", 4096},    // LF ending a page
-        {4094, "\r\n", 4096},  // CR LF ending exactly at the page's end
+        {READ_PAGE - 1, "\r\n", READ_PAGE + 1},  // CR LF split over two blocks: one terminator
+        {READ_PAGE - 1, "\r", READ_PAGE},        // lone CR ending a block
+        {READ_PAGE - 1, "\n", READ_PAGE},        // LF ending a block
+        {READ_PAGE - 2, "\r\n", READ_PAGE},      // CR LF ending exactly at the block's end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
-        OpenWhole(Write(std::string(c.at, 'x') + c.term + "tail"));
+        OpenWhole(Write(std::string(c.at, 'x') + c.term + "tail"), 0xFFFFFFFF);
         ASSERT_EQ(doc.cLines, 2u);
         EXPECT_EQ(LineStart(1), c.ulNext);
         EXPECT_EQ(Row(1), "tail");
-        EXPECT_EQ(Row(0, 8192), std::string(c.at, 'x'));
+        EXPECT_EQ(Row(0, 2 * READ_PAGE), std::string(c.at, 'x'));
     }
 }
 
@@ -155,7 +156,9 @@ TEST_F(DocTest, IndexHoldsEveryLine) {
     SetReadPace(0, FALSE);
 }
 
-TEST_F(DocTest, FilesThatCannotBeShownLeaveNoDocument) {
+// A file that cannot be shown leaves the document shown before it as it
+// was; only the next StopReader and FreeDocument drop that.
+TEST_F(DocTest, FilesThatCannotBeShownKeepTheDocumentShown) {
     const std::string fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
@@ -176,17 +179,25 @@ TEST_F(DocTest, FilesThatCannotBeShownLeaveNoDocument) {
             OpenWhole(Write("an earlier file\nline 2\n", "earlier"));
             ULONG ulReady = 77;
             EXPECT_EQ(OpenDocument(c.path.c_str(), 51, &ulReady), c.ulResult);
-            // The earlier file is gone, whatever happened.
-            EXPECT_EQ(Row(0, 100), "<none>");
+            EXPECT_EQ(ulReady, 77u);
+            SetViewMode(VIEW_TEXT);
+            EXPECT_EQ(Row(0, 100), "an earlier file");
+            EXPECT_EQ(Row(1, 100), "line 2");
+            SetViewMode(lMode);
             ULONG ulRows = 9;
             ULONG ulWidth = 0;
             BOOL fComplete = FALSE;
             ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
-            EXPECT_EQ(ulRows, 0);
+            EXPECT_EQ(ulRows, lMode == VIEW_HEX ? 2u : 2u);
             EXPECT_TRUE(fComplete);
-            EXPECT_EQ(doc.pbBuffer, nullptr);
-            EXPECT_EQ(doc.ppulLineStart, nullptr);
         }
+        StopReader();
+        FreeDocument();
+        EXPECT_EQ(Row(0, 100), "<none>");
+        ULONG ulRows = 9;
+        ASSERT_EQ(QueryDocExtent(&ulRows, nullptr, nullptr), 0);
+        EXPECT_EQ(ulRows, 0u);
+        EXPECT_EQ(doc.index.ppbChunks, nullptr);
     }
 }
 
@@ -197,18 +208,54 @@ TEST_F(DocTest, FileShorterThanTheBudgetIsReadDuringTheOpen) {
     EXPECT_EQ(ulReady, 4);
     EXPECT_EQ(doc.hFile, HFILE_NONE) << "complete at once, no reader";
     EXPECT_EQ(doc.cbRead, s.size());
-    EXPECT_EQ(doc.cPagesRead, 2u);
 }
 
-// Rounding a size just under 4 GiB up to whole pages does not fit 32 bits:
-// refused rather than allocating a wrapped-round, far too small buffer.
-TEST_F(DocTest, SizeThatCannotBeRoundedToPagesIsRefused) {
+// Sizes past 32 bits open: the hex view reaches the last byte of a sparse
+// file of 5 GiB (a hole reads as NULs) and of one just under 4 GiB, and a
+// line past 4 GiB has its own start and bytes.
+TEST_F(DocTest, FilesPast4GiBOpenAndReachTheirLastByte) {
     const std::string path = Write("", "huge");
-    ASSERT_EQ(::truncate(path.c_str(), 0xFFFFF001ll), 0);
-    ULONG ulReady = 0;
-    EXPECT_EQ(OpenDocument(path.c_str(), 51, &ulReady), ERROR_NOT_ENOUGH_MEMORY);
-    EXPECT_EQ(doc.pbBuffer, nullptr);
+    struct Case {
+        long long cb;
+        const char* pszLastAddress;
+    };
+    const Case cases[] = {{0xFFFFF001ll, " ffff:f000  "}, {5ll << 30, " 13fff:fff0 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cb);
+        ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+        ASSERT_EQ(::truncate(path.c_str(), c.cb), 0);
+        SetViewMode(VIEW_TEXT);
+        ULONG ulReady = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ulReady), 0);
+        EXPECT_EQ(ulReady, 1u) << "one line of NULs";
+        SetViewMode(VIEW_HEX);
+        ULONG ulRows = 0, ulWidth = 0;
+        BOOL fComplete = FALSE;
+        ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+        EXPECT_EQ(ulRows, static_cast<ULONG>((c.cb + 15) / 16));
+        const std::string strLast = Row(ulRows - 1);  // waits for the reader
+        ASSERT_EQ(strLast.size(), size_t(HEX_ROW_WIDTH));
+        EXPECT_EQ(strLast.substr(0, 12), std::string(c.pszLastAddress).substr(0, 12));
+        EXPECT_EQ(strLast.substr(12, 2), "00");
+        EXPECT_EQ(Row(ulRows), "<none>");
+        StopReader();
+    }
 
-    ASSERT_EQ(::truncate(path.c_str(), 0x100000000ll), 0);
-    EXPECT_EQ(OpenDocument(path.c_str(), 51, &ulReady), ERROR_NOT_ENOUGH_MEMORY);
+    // Lines after a hole of 4.5 GiB: their starts and bytes past 32 bits.
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    { std::ofstream(path, std::ios::binary) << "first\n"; }
+    const long long ibFar = (9ll << 29) + 3;
+    ASSERT_EQ(::truncate(path.c_str(), ibFar), 0);
+    { std::ofstream(path, std::ios::binary | std::ios::app) << "\nfar line\r\nlast"; }
+    SetViewMode(VIEW_TEXT);
+    OpenWhole(path);
+    ASSERT_EQ(doc.cLines, 4u);
+    EXPECT_EQ(LineStart(2), static_cast<ULONGLONG>(ibFar) + 1);
+    EXPECT_EQ(Row(2), "far line");
+    EXPECT_EQ(Row(3), "last");
+    ULONG ulRow = 2;
+    ConvertTopRow(&ulRow, TRUE);
+    EXPECT_EQ(ulRow, static_cast<ULONG>((ibFar + 1) / 16));
+    ConvertTopRow(&ulRow, FALSE);
+    EXPECT_EQ(ulRow, 2u);
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-// 200 lines "line NNN" padded with dots to 99 characters, LF-terminated.
+// Lines "line NNN" padded with dots to 99 characters, LF-terminated.
 std::string NumberedLines(int cLines, char chPad = '.') {
     std::string s;
     for (int i = 0; i < cLines; ++i) {
@@ -41,20 +41,20 @@ BOOL Complete() {
 }  // namespace
 
 TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground) {
-    const std::string s = NumberedLines(200);
+    const std::string s = NumberedLines(2000);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
     EXPECT_GE(ulReady, 51);
-    EXPECT_LT(ulReady, 200);
+    EXPECT_LT(ulReady, 2000);
     EXPECT_FALSE(Complete());
     EXPECT_EQ(Row(50), ExpectedLine(50));
 
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
-    EXPECT_EQ(doc.cLines, 200u);
+    EXPECT_EQ(doc.cLines, 2000u);
     EXPECT_EQ(doc.cbRead, s.size());
-    for (int i = 0; i < 200; i += 37)
+    for (int i = 0; i < 2000; i += 137)
         EXPECT_EQ(Row(static_cast<ULONG>(i)), ExpectedLine(i));
 }
 
@@ -62,23 +62,23 @@ TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground) {
 TEST_F(DocTest, DefaultPaceLoadsTheFile) {
     SetReadPace(READ_PACE, TRUE);
     ULONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(60)).c_str(), 2, &ulReady), 0);
-    EXPECT_EQ(doc.cbRead, ULONG(READ_PAGE)) << "the open read one page";
-    EXPECT_EQ(Row(59), ExpectedLine(59)) << "waits for the reader's second page";
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 2, &ulReady), 0);
+    EXPECT_EQ(doc.cbRead, ULONG(READ_PAGE)) << "the open read one block";
+    EXPECT_EQ(Row(1999), ExpectedLine(1999)) << "waits for the reader's later blocks";
     EXPECT_TRUE(Complete());
 }
 
 TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(200)).c_str(), 51, &ulReady), 0);
-    const ULONG cbRead = doc.cbRead;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 51, &ulReady), 0);
+    const ULONGLONG cbRead = doc.cbRead;
     StopReader();
     EXPECT_TRUE(Complete());
     EXPECT_EQ(doc.hFile, HFILE_NONE);
     EXPECT_EQ(doc.cbRead, cbRead);
     EXPECT_EQ(Row(0), ExpectedLine(0));
-    EXPECT_EQ(Row(199), "<none>") << "not waited for: loading has ended";
+    EXPECT_EQ(Row(1999), "<none>") << "not waited for: loading has ended";
     StopReader();  // nothing open: returns at once
 }
 
@@ -89,7 +89,7 @@ TEST_F(DocTest, ReaderEndsWithTheLastPage) {
     SetReadPace(20, FALSE);
     for (int i = 0; i < 3; ++i) {
         ULONG ulReady = 0;
-        ASSERT_EQ(OpenDocument(Write(NumberedLines(120)).c_str(), 2, &ulReady), 0);
+        ASSERT_EQ(OpenDocument(Write(NumberedLines(1200)).c_str(), 2, &ulReady), 0);
         EXPECT_LE(doc.cReaders.load(), 1);
         ASSERT_TRUE(WaitComplete());
         StopReader();
@@ -102,21 +102,21 @@ TEST_F(DocTest, ReaderEndsWithTheLastPage) {
 TEST_F(DocTest, SecondOpenWhileTheFirstStillLoads) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(300, 'a'), "first").c_str(), 51, &ulReady), 0);
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(3000, 'a'), "first").c_str(), 51, &ulReady), 0);
     ASSERT_FALSE(Complete());
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(250, 'b'), "second").c_str(), 51, &ulReady), 0);
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(2500, 'b'), "second").c_str(), 51, &ulReady), 0);
     EXPECT_EQ(Row(0), ExpectedLine(0, 'b'));
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
-    EXPECT_EQ(doc.cLines, 250u);
-    EXPECT_EQ(Row(249), ExpectedLine(249, 'b'));
-    EXPECT_EQ(Row(250), "<none>");
+    EXPECT_EQ(doc.cLines, 2500u);
+    EXPECT_EQ(Row(2499), ExpectedLine(2499, 'b'));
+    EXPECT_EQ(Row(2500), "<none>");
 }
 
 // Another thread asking for rows not read yet waits for them, in the text
 // and in the hex view.
 TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
-    const std::string s = NumberedLines(200);
+    const std::string s = NumberedLines(2000);
     for (ViewMode lMode : {VIEW_TEXT, VIEW_HEX}) {
         SCOPED_TRACE(lMode);
         SetViewMode(VIEW_TEXT);
@@ -124,7 +124,7 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
         ULONG ulReady = 0;
         ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
         SetViewMode(lMode);
-        const ULONG ulRow = lMode == VIEW_HEX ? 19990 / 16 : 199;
+        const ULONG ulRow = lMode == VIEW_HEX ? 199990 / 16 : 1999;
         std::atomic<bool> fDone{false};
         std::string strRow;
         std::thread waiter([&] {
@@ -136,9 +136,9 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
         SetReadPace(0, FALSE);
         waiter.join();
         if (lMode == VIEW_HEX)
-            EXPECT_EQ(strRow.substr(0, 12), " 0000:4e10  ");
+            EXPECT_EQ(strRow.substr(0, 12), " 0003:0d30  ");
         else
-            EXPECT_EQ(strRow, ExpectedLine(199));
+            EXPECT_EQ(strRow, ExpectedLine(1999));
         ASSERT_TRUE(WaitComplete());
     }
 }
@@ -146,9 +146,9 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
 TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(200)).c_str(), 2, &ulReady), 0);
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 2, &ulReady), 0);
     std::string strRow;
-    std::thread waiter([&] { strRow = Row(199); });
+    std::thread waiter([&] { strRow = Row(1999); });
     ::usleep(20000);
     StopReader();
     waiter.join();
@@ -158,12 +158,12 @@ TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped) {
 // While loading, the last indexed line ends where reading has got to, not
 // in the zero-filled pages after it.
 TEST_F(DocTest, TextRowEndsWhereReadingHasGot) {
-    const std::string s = std::string(4000, 'a') + "\n" + std::string(500, 'y') + "\nz";
+    const std::string s = std::string(READ_PAGE - 96, 'a') + "\n" + std::string(500, 'y') + "\nz";
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
     ASSERT_EQ(doc.cbRead, ULONG(READ_PAGE));
-    EXPECT_EQ(Row(1), std::string(READ_PAGE - 4001, 'y'));
+    EXPECT_EQ(Row(1), std::string(95, 'y'));
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
     EXPECT_EQ(Row(1), std::string(500, 'y'));
@@ -173,7 +173,7 @@ TEST_F(DocTest, TextRowEndsWhereReadingHasGot) {
 // Without a reader thread the document would never complete: the rest is
 // read during the open instead.
 TEST_F(DocTest, ReaderThatCannotStartIsReplacedByReadingAtOnce) {
-    const std::string s = NumberedLines(500);
+    const std::string s = NumberedLines(5000);
     DosTestFailThreadCreation(TRUE);
     ULONG ulReady = 0;
     const ULONG ulResult = OpenDocument(Write(s).c_str(), 2, &ulReady);
@@ -181,7 +181,7 @@ TEST_F(DocTest, ReaderThatCannotStartIsReplacedByReadingAtOnce) {
     ASSERT_EQ(ulResult, 0);
     EXPECT_TRUE(Complete());
     EXPECT_EQ(doc.cbRead, s.size());
-    EXPECT_EQ(Row(499), ExpectedLine(499));
+    EXPECT_EQ(Row(4999), ExpectedLine(4999));
 }
 
 // A file that shrinks while it is read ends loading where its data ends:
@@ -195,7 +195,7 @@ TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cbShrunk);
         SetViewMode(VIEW_TEXT);
-        const std::string s = NumberedLines(200);
+        const std::string s = NumberedLines(2000);
         const std::string path = Write(s);
         SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
         ULONG ulReady = 0;
@@ -220,7 +220,7 @@ TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds) {
 }
 
 TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen) {
-    const std::string s = NumberedLines(200);
+    const std::string s = NumberedLines(2000);
     const std::string path = Write(s);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ULONG ulReady = 0;
@@ -229,8 +229,8 @@ TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen) {
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
     EXPECT_EQ(doc.cbRead, s.size());
-    EXPECT_EQ(doc.cLines, 200u);
-    EXPECT_EQ(Row(199), ExpectedLine(199));
+    EXPECT_EQ(doc.cLines, 2000u);
+    EXPECT_EQ(Row(1999), ExpectedLine(1999));
 }
 
 // Two row readers and the extent query run against the reader thread; the
@@ -274,8 +274,8 @@ TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives) {
 // Opens following each other while the readers are at every stage: each
 // open stops the previous reader, and what is shown is always the new file.
 TEST_F(DocTest, OpensInQuickSuccessionHandOverCleanly) {
-    const std::string a = Write(NumberedLines(400, 'a'), "a");
-    const std::string b = Write(NumberedLines(300, 'b'), "b");
+    const std::string a = Write(NumberedLines(4000, 'a'), "a");
+    const std::string b = Write(NumberedLines(3000, 'b'), "b");
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
         const bool fHeld = i % 3 == 0;
@@ -285,10 +285,10 @@ TEST_F(DocTest, OpensInQuickSuccessionHandOverCleanly) {
         ASSERT_EQ(OpenDocument((fA ? a : b).c_str(), static_cast<ULONG>(2 + i % 5), &ulReady), 0);
         EXPECT_EQ(Row(0), ExpectedLine(0, fA ? 'a' : 'b'));
         if (!fHeld && i % 4 == 1) {  // a held reader would keep this waiting
-            EXPECT_EQ(Row(fA ? 399 : 299), ExpectedLine(fA ? 399 : 299, fA ? 'a' : 'b'));
+            EXPECT_EQ(Row(fA ? 3999 : 2999), ExpectedLine(fA ? 3999 : 2999, fA ? 'a' : 'b'));
         }
     }
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
-    EXPECT_EQ(doc.cLines, 300u);
+    EXPECT_EQ(doc.cLines, 3000u);
 }

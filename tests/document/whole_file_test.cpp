@@ -196,13 +196,15 @@ TEST_F(DocTest, IndexThatCannotGrowKeepsItsLines) {
     EXPECT_EQ(ulRows, (s.size() + 15) / 16);
     SetViewMode(VIEW_TEXT);
 
-    // Not even the first chunk: the open fails like any other lack of memory.
+    // Not even the first chunk: the open fails like any other lack of
+    // memory, and the file shown stays.
     {
         ChunkLimit limit(0);
         ULONG ulReady = 7;
-        EXPECT_EQ(OpenDocument(strPath.c_str(), 51, &ulReady), ERROR_NOT_ENOUGH_MEMORY);
+        EXPECT_EQ(OpenDocument(Write("other\n", "other").c_str(), 51, &ulReady),
+                  ERROR_NOT_ENOUGH_MEMORY);
         EXPECT_EQ(ulReady, 7u);
-        EXPECT_EQ(doc.ppulLineStart, nullptr);
+        EXPECT_EQ(Row(0), Number(0));
     }
     // The next open has all the memory again.
     OpenWhole(strPath);

@@ -3,6 +3,7 @@
 #include "platform/doscalls/dos_facts.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -88,11 +89,12 @@ void PackDateTime(std::time_t t, FDATE& date, FTIME& time) {
 // fd >= 0: the open file; otherwise pszPath.
 APIRET QueryStandard(int fd, const char* pszPath, PVOID pInfoBuf, ULONG cbInfoBuf,
                      ULONG ulInfoLevel) {
-    if (ulInfoLevel != FIL_STANDARD)
+    if (ulInfoLevel != FIL_STANDARD && ulInfoLevel != FIL_STANDARDL)
         return ERROR_INVALID_LEVEL;
+    const bool fLong = ulInfoLevel == FIL_STANDARDL;
     if (!pInfoBuf)
         return ERROR_INVALID_PARAMETER;
-    if (cbInfoBuf < sizeof(FILESTATUS3))
+    if (cbInfoBuf < (fLong ? sizeof(FILESTATUS3L) : sizeof(FILESTATUS3)))
         return ERROR_BUFFER_OVERFLOW;
 
     struct statx stx {};
@@ -106,7 +108,7 @@ APIRET QueryStandard(int fd, const char* pszPath, PVOID pInfoBuf, ULONG cbInfoBu
                        : PathError(errno, pszPath);
 
     const bool fDir = S_ISDIR(stx.stx_mode);
-    if (!fDir && stx.stx_size > 0xFFFFFFFFull)
+    if (!fLong && !fDir && stx.stx_size > 0xFFFFFFFFull)
         return ERROR_NOT_ENOUGH_MEMORY;
 
     FILESTATUS3 fs{};
@@ -132,7 +134,21 @@ APIRET QueryStandard(int fd, const char* pszPath, PVOID pInfoBuf, ULONG cbInfoBu
             attr |= FILE_HIDDEN;
     }
     fs.attrFile = attr;
-    std::memcpy(pInfoBuf, &fs, sizeof fs);
+    if (!fLong) {
+        std::memcpy(pInfoBuf, &fs, sizeof fs);
+        return NO_ERROR;
+    }
+    FILESTATUS3L fsl{};
+    fsl.fdateCreation = fs.fdateCreation;
+    fsl.ftimeCreation = fs.ftimeCreation;
+    fsl.fdateLastAccess = fs.fdateLastAccess;
+    fsl.ftimeLastAccess = fs.ftimeLastAccess;
+    fsl.fdateLastWrite = fs.fdateLastWrite;
+    fsl.ftimeLastWrite = fs.ftimeLastWrite;
+    fsl.cbFile = fDir ? 0 : stx.stx_size;
+    fsl.cbFileAlloc = cbAlloc;
+    fsl.attrFile = attr;
+    std::memcpy(pInfoBuf, &fsl, sizeof fsl);
     return NO_ERROR;
 }
 
@@ -220,6 +236,51 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     }
     if (pcbActual)
         *pcbActual = cbDone;
+    return NO_ERROR;
+}
+
+APIRET DosReadAt(HFILE hFile, ULONGLONG ullOffset, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
+    if (pcbActual)
+        *pcbActual = 0;
+    if (!ValidFd(hFile))
+        return ERROR_INVALID_HANDLE;
+    if (!pBuffer && cbRead)
+        return ERROR_INVALID_PARAMETER;
+    if (ullOffset > static_cast<ULONGLONG>(INT64_MAX) - cbRead)
+        return ERROR_INVALID_PARAMETER;
+    auto* pb = static_cast<char*>(pBuffer);
+    ULONG cbDone = 0;
+    APIRET rc = NO_ERROR;
+    while (cbDone < cbRead) {
+        const ssize_t n = ::pread(static_cast<int>(hFile), pb + cbDone, cbRead - cbDone,
+                                  static_cast<off_t>(ullOffset + cbDone));
+        if (n > 0) {
+            cbDone += static_cast<ULONG>(n);
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        rc = errno == EBADF
+                 ? ERROR_INVALID_HANDLE
+                 : (errno == EISDIR || errno == EAGAIN ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT);
+        break;
+    }
+    if (pcbActual)
+        *pcbActual = cbDone;
+    return rc;
+}
+
+APIRET DosDupHandle(HFILE hFile, PHFILE phfNew) {
+    if (!phfNew || *phfNew != static_cast<HFILE>(-1))
+        return ERROR_INVALID_PARAMETER;
+    if (!ValidFd(hFile))
+        return ERROR_INVALID_HANDLE;
+    const int fd = ::fcntl(static_cast<int>(hFile), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_TOO_MANY_OPEN_FILES;
+    *phfNew = static_cast<HFILE>(fd);
     return NO_ERROR;
 }
 

@@ -75,7 +75,10 @@ using PPVOID = PVOID*;
 #define FILE_ARCHIVED  0x0020
 
 // Information levels
-#define FIL_STANDARD 1
+#define FIL_STANDARD  1
+#define FIL_STANDARDL 11  // FILESTATUS3L: the sizes in 64 bits
+
+using ULONGLONG = std::uint64_t;
 
 // Dates and times in local time, packed as OS/2 packs them.
 struct FDATE {
@@ -105,6 +108,21 @@ using PFILESTATUS3 = FILESTATUS3*;
 static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
 static_assert(sizeof(FILESTATUS3) == 24);
 
+// The standard information with 64-bit sizes (FIL_STANDARDL): a file of any
+// size is reported as it is.
+struct FILESTATUS3L {
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONGLONG cbFile;       // size in bytes
+    ULONGLONG cbFileAlloc;  // bytes allocated on disk
+    ULONG attrFile;         // FILE_* bits
+};
+using PFILESTATUS3L = FILESTATUS3L*;
+
 // Opens an existing regular file for reading. Only read-only access with
 // OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW is offered (anything
 // else: ERROR_ACCESS_DENIED for write access, ERROR_INVALID_PARAMETER for
@@ -119,11 +137,22 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
 // *pcbActual is below cbRead only at the end of the file.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 
+// Reads up to cbRead bytes from byte ullOffset without moving the file's
+// position, so that threads may read the same handle at once. Interrupted
+// and partial reads are retried: *pcbActual is below cbRead only at the end
+// of the file or on an error (then the bytes before it are delivered).
+APIRET DosReadAt(HFILE hFile, ULONGLONG ullOffset, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
+
+// A second handle of the same open file (*phfNew must be (HFILE)-1 on entry
+// and receives the new handle); each is closed on its own.
+APIRET DosDupHandle(HFILE hFile, PHFILE phfNew);
+
 APIRET DosClose(HFILE hFile);
 
-// FIL_STANDARD only; cbInfoBuf must be at least sizeof(FILESTATUS3)
-// (else ERROR_BUFFER_OVERFLOW). A size that does not fit 32 bits is refused
-// with ERROR_NOT_ENOUGH_MEMORY, never truncated.
+// FIL_STANDARD or FIL_STANDARDL; cbInfoBuf must be at least the size of
+// the level's record (else ERROR_BUFFER_OVERFLOW). At FIL_STANDARD a size
+// that does not fit 32 bits is refused with ERROR_NOT_ENOUGH_MEMORY, never
+// truncated.
 APIRET DosQueryFileInfo(HFILE hFile, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 
 // As DosQueryFileInfo, for a path (symbolic links are followed). A missing
@@ -233,8 +262,6 @@ APIRET DosCloseEventSem(HEV hev);                    // ERROR_SEM_BUSY while a t
 
 #define FIL_QUERYEASIZE   2
 #define FIL_QUERYFULLNAME 5
-
-using ULONGLONG = std::uint64_t;
 
 // A date and time in local time, whole: the packed FDATE holds only the
 // years 1980 to 2107, and files from archives are often dated 1970.

@@ -1,0 +1,188 @@
+// The file's bytes for every reader of the document: blocks read with
+// DosReadAt into a bounded cache, the least recently used one out, so that
+// memory does not grow with the file. No mapping of the file: a file cut
+// short under a mapping would fault.
+#include "document/doc_internal.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+constexpr ULONGLONG NO_BLOCK = ~0ull;
+// A copy this long goes straight from the file into the caller's buffer:
+// going through the cache would only push everything else out of it.
+constexpr ULONG CB_DIRECT = 4UL << 20;
+
+struct CacheSlot {
+    ULONGLONG ibBlock = NO_BLOCK;  // offset of the block held
+    PBYTE pb = nullptr;            // CACHE_BLOCK bytes, allocated at first use
+    ULONG cbValid = 0;             // bytes the read delivered
+    ULONG cPins = 0;               // callers using pb
+    ULONGLONG ulUsed = 0;          // when last pinned
+    bool fLoading = false;         // being read: others wait for it
+};
+
+struct BlockCache {
+    std::mutex mtx;
+    std::condition_variable cvLoaded;
+    CacheSlot aSlot[CACHE_BLOCKS];
+    std::unordered_map<ULONGLONG, ULONG> mapSlot;  // block offset -> slot
+    ULONGLONG ulClock = 0;
+    HFILE hf = HFILE_NONE;
+    ULONGLONG cbFile = 0;
+    std::atomic<ULONGLONG> ibCut{0};
+};
+
+BlockCache& Cache() {
+    static BlockCache* p = new BlockCache;  // lives with the process
+    return *p;
+}
+
+void NoteCut(BlockCache& c, ULONGLONG ib) {
+    ULONGLONG ibOld = c.ibCut.load();
+    while (ib < ibOld && !c.ibCut.compare_exchange_weak(ibOld, ib)) {
+    }
+}
+
+}  // namespace
+
+void OpenBlockCache(HFILE hf, ULONGLONG cbFile) {
+    BlockCache& c = Cache();
+    std::lock_guard<std::mutex> lock(c.mtx);
+    c.hf = hf;
+    c.cbFile = cbFile;
+    c.ibCut.store(cbFile);
+}
+
+void CloseBlockCache() {
+    BlockCache& c = Cache();
+    std::lock_guard<std::mutex> lock(c.mtx);
+    for (CacheSlot& s : c.aSlot) {
+        DosFreeMem(s.pb);
+        s = CacheSlot{};
+    }
+    c.mapSlot.clear();
+    c.hf = HFILE_NONE;
+    c.cbFile = 0;
+    c.ibCut.store(0);
+}
+
+ULONGLONG CacheCutAt() {
+    return Cache().ibCut.load(std::memory_order_acquire);
+}
+
+const BYTE* PinBlockAt(ULONGLONG ib, PULONG pcb, PULONG piSlot) {
+    BlockCache& c = Cache();
+    *pcb = 0;
+    const ULONGLONG ibBlock = ib & ~static_cast<ULONGLONG>(CACHE_BLOCK - 1);
+    std::unique_lock<std::mutex> lock(c.mtx);
+    for (;;) {
+        auto it = c.mapSlot.find(ibBlock);
+        if (it != c.mapSlot.end()) {
+            CacheSlot& s = c.aSlot[it->second];
+            if (s.fLoading) {
+                c.cvLoaded.wait(lock);
+                continue;
+            }
+            ++s.cPins;
+            s.ulUsed = ++c.ulClock;
+            *piSlot = it->second;
+            const ULONG ibIn = static_cast<ULONG>(ib - ibBlock);
+            *pcb = s.cbValid > ibIn ? s.cbValid - ibIn : 0;
+            return s.pb ? s.pb + ibIn : nullptr;
+        }
+        // The least recently used slot that nobody is using.
+        ULONG iVictim = CACHE_BLOCKS;
+        for (ULONG i = 0; i < CACHE_BLOCKS; ++i) {
+            const CacheSlot& s = c.aSlot[i];
+            if (s.cPins == 0 && !s.fLoading &&
+                (iVictim == CACHE_BLOCKS || s.ulUsed < c.aSlot[iVictim].ulUsed))
+                iVictim = i;
+        }
+        if (iVictim == CACHE_BLOCKS) {
+            c.cvLoaded.wait(lock);
+            continue;
+        }
+        CacheSlot& s = c.aSlot[iVictim];
+        if (s.ibBlock != NO_BLOCK)
+            c.mapSlot.erase(s.ibBlock);
+        if (!s.pb) {
+            PVOID pv = nullptr;
+            if (DosAllocMem(&pv, CACHE_BLOCK, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR) {
+                s.ibBlock = NO_BLOCK;
+                return nullptr;
+            }
+            s.pb = static_cast<PBYTE>(pv);
+        }
+        s.ibBlock = ibBlock;
+        s.cbValid = 0;
+        s.fLoading = true;
+        s.cPins = 1;
+        s.ulUsed = ++c.ulClock;
+        c.mapSlot[ibBlock] = iVictim;
+        const HFILE hf = c.hf;
+        const ULONGLONG cbFile = c.cbFile;
+        // The read runs without the lock: other blocks stay available
+        // while a slow device answers.
+        lock.unlock();
+        const ULONG cbWant =
+            ibBlock < cbFile
+                ? static_cast<ULONG>(std::min<ULONGLONG>(CACHE_BLOCK, cbFile - ibBlock))
+                : 0;
+        ULONG cbGot = 0;
+        if (cbWant != 0 && hf != HFILE_NONE)
+            DosReadAt(hf, ibBlock, s.pb, cbWant, &cbGot);
+        if (cbGot < cbWant)
+            NoteCut(c, ibBlock + cbGot);
+        lock.lock();
+        s.cbValid = cbGot;
+        s.fLoading = false;
+        c.cvLoaded.notify_all();
+        *piSlot = iVictim;
+        const ULONG ibIn = static_cast<ULONG>(ib - ibBlock);
+        *pcb = cbGot > ibIn ? cbGot - ibIn : 0;
+        return s.pb + ibIn;
+    }
+}
+
+void UnpinBlock(ULONG iSlot) {
+    BlockCache& c = Cache();
+    std::lock_guard<std::mutex> lock(c.mtx);
+    if (iSlot < CACHE_BLOCKS && c.aSlot[iSlot].cPins > 0 && --c.aSlot[iSlot].cPins == 0)
+        c.cvLoaded.notify_all();
+}
+
+ULONG ReadDocBytes(ULONGLONG ib, PBYTE pb, ULONG cb) {
+    if (cb >= CB_DIRECT) {
+        BlockCache& c = Cache();
+        const ULONGLONG cbFile = c.cbFile;
+        const ULONG cbWant =
+            ib < cbFile ? static_cast<ULONG>(std::min<ULONGLONG>(cb, cbFile - ib)) : 0;
+        ULONG cbGot = 0;
+        if (cbWant != 0)
+            DosReadAt(c.hf, ib, pb, cbWant, &cbGot);
+        if (cbGot < cbWant)
+            NoteCut(c, ib + cbGot);
+        return cbGot;
+    }
+    ULONG cbDone = 0;
+    while (cbDone < cb) {
+        ULONG cbHave = 0;
+        ULONG iSlot = 0;
+        const BYTE* pbFrom = PinBlockAt(ib + cbDone, &cbHave, &iSlot);
+        if (!pbFrom)
+            break;
+        const ULONG cbCopy = std::min(cbHave, cb - cbDone);
+        if (cbCopy)
+            std::memcpy(pb + cbDone, pbFrom, cbCopy);
+        UnpinBlock(iSlot);
+        cbDone += cbCopy;
+        if (cbHave == 0)
+            break;
+    }
+    return cbDone;
+}

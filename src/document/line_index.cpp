@@ -1,0 +1,205 @@
+// The line index: 64-bit starts of groups of lines, variable-length deltas
+// for the lines inside a group.
+#include "document/doc_internal.h"
+
+#include <cstring>
+
+namespace {
+
+// Delta bytes: 1 to 250 stand for themselves; 251 to 254 say that 2, 3, 4
+// or 8 bytes follow, least significant first. A line holds at least one
+// byte, so no delta is 0.
+constexpr BYTE DELTA_DIRECT_MAX = 250;
+constexpr BYTE DELTA_2 = 251;
+constexpr BYTE DELTA_3 = 252;
+constexpr BYTE DELTA_4 = 253;
+constexpr BYTE DELTA_8 = 254;
+
+PBYTE PutDelta(PBYTE pb, ULONGLONG d) {
+    if (d <= DELTA_DIRECT_MAX) {
+        *pb++ = static_cast<BYTE>(d);
+        return pb;
+    }
+    ULONG cb;
+    if (d <= 0xFFFF) {
+        *pb++ = DELTA_2;
+        cb = 2;
+    } else if (d <= 0xFFFFFF) {
+        *pb++ = DELTA_3;
+        cb = 3;
+    } else if (d <= 0xFFFFFFFFull) {
+        *pb++ = DELTA_4;
+        cb = 4;
+    } else {
+        *pb++ = DELTA_8;
+        cb = 8;
+    }
+    for (ULONG i = 0; i < cb; ++i, d >>= 8)
+        *pb++ = static_cast<BYTE>(d);
+    return pb;
+}
+
+// Adds the first c deltas at pb to ull.
+ULONGLONG SumDeltas(const BYTE* pb, ULONG c, ULONGLONG ull) {
+    while (c--) {
+        const BYTE b = *pb++;
+        if (b <= DELTA_DIRECT_MAX) {
+            ull += b;
+            continue;
+        }
+        const ULONG cb = b == DELTA_2 ? 2 : b == DELTA_3 ? 3 : b == DELTA_4 ? 4 : 8;
+        ULONGLONG d = 0;
+        for (ULONG i = 0; i < cb; ++i)
+            d |= static_cast<ULONGLONG>(pb[i]) << (8 * i);
+        pb += cb;
+        ull += d;
+    }
+    return ull;
+}
+
+// A chunk: its group records, then room for the deltas of all its lines.
+constexpr ULONG CB_CHUNK_GROUPS = (LINE_CHUNK / LINE_GROUP) * sizeof(LineGroup);
+constexpr ULONG CB_CHUNK = CB_CHUNK_GROUPS + LINE_CHUNK * LINE_DELTA_MAX;
+
+LineGroup* Groups(PBYTE pbChunk) {
+    return reinterpret_cast<LineGroup*>(pbChunk);
+}
+
+const LineGroup& Group(const LineIndex* pli, ULONGLONG ulGroup) {
+    constexpr ULONG cGroupShift = LINE_CHUNK_SHIFT - LINE_GROUP_SHIFT;
+    return Groups(pli->ppbChunks[ulGroup >> cGroupShift])[ulGroup & ((1UL << cGroupShift) - 1)];
+}
+
+}  // namespace
+
+BOOL AllocLineIndex(LineIndex* pli, ULONGLONG cbFile) {
+    FreeLineIndex(pli);
+    // Every line holds at least one byte: no more lines than bytes.
+    const ULONGLONG cChunks = cbFile / LINE_CHUNK + 1;
+    if (cChunks * sizeof(PBYTE) > 0xFFFFFFFFull)
+        return FALSE;
+    PVOID pv = nullptr;
+    if (DosAllocMem(&pv, static_cast<ULONG>(cChunks * sizeof(PBYTE)),
+                    PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+        return FALSE;
+    pli->ppbChunks = static_cast<PBYTE*>(pv);
+    pli->cChunks = cChunks;
+    if (!AppendLineStart(pli, 0)) {
+        FreeLineIndex(pli);
+        return FALSE;
+    }
+    PublishLines(pli);
+    return TRUE;
+}
+
+void FreeLineIndex(LineIndex* pli) {
+    if (pli->ppbChunks) {
+        for (ULONGLONG ul = 0; ul < pli->cChunks && pli->ppbChunks[ul]; ++ul)
+            DosFreeMem(pli->ppbChunks[ul]);
+        DosFreeMem(pli->ppbChunks);
+    }
+    pli->ppbChunks = nullptr;
+    pli->cChunks = 0;
+    pli->cPublished.store(0, std::memory_order_relaxed);
+    pli->cWritten = 0;
+    pli->ullLast = 0;
+    pli->pbNext = nullptr;
+    pli->cbDeltas = 0;
+}
+
+void MoveLineIndex(LineIndex* pliTo, LineIndex* pliFrom) {
+    pliTo->ppbChunks = pliFrom->ppbChunks;
+    pliTo->cChunks = pliFrom->cChunks;
+    pliTo->cPublished.store(pliFrom->cPublished.load(std::memory_order_relaxed),
+                            std::memory_order_release);
+    pliTo->cWritten = pliFrom->cWritten;
+    pliTo->ullLast = pliFrom->ullLast;
+    pliTo->pbNext = pliFrom->pbNext;
+    pliTo->cbDeltas = pliFrom->cbDeltas;
+    pliFrom->ppbChunks = nullptr;
+    pliFrom->cChunks = 0;
+    FreeLineIndex(pliFrom);
+}
+
+BOOL AppendLineStart(LineIndex* pli, ULONGLONG ullStart) {
+    const ULONGLONG ul = pli->cWritten;
+    if ((ul & (LINE_GROUP - 1)) == 0) {
+        // A new group, perhaps in a new chunk: the entries before stay where
+        // they are, so readers on other threads never see a line start move.
+        const ULONGLONG ulChunk = ul >> LINE_CHUNK_SHIFT;
+        if ((ul & (LINE_CHUNK - 1)) == 0) {
+            PBYTE pb =
+                ulChunk < pli->cChunks ? static_cast<PBYTE>(AllocLineChunk(CB_CHUNK)) : nullptr;
+            if (!pb)
+                return FALSE;
+            pli->ppbChunks[ulChunk] = pb;
+            pli->pbNext = pb + CB_CHUNK_GROUPS;
+        }
+        LineGroup& g = Groups(pli->ppbChunks[ulChunk])[(ul & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT];
+        g.ullBase = ullStart;
+        g.pbDeltas = pli->pbNext;
+    } else {
+        PBYTE pbAfter = PutDelta(pli->pbNext, ullStart - pli->ullLast);
+        pli->cbDeltas += static_cast<ULONGLONG>(pbAfter - pli->pbNext);
+        pli->pbNext = pbAfter;
+    }
+    pli->ullLast = ullStart;
+    pli->cWritten = ul + 1;
+    return TRUE;
+}
+
+void PublishLines(LineIndex* pli) {
+    pli->cPublished.store(pli->cWritten, std::memory_order_release);
+}
+
+ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ul) {
+    const LineGroup& g = Group(pli, ul >> LINE_GROUP_SHIFT);
+    return SumDeltas(g.pbDeltas, static_cast<ULONG>(ul & (LINE_GROUP - 1)), g.ullBase);
+}
+
+ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULONGLONG ulHigh) {
+    if (ulHigh <= ulLow + 1)
+        return ulLow;
+    // The groups first, by their bases; then the lines of the one group.
+    ULONGLONG gLow = ulLow >> LINE_GROUP_SHIFT;
+    ULONGLONG gHigh = ((ulHigh - 1) >> LINE_GROUP_SHIFT) + 1;
+    while (gHigh - gLow > 1) {
+        const ULONGLONG gMid = gLow + (gHigh - gLow) / 2;
+        if (Group(pli, gMid).ullBase <= ib)
+            gLow = gMid;
+        else
+            gHigh = gMid;
+    }
+    const LineGroup& g = Group(pli, gLow);
+    ULONGLONG ul = gLow << LINE_GROUP_SHIFT;
+    ULONGLONG ullStart = g.ullBase;
+    const BYTE* pb = g.pbDeltas;
+    ULONGLONG ulBest = ul >= ulLow ? ul : ulLow;
+    for (++ul; ul < ulHigh && (ul & (LINE_GROUP - 1)) != 0; ++ul) {
+        const BYTE* pbNext = pb;
+        const ULONGLONG ullNext = SumDeltas(pb, 1, ullStart);
+        pbNext += *pb <= DELTA_DIRECT_MAX ? 1
+                  : *pb == DELTA_2        ? 3
+                  : *pb == DELTA_3        ? 4
+                  : *pb == DELTA_4        ? 5
+                                          : 9;
+        if (ullNext > ib)
+            break;
+        ullStart = ullNext;
+        pb = pbNext;
+        if (ul >= ulLow)
+            ulBest = ul;
+    }
+    return ulBest;
+}
+
+ULONGLONG LineIndexBytes(const LineIndex* pli) {
+    // What the entries take: the chunk table, a record per group and the
+    // deltas (the rest of a chunk is reserved, untouched).
+    const ULONGLONG cGroups = (pli->cWritten + LINE_GROUP - 1) / LINE_GROUP;
+    return pli->cChunks * sizeof(PBYTE) + cGroups * sizeof(LineGroup) + pli->cbDeltas;
+}
+
+ULONGLONG LineStart(ULONGLONG ulLine) {
+    return IndexLineStart(&doc.index, ulLine);
+}
