@@ -465,6 +465,7 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMSHORT(FALSE);
     }
     case WM_CONTROL:
+        NoteControlLeftToDefault(mp1, mp2);
         return 0;
     case WM_HELP:
         // A Help button: help for the dialog, through the help manager.

@@ -166,7 +166,19 @@ TEST_F(DlgTest, ListSelectionNotifiesOnlyWhenItChanges) {
     EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 0u);
 }
 
-TEST_F(DlgTest, ListEnterAndDoubleClickSendEnterWithoutPressingTheDefaultButton) {
+TEST_F(DlgTest, ListEnterActsOnceWhetherTheDialogAnswersItOrNot) {
+    // A dialog that answers the list's Enter (by pressing its own OK, as a
+    // chooser does) sees one command per Enter, not that one and the
+    // default button's as well.
+    Hook() = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM, MRESULT* pmr) {
+        if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == LN_ENTER) {
+            *pmr = WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(PB_DELETE), MPVOID);
+            return true;
+        }
+        if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == PB_DELETE)
+            return true;  // keeps the dialog open
+        return false;
+    };
     ASSERT_TRUE(Load(IDD_FORM));
     const HWND hwndList = Item(LB_ITEMS);
     for (const char* psz : {"one", "two", "three"})
@@ -179,11 +191,31 @@ TEST_F(DlgTest, ListEnterAndDoubleClickSendEnterWithoutPressingTheDefaultButton)
     EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 1u);
     ASSERT_TRUE(TestSeamKey(hwndList, VK_ENTER));
     EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 2u);
-    EXPECT_TRUE(Commands().empty()) << "the list took Enter itself";
+    EXPECT_EQ(Commands(), (std::vector<USHORT>{PB_DELETE, PB_DELETE}))
+        << "the dialog's answer is the only command";
+
+    // A dialog that leaves the notification to the default procedure gets
+    // the key: the default button is pressed, once.
+    Hook() = nullptr;
+    Log().clear();
+    ASSERT_TRUE(TestSeamKey(hwndList, VK_ENTER));
+    EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 1u);
+    EXPECT_EQ(Commands(), std::vector<USHORT>{DID_OK});
+}
+
+TEST_F(DlgTest, ListDoubleClickSendsEnterWithoutPressingTheDefaultButton) {
+    ASSERT_TRUE(Load(IDD_FORM));
+    const HWND hwndList = Item(LB_ITEMS);
+    for (const char* psz : {"one", "two", "three"})
+        Insert(hwndList, LIT_END, psz);
+    WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    WinSetFocus(HWND_DESKTOP, hwndList);
+    Log().clear();
 
     ASSERT_TRUE(TestSeamDoubleClickItem(hwndList, 2));
-    EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 3u);
+    EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 1u);
     EXPECT_EQ(Selection(hwndList), 2);
+    EXPECT_TRUE(Commands().empty());
     // The notification names the list box.
     for (const Msg& m : Log())
         if (m.msg == WM_CONTROL) {
