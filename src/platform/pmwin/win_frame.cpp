@@ -81,8 +81,20 @@ QRect ScreenRect() {
     return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
-// A top-level widget's outer rectangle (decorations included) in Qt's
-// global coordinates.
+// The decorations a window not yet shown will get: those of its owner's
+// window, else of any shown window that has them. The window manager
+// decorates the windows of one program alike, and a dialog placed before
+// it is shown (as dialogs are) must count its title bar all the same.
+QMargins ExpectedDecorations(const QWindow* pWindow) {
+    if (const QWindow* pOwner = pWindow->transientParent())
+        if (pOwner->isVisible() && !pOwner->frameMargins().isNull())
+            return pOwner->frameMargins();
+    for (const QWindow* p : QGuiApplication::topLevelWindows())
+        if (p != pWindow && p->isVisible() && !p->frameMargins().isNull())
+            return p->frameMargins();
+    return QMargins();
+}
+
 // The platform's decorations around a top-level window; known once its
 // native window exists, which is made here if need be.
 QMargins Decorations(QWidget* w) {
@@ -90,8 +102,15 @@ QMargins Decorations(QWidget* w) {
         return QMargins();
     if (!w->windowHandle())
         w->createWinId();
-    return w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+    QWindow* pWindow = w->windowHandle();
+    if (!pWindow)
+        return QMargins();
+    const QMargins m = pWindow->frameMargins();
+    return (m.isNull() && !w->isVisible()) ? ExpectedDecorations(pWindow) : m;
 }
+
+// A top-level widget's outer rectangle (decorations included) in Qt's
+// global coordinates.
 
 QRect OuterRect(QWidget* w) {
     if (!w->isWindow())

@@ -291,12 +291,19 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     RegisterDialog(hwnd, pState);
     SetTransientFor(hwnd, hwndOwner);
 
-    // Placed relative to the owner's lower-left corner, sized in dialog units.
+    // Sized in dialog units: the template lays out the area inside the
+    // window manager's decorations, which come on top. A dialog without a
+    // sizing border keeps that size.
+    const QSize size(UnitsToX(*pState, pt->cx), UnitsToY(*pState, pt->cy));
+    if (pt->flStyle & FS_SIZEBORDER)
+        pw->resize(size);
+    else
+        pw->setFixedSize(size);
+    // Placed relative to the owner's lower-left corner.
     POINTL ptl{UnitsToX(*pState, pt->x), UnitsToY(*pState, pt->y)};
     if (hwndOwner)
         WinMapWindowPoints(hwndOwner, hwndParent, &ptl, 1);
-    WinSetWindowPos(hwnd, HWND_TOP, ptl.x, ptl.y, UnitsToX(*pState, pt->cx),
-                    UnitsToY(*pState, pt->cy), SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(hwnd, HWND_TOP, ptl.x, ptl.y, 0, 0, SWP_MOVE);
 
     HWND hwndFocus = NULLHANDLE;
     std::vector<std::pair<QLabel*, size_t>> mnemonicLabels;
