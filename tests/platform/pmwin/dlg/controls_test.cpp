@@ -2,6 +2,8 @@
 // check boxes and radio buttons.
 #include "dlg_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -286,6 +288,50 @@ TEST_F(DlgTest, EntryFieldTellsEveryChangeButNotItsTemplateText) {
     WinSendDlgItemMsg(hwndDlg, EF_TEXT, EM_SETTEXTLIMIT, MPFROMSHORT(3), MPVOID);
     TestSeamType(Item(EF_TEXT), "abcdef");
     EXPECT_EQ(ItemText(hwndDlg, EF_TEXT), "abc");
+}
+
+// The limit counts the bytes the field's text is handed out in: what does
+// not fit is refused with the alarm, never dropped without a word.
+TEST_F(DlgTest, EntryFieldRefusesInputBeyondItsLimitWithTheAlarm) {
+    ASSERT_TRUE(Load(IDD_FORM));
+    const HWND hwndField = Item(EF_TEXT);
+    WinSendMsg(hwndField, EM_SETTEXTLIMIT, MPFROMSHORT(5), MPVOID);
+    struct Case {
+        const char* pszName;
+        const char* pszStart;
+        bool fSelectAll;
+        const char* pszTyped;  // null: the clipboard's text is pasted
+        const char* pszClipboard;
+        const char* pszAfter;
+        size_t cAlarms;
+    } const aCases[] = {
+        {"typed within the limit", "", false, "abcde", nullptr, "abcde", 0},
+        {"typed beyond it", "", false, "abcdefg", nullptr, "abcde", 2},
+        {"two-byte characters count twice", "", false, "\xc3\xa9\xc3\xa9\xc3\xa9", nullptr,
+         "\xc3\xa9\xc3\xa9", 1},
+        {"a selection typed over makes room", "abcde", true, "xy", nullptr, "xy", 0},
+        {"a paste that fits", "ab", false, nullptr, "cde", "abcde", 0},
+        {"a paste is cut at a character with the alarm", "ab", false, nullptr, "c\xc3\xa9z",
+         "abc\xc3\xa9", 1},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        WinSetWindowText(hwndField, c.pszStart);
+        auto* pEdit = static_cast<QLineEdit*>(Widget(EF_TEXT));
+        pEdit->setFocus();
+        pEdit->end(false);
+        if (c.fSelectAll)
+            pEdit->selectAll();
+        const size_t cBefore = TestSeamAlarms().size();
+        if (c.pszTyped) {
+            ASSERT_TRUE(TestSeamType(hwndField, c.pszTyped));
+        } else {
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pszClipboard));
+            WinSendMsg(hwndField, EM_PASTE, MPVOID, MPVOID);
+        }
+        EXPECT_EQ(ItemText(hwndDlg, EF_TEXT), c.pszAfter);
+        EXPECT_EQ(TestSeamAlarms().size() - cBefore, c.cAlarms);
+    }
 }
 
 TEST_F(DlgTest, EntryFieldCanBeCorrectedFromItsOwnChangeNotification) {

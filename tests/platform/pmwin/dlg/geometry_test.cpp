@@ -186,3 +186,25 @@ TEST_F(DlgTest, ADialogBorderIsAFixedSizeWithoutMinimiseOrMaximise) {
     EXPECT_TRUE(fl & Qt::WindowTitleHint);
     EXPECT_TRUE(fl & Qt::WindowCloseButtonHint);
 }
+
+// A one-line text wider than its control shows its beginning, elided at
+// the end, even where it is centred; the window keeps the whole text.
+TEST_F(DlgTest, ATextTooWideForItsControlShowsItsBeginning) {
+    ASSERT_TRUE(Load(IDD_GEOM));
+    auto* pTitle = static_cast<QLabel*>(Widget(ST_TITLE));
+    const std::string strLong = "BEGIN" + std::string(300, 'm') + "END";
+    WinSetDlgItemText(hwndDlg, ST_TITLE, strLong.c_str());
+    EXPECT_TRUE(pTitle->text().startsWith(QStringLiteral("BEGINmmm")));
+    EXPECT_TRUE(pTitle->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(pTitle->alignment() & Qt::AlignLeft);
+    EXPECT_TRUE(pTitle->alignment() & Qt::AlignVCenter);
+    EXPECT_LE(pTitle->fontMetrics().horizontalAdvance(pTitle->text()),
+              pTitle->contentsRect().width());
+    char sz[512];
+    WinQueryDlgItemText(hwndDlg, ST_TITLE, sizeof sz, sz);
+    EXPECT_EQ(std::string(sz), strLong);
+
+    WinSetDlgItemText(hwndDlg, ST_TITLE, "short");
+    EXPECT_EQ(pTitle->text(), QStringLiteral("short"));
+    EXPECT_TRUE(pTitle->alignment() & Qt::AlignHCenter);
+}
