@@ -7,8 +7,11 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -68,6 +71,33 @@ struct BoxState {
     ButtonList buttons;
 };
 
+// Qt sizes the box for its text and leaves the caption little room; the
+// window manager then cuts the caption short. Room for the caption in a
+// bold face, with the title bar's icon and buttons beside it.
+class MessageBox : public QMessageBox {
+public:
+    // The title bar's height: the owner's when the window manager has
+    // decorated it, else a line of text.
+    int cyTitle = 0;
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);  // sizes the box for its text
+        QFont font = this->font();
+        font.setBold(true);
+        const QFontMetrics fm(font);
+        const int cyBar = std::max(cyTitle, fm.height() + 4);
+        const int cxScreen = screen() ? screen()->availableGeometry().width() : 1024;
+        const int cxWanted =
+            std::min(fm.horizontalAdvance(windowTitle()) + 5 * cyBar + 16, cxScreen * 9 / 10);
+        if (width() < cxWanted) {
+            const int dx = cxWanted - width();
+            setFixedWidth(cxWanted);
+            move(x() - dx / 2, y());  // still centred where it was placed
+        }
+    }
+};
+
 MRESULT EXPENTRY MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CLOSE) {
         // Never the default: that would end the application's loop.
@@ -120,7 +150,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     if (!WinInitialize(0))
         return MBID_ERROR;
     const ButtonList buttons = ButtonsFor(flStyle);
-    auto* pBox = new QMessageBox();
+    auto* pBox = new MessageBox();
     QObject::connect(pBox, &QMessageBox::finished, pBox, [pBox] { BoxFinished(pBox); });
     pBox->setIcon(IconFor(flStyle));
     WinInternalSetTitle(pBox, pszCaption ? pszCaption : "");
@@ -157,6 +187,8 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
         pTop->winId();
         if (pBox->windowHandle() && pTop->windowHandle())
             pBox->windowHandle()->setTransientParent(pTop->windowHandle());
+        if (pTop->windowHandle())
+            pBox->cyTitle = pTop->windowHandle()->frameMargins().top();
         pBox->adjustSize();
         const QRect rcOwner = pTop->frameGeometry();
         pBox->move(rcOwner.center() - QPoint(pBox->width() / 2, pBox->height() / 2));
