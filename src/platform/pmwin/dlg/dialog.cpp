@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -185,6 +186,13 @@ void SetTransientFor(HWND hwnd, HWND hwndOwner) {
 // Moves a dialog to (x, y) of its owner, or centres it over the owner (over
 // the screen without one), in screen coordinates.
 void PlaceDialog(HWND hwnd, HWND hwndOwner, LONG x, LONG y, bool fCenter) {
+    // A standard dialog keeps the size it is placed with, as a template's
+    // dialog border does: the window manager offers no sizing and no
+    // maximising.
+    if (auto* pDlg = qobject_cast<QDialog*>(WinInternalWidget(hwnd))) {
+        pDlg->setSizeGripEnabled(false);
+        pDlg->setFixedSize(pDlg->size());
+    }
     SWP swpDlg{};
     WinQueryWindowPos(hwnd, &swpDlg);
     if (hwndOwner) {

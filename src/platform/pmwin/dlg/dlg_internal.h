@@ -61,7 +61,7 @@ void MakeModal(HWND hwnd);
 void SetTransientFor(HWND hwnd, HWND hwndOwner);
 
 // Moves a dialog to (x, y) of its owner, or centres it over the owner (over
-// the screen without one).
+// the screen without one); a standard dialog keeps the size it has then.
 void PlaceDialog(HWND hwnd, HWND hwndOwner, LONG x, LONG y, bool fCenter);
 
 }  // namespace kv::dlg
