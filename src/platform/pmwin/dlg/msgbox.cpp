@@ -5,10 +5,11 @@
 #include "platform/pmwin/win_standins.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -72,31 +73,24 @@ struct BoxState {
 };
 
 // Qt sizes the box for its text and leaves the caption little room; the
-// window manager then cuts the caption short. Room for the caption in a
-// bold face, with the title bar's icon and buttons beside it.
-class MessageBox : public QMessageBox {
-public:
-    // The title bar's height: the owner's when the window manager has
-    // decorated it, else a line of text.
-    int cyTitle = 0;
-
-protected:
-    void showEvent(QShowEvent* e) override {
-        QMessageBox::showEvent(e);  // sizes the box for its text
-        QFont font = this->font();
-        font.setBold(true);
-        const QFontMetrics fm(font);
-        const int cyBar = std::max(cyTitle, fm.height() + 4);
-        const int cxScreen = screen() ? screen()->availableGeometry().width() : 1024;
-        const int cxWanted =
-            std::min(fm.horizontalAdvance(windowTitle()) + 5 * cyBar + 16, cxScreen * 9 / 10);
-        if (width() < cxWanted) {
-            const int dx = cxWanted - width();
-            setFixedWidth(cxWanted);
-            move(x() - dx / 2, y());  // still centred where it was placed
-        }
-    }
-};
+// window manager then cuts the caption short. The box is made as wide as
+// the caption in a bold face with the title bar's icon and buttons beside
+// it (cyTitle: the title bar's height where the window manager has told
+// it), through the buttons' row, so that Qt's own sizing keeps it.
+void MakeRoomForCaption(QMessageBox* pBox, int cyTitle) {
+    auto* pButtons = pBox->findChild<QDialogButtonBox*>();
+    if (!pButtons || !pBox->layout())
+        return;
+    QFont font = pBox->font();
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int cyBar = std::max(cyTitle, fm.height() + 4);
+    const int cxScreen = pBox->screen() ? pBox->screen()->availableGeometry().width() : 1024;
+    const int cxWanted =
+        std::min(fm.horizontalAdvance(pBox->windowTitle()) + 5 * cyBar + 16, cxScreen * 9 / 10);
+    const QMargins m = pBox->layout()->contentsMargins();
+    pButtons->setMinimumWidth(std::max(0, cxWanted - m.left() - m.right()));
+}
 
 MRESULT EXPENTRY MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CLOSE) {
@@ -150,7 +144,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     if (!WinInitialize(0))
         return MBID_ERROR;
     const ButtonList buttons = ButtonsFor(flStyle);
-    auto* pBox = new MessageBox();
+    auto* pBox = new QMessageBox();
     QObject::connect(pBox, &QMessageBox::finished, pBox, [pBox] { BoxFinished(pBox); });
     pBox->setIcon(IconFor(flStyle));
     WinInternalSetTitle(pBox, pszCaption ? pszCaption : "");
@@ -180,6 +174,12 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     pState->buttons = buttons;
     WinInternalSetExtra(hwnd, pState);
 
+    QWidget* pOwnerTop = cp.hwndOwner && WinInternalWidget(cp.hwndOwner)
+                             ? WinInternalWidget(cp.hwndOwner)->window()
+                             : nullptr;
+    MakeRoomForCaption(pBox, pOwnerTop && pOwnerTop->windowHandle()
+                                 ? pOwnerTop->windowHandle()->frameMargins().top()
+                                 : 0);
     // Over its owner's window, without Qt owning it (the registry does).
     if (QWidget* pOwner = cp.hwndOwner ? WinInternalWidget(cp.hwndOwner) : nullptr) {
         pBox->winId();
@@ -187,8 +187,6 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
         pTop->winId();
         if (pBox->windowHandle() && pTop->windowHandle())
             pBox->windowHandle()->setTransientParent(pTop->windowHandle());
-        if (pTop->windowHandle())
-            pBox->cyTitle = pTop->windowHandle()->frameMargins().top();
         pBox->adjustSize();
         const QRect rcOwner = pTop->frameGeometry();
         pBox->move(rcOwner.center() - QPoint(pBox->width() / 2, pBox->height() / 2));
