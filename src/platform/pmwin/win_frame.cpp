@@ -86,6 +86,13 @@ QRect ScreenRect() {
 // decorates the windows of one program alike, and a dialog placed before
 // it is shown (as dialogs are) must count its title bar all the same.
 QMargins ExpectedDecorations(const QWindow* pWindow) {
+    // Windows without a title bar get no decorations at all.
+    const Qt::WindowFlags fl = pWindow->flags();
+    const Qt::WindowType type = pWindow->type();
+    if ((fl & Qt::FramelessWindowHint) ||
+        ((fl & Qt::CustomizeWindowHint) && !(fl & Qt::WindowTitleHint)) || type == Qt::Popup ||
+        type == Qt::ToolTip || type == Qt::SplashScreen)
+        return QMargins();
     if (const QWindow* pOwner = pWindow->transientParent())
         if (pOwner->isVisible() && !pOwner->frameMargins().isNull())
             return pOwner->frameMargins();
