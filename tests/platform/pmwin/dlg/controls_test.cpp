@@ -42,6 +42,17 @@ std::vector<std::string> Items(HWND hwndList) {
     return v;
 }
 
+// The list holding "one", "two" and "three", the first selected, with the
+// focus; the log starts afresh.
+HWND FocusedListOfThree(HWND hwndList) {
+    for (const char* psz : {"one", "two", "three"})
+        Insert(hwndList, LIT_END, psz);
+    WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    WinSetFocus(HWND_DESKTOP, hwndList);
+    Log().clear();
+    return hwndList;
+}
+
 SHORT Selection(HWND hwndList) {
     return (SHORT)SHORT1FROMMR(
         WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
@@ -182,12 +193,7 @@ TEST_F(DlgTest, ListEnterActsOnceWhetherTheDialogAnswersItOrNot) {
         return false;
     };
     ASSERT_TRUE(Load(IDD_FORM));
-    const HWND hwndList = Item(LB_ITEMS);
-    for (const char* psz : {"one", "two", "three"})
-        Insert(hwndList, LIT_END, psz);
-    WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
-    WinSetFocus(HWND_DESKTOP, hwndList);
-    Log().clear();
+    const HWND hwndList = FocusedListOfThree(Item(LB_ITEMS));
 
     ASSERT_TRUE(TestSeamKey(hwndList, VK_NEWLINE));
     EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 1u);
@@ -207,12 +213,7 @@ TEST_F(DlgTest, ListEnterActsOnceWhetherTheDialogAnswersItOrNot) {
 
 TEST_F(DlgTest, ListDoubleClickSendsEnterWithoutPressingTheDefaultButton) {
     ASSERT_TRUE(Load(IDD_FORM));
-    const HWND hwndList = Item(LB_ITEMS);
-    for (const char* psz : {"one", "two", "three"})
-        Insert(hwndList, LIT_END, psz);
-    WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
-    WinSetFocus(HWND_DESKTOP, hwndList);
-    Log().clear();
+    const HWND hwndList = FocusedListOfThree(Item(LB_ITEMS));
 
     ASSERT_TRUE(TestSeamDoubleClickItem(hwndList, 2));
     EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 1u);
