@@ -118,7 +118,6 @@ QMargins Decorations(QWidget* w) {
 
 // A top-level widget's outer rectangle (decorations included) in Qt's
 // global coordinates.
-
 QRect OuterRect(QWidget* w) {
     if (!w->isWindow())
         return w->geometry();
