@@ -79,6 +79,9 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
         srq.fFromTop = FALSE;
+        // The field holds what the request can: typing beyond that is refused.
+        WinSendDlgItemMsg(hwndDlg, EF_SEARCHTEXT, EM_SETTEXTLIMIT, MPFROMSHORT(CCHSEARCHTEXT - 1),
+                          MPVOID);
         WinSetDlgItemText(hwndDlg, EF_SEARCHTEXT, srq.szText);
         Check(hwndDlg, srq.fReverse ? RB_REVERSE : RB_FORWARD, TRUE);
         Check(hwndDlg, CB_FROMTOP, FALSE);

@@ -154,6 +154,34 @@ TEST_F(ColorsTest, CancelAndCloseChangeNothing) {
     }
 }
 
+// The keys on a clicked colour: Enter and keypad Enter press Set, Esc
+// presses Cancel.
+TEST_F(ColorsTest, KeysInTheListsPressSetOrCancel) {
+    Start();
+    const struct {
+        USHORT idList;
+        const char* pszName;
+        USHORT vk;
+        LONG lForeAfter, lBackAfter;
+    } aCases[] = {
+        {LB_FOREGROUND, "Red", VK_NEWLINE, CLR_RED, CLR_BLACK},
+        {LB_BACKGROUND, "Yellow", VK_ENTER, CLR_RED, CLR_YELLOW},
+        {LB_FOREGROUND, "Blue", VK_ESC, CLR_RED, CLR_YELLOW},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        TestSeamOnDialog([&c](HWND h) {
+            const HWND hwndList = WinWindowFromID(h, c.idList);
+            TestSeamClickItem(hwndList, IndexOf(c.pszName));
+            TestSeamKey(hwndList, c.vk);
+        });
+        Command(IDM_COLOR);
+        EXPECT_FALSE(TestSeamDialogsShown().back().fCancelledBySeam) << "the key ended it";
+        EXPECT_EQ(lForeColor, c.lForeAfter);
+        EXPECT_EQ(lBackColor, c.lBackAfter);
+    }
+}
+
 TEST_F(TabsTest, NonDigitsAreRemovedWithOneAlarm) {
     Start();
     TestSeamOnDialog([](HWND h) {

@@ -113,3 +113,44 @@ wait_title() {
     done
     return 1
 }
+
+# ---------------------------------------------------------------------------
+# Dialogs (dialog_keys.sh, result_placement.sh)
+
+# dlg_wait TITLE: the id of a visible window with exactly that title, waited
+# for up to 10 s and focused; empty when none came.
+dlg_wait() {
+    local id
+    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"; }
+    sleep 0.3
+    echo "$id"
+}
+
+# dlg_gone TITLE: waits up to 5 s until no visible window has that title.
+dlg_gone() {
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# dlg_geometry WINDOW: sets $gx $gy $gw $gh, the window's own area on the
+# screen (decorations left out).
+dlg_geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^X=/gx=/p; s/^Y=/gy=/p; s/^WIDTH=/gw=/p; s/^HEIGHT=/gh=/p')"
+}
+
+# start_openbox: a window manager on the private server, waited for until it
+# manages windows; returns 77 when openbox is not installed.
+start_openbox() {
+    command -v openbox >/dev/null 2>&1 || return 77
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "openbox did not start: $(cat "$work/openbox.log")"
+}

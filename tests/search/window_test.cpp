@@ -5,10 +5,13 @@
 #include "shell/shell_fixture.h"
 #include "view/view.h"
 
+#include <QLabel>
+
 #include <fstream>
 #include <optional>
 
 #include "platform/doscalls/doscalls.h"
+#include "platform/pmwin/win_for_platform.h"
 
 // Options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -191,6 +194,32 @@ TEST_F(SearchWindow, EmptyTargetIsRefusedBlanksAreNot) {
     EXPECT_EQ(box.hwndOwner, TestSeamDialogsShown().front().hwnd);
     EXPECT_STREQ(srq.szText, "  ");
     EXPECT_EQ(Count(IDD_SEARCHING), 1u);
+}
+
+// A target longer than the field can hold: typing beyond it is refused
+// with the alarm, and the progress dialog shows the target's beginning.
+TEST_F(SearchWindow, ALongTargetIsRefusedBeyondTheFieldAndShownFromItsBeginning) {
+    StartOn(WriteFile(Lines()));
+    const std::string strTyped = "line 1" + std::string(1100, 'q');
+    size_t cAlarms = 0;
+    TestSeamOnDialog([&](HWND hwndDlg) {
+        const size_t cBefore = TestSeamAlarms().size();
+        TestSeamType(WinWindowFromID(hwndDlg, EF_SEARCHTEXT), strTyped.c_str());
+        cAlarms = TestSeamAlarms().size() - cBefore;
+        TestSeamPress(hwndDlg, DID_OK);
+    });
+    QString strShown;
+    TestSeamOnDialog([&](HWND hwndDlg) {
+        if (auto* pl =
+                dynamic_cast<QLabel*>(WinInternalWidget(WinWindowFromID(hwndDlg, ST_TARGET))))
+            strShown = pl->text();
+        WinProcessDlg(hwndDlg);
+    });
+    Command(IDM_SEARCH);
+    EXPECT_EQ(std::string(srq.szText), strTyped.substr(0, CCHSEARCHTEXT - 1));
+    EXPECT_EQ(cAlarms, strTyped.size() - (CCHSEARCHTEXT - 1));
+    EXPECT_TRUE(strShown.startsWith(QStringLiteral("line 1qq"))) << strShown.toStdString();
+    EXPECT_TRUE(strShown.endsWith(QChar(0x2026))) << strShown.toStdString();
 }
 
 TEST_F(SearchWindow, EnterOnACheckBoxStartsEscCancels) {

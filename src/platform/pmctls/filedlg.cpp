@@ -9,11 +9,16 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 
 #include <dirent.h>
@@ -116,7 +121,10 @@ std::vector<std::string> NamesQtCannotList(const std::string& strDir, const QStr
 // the dialog's procedure (the hook first), which decides.
 class FileDialog : public QFileDialog {
 public:
-    FileDialog() : QFileDialog(nullptr) { setOption(QFileDialog::DontUseNativeDialog, true); }
+    FileDialog() : QFileDialog(nullptr) {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        FitColumns();
+    }
 
     // Adds the list of the names Qt cannot show, kept up to date with the
     // directory and filter shown; strProposed (bytes) is selected in it when
@@ -189,6 +197,42 @@ protected:
     }
 
 private:
+    // Size, type and date as wide as their texts, the name taking the rest;
+    // the list is made wide enough to leave the name room as well.
+    void FitColumns() {
+        auto* pTree = findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!pTree)
+            return;
+        QHeaderView* pHeader = pTree->header();
+        pHeader->setStretchLastSection(false);
+        for (int i = 0; i < pHeader->count(); ++i)
+            pHeader->setSectionResizeMode(
+                i, i == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        auto fnWiden = [this, pTree, pHeader] {
+            QAbstractItemView* pView = pTree;  // the tree's own measure is not public
+            pView->doItemsLayout();
+            int cx = pTree->fontMetrics().averageCharWidth() * CCH_NAMEROOM;
+            for (int i = 1; i < pHeader->count(); ++i)
+                cx += std::max(pView->sizeHintForColumn(i), pHeader->sectionSizeHint(i));
+            cx += pTree->verticalScrollBar()->sizeHint().width() + 2 * pTree->frameWidth();
+            if (pTree->minimumWidth() >= cx)
+                return;
+            pTree->setMinimumWidth(cx);
+            // Placed already with a fixed size: wider about its middle.
+            const int cxDialog = minimumSizeHint().width();
+            if (minimumWidth() == maximumWidth() && width() < cxDialog) {
+                const int dx = cxDialog - width();
+                setFixedWidth(cxDialog);
+                move(x() - dx / 2, y());
+            }
+        };
+        if (auto* pModel = findChild<QFileSystemModel*>())
+            connect(pModel, &QFileSystemModel::directoryLoaded, this,
+                    [this, fnWiden] { QTimer::singleShot(0, this, fnWiden); });
+        fnWiden();
+    }
+    static constexpr int CCH_NAMEROOM = 28;
+
     void Refill(const std::string& strSelect) {
         if (!m_pList)
             return;

@@ -80,6 +80,27 @@ QRect ScreenRect() {
     return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
+// The decorations a window not yet shown will get: those of its owner's
+// window, else of any shown window that has them. The window manager
+// decorates the windows of one program alike, and a dialog placed before
+// it is shown (as dialogs are) must count its title bar all the same.
+QMargins ExpectedDecorations(const QWindow* pWindow) {
+    // Windows without a title bar get no decorations at all.
+    const Qt::WindowFlags fl = pWindow->flags();
+    const Qt::WindowType type = pWindow->type();
+    if ((fl & Qt::FramelessWindowHint) ||
+        ((fl & Qt::CustomizeWindowHint) && !(fl & Qt::WindowTitleHint)) || type == Qt::Popup ||
+        type == Qt::ToolTip || type == Qt::SplashScreen)
+        return QMargins();
+    if (const QWindow* pOwner = pWindow->transientParent())
+        if (pOwner->isVisible() && !pOwner->frameMargins().isNull())
+            return pOwner->frameMargins();
+    for (const QWindow* p : QGuiApplication::topLevelWindows())
+        if (p != pWindow && p->isVisible() && !p->frameMargins().isNull())
+            return p->frameMargins();
+    return QMargins();
+}
+
 // The platform's decorations around a top-level window; known once its
 // native window exists, which is made here if need be.
 QMargins Decorations(QWidget* w) {
@@ -87,7 +108,11 @@ QMargins Decorations(QWidget* w) {
         return QMargins();
     if (!w->windowHandle())
         w->createWinId();
-    return w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+    QWindow* pWindow = w->windowHandle();
+    if (!pWindow)
+        return QMargins();
+    const QMargins m = pWindow->frameMargins();
+    return (m.isNull() && !w->isVisible()) ? ExpectedDecorations(pWindow) : m;
 }
 
 // Shown but not yet exposed: a window manager may still be building the

@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTreeView>
 
 #include <cstring>
 #include <string>
@@ -290,4 +293,47 @@ TEST_F(FileDlgTest, RealDialogReturnsTheFileChosenInIt) {
         EXPECT_EQ(hookSaw.front(), (ULONG)WM_INITDLG);
     }
     WinDestroyWindow(hwndPicker);
+}
+
+// The details list shows size, type and date whole, the name beside them;
+// the dialog is a fixed size, as a dialog border is.
+TEST_F(FileDlgTest, ColumnsAreAsWideAsTheirTextsAndTheDialogIsAFixedSize) {
+    for (const char* pszName : {"plain.txt", "a longer name of a document.log"}) {
+        QFile f(QString::fromStdString(strDir + "/" + pszName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("some text\n");
+    }
+    {
+        QFile f(QString::fromStdString(strDir + "/big.bin"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(41LL * 1024 * 1024 + 12345));  // sparse: no disk used
+    }
+    bool fChecked = false;
+    TestSeamOnFileDialog([&](HWND hwnd) {
+        auto* p = dynamic_cast<QFileDialog*>(WinInternalWidget(hwnd));
+        ASSERT_TRUE(p);
+        p->setViewMode(QFileDialog::Detail);
+        auto* pTree = p->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(pTree);
+        QAbstractItemView* pView = pTree;
+        for (int i = 0; i < 300 && pView->model()->rowCount(pView->rootIndex()) < 4; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        ASSERT_GE(pView->model()->rowCount(pView->rootIndex()), 4);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QHeaderView* pHeader = pTree->header();
+        for (int i = 1; i < pHeader->count(); ++i) {
+            EXPECT_GE(pHeader->sectionSize(i), pView->sizeHintForColumn(i)) << "column " << i;
+        }
+        EXPECT_GE(pHeader->sectionSize(0), pTree->fontMetrics().averageCharWidth() * 20)
+            << "the name has room";
+        EXPECT_EQ(p->minimumSize(), p->maximumSize());
+        fChecked = true;
+        TestSeamKey(hwnd, VK_ESC);
+    });
+    FILEDLG fd = Dialog(strDir + "/*");
+    WinFileDlg(HWND_DESKTOP, hwndOwner, &fd);
+    EXPECT_TRUE(fChecked);
 }

@@ -5,6 +5,7 @@
 #include "platform/utf8cut.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kv::dlg {
 
@@ -58,6 +59,35 @@ void ControlNotify(const QWidget* pWidget, USHORT usCode) {
     if (!hwndOwner)
         return;
     WinSendMsg(hwndOwner, WM_CONTROL, MPFROM2SHORT(ControlId(hwnd), usCode), MPFROMHWND(hwnd));
+}
+
+namespace {
+
+// The notification being asked about, while it is sent; nested
+// notifications keep their own.
+struct Unanswered {
+    HWND hwnd;
+    USHORT usCode;
+    bool fLeft;
+};
+Unanswered* pAsked = nullptr;
+
+}  // namespace
+
+bool ControlNotifyAnswered(const QWidget* pWidget, USHORT usCode) {
+    const HWND hwnd = ControlHwnd(pWidget);
+    if (!hwnd || !WinQueryWindow(hwnd, QW_OWNER))
+        return false;
+    Unanswered asked{hwnd, usCode, false};
+    Unanswered* pOuter = std::exchange(pAsked, &asked);
+    ControlNotify(pWidget, usCode);
+    pAsked = pOuter;
+    return !asked.fLeft;
+}
+
+void NoteControlLeftToDefault(MPARAM mp1, MPARAM mp2) {
+    if (pAsked && HWNDFROMMP(mp2) == pAsked->hwnd && SHORT2FROMMP(mp1) == pAsked->usCode)
+        pAsked->fLeft = true;
 }
 
 Qt::FocusPolicy ControlFocusPolicy(ULONG flStyle, bool fTakesClickFocus) {

@@ -18,6 +18,9 @@ HWND ControlHwnd(const QWidget* pWidget);
 USHORT ControlId(HWND hwnd);
 // Tells the control's owner: WM_CONTROL with the control's id and usCode.
 void ControlNotify(const QWidget* pWidget, USHORT usCode);
+// The same, and whether the owner answered it: false when its procedure
+// left it to the default dialog procedure (or there is no owner).
+bool ControlNotifyAnswered(const QWidget* pWidget, USHORT usCode);
 // WS_TABSTOP makes a control reachable with Tab; some take focus on a click.
 Qt::FocusPolicy ControlFocusPolicy(ULONG flStyle, bool fTakesClickFocus);
 

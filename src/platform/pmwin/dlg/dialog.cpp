@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -185,6 +186,13 @@ void SetTransientFor(HWND hwnd, HWND hwndOwner) {
 // Moves a dialog to (x, y) of its owner, or centres it over the owner (over
 // the screen without one), in screen coordinates.
 void PlaceDialog(HWND hwnd, HWND hwndOwner, LONG x, LONG y, bool fCenter) {
+    // A standard dialog keeps the size it is placed with, as a template's
+    // dialog border does: the window manager offers no sizing and no
+    // maximising.
+    if (auto* pDlg = qobject_cast<QDialog*>(WinInternalWidget(hwnd))) {
+        pDlg->setSizeGripEnabled(false);
+        pDlg->setFixedSize(pDlg->size());
+    }
     SWP swpDlg{};
     WinQueryWindowPos(hwnd, &swpDlg);
     if (hwndOwner) {
@@ -291,12 +299,19 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     RegisterDialog(hwnd, pState);
     SetTransientFor(hwnd, hwndOwner);
 
-    // Placed relative to the owner's lower-left corner, sized in dialog units.
+    // Sized in dialog units: the template lays out the area inside the
+    // window manager's decorations, which come on top. A dialog without a
+    // sizing border keeps that size.
+    const QSize size(UnitsToX(*pState, pt->cx), UnitsToY(*pState, pt->cy));
+    if (pt->flStyle & FS_SIZEBORDER)
+        pw->resize(size);
+    else
+        pw->setFixedSize(size);
+    // Placed relative to the owner's lower-left corner.
     POINTL ptl{UnitsToX(*pState, pt->x), UnitsToY(*pState, pt->y)};
     if (hwndOwner)
         WinMapWindowPoints(hwndOwner, hwndParent, &ptl, 1);
-    WinSetWindowPos(hwnd, HWND_TOP, ptl.x, ptl.y, UnitsToX(*pState, pt->cx),
-                    UnitsToY(*pState, pt->cy), SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(hwnd, HWND_TOP, ptl.x, ptl.y, 0, 0, SWP_MOVE);
 
     HWND hwndFocus = NULLHANDLE;
     std::vector<std::pair<QLabel*, size_t>> mnemonicLabels;
@@ -465,6 +480,7 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMSHORT(FALSE);
     }
     case WM_CONTROL:
+        NoteControlLeftToDefault(mp1, mp2);
         return 0;
     case WM_HELP:
         // A Help button: help for the dialog, through the help manager.

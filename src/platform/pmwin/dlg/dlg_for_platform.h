@@ -49,6 +49,10 @@ QString MnemonicToQt(const char* psz);
 // the bytes copied without the terminator.
 ULONG CopyText(const std::string& str, PSZ pszBuffer, LONG cb);
 
+// Called by the default dialog procedure for a WM_CONTROL that reached it:
+// the notification asked about with ControlNotifyAnswered was left alone.
+void NoteControlLeftToDefault(MPARAM mp1, MPARAM mp2);
+
 // Makes a dialog application-modal (hidden and shown again when it is
 // visible already, as Qt needs).
 void MakeModal(HWND hwnd);
@@ -57,7 +61,7 @@ void MakeModal(HWND hwnd);
 void SetTransientFor(HWND hwnd, HWND hwndOwner);
 
 // Moves a dialog to (x, y) of its owner, or centres it over the owner (over
-// the screen without one).
+// the screen without one); a standard dialog keeps the size it has then.
 void PlaceDialog(HWND hwnd, HWND hwndOwner, LONG x, LONG y, bool fCenter);
 
 }  // namespace kv::dlg

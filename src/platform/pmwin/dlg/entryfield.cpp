@@ -1,8 +1,15 @@
 // Entry fields: one line of text the user edits.
 #include "platform/pmwin/dlg/controls_internal.h"
 
+#include "platform/utf8cut.h"
+
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace kv::dlg {
 namespace {
@@ -30,7 +37,45 @@ public:
     }
     bool TakeChanged() { return std::exchange(m_fChanged, false); }
 
+    // The limit counts bytes of UTF-8, as the text is handed out.
+    void SetLimit(int cb) {
+        m_cbLimit = cb;
+        setMaxLength(cb);
+    }
+    // Pastes what fits; anything cut off sounds the alarm.
+    void PasteWithinLimit() {
+        if (isReadOnly())
+            return;
+        QString str = QGuiApplication::clipboard()->text();
+        str.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        str.remove(QLatin1Char('\r'));
+        const int cbRoom = m_cbLimit - Bytes(text()) + Bytes(selectedText());
+        const std::string strUtf8 = str.toStdString();
+        const size_t cbFit = kv::Utf8FitLength(strUtf8.data(), strUtf8.size(),
+                                               static_cast<size_t>(std::max(cbRoom, 0)));
+        if (cbFit < strUtf8.size())
+            WinAlarm(HWND_DESKTOP, WA_WARNING);
+        insert(QString::fromUtf8(strUtf8.data(), static_cast<qsizetype>(cbFit)));
+    }
+
 protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->matches(QKeySequence::Paste)) {
+            PasteWithinLimit();
+            e->accept();
+            return;
+        }
+        // A character that would not fit is refused with the alarm, not
+        // dropped without a word.
+        const QString str = e->text();
+        if (!isReadOnly() && !str.isEmpty() && str.front().isPrint() &&
+            Bytes(text()) - Bytes(selectedText()) + Bytes(str) > m_cbLimit) {
+            WinAlarm(HWND_DESKTOP, WA_WARNING);
+            e->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
     void focusInEvent(QFocusEvent* e) override {
         QLineEdit::focusInEvent(e);
         ControlNotify(this, EN_SETFOCUS);
@@ -41,7 +86,9 @@ protected:
     }
 
 private:
+    static int Bytes(const QString& str) { return static_cast<int>(str.toUtf8().size()); }
     bool m_fChanged = false;
+    int m_cbLimit = 32767;
 };
 
 }  // namespace
@@ -64,8 +111,8 @@ MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         p->Connect();
         return 0;
     case EM_SETTEXTLIMIT: {
-        const int cch = SHORT1FROMMP(mp1);
-        p->setMaxLength(cch > 0 ? cch : 32767);
+        const int cb = SHORT1FROMMP(mp1);
+        p->SetLimit(cb > 0 && cb <= 32767 ? cb : 32767);
         return MRFROMSHORT(TRUE);
     }
     case EM_QUERYCHANGED:
@@ -96,7 +143,7 @@ MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         p->copy();
         return MRFROMSHORT(TRUE);
     case EM_PASTE:
-        p->paste();
+        p->PasteWithinLimit();
         return MRFROMSHORT(TRUE);
     case EM_CLEAR:
         p->del();

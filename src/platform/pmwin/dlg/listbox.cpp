@@ -39,10 +39,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            // The list takes Enter itself, so the dialog's default button
-            // is not pressed as well.
-            e->accept();
-            ControlNotify(this, LN_ENTER);
+            // A dialog that acts on the list's Enter has had it; one that
+            // leaves it alone gets the key, which presses its default button.
+            if (ControlNotifyAnswered(this, LN_ENTER))
+                e->accept();
+            else
+                e->ignore();
             return;
         }
         QListWidget::keyPressEvent(e);

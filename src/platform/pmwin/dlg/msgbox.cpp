@@ -5,10 +5,14 @@
 #include "platform/pmwin/win_standins.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -67,6 +71,26 @@ ULONG EscapeResult(const ButtonList& buttons) {
 struct BoxState {
     ButtonList buttons;
 };
+
+// Qt sizes the box for its text and leaves the caption little room; the
+// window manager then cuts the caption short. The box is made as wide as
+// the caption in a bold face with the title bar's icon and buttons beside
+// it (cyTitle: the title bar's height where the window manager has told
+// it), through the buttons' row, so that Qt's own sizing keeps it.
+void MakeRoomForCaption(QMessageBox* pBox, int cyTitle) {
+    auto* pButtons = pBox->findChild<QDialogButtonBox*>();
+    if (!pButtons || !pBox->layout())
+        return;
+    QFont font = pBox->font();
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int cyBar = std::max(cyTitle, fm.height() + 4);
+    const int cxScreen = pBox->screen() ? pBox->screen()->availableGeometry().width() : 1024;
+    const int cxWanted =
+        std::min(fm.horizontalAdvance(pBox->windowTitle()) + 5 * cyBar + 16, cxScreen * 9 / 10);
+    const QMargins m = pBox->layout()->contentsMargins();
+    pButtons->setMinimumWidth(std::max(0, cxWanted - m.left() - m.right()));
+}
 
 MRESULT EXPENTRY MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CLOSE) {
@@ -150,6 +174,12 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     pState->buttons = buttons;
     WinInternalSetExtra(hwnd, pState);
 
+    QWidget* pOwnerTop = cp.hwndOwner && WinInternalWidget(cp.hwndOwner)
+                             ? WinInternalWidget(cp.hwndOwner)->window()
+                             : nullptr;
+    MakeRoomForCaption(pBox, pOwnerTop && pOwnerTop->windowHandle()
+                                 ? pOwnerTop->windowHandle()->frameMargins().top()
+                                 : 0);
     // Over its owner's window, without Qt owning it (the registry does).
     if (QWidget* pOwner = cp.hwndOwner ? WinInternalWidget(cp.hwndOwner) : nullptr) {
         pBox->winId();

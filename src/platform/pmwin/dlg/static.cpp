@@ -1,6 +1,8 @@
 // Static controls: texts, icons and group boxes.
 #include "platform/pmwin/dlg/controls_internal.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +27,7 @@ public:
             al |= Qt::AlignBottom;
         else
             al |= Qt::AlignTop;
+        m_al = al;
         setAlignment(al);
         setTextFormat(Qt::PlainText);
         setWordWrap((flStyle & DT_WORDBREAK) != 0);
@@ -34,13 +37,43 @@ public:
         // Only a mnemonic text turns "~" into an underlined letter; other
         // texts (file names among them) are shown exactly.
         if (m_flStyle & DT_MNEMONIC)
-            setText(MnemonicToQt(str.c_str()));
+            m_str = MnemonicToQt(str.c_str());
         else
-            setText(QString::fromUtf8(str));
+            m_str = QString::fromUtf8(str);
+        Fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        Fit();
+    }
+    void changeEvent(QEvent* e) override {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            Fit();
     }
 
 private:
+    // A one-line text wider than its control shows its beginning, cut off
+    // with an ellipsis, wherever it would otherwise be aligned.
+    void Fit() {
+        if (!(m_flStyle & (DT_MNEMONIC | DT_WORDBREAK))) {
+            const QFontMetrics fm(font());
+            const int cx = contentsRect().width();
+            if (fm.horizontalAdvance(m_str) > cx) {
+                setAlignment((m_al & Qt::AlignVertical_Mask) | Qt::AlignLeft);
+                setText(fm.elidedText(m_str, Qt::ElideRight, cx));
+                return;
+            }
+        }
+        setAlignment(m_al);
+        setText(m_str);
+    }
+
     ULONG m_flStyle;
+    Qt::Alignment m_al;
+    QString m_str;  // the text in full
 };
 
 class StaticIcon : public QWidget {

@@ -2,6 +2,8 @@
 // check boxes and radio buttons.
 #include "dlg_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -38,6 +40,17 @@ std::vector<std::string> Items(HWND hwndList) {
         v.push_back(sz);
     }
     return v;
+}
+
+// The list holding "one", "two" and "three", the first selected, with the
+// focus; the log starts afresh.
+HWND FocusedListOfThree(HWND hwndList) {
+    for (const char* psz : {"one", "two", "three"})
+        Insert(hwndList, LIT_END, psz);
+    WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    WinSetFocus(HWND_DESKTOP, hwndList);
+    Log().clear();
+    return hwndList;
 }
 
 SHORT Selection(HWND hwndList) {
@@ -166,24 +179,46 @@ TEST_F(DlgTest, ListSelectionNotifiesOnlyWhenItChanges) {
     EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 0u);
 }
 
-TEST_F(DlgTest, ListEnterAndDoubleClickSendEnterWithoutPressingTheDefaultButton) {
+TEST_F(DlgTest, ListEnterActsOnceWhetherTheDialogAnswersItOrNot) {
+    // A dialog that answers the list's Enter (by pressing its own OK, as a
+    // chooser does) sees one command per Enter, not that one and the
+    // default button's as well.
+    Hook() = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM, MRESULT* pmr) {
+        if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == LN_ENTER) {
+            *pmr = WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(PB_DELETE), MPVOID);
+            return true;
+        }
+        if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == PB_DELETE)
+            return true;  // keeps the dialog open
+        return false;
+    };
     ASSERT_TRUE(Load(IDD_FORM));
-    const HWND hwndList = Item(LB_ITEMS);
-    for (const char* psz : {"one", "two", "three"})
-        Insert(hwndList, LIT_END, psz);
-    WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
-    WinSetFocus(HWND_DESKTOP, hwndList);
-    Log().clear();
+    const HWND hwndList = FocusedListOfThree(Item(LB_ITEMS));
 
     ASSERT_TRUE(TestSeamKey(hwndList, VK_NEWLINE));
     EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 1u);
     ASSERT_TRUE(TestSeamKey(hwndList, VK_ENTER));
     EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 2u);
-    EXPECT_TRUE(Commands().empty()) << "the list took Enter itself";
+    EXPECT_EQ(Commands(), (std::vector<USHORT>{PB_DELETE, PB_DELETE}))
+        << "the dialog's answer is the only command";
+
+    // A dialog that leaves the notification to the default procedure gets
+    // the key: the default button is pressed, once.
+    Hook() = nullptr;
+    Log().clear();
+    ASSERT_TRUE(TestSeamKey(hwndList, VK_ENTER));
+    EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 1u);
+    EXPECT_EQ(Commands(), std::vector<USHORT>{DID_OK});
+}
+
+TEST_F(DlgTest, ListDoubleClickSendsEnterWithoutPressingTheDefaultButton) {
+    ASSERT_TRUE(Load(IDD_FORM));
+    const HWND hwndList = FocusedListOfThree(Item(LB_ITEMS));
 
     ASSERT_TRUE(TestSeamDoubleClickItem(hwndList, 2));
-    EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 3u);
+    EXPECT_EQ(CountOf(LB_ITEMS, LN_ENTER), 1u);
     EXPECT_EQ(Selection(hwndList), 2);
+    EXPECT_TRUE(Commands().empty());
     // The notification names the list box.
     for (const Msg& m : Log())
         if (m.msg == WM_CONTROL) {
@@ -254,6 +289,50 @@ TEST_F(DlgTest, EntryFieldTellsEveryChangeButNotItsTemplateText) {
     WinSendDlgItemMsg(hwndDlg, EF_TEXT, EM_SETTEXTLIMIT, MPFROMSHORT(3), MPVOID);
     TestSeamType(Item(EF_TEXT), "abcdef");
     EXPECT_EQ(ItemText(hwndDlg, EF_TEXT), "abc");
+}
+
+// The limit counts the bytes the field's text is handed out in: what does
+// not fit is refused with the alarm, never dropped without a word.
+TEST_F(DlgTest, EntryFieldRefusesInputBeyondItsLimitWithTheAlarm) {
+    ASSERT_TRUE(Load(IDD_FORM));
+    const HWND hwndField = Item(EF_TEXT);
+    WinSendMsg(hwndField, EM_SETTEXTLIMIT, MPFROMSHORT(5), MPVOID);
+    struct Case {
+        const char* pszName;
+        const char* pszStart;
+        bool fSelectAll;
+        const char* pszTyped;  // null: the clipboard's text is pasted
+        const char* pszClipboard;
+        const char* pszAfter;
+        size_t cAlarms;
+    } const aCases[] = {
+        {"typed within the limit", "", false, "abcde", nullptr, "abcde", 0},
+        {"typed beyond it", "", false, "abcdefg", nullptr, "abcde", 2},
+        {"two-byte characters count twice", "", false, "\xc3\xa9\xc3\xa9\xc3\xa9", nullptr,
+         "\xc3\xa9\xc3\xa9", 1},
+        {"a selection typed over makes room", "abcde", true, "xy", nullptr, "xy", 0},
+        {"a paste that fits", "ab", false, nullptr, "cde", "abcde", 0},
+        {"a paste is cut at a character with the alarm", "ab", false, nullptr, "c\xc3\xa9z",
+         "abc\xc3\xa9", 1},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        WinSetWindowText(hwndField, c.pszStart);
+        auto* pEdit = static_cast<QLineEdit*>(Widget(EF_TEXT));
+        pEdit->setFocus();
+        pEdit->end(false);
+        if (c.fSelectAll)
+            pEdit->selectAll();
+        const size_t cBefore = TestSeamAlarms().size();
+        if (c.pszTyped) {
+            ASSERT_TRUE(TestSeamType(hwndField, c.pszTyped));
+        } else {
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pszClipboard));
+            WinSendMsg(hwndField, EM_PASTE, MPVOID, MPVOID);
+        }
+        EXPECT_EQ(ItemText(hwndDlg, EF_TEXT), c.pszAfter);
+        EXPECT_EQ(TestSeamAlarms().size() - cBefore, c.cAlarms);
+    }
 }
 
 TEST_F(DlgTest, EntryFieldCanBeCorrectedFromItsOwnChangeNotification) {

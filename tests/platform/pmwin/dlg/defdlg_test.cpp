@@ -23,7 +23,10 @@ TEST_F(DlgTest, EnterEscAndCloseEndTheDialogAsAUserExpects) {
         {"Enter on another push button presses that one", PB_DELETE, VK_NEWLINE, PB_DELETE, FALSE},
         {"Esc cancels", CB_AUTO, VK_ESC, DID_CANCEL, FALSE},
         {"the close button cancels", 0, 0, DID_CANCEL, FALSE},
-        {"Enter in the list box is the list's", LB_ITEMS, VK_NEWLINE, DID_CANCEL, TRUE},
+        {"Enter in a list the dialog leaves alone presses the default button", LB_ITEMS, VK_NEWLINE,
+         DID_OK, FALSE},
+        {"keypad Enter in that list too", LB_ITEMS, VK_ENTER, DID_OK, FALSE},
+        {"Esc in the list cancels", LB_ITEMS, VK_ESC, DID_CANCEL, FALSE},
     };
     for (const KeyCase& c : aCases) {
         SCOPED_TRACE(c.pszName);

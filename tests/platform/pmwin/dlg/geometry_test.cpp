@@ -2,6 +2,8 @@
 // left, presentation parameters, mnemonics and texts.
 #include "dlg_fixture.h"
 
+#include <QWindow>
+
 #include "platform/pmgpi/gpi_for_platform.h"
 
 #include <QFontDatabase>
@@ -21,15 +23,24 @@ TEST_F(DlgTest, TemplateUnitsBecomePelsFromTheLowerLeftRelativeToTheOwner) {
     EXPECT_EQ(ptl.x, ax);
     EXPECT_EQ(ptl.y, ay);
 
-    // From the lower-left corner of the owner's window area.
+    // From the lower-left corner of the owner's window area. The template
+    // sizes the area inside the decorations; the window's position and
+    // size are its outer frame's, decorations included (here those of the
+    // owner's window, as the platform decorates every window alike).
     POINTL ptlOwner{0, 0};
     WinMapWindowPoints(hwndOwner, HWND_DESKTOP, &ptlOwner, 1);
+    const QMargins m = WinInternalWidget(hwndOwner)->windowHandle()->frameMargins();
+    EXPECT_EQ(WinInternalWidget(hwndDlg)->size(), QSize(200 * ax / 4, 100 * ay / 8));
     SWP swpDlg{};
     WinQueryWindowPos(hwndDlg, &swpDlg);
     EXPECT_EQ(swpDlg.x, ptlOwner.x + 10 * ax / 4);
     EXPECT_EQ(swpDlg.y, ptlOwner.y + 20 * ay / 8);
-    EXPECT_EQ(swpDlg.cx, 200 * ax / 4);
-    EXPECT_EQ(swpDlg.cy, 100 * ay / 8);
+    EXPECT_EQ(swpDlg.cx, 200 * ax / 4 + m.left() + m.right());
+    EXPECT_EQ(swpDlg.cy, 100 * ay / 8 + m.top() + m.bottom());
+    const QRect rcOuter = WinInternalWidget(hwndDlg)->frameGeometry();
+    const RECTL rclOuter = WinInternalRectFromQt(HWND_DESKTOP, rcOuter);
+    EXPECT_EQ(rclOuter.xLeft, swpDlg.x);
+    EXPECT_EQ(rclOuter.yBottom, swpDlg.y);
 
     struct Case {
         USHORT id;
@@ -160,4 +171,40 @@ TEST_F(DlgTest, UnknownTemplateFails) {
               (ULONG)DID_ERROR);
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, hwndOwner, TestDlgProc, NULLHANDLE, 9999, nullptr),
               NULLHANDLE);
+}
+
+// A template with a dialog border and neither a minimise nor a maximise
+// button: the window manager is asked for a fixed size and neither button.
+TEST_F(DlgTest, ADialogBorderIsAFixedSizeWithoutMinimiseOrMaximise) {
+    ASSERT_TRUE(Load(IDD_GEOM));
+    const QWidget* pw = WinInternalWidget(hwndDlg);
+    EXPECT_EQ(pw->minimumSize(), pw->size());
+    EXPECT_EQ(pw->maximumSize(), pw->size());
+    const Qt::WindowFlags fl = pw->windowFlags();
+    EXPECT_FALSE(fl & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(fl & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(fl & Qt::WindowTitleHint);
+    EXPECT_TRUE(fl & Qt::WindowCloseButtonHint);
+}
+
+// A one-line text wider than its control shows its beginning, elided at
+// the end, even where it is centred; the window keeps the whole text.
+TEST_F(DlgTest, ATextTooWideForItsControlShowsItsBeginning) {
+    ASSERT_TRUE(Load(IDD_GEOM));
+    auto* pTitle = static_cast<QLabel*>(Widget(ST_TITLE));
+    const std::string strLong = "BEGIN" + std::string(300, 'm') + "END";
+    WinSetDlgItemText(hwndDlg, ST_TITLE, strLong.c_str());
+    EXPECT_TRUE(pTitle->text().startsWith(QStringLiteral("BEGINmmm")));
+    EXPECT_TRUE(pTitle->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(pTitle->alignment() & Qt::AlignLeft);
+    EXPECT_TRUE(pTitle->alignment() & Qt::AlignVCenter);
+    EXPECT_LE(pTitle->fontMetrics().horizontalAdvance(pTitle->text()),
+              pTitle->contentsRect().width());
+    char sz[512];
+    WinQueryDlgItemText(hwndDlg, ST_TITLE, sizeof sz, sz);
+    EXPECT_EQ(std::string(sz), strLong);
+
+    WinSetDlgItemText(hwndDlg, ST_TITLE, "short");
+    EXPECT_EQ(pTitle->text(), QStringLiteral("short"));
+    EXPECT_TRUE(pTitle->alignment() & Qt::AlignHCenter);
 }

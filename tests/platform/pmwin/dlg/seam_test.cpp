@@ -160,6 +160,7 @@ namespace {
 struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     std::string strText, strTitle;
+    int cx = 0;
 };
 BoxSeen boxSeen;
 QMessageBox::StandardButton sbToClick;
@@ -181,7 +182,8 @@ MRESULT EXPENTRY BoxClickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     EXPECT_TRUE(pBox);
     if (!pBox)
         return 0;
-    boxSeen = {pBox->icon(), pBox->text().toStdString(), pBox->windowTitle().toStdString()};
+    boxSeen = {pBox->icon(), pBox->text().toStdString(), pBox->windowTitle().toStdString(),
+               pBox->width()};
     QAbstractButton* pButton = pBox->button(sbToClick);
     if (fEscInstead || !pButton) {
         QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -224,6 +226,27 @@ TEST_F(DlgTest, RealMessageBoxReturnsTheButtonPressed) {
         EXPECT_EQ(boxSeen.icon, c.icon) << "style " << c.flStyle;
         EXPECT_EQ(boxSeen.strText, "the text");
         EXPECT_EQ(boxSeen.strTitle, "the caption");
+    }
+    WinDestroyWindow(hwndClicker);
+}
+
+// A short text under a long caption: the box is wide enough for the caption
+// in a bold title face with a title bar's icon and buttons beside it.
+TEST_F(DlgTest, RealMessageBoxIsWideEnoughForItsCaption) {
+    WinRegisterClass(hab, "BoxClicker", BoxClickerProc, 0, 0);
+    const HWND hwndClicker = WinCreateWindow(HWND_DESKTOP, "BoxClicker", "", 0, 0, 0, 1, 1,
+                                             NULLHANDLE, HWND_TOP, 2, nullptr, nullptr);
+    sbToClick = QMessageBox::Ok;
+    fEscInstead = false;
+    for (const char* pszCaption : {"Search Result", "A caption a good deal longer than its text"}) {
+        boxSeen = {};
+        WinPostMsg(hwndClicker, UM_TEST, MPVOID, MPVOID);
+        WinMessageBox(HWND_DESKTOP, hwndOwner, "Not found!", pszCaption, 0, MB_OK | MB_INFORMATION);
+        QFont font = QApplication::font();
+        font.setBold(true);
+        const QFontMetrics fm(font);
+        EXPECT_GE(boxSeen.cx, fm.horizontalAdvance(QString::fromUtf8(pszCaption)) + 4 * fm.height())
+            << pszCaption;
     }
     WinDestroyWindow(hwndClicker);
 }
