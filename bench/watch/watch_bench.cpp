@@ -65,8 +65,8 @@ void Report(const char* pszWhat, const Times& t) {
     for (int i = 0; i < kAppends; ++i)
         us.push_back(std::chrono::duration<double, std::micro>(t.seen[i] - t.written[i]).count());
     std::sort(us.begin(), us.end());
-    std::printf("%-36s median %8.1f us   p99 %8.1f us   max %8.1f us\n", pszWhat,
-                us[us.size() / 2], us[us.size() * 99 / 100], us.back());
+    std::printf("%-36s median %8.1f us   p99 %8.1f us   max %8.1f us\n", pszWhat, us[us.size() / 2],
+                us[us.size() * 99 / 100], us.back());
 }
 
 std::string TempFile() {
@@ -136,8 +136,12 @@ bool Tailed(Times& t) {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, afd[1], STDOUT_FILENO);
     std::string strArg = strPath;
-    char* argv[] = {const_cast<char*>("tail"), const_cast<char*>("-n+1"), const_cast<char*>("-f"),
-                    const_cast<char*>("--"), strArg.data(), nullptr};
+    char* argv[] = {const_cast<char*>("tail"),
+                    const_cast<char*>("-n+1"),
+                    const_cast<char*>("-f"),
+                    const_cast<char*>("--"),
+                    strArg.data(),
+                    nullptr};
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, "tail", &fa, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&fa);

@@ -34,8 +34,8 @@ namespace {
 constexpr ULONG kChangeBits = WATCH_WRITTEN | WATCH_ATTRIB | WATCH_NAME | WATCH_MOVED;
 
 constexpr uint32_t kFileMask = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
-constexpr uint32_t kDirMask =
-    IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
+constexpr uint32_t kDirMask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_MOVE_SELF |
+                              IN_DELETE_SELF | IN_ONLYDIR;
 
 // File systems whose inotify reports only the changes made on this machine:
 // a writer elsewhere is seen only by comparing the status.

@@ -58,7 +58,8 @@ HFILE OpenRead(const std::string& path) {
 
 // A shown file, its handle, a semaphore and a watch on it.
 struct Shown {
-    Shown(const std::string& name, ULONG flWatch) : path(dir.Path(name)), fPoll(flWatch & WATCH_POLL) {
+    Shown(const std::string& name, ULONG flWatch)
+        : path(dir.Path(name)), fPoll(flWatch & WATCH_POLL) {
         Write(path, "first line\nsecond line\n");
         hf = OpenRead(path);
         EXPECT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
@@ -183,7 +184,8 @@ TEST_P(WatchModes, FactsTellGrownTruncatedReplacedAndGone) {
             ASSERT_EQ(DosQueryWatch(shown.hw, &f), NO_ERROR);
             if (!GetParam() && f.ulMode != WATCH_MODE_NOTIFY)
                 GTEST_SKIP() << "no kernel notification for " << shown.path;
-            EXPECT_EQ(f.ulMode, static_cast<ULONG>(GetParam() ? WATCH_MODE_POLL : WATCH_MODE_NOTIFY));
+            EXPECT_EQ(f.ulMode,
+                      static_cast<ULONG>(GetParam() ? WATCH_MODE_POLL : WATCH_MODE_NOTIFY));
             EXPECT_TRUE(f.fSameFile);
             EXPECT_EQ(f.cbFile, kFirst);
 
@@ -262,7 +264,8 @@ TEST(Watch, RefusesWhatIsNoShownFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HWATCH hw = 12345;
-        EXPECT_EQ(DosOpenWatch(c.path.c_str(), c.hf, NULLHANDLE, nullptr, nullptr, c.flWatch, &hw), c.rc);
+        EXPECT_EQ(DosOpenWatch(c.path.c_str(), c.hf, NULLHANDLE, nullptr, nullptr, c.flWatch, &hw),
+                  c.rc);
         EXPECT_EQ(hw, 12345u);
     }
     EXPECT_EQ(DosOpenWatch(file.c_str(), hf, NULLHANDLE, nullptr, nullptr, 0, nullptr),
@@ -470,7 +473,8 @@ TEST(Watch, CloseWhileChangesArrive) {
             continue;  // caught between the rename and the new file
         g_fWatchOpen.store(true);
         HWATCH hw = NULLHANDLE;
-        const APIRET rc = DosOpenWatch(file.c_str(), hf, hev, CountCall, nullptr, i % 3 == 2 ? WATCH_POLL : 0, &hw);
+        const APIRET rc = DosOpenWatch(file.c_str(), hf, hev, CountCall, nullptr,
+                                       i % 3 == 2 ? WATCH_POLL : 0, &hw);
         DosClose(hf);
         if (rc != NO_ERROR) {
             EXPECT_EQ(rc, static_cast<APIRET>(ERROR_FILE_NOT_FOUND));
