@@ -43,18 +43,16 @@ grep -q 'DISPLAY and WAYLAND_DISPLAY' "$work/err" || fail "no DISPLAY: the line 
 nodisplay "a display nobody serves" -u WAYLAND_DISPLAY DISPLAY=:4093 QT_QPA_PLATFORM=xcb
 grep -q 'DISPLAY=:4093' "$work/err" || fail "a display nobody serves: the line does not name it: $(cat "$work/err")"
 
-# Not the only argument: the viewer takes it as the file (here a missing
-# one), so a window with the product title opens.
+# Not the only argument: the viewer takes it as the file.
 start_xvfb
 mkdir -p "$work/files"
 cd "$work/files"
-start_app "Talvex 32-bit KIV for PM" --help extra
-xdotool key F3
-wait_app
-[ "$rc" -eq 0 ] || fail "kivpm --help extra: exit code $rc"
-
 for name in --help -h; do
     printf 'a file named like an option\n' >"$work/files/$name"
+    start_app "KIVPM : $name" "$name" extra
+    xdotool key F3
+    wait_app
+    [ "$rc" -eq 0 ] || fail "kivpm $name extra: exit code $rc"
     start_app "KIVPM : ./$name" "./$name"
     xdotool key F3
     wait_app
