@@ -42,6 +42,8 @@ for name in big.bin fifo; do
         sleep 0.1
     done
     [ -n "$box" ] || fail "$name: no box said why it cannot be shown (the window is titled \"$(xdotool getwindowname "$wid")\")"
+    xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+    sleep 0.2
     xdotool key Return
     wait_gone "$product" "$box" || fail "$name: Enter left the box open"
     [ "$(xdotool getwindowname "$wid")" = "KIVPM : $work/f.txt" ] ||
