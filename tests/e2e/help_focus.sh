@@ -8,6 +8,7 @@
 set -u
 bin=${1:?usage: help_focus.sh KIVPM_BINARY}
 . "$(dirname "$0")/xlib.sh"
+. "$(dirname "$0")/xwin.sh"
 start_xvfb
 
 help_title="Help for Talvex KIV for PM"
@@ -24,6 +25,11 @@ geometry() {
 wait_help() {
     hwid=$(timeout 10 xdotool search --sync --onlyvisible --name "^$help_title\$" | head -n1)
     [ -n "$hwid" ] || fail "$1 opened no window titled \"$help_title\"; output: $(cat "$work/out.log")"
+}
+# on_screen WHAT: fails unless x y w h lie wholly on the 1024x768 screen.
+on_screen() {
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 768 ] ||
+        fail "$1 at $x,$y ${w}x$h is not wholly on the 1024x768 screen"
 }
 # wait_focus WINDOW: up to 3 s for the keyboard focus to be on WINDOW.
 wait_focus() {
@@ -46,8 +52,7 @@ geometry "$wid"
 mx=$x my=$y mw=$w mh=$h
 geometry "$hwid"
 [ "$w" -ge 400 ] && [ "$h" -ge 300 ] || fail "the help window is squeezed to ${w}x$h"
-[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 768 ] ||
-    fail "the help window at $x,$y ${w}x$h is not wholly on the 1024x768 screen"
+on_screen "the help window"
 # Beside (touching) or over the main window, not somewhere else.
 [ "$x" -le $((mx + mw)) ] && [ $((x + w)) -ge "$mx" ] && [ "$y" -le $((my + mh)) ] && [ $((y + h)) -ge "$my" ] ||
     fail "the help window at $x,$y ${w}x$h is neither beside nor over the main window at $mx,$my ${mw}x$mh"
@@ -55,14 +60,9 @@ geometry "$hwid"
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 wait_focus "$hwid" || fail "a click in the help window left the focus on $(xdotool getwindowfocus)"
 xdotool key Escape
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^$help_title\$" >/dev/null 2>&1 || break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name "^$help_title\$" >/dev/null 2>&1 && fail "Esc left the help window open"
+wait_gone "$help_title" || fail "Esc left the help window open"
 # F1 again, then F3 at once: the main window has the key and ends.
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-sleep 0.3
+focus "$wid"
 xdotool key F1
 wait_help "F1 the second time"
 sleep 0.3
@@ -73,9 +73,7 @@ wait_app
 # 2. File Information: F1 shows its own panel, and Esc closes the dialog.
 start_app "KIVPM : $work/f.txt" "$work/f.txt"
 sleep 0.5
-xdotool key alt+f
-sleep 0.3
-xdotool key i
+menu_item "$wid" i
 dlg=$(timeout 10 xdotool search --sync --onlyvisible --name '^File Information$' | head -n1)
 [ -n "$dlg" ] || fail "File Info did not open the File Information dialog"
 wait_focus "$dlg" || fail "the File Information dialog does not have the focus"
@@ -89,16 +87,10 @@ done
 sleep 0.3
 [ "$(xdotool getwindowfocus)" = "$dlg" ] || fail "F1 in File Information moved the focus to $(xdotool getwindowfocus)"
 geometry "$hwid"
-[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 768 ] ||
-    fail "the help window at $x,$y ${w}x$h is not wholly on the screen"
+on_screen "the help window over File Information"
 xdotool key Escape
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^File Information$' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name '^File Information$' >/dev/null 2>&1 && fail "Esc after F1 did not close File Information"
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-sleep 0.3
+wait_gone 'File Information' || fail "Esc after F1 did not close File Information"
+focus "$wid"
 xdotool key F3
 wait_app
 [ "$rc" -eq 0 ] || fail "kivpm ended with $rc; output: $(cat "$work/out.log")"

@@ -7,17 +7,10 @@
 set -u
 bin=${1:?usage: open_refused.sh KIVPM_BINARY}
 . "$(dirname "$0")/xlib.sh"
+. "$(dirname "$0")/xwin.sh"
 start_xvfb
 
 product="Talvex 32-bit KIV for PM"
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
-wait_gone() {
-    for _ in $(seq 50); do
-        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -x "$2")" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 printf 'a line\n' >"$work/f.txt"
 truncate -s 5G "$work/big.bin"
 mkfifo "$work/fifo"
@@ -25,41 +18,27 @@ mkfifo "$work/fifo"
 start_app "KIVPM : $work/f.txt" "$work/f.txt"
 sleep 0.5
 for name in big.bin fifo; do
-    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-    sleep 0.2
-    xdotool key alt+f
-    sleep 0.3
-    xdotool key o
+    menu_item "$wid" o
     dlg=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open File$' | head -n1)
     [ -n "$dlg" ] || fail "Alt+F O opened no Open File dialog"
     sleep 0.5
     xdotool type --delay 10 "$work/$name"
     xdotool key Return
-    box=""
-    for _ in $(seq 100); do
-        box=$(xdotool search --onlyvisible --name "^$product\$" 2>/dev/null | grep -vx "$wid" | head -n1)
-        [ -n "$box" ] && break
-        sleep 0.1
-    done
-    [ -n "$box" ] || fail "$name: no box said why it cannot be shown (the window is titled \"$(xdotool getwindowname "$wid")\")"
-    xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
-    sleep 0.2
+    box=$(wait_window "$product" "$wid") ||
+        fail "$name: no box said why it cannot be shown (the window is titled \"$(xdotool getwindowname "$wid")\")"
+    focus "$box"
     xdotool key Return
     wait_gone "$product" "$box" || fail "$name: Enter left the box open"
     [ "$(xdotool getwindowname "$wid")" = "KIVPM : $work/f.txt" ] ||
         fail "$name: the title became \"$(xdotool getwindowname "$wid")\""
 done
 # File Info is still there for the file shown.
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-sleep 0.2
-xdotool key alt+f
-sleep 0.3
-xdotool key i
+menu_item "$wid" i
 fi_dlg=$(timeout 10 xdotool search --sync --onlyvisible --name '^File Information$' | head -n1)
 [ -n "$fi_dlg" ] || fail "File Info did not open after the refused files"
 xdotool key Escape
 wait_gone 'File Information' "$fi_dlg" || fail "Esc left File Information open"
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+focus "$wid"
 xdotool key F3
 wait_app
 [ "$rc" -eq 0 ] || fail "kivpm ended with $rc"
@@ -67,19 +46,12 @@ wait_app
 # On the command line: the box, then the empty window.
 "$bin" "$work/big.bin" >>"$work/out.log" 2>&1 &
 app_pid=$!
-box=$(timeout 20 xdotool search --sync --onlyvisible --name "^$product\$" | head -n1)
-[ -n "$box" ] || fail "kivpm big.bin showed no box; output: $(cat "$work/out.log")"
-xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+box=$(wait_window "$product") || fail "kivpm big.bin showed no box; output: $(cat "$work/out.log")"
+focus "$box"
 xdotool key Return
 wait_gone "$product" "$box" || fail "Enter left the start-up box open"
-wid=""
-for _ in $(seq 50); do
-    wid=$(visible "$product")
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no empty window after the start-up box"
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+wid=$(wait_window "$product" "$box") || fail "no empty window after the start-up box"
+focus "$wid"
 xdotool key F3
 wait_app
 [ "$rc" -eq 0 ] || fail "kivpm big.bin ended with $rc"
