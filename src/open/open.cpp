@@ -98,7 +98,7 @@ void TellOpenProblem(HWND hwndOwner, PCSZ pszName, ULONG idsReason, APIRET rc) {
     WinMessageBox(HWND_DESKTOP, hwndOwner, strText.c_str(), pszAppTitle, 0, MB_OK | MB_WARNING);
 }
 
-void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
+BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     // A name that cannot be opened changes nothing: the box says why and
     // the file shown stays, with its name (File Information describes it).
     CHAR szPrevious[CCHMAXPATH] = "";
@@ -108,7 +108,7 @@ void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     if (const ULONG ids = OpenProblem(szCurrentFile, FALSE, &rc)) {
         TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
         std::strcpy(szCurrentFile, szPrevious);
-        return;
+        return FALSE;
     }
     const BOOL fWasLoaded = fFileLoaded;
     const ULONG ulTopRow = vs.ulTopRow, ulHorzOffset = vs.ulHorzOffset;
@@ -127,7 +127,7 @@ void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
         ApplyTitleRule();
         WinInvalidateRect(hwndClient, nullptr, FALSE);
-        return;
+        return FALSE;
     }
     if (*szPrevious) {
         HistoryPushShown(szPrevious, ulTopRow, ulHorzOffset, lMode);
@@ -137,6 +137,7 @@ void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     ApplyTitleRule();
     SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
     WinInvalidateRect(hwndClient, nullptr, FALSE);
+    return TRUE;
 }
 
 BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
@@ -301,10 +302,11 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(DROP_REFUSED);
         std::strcpy(szBackupFile, szCurrentFile);
         CopyPath(szCurrentFile, pszPath);
-        OpenNamedFile(hwndClient, szBackupFile);
+        const BOOL fShown = OpenNamedFile(hwndClient, szBackupFile);
         if (fBringToTop)
             WinSetActiveWindow(HWND_DESKTOP, hwndClient);
-        return MRFROMLONG(0);
+        // The source hears that a file that could not be shown was not taken.
+        return MRFROMLONG(fShown ? 0 : DROP_REFUSED);
     }
     case UM_OPENDIR: {
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));

@@ -39,9 +39,11 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
 // take the name (0 when it did).
 #define DROP_REFUSED 1
 
-// The common open sequence for the name in szCurrentFile: pushes pszPrevious
-// (when not empty) with the view's place, loads, retitles, repaints.
-void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
+// The common open sequence for the name in szCurrentFile: loads, pushes
+// pszPrevious (when not empty) with the view's place, retitles, repaints.
+// A name that cannot be shown is named in a box with the reason, and the
+// file shown before stays (szCurrentFile gets pszPrevious back): FALSE.
+BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
 // Appends the wildcard that makes a directory a file-dialog pattern; FALSE
 // (and pszPath unchanged) when the result would not fit CCHMAXPATH.
 BOOL AppendDirPattern(PSZ pszPath);

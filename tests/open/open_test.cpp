@@ -239,7 +239,8 @@ TEST_P(UnshownFileTest, TheBoxNamesTheReasonAndTheShownFileStays) {
     const std::string a = MakeFile("a.txt", 500, 20), b = MakeFile("b.txt", 10, 20);
     const std::string path = Make(c.name);
     Start({"-n", b});
-    OpenByDrop(a);  // b on the list, a shown
+    // b on the list, a shown; the source of a drop hears whether it was taken.
+    ASSERT_EQ(LONGFROMMR(WinSendMsg(hwndClient, UM_OPENFILE, MPFROMP(a.c_str()), MPVOID)), 0);
     for (int i = 0; i < 40; ++i)
         WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
                    MPFROM2SHORT(0, SB_LINEDOWN));
@@ -252,7 +253,8 @@ TEST_P(UnshownFileTest, TheBoxNamesTheReasonAndTheShownFileStays) {
         ASSERT_EQ(::seteuid(65534), 0);
     }
     if (c.route == Route::Drop) {
-        OpenByDrop(path);
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(hwndClient, UM_OPENFILE, MPFROMP(path.c_str()), MPVOID)),
+                  DROP_REFUSED);
     } else {
         TestSeamAnswerFileDialog(path.c_str());
         Command(IDM_OPEN);
