@@ -93,56 +93,25 @@ ULONGLONG FindTextEnd(ULONGLONG ibStart, ULONGLONG ibEnd) {
 }
 
 USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength, bool fLineNum) {
-    if (!LockWhenRead([ulRow] { return ulRow >= doc.cLines; }))
+    TextRowSpan span;
+    if (!PinTextRow(ulRow, &span))
         return DOC_FAILED;
-    if (ulRow >= doc.cLines) {
-        DosReleaseMutexSem(doc.hmtxDoc);
-        return DOC_FAILED;
-    }
-    const bool fLast = ulRow + 1 >= doc.cLines;
-    const bool fIndexFull = doc.fIndexFull;
-    // The last indexed line ends where reading has got to, and no row goes
-    // past what the file still holds.
-    const ULONGLONG ibDocEnd = DocEnd();
-    const ULONGLONG ibStart = LineStart(ulRow);
-    ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ulRow + 1);
-    ibEnd = std::min(ibEnd, ibDocEnd);
-    if (ibStart >= ibDocEnd && ibDocEnd < doc.cbRead) {
-        // The file lost this row since it was indexed.
-        DosReleaseMutexSem(doc.hmtxDoc);
-        return DOC_FAILED;
-    }
-    // The copy runs without the lock: the pin keeps the cache and the index
-    // until it is done, also when the window's thread opens another file.
-    PinDocument();
-    DosReleaseMutexSem(doc.hmtxDoc);
+    const ULONGLONG ibStart = span.ibStart, ibEnd = span.ibEnd;
 
     ULONG cbPrefix = 0;
     ULONG cb = 0;
     if (fLineNum) {
-        // "%u: " of the line number, built by hand: snprintf would cost
-        // more than the rest of the row.
-        char achPrefix[16];
-        char* pch = achPrefix + sizeof achPrefix;
-        *--pch = ' ';
-        *--pch = ':';
-        for (unsigned long long ull = static_cast<unsigned long long>(ulRow) + 1;; ull /= 10) {
-            *--pch = static_cast<char>('0' + ull % 10);
-            if (ull < 10)
-                break;
-        }
-        cbPrefix = static_cast<ULONG>(achPrefix + sizeof achPrefix - pch);
+        char achPrefix[LINE_PREFIX_MAX];
+        cbPrefix = LineNumberPrefix(ulRow, achPrefix);
         // A capacity shorter than the prefix gets as much of it as fits.
         cb = std::min<ULONG>(cbPrefix, cbCapacity);
-        std::memcpy(pchRow, pch, cb);
+        std::memcpy(pchRow, achPrefix, cb);
     }
     const ULONG cbRoom = cbCapacity - cb;
     ULONGLONG cbText;
     ULONG cbCopied = 0;
     const ULONGLONG cbRow = ibEnd > ibStart ? ibEnd - ibStart : 0;
-    if (fLast && fIndexFull) {
-        cbText = FindTextEnd(ibStart, ibEnd) - ibStart;
-    } else if (cbRow <= cbRoom) {
+    if (!span.fLastOfFull && cbRow <= cbRoom) {
         // The whole row with its terminator fits: one read, and the text
         // ends at the terminator in its last two bytes.
         cbCopied =
@@ -152,16 +121,7 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
         cbText = static_cast<ULONG>(FindLineEnd(pbRow + ibTail, pbRow + cbCopied) - pbRow);
         cbCopied = static_cast<ULONG>(cbText);
     } else {
-        // Inside the index a line's terminator is all that lies between its
-        // text and the next line's start.
-        BYTE abTail[2] = {};
-        const ULONG cbTail = static_cast<ULONG>(std::min<ULONGLONG>(2, cbRow));
-        const ULONG cbGot = ReadDocBytes(ibEnd - cbTail, abTail, cbTail);
-        cbText =
-            cbRow - cbTail + static_cast<ULONGLONG>(FindLineEnd(abTail, abTail + cbGot) - abTail);
-        if (cbGot < cbTail)
-            cbText =
-                std::min<ULONGLONG>(cbText, CacheCutAt() > ibStart ? CacheCutAt() - ibStart : 0);
+        cbText = TextRowEnd(span) - ibStart;
     }
     if (cbCopied == 0 && cbText != 0 && cbRoom != 0) {
         const ULONG cbWant = static_cast<ULONG>(std::min<ULONGLONG>(cbText, cbRoom));
@@ -222,6 +182,69 @@ USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) 
 }
 
 }  // namespace
+
+bool PinTextRow(ULONG ulRow, TextRowSpan* pspan) {
+    if (!LockWhenRead([ulRow] { return ulRow >= doc.cLines; }))
+        return false;
+    if (ulRow >= doc.cLines) {
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return false;
+    }
+    const bool fLast = ulRow + 1 >= doc.cLines;
+    // The last indexed line ends where reading has got to, and no row goes
+    // past what the file still holds.
+    const ULONGLONG ibDocEnd = DocEnd();
+    const ULONGLONG ibStart = LineStart(ulRow);
+    ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ulRow + 1);
+    ibEnd = std::min(ibEnd, ibDocEnd);
+    if (ibStart >= ibDocEnd && ibDocEnd < doc.cbRead) {
+        // The file lost this row since it was indexed.
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return false;
+    }
+    pspan->ibStart = ibStart;
+    pspan->ibEnd = ibEnd;
+    pspan->fLastOfFull = fLast && doc.fIndexFull;
+    // The copy runs without the lock: the pin keeps the cache and the index
+    // until it is done, also when the window's thread opens another file.
+    PinDocument();
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return true;
+}
+
+ULONGLONG TextRowEnd(const TextRowSpan& span) {
+    const ULONGLONG ibStart = span.ibStart, ibEnd = span.ibEnd;
+    if (span.fLastOfFull)
+        return FindTextEnd(ibStart, ibEnd);
+    // Inside the index a line's terminator is all that lies between its
+    // text and the next line's start.
+    const ULONGLONG cbRow = ibEnd > ibStart ? ibEnd - ibStart : 0;
+    BYTE abTail[2] = {};
+    const ULONG cbTail = static_cast<ULONG>(std::min<ULONGLONG>(2, cbRow));
+    const ULONG cbGot = ReadDocBytes(ibEnd - cbTail, abTail, cbTail);
+    ULONGLONG cbText =
+        cbRow - cbTail + static_cast<ULONGLONG>(FindLineEnd(abTail, abTail + cbGot) - abTail);
+    if (cbGot < cbTail)
+        cbText = std::min<ULONGLONG>(cbText, CacheCutAt() > ibStart ? CacheCutAt() - ibStart : 0);
+    return ibStart + cbText;
+}
+
+ULONG LineNumberPrefix(ULONG ulRow, PCH pchPrefix) {
+    // "%u: " of the line number, built by hand: snprintf would cost more
+    // than the rest of the row.
+    char ach[LINE_PREFIX_MAX];
+    char* pch = ach + sizeof ach;
+    *--pch = ' ';
+    *--pch = ':';
+    for (unsigned long long ull = static_cast<unsigned long long>(ulRow) + 1;; ull /= 10) {
+        *--pch = static_cast<char>('0' + ull % 10);
+        if (ull < 10)
+            break;
+    }
+    const ULONG cb = static_cast<ULONG>(ach + sizeof ach - pch);
+    std::memcpy(pchPrefix, pch, cb);
+    return cb;
+}
 
 USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
     if (!pcbLength || (!pchRow && cbCapacity))

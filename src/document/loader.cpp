@@ -244,6 +244,7 @@ void FreeDocument() {
         doc.hfRows = HFILE_NONE;
     }
     FreeLineIndex(&doc.index);
+    ForgetRowMarks();
     doc.cbFile = 0;
     doc.cbRead = 0;
     doc.cLines = 0;
