@@ -45,7 +45,7 @@ void ReadBringToTop() {
 }
 
 void PushShownFile(PCSZ pszName) {
-    HistoryPushShown(pszName, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
+    HistoryPushShown(pszName, vs.ullTopRow, vs.ulHorzOffset, lViewMode);
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
 }
@@ -66,9 +66,9 @@ void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
-BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode) {
     SetPointer(SPTR_WAIT);
-    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ulTopRow, ulHorzOffset, lMode);
+    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ullTopRow, ulHorzOffset, lMode);
     SetPointer(SPTR_ARROW);
     return fLoaded;
 }
@@ -129,10 +129,11 @@ BOOL OpenStartupFile(HWND hwndClient) {
     }
     ShowNoFile();
     if (!HistoryIsEmpty()) {
-        ULONG ulTopRow = 0, ulHorzOffset = 0;
+        ULONGLONG ullTopRow = 0;
+        ULONG ulHorzOffset = 0;
         LONG lMode = lViewMode;
-        HistoryPop(szCurrentFile, &ulTopRow, &ulHorzOffset, &lMode);
-        RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
+        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode);
+        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
     }
     return fFileLoaded;
 }

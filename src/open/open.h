@@ -60,4 +60,4 @@ MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Loads szCurrentFile as a file taken back from the list and puts the view
 // at its saved place and mode, whether or not it loaded. The load's result.
-BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode);
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode);

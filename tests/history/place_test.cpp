@@ -24,7 +24,8 @@ TEST(PlaceTest, TopRowAndOffsetPast16BitsSurviveTheRecord) {
     HistoryClear();
     ASSERT_EQ(DecodeFileList(ab.data(), static_cast<ULONG>(ab.size())), 2u);
     char sz[CCHMAXPATH];
-    ULONG ulTop = 0, ulHorz = 0;
+    ULONG ulHorz = 0;
+    ULONGLONG ulTop = 0;
     LONG lMode = -1;
     HistoryPop(sz, &ulTop, &ulHorz, &lMode);
     EXPECT_EQ(ulTop, 0xFFFFFFF0u);

@@ -94,11 +94,11 @@ TEST_P(CommandLineTest, ChoosesTheStartupFile) {
     }
     if (shown == m_old) {
         // Taken back from the list at its place and mode.
-        EXPECT_EQ(vs.ulTopRow, 7);
+        EXPECT_EQ(vs.ullTopRow, 7);
         EXPECT_EQ(vs.ulHorzOffset, 24);
         EXPECT_EQ(lViewMode, VIEW_LINENUM);
     } else if (!shown.empty()) {
-        EXPECT_EQ(vs.ulTopRow, 0);
+        EXPECT_EQ(vs.ullTopRow, 0);
         EXPECT_EQ(lViewMode, VIEW_TEXT);
     }
 }
@@ -155,12 +155,12 @@ TEST_F(ViewerTest, OpenCancelChangesNothingAndADirectoryOpensTheDialogInside) {
     std::string d = MakeDir("sub");
     std::string c = MakeFile("sub/c.txt");
     Start({a});
-    vs.ulTopRow = 5;
+    vs.ullTopRow = 5;
     TestSeamAnswerFileDialog(nullptr);
     Command(IDM_OPEN);
     EXPECT_EQ(std::string(szCurrentFile), a);
     EXPECT_TRUE(HistoryIsEmpty());
-    EXPECT_EQ(vs.ulTopRow, 5);
+    EXPECT_EQ(vs.ullTopRow, 5);
 
     TestSeamAnswerFileDialog(d.c_str());
     TestSeamAnswerFileDialog(c.c_str());
@@ -173,7 +173,7 @@ TEST_F(ViewerTest, OpenCancelChangesNothingAndADirectoryOpensTheDialogInside) {
     // The file left goes on the list with its place.
     ASSERT_NE(HistoryFront(), nullptr);
     EXPECT_EQ(std::string(HistoryFront()->pszPath), a);
-    EXPECT_EQ(HistoryFront()->ulTopRow, 5);
+    EXPECT_EQ(HistoryFront()->ullTopRow, 5);
 }
 
 TEST_F(ViewerTest, AfterACancelledStartupPatternOpenStartsThereAndPushesThePattern) {
