@@ -510,7 +510,7 @@ TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests) {
     EXPECT_LT(ulRows, 3000);
 }
 
-TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar) {
+TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFarAndWaitsForMore) {
     // The reader rests between pages for longer than the test runs; the
     // test hands it pages itself.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
@@ -529,9 +529,65 @@ TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar) {
     ULONG ulLast = static_cast<USHORT>(vs.ullRows - vs.ulVisibleRows);
     VScroll(SB_SLIDERTRACK, 65535);
     EXPECT_EQ(vs.ullTopRow, ulLast);
+    // A page past the rows read waits for them instead of stopping.
     VScroll(SB_PAGEDOWN);
-    EXPECT_EQ(vs.ullTopRow, ulLast);
-    EXPECT_FALSE(vs.fLoadComplete);
+    EXPECT_EQ(vs.ullTopRow, ulLast + vs.ulVisibleRows);
+}
+
+// About 3 MB of log lines, numbered from 0.
+std::string LogLines(int cLines) {
+    std::string str;
+    char sz[128];
+    for (int i = 0; i < cLines; ++i) {
+        std::snprintf(sz, sizeof sz,
+                      "2026-12-25 19:45:%02d.%03d INFO worker-%02d request %08d served in %4d ms\n",
+                      i % 60, i % 1000, i % 16, i, i % 9999);
+        str += sz;
+    }
+    return str;
+}
+
+TEST_F(ViewWindow, MovesIntoRowsNotReadYetWaitForThem) {
+    // The reader reads only when someone waits for it: every row past the
+    // first screen comes from a wait of the move itself.
+    const std::string strPath = WriteFile("big.log", LogLines(32700));
+    struct Case {
+        const char* pszMove;
+        ULONGLONG ullTop;  // the place to restore (0: from the top)
+        int cPageDowns;
+        int cLineDowns;
+    };
+    const Case kCases[] = {
+        {"100 PgDn", 0, 100, 0},
+        {"Down past the rows read", 0, 0, 200},
+        {"a stored place", 20000, 0, 0},
+        {"PgDn from a stored place", 30000, 3, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszMove);
+        SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+        ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), c.ullTop == 0 ? NO_ROW : c.ullTop, 0,
+                             VIEW_TEXT));
+        Paint();
+        const ULONGLONG ullPage = vs.ulVisibleRows;
+        ASSERT_GT(ullPage, 2u);
+        for (int i = 0; i < c.cPageDowns; ++i)
+            Key(VK_PAGEDOWN);
+        for (int i = 0; i < c.cLineDowns; ++i)
+            Key(VK_DOWN);
+        const ULONGLONG ullWant = std::min<ULONGLONG>(
+            c.ullTop + ullPage * c.cPageDowns + c.cLineDowns, 32700 - ullPage);
+        EXPECT_EQ(vs.ullTopRow, ullWant);
+        Paint();
+        EXPECT_EQ(vs.ullTopRow, ullWant) << "the paint kept the place";
+    }
+    // Ctrl+End on the held reader reaches the last line too.
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), NO_ROW, 0, VIEW_TEXT));
+    Paint();
+    Key(VK_END, KC_CTRL);
+    EXPECT_TRUE(vs.fLoadComplete);
+    EXPECT_EQ(vs.ullTopRow, 32700 - vs.ulVisibleRows);
 }
 
 TEST_F(ViewWindow, HorizontalScrollWhileLoadingTakesInTheWidestRowReadSoFar) {
