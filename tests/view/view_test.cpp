@@ -90,16 +90,22 @@ INSTANTIATE_TEST_SUITE_P(
 // Every bar position maps to a view position that maps back to it, and the
 // two ends map to the ends.
 TEST(ScrollMapping, BarPositionsRoundTrip) {
-    for (ULONG ulLimit : {0ul, 1ul, 75ul, 65535ul, 65536ul, 70000ul, 49999975ul, 0xFFFFFFFFul}) {
-        SCOPED_TRACE(ulLimit);
-        const ULONG ulBarMax = std::min<ULONG>(ulLimit, 65535);
-        EXPECT_EQ(ScrollPosFromBar(0, ulLimit), 0u);
-        EXPECT_EQ(ScrollPosFromBar(static_cast<USHORT>(ulBarMax), ulLimit), ulLimit);
-        EXPECT_EQ(ScrollBarPos(ulLimit, ulLimit), ulBarMax);
-        for (ULONG ulBar = 0; ulBar <= ulBarMax; ulBar += 1 + ulBarMax / 4000) {
-            const ULONG ulPos = ScrollPosFromBar(static_cast<USHORT>(ulBar), ulLimit);
-            ASSERT_LE(ulPos, ulLimit);
-            ASSERT_EQ(ScrollBarPos(ulPos, ulLimit), ulBar);
+    // Up to 64-bit limits: the hex rows of a 100 GB file, and beyond.
+    for (ULONGLONG ullLimit :
+         {ULONGLONG(0), ULONGLONG(1), ULONGLONG(75), ULONGLONG(65535), ULONGLONG(65536),
+          ULONGLONG(70000), ULONGLONG(49999975), ULONGLONG(0xFFFFFFFF), ULONGLONG(0x100000000),
+          ULONGLONG(6710886400), ULONGLONG(1) << 60, ~ULONGLONG(0) - 1, ~ULONGLONG(0)}) {
+        SCOPED_TRACE(ullLimit);
+        const ULONGLONG ullBarMax = std::min<ULONGLONG>(ullLimit, 65535);
+        EXPECT_EQ(ScrollPosFromBar(0, ullLimit), 0u);
+        EXPECT_EQ(ScrollPosFromBar(static_cast<USHORT>(ullBarMax), ullLimit), ullLimit);
+        EXPECT_EQ(ScrollBarPos(ullLimit, ullLimit), ullBarMax);
+        EXPECT_EQ(ScrollBarPos(ullLimit - (ullLimit > 0), ullLimit),
+                  ullLimit > 65535 ? 65534u : ullBarMax - (ullLimit > 0));
+        for (ULONGLONG ullBar = 0; ullBar <= ullBarMax; ullBar += 1 + ullBarMax / 4000) {
+            const ULONGLONG ullPos = ScrollPosFromBar(static_cast<USHORT>(ullBar), ullLimit);
+            ASSERT_LE(ullPos, ullLimit);
+            ASSERT_EQ(ScrollBarPos(ullPos, ullLimit), ullBar);
         }
     }
 }
@@ -566,8 +572,8 @@ TEST_F(ViewWindow, MovesIntoRowsNotReadYetWaitForThem) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszMove);
         SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-        ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), c.ullTop == 0 ? NO_ROW : c.ullTop, 0,
-                             VIEW_TEXT));
+        ASSERT_TRUE(
+            LoadFile(hwndClient, strPath.c_str(), c.ullTop == 0 ? NO_ROW : c.ullTop, 0, VIEW_TEXT));
         Paint();
         const ULONGLONG ullPage = vs.ulVisibleRows;
         ASSERT_GT(ullPage, 2u);
@@ -575,8 +581,8 @@ TEST_F(ViewWindow, MovesIntoRowsNotReadYetWaitForThem) {
             Key(VK_PAGEDOWN);
         for (int i = 0; i < c.cLineDowns; ++i)
             Key(VK_DOWN);
-        const ULONGLONG ullWant = std::min<ULONGLONG>(
-            c.ullTop + ullPage * c.cPageDowns + c.cLineDowns, 32700 - ullPage);
+        const ULONGLONG ullWant =
+            std::min<ULONGLONG>(c.ullTop + ullPage * c.cPageDowns + c.cLineDowns, 32700 - ullPage);
         EXPECT_EQ(vs.ullTopRow, ullWant);
         Paint();
         EXPECT_EQ(vs.ullTopRow, ullWant) << "the paint kept the place";
