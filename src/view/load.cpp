@@ -16,7 +16,10 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
                                                                   : ullTopRow + LINE_BUDGET;
     ULONGLONG ullReady = vs.ullRows;
     if (OpenDocument(pszName, ullBudget, &ullReady) != 0) {
-        // The previous document is gone either way.
+        // The engine keeps the previous document when a file cannot be
+        // opened, but the view has let it go: its rows are not read again.
+        StopReader();
+        FreeDocument();
         fFileLoaded = FALSE;
         return FALSE;
     }
