@@ -5,6 +5,8 @@
 #include "platform/pmwin/win_core.h"
 #include "platform/pmwin/win_drag.h"
 
+#include "platform/pmgpi/gpi_internal.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -194,6 +196,7 @@ bool EnsureApplication() {
         static int argc = 1;
         static char arg0[] = "kivpm";
         static char* argv[] = {arg0, nullptr};
+        GpiInternalStartFontConfiguration();
         new QApplication(argc, argv);  // kept until the process ends
         qs.fOwnApp = true;
     }
