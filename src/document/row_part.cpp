@@ -25,7 +25,7 @@ constexpr ULONGLONG CB_MARK_TO_END = 4ull << 20;
 
 struct RowMarks {
     bool fUsed = false;
-    ULONG ulRow = 0;
+    ULONGLONG ullRow = 0;
     ULONGLONG ibStart = 0;
     USHORT usTabWidth = 0;
     ULONGLONG ulUsed = 0;
@@ -61,10 +61,10 @@ ULONGLONG CountTabs(ULONGLONG ib, ULONGLONG cb, ULONGLONG* pcbSeen) {
 
 // The marks of the row starting at ibStart for this tab width, made empty
 // when they are not kept yet. The caller holds mtxMarks.
-RowMarks& MarksOf(ULONG ulRow, ULONGLONG ibStart, USHORT usTabWidth) {
+RowMarks& MarksOf(ULONGLONG ullRow, ULONGLONG ibStart, USHORT usTabWidth) {
     RowMarks* pOldest = &aMarks[0];
     for (RowMarks& m : aMarks) {
-        if (m.fUsed && m.ulRow == ulRow && m.ibStart == ibStart && m.usTabWidth == usTabWidth) {
+        if (m.fUsed && m.ullRow == ullRow && m.ibStart == ibStart && m.usTabWidth == usTabWidth) {
             m.ulUsed = ++ulUseTick;
             return m;
         }
@@ -73,7 +73,7 @@ RowMarks& MarksOf(ULONG ulRow, ULONGLONG ibStart, USHORT usTabWidth) {
     }
     RowMarks& m = *pOldest;
     m.fUsed = true;
-    m.ulRow = ulRow;
+    m.ullRow = ullRow;
     m.ibStart = ibStart;
     m.usTabWidth = usTabWidth;
     m.ulUsed = ++ulUseTick;
@@ -198,7 +198,7 @@ void ForgetRowMarks() {
     }
 }
 
-USHORT FetchRowPart(ULONG ulRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH pchPart,
+USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH pchPart,
                     ULONG cchCapacity, RowPart* prp) {
     if (!prp || (!pchPart && cchCapacity))
         return DOC_FAILED;
@@ -206,12 +206,12 @@ USHORT FetchRowPart(ULONG ulRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH pchPa
     if (lMode == VIEW_HEX)
         return DOC_FAILED;
     TextRowSpan span;
-    if (!PinTextRow(ulRow, &span))
+    if (!PinTextRow(ullRow, &span))
         return DOC_FAILED;
 
     ULONG cchPart = 0, cchPrefixPart = 0;
     char achPrefix[LINE_PREFIX_MAX];
-    const ULONG cchPrefix = lMode == VIEW_LINENUM ? LineNumberPrefix(ulRow, achPrefix) : 0;
+    const ULONG cchPrefix = lMode == VIEW_LINENUM ? LineNumberPrefix(ullRow, achPrefix) : 0;
     if (ichFrom < cchPrefix) {
         cchPrefixPart = std::min<ULONG>(cchPrefix - static_cast<ULONG>(ichFrom), cchCapacity);
         std::memcpy(pchPart, achPrefix + ichFrom, cchPrefixPart);
@@ -228,7 +228,7 @@ USHORT FetchRowPart(ULONG ulRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH pchPa
     BOOL fExact = TRUE;
     if (cchGrow != 0) {
         std::lock_guard<std::mutex> lock(mtxMarks);
-        RowMarks& m = MarksOf(ulRow, span.ibStart, usTabWidth);
+        RowMarks& m = MarksOf(ullRow, span.ibStart, usTabWidth);
         ExtendMarks(m, cbText, ullColumn, false, cchGrow);
         const ULONGLONG ibMarked = static_cast<ULONGLONG>(m.aullColumn.size() - 1) * MARK_SPAN;
         if (cbText > ibMarked && cbText - ibMarked <= CB_MARK_TO_END)

@@ -119,14 +119,12 @@ TEST_P(LongRowTable, PartLooksLikeTheSameCharactersDrawnWhole) {
     EXPECT_TRUE(imgPart.copy(rcCompare) == imgWhole.copy(rcCompare));
 }
 
-INSTANTIATE_TEST_SUITE_P(View, LongRowTable,
-                         ::testing::Values(PartCase{VIEW_TEXT, 8, "middle"},
-                                           PartCase{VIEW_TEXT, 8, "tab"},
-                                           PartCase{VIEW_TEXT, 8, "end"},
-                                           PartCase{VIEW_TEXT, 0, "middle"},
-                                           PartCase{VIEW_TEXT, 1, "end"},
-                                           PartCase{VIEW_LINENUM, 4, "tab"},
-                                           PartCase{VIEW_LINENUM, 8, "end"}));
+INSTANTIATE_TEST_SUITE_P(
+    View, LongRowTable,
+    ::testing::Values(PartCase{VIEW_TEXT, 8, "middle"}, PartCase{VIEW_TEXT, 8, "tab"},
+                      PartCase{VIEW_TEXT, 8, "end"}, PartCase{VIEW_TEXT, 0, "middle"},
+                      PartCase{VIEW_TEXT, 1, "end"}, PartCase{VIEW_LINENUM, 4, "tab"},
+                      PartCase{VIEW_LINENUM, 8, "end"}));
 
 // The left edge of a numbered row's prefix: the part begins inside the
 // generated text and goes on into the file's.
@@ -177,8 +175,8 @@ TEST_F(LongRow, FiveGiBLineOfNulsPaintsInEveryModeAndCloses) {
     Command(IDM_VIEW_HEX);
     Key(VK_END, KC_CTRL);
     EXPECT_GT(FindInk(Grab(), 0, vs.cyRow, Back()).cPixels, 0);
-    EXPECT_EQ(vs.ulRows, (5ul << 30) / 16);
-    EXPECT_EQ(vs.ulTopRow + vs.ulVisibleRows, vs.ulRows);
+    EXPECT_EQ(vs.ullRows, (5ull << 30) / 16);
+    EXPECT_EQ(vs.ullTopRow + vs.ulVisibleRows, vs.ullRows);
     EXPECT_LT(ResidentBytes() - cbBefore, 256ll << 20);
 
     WinSendMsg(hwndFrame, WM_CLOSE, MPVOID, MPVOID);
