@@ -35,6 +35,22 @@ truncate -s 1G "$tmp/f1g"
 seq 65000 > "$tmp/f65k"
 seq 50000000 > "$tmp/f50m"
 
+# 64 MiB of log lines of about 70 bytes, for the line scan beside `wc -l`
+# and a memchr loop.
+python3 - "$tmp/log70" <<'PY'
+import random, sys
+random.seed(70)
+lv = ["INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"]
+out, size, i = [], 0, 0
+while size < 64 << 20:
+    s = "12-%02d %02d:%02d:%02d.%03d %s w%02d req=%06x %s\n" % (
+        1 + i // 3000000 % 28, i // 100000 % 24, i // 1000 % 60, i // 17 % 60, i % 1000,
+        random.choice(lv), random.randrange(32), random.getrandbits(24),
+        "x" * random.randrange(8, 32))
+    out.append(s); size += len(s); i += 1
+open(sys.argv[1], "w").write("".join(out))
+PY
+export KV_BENCH_LOG70="$tmp/log70"
 export KV_BENCH_64M="$tmp/f64m" KV_BENCH_1M="$tmp/f1m" KV_BENCH_1G="$tmp/f1g"
 export KV_BENCH_65K="$tmp/f65k" KV_BENCH_50M="$tmp/f50m"
 "$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
@@ -46,6 +62,7 @@ jump="$(bench_binary "$build" document hexjump_bench)"
 # The peers, with the file in the page cache.
 time_peer "$tmp/wc.json" wc -l "$tmp/f64m"
 time_peer "$tmp/xxd.json" xxd "$tmp/f1m"
+time_peer "$tmp/wc70.json" wc -l "$tmp/log70"
 
 python3 - "$tmp" <<'PY'
 import json, sys, os
@@ -66,6 +83,16 @@ ours = runs["BM_IndexLines"]["bytes_per_second"] / MB
 wc = size64 / peer("wc.json") / MB
 print(f"IndexLines, 64 MiB, {int(runs['BM_IndexLines']['lines'])} lines: "
       f"{ours:9.0f} MB/s   wc -l {wc:9.0f} MB/s   ratio {ours / wc:5.2f}  (goal >= 1)")
+size70 = os.path.getsize(os.path.join(tmp, "log70"))
+wc70 = size70 / peer("wc70.json") / MB
+mc = runs["BM_MemchrLog70"]["bytes_per_second"] / MB
+lines70 = int(runs["BM_MemchrLog70"]["lines"])
+print(f"Line scan, 64 MiB log, {size70 / lines70:.1f} bytes a line: wc -l {wc70:6.0f} MB/s   "
+      f"memchr loop (in memory) {mc:6.0f} MB/s")
+for name, what in (("BM_ScanLog70", "ScanLineStarts"), ("BM_IndexLog70", "scan + index")):
+    r = runs[name]["bytes_per_second"] / MB
+    print(f"  {what:<15} {r:6.0f} MB/s   / wc -l {r / wc70:5.2f} (goal >= 1.5)   "
+          f"/ memchr {r / mc:5.2f} (goal >= 1)")
 ours = runs["BM_FetchRow/2"]["bytes_per_second"] / MB
 xxd = size1 / peer("xxd.json") / MB
 print(f"Hex FetchRow, 1 MiB:              {ours:9.0f} MB/s   xxd   {xxd:9.0f} MB/s   "
