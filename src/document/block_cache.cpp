@@ -20,7 +20,7 @@ constexpr ULONG CB_DIRECT = 4UL << 20;
 // screen after them, not the whole block: a jump to a random row costs one
 // short read. A later use beyond those pages reads the whole block.
 constexpr ULONG CB_PAGE = 4096;
-constexpr ULONG CB_PARTIAL = 16384;
+constexpr ULONG CB_PARTIAL = 8192;
 
 struct CacheSlot {
     ULONGLONG ibBlock = NO_BLOCK;  // offset of the block held
