@@ -322,7 +322,7 @@ BENCHMARK_CAPTURE(BM_OpenDocument, 1G, "KV_BENCH_1G")
 
 // The hex row from its bytes in memory: the table-driven formatter beside a
 // bare C one of the same 79 characters (nibbles through a digit string).
-void BareHexRow(const BYTE* pb, ULONG cb, ULONG ulOffset, char* pch) {
+void BareHexRow(const BYTE* pb, ULONG cb, ULONGLONG ulOffset, char* pch) {
     static const char kDigits[] = "0123456789abcdef";
     std::memset(pch, ' ', HEX_ROW_WIDTH);
     for (int i = 0; i < 4; ++i) {
