@@ -3,7 +3,6 @@
 // character column of a full row made in one step.
 #include "document/hex_row.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -43,17 +42,21 @@ void PutHex16(char* pch, ULONG ul) {
 }
 
 // Past 4 GiB the high part of the offset takes as many digits as it needs,
-// from the blanks around it.
+// from the blanks around it (7 of them reach 16 TiB). Past that the colon
+// goes too and the offset is 12 plain digits, which reach 256 TiB; larger
+// offsets keep their low 48 bits (no file system here holds such a file).
 void PutWideAddress(char* pch, ULONGLONG ull) {
     char achHigh[16];
     int cch = 0;
     for (ULONGLONG u = ull >> 16; u; u >>= 4)
         achHigh[cch++] = "0123456789abcdef"[u & 15];
-    // At most 7 digits fit (offsets below 2^44); more never reach here
-    // while rows are 32-bit.
-    cch = std::min(cch, 7);
-    const int ichColon = cch <= 5 ? 1 + cch : cch;
     pch[5] = ' ';
+    if (cch > 7) {
+        for (int i = 0; i < 12; ++i)
+            pch[11 - i] = "0123456789abcdef"[(ull >> (4 * i)) & 15];
+        return;
+    }
+    const int ichColon = cch <= 5 ? 1 + cch : cch;
     for (int i = 0; i < cch; ++i)
         pch[ichColon - 1 - i] = achHigh[i];
     pch[ichColon] = ':';

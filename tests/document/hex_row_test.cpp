@@ -1,7 +1,8 @@
 // The table-driven hex row against a plain reference formatter: random bytes
 // of every value, every row length from 1 to 16, offsets below and past
-// 4 GiB up to 2^44 (where the high part of the offset widens into the
-// blanks); and the hex view's rows of a file, which go through it.
+// 4 GiB (where the high part of the offset widens into the blanks, and
+// past 16 TiB gives 12 plain digits); and the hex view's rows of a file,
+// which go through it.
 #include "document/hex_row.h"
 
 #include <cstdio>
@@ -21,9 +22,12 @@ std::string ReferenceRow(const unsigned char* pb, unsigned cb, unsigned long lon
     std::string s(HEX_ROW_WIDTH, ' ');
     char ach[32];
     const unsigned long long ullHigh = ull >> 16;
-    const int cch = std::snprintf(ach, sizeof ach, "%04llx:%04llx", ullHigh, ull & 0xFFFF);
+    int cch = std::snprintf(ach, sizeof ach, "%04llx:%04llx", ullHigh, ull & 0xFFFF);
     // Four digits sit after a blank; five take the blank after the colon's
-    // place; more start at the row's first character.
+    // place; six and seven start at the row's first character; more give
+    // the low 48 bits as 12 plain digits.
+    if (cch > 12)
+        cch = std::snprintf(ach, sizeof ach, "%012llx", ull & 0xFFFFFFFFFFFFull);
     const int ich = cch <= 10 ? 1 : 0;
     s.replace(static_cast<std::size_t>(ich), static_cast<std::size_t>(cch), ach);
     for (unsigned i = 0; i < cb; ++i) {
@@ -40,9 +44,17 @@ std::string ReferenceRow(const unsigned char* pb, unsigned cb, unsigned long lon
 
 TEST_F(HexRowTest, SameRowsAsAPlainFormatter) {
     std::mt19937_64 rng(7);
-    const unsigned long long aullOffset[] = {0,          0x10,          0xFFF0,
-                                             0x12345670, 0xFFFFFFF0,    0x100000000ull,
-                                             5ull << 30, 0x123456789A0, 0xFFFFFFFFFF0};
+    const unsigned long long aullOffset[] = {0,
+                                             0x10,
+                                             0xFFF0,
+                                             0x12345670,
+                                             0xFFFFFFF0,
+                                             0x100000000ull,
+                                             5ull << 30,
+                                             0x123456789A0,
+                                             0xFFFFFFFFFF0,
+                                             0x100000000000ull,
+                                             0xFEDCBA9876543210ull};
     unsigned char ab[16];
     char ach[HEX_ROW_WIDTH];
     for (unsigned long long ull : aullOffset) {

@@ -13,6 +13,11 @@
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/win_for_platform.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
 // Options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -33,7 +38,7 @@ protected:
         srq = {};
         sst = {};
         fHitMarked = FALSE;
-        ulHitRow = 0;
+        ullHitRow = 0;
         ulHitColumn = 0;
     }
 
@@ -52,7 +57,8 @@ protected:
     static void Settle() {
         for (int i = 0; i < 20000; ++i) {
             BOOL f = FALSE;
-            ULONG r, w;
+            ULONG w;
+            ULONGLONG r;
             if (QueryDocExtent(&r, &w, &f) == 0 && f)
                 break;
             DosSleep(1);
@@ -249,10 +255,10 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown(), std::make_pair(std::string("11"), std::string("9")));  // a tab is one column
     EXPECT_TRUE(fHitMarked);
-    EXPECT_EQ(ulHitRow, 10);
+    EXPECT_EQ(ullHitRow, 10);
     EXPECT_EQ(ulHitColumn, 8);
     const ULONG ulPage = vs.cyClient / vs.cyRow;
-    EXPECT_EQ(vs.ulTopRow, 10 >= ulPage / 2 ? 10 - ulPage / 2 : 0);
+    EXPECT_EQ(vs.ullTopRow, 10 >= ulPage / 2 ? 10 - ulPage / 2 : 0);
     EXPECT_EQ(vs.ulHorzOffset, 0);
     EXPECT_TRUE(NextEnabled());
 
@@ -262,10 +268,10 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     F8();
-    EXPECT_EQ(ulHitRow, 150u);  // F8 found 120, Again 150
+    EXPECT_EQ(ullHitRow, 150u);  // F8 found 120, Again 150
     EXPECT_EQ(Shown().first, "151");
-    const ULONG ulRows = vs.ulRows;
-    EXPECT_EQ(vs.ulTopRow, std::min<ULONG>(150 - ulPage / 2, ulRows - ulPage));
+    const ULONG ulRows = vs.ullRows;
+    EXPECT_EQ(vs.ullTopRow, std::min<ULONG>(150 - ulPage / 2, ulRows - ulPage));
 
     // Past the last hit: not found, the mark goes and Next is disabled.
     AnswerProgress();
@@ -275,14 +281,54 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     EXPECT_FALSE(NextEnabled());
 }
 
+// What the screen shows of the client now (not a fresh paint): the share
+// of the hit row's text cells drawn in the window's own background.
+static double HitRowBackShare() {
+    WinUpdateWindow(hwndClient);
+    QWidget* pw = WinInternalWidget(hwndClient);
+    QWidget* pTop = pw->window();
+    const QPoint pt = pw->mapTo(pTop, QPoint(0, 0));
+    const QImage img = QGuiApplication::primaryScreen()
+                           ->grabWindow(pTop->winId(), pt.x(), pt.y(), pw->width(), pw->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+    const int iRow = static_cast<int>(ullHitRow - vs.ullTopRow);
+    const QRgb rgbBack = img.pixel(img.width() - 2, iRow * vs.cyRow + vs.cyRow / 2);
+    int cAll = 0, cBack = 0;
+    for (int y = iRow * vs.cyRow + vs.cyRow / 4; y < iRow * vs.cyRow + 3 * vs.cyRow / 4; ++y)
+        for (int x = 0; x < 6 * vs.cxAveChar; ++x, ++cAll)
+            cBack += img.pixel(x, y) == rgbBack;
+    return cAll ? double(cBack) / cAll : 0.0;
+}
+
+TEST_F(SearchWindow, NotFoundRepaintsTheRowWhoseMarkWent) {
+    std::string str;
+    for (int i = 0; i < 60; ++i)
+        str += i == 30 ? "XXXXXXXXXX\n" : "line\n";
+    StartOn(WriteFile(str));
+    AnswerSearch("XXXX", {.fFromTop = true});
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    ASSERT_TRUE(fHitMarked);
+    EXPECT_LT(HitRowBackShare(), 0.2);  // exchanged colours on the screen
+
+    // Again past the only hit: the box, and the row is drawn plain again.
+    AnswerProgress();
+    F8();
+    ASSERT_TRUE(NotFoundShown());
+    ASSERT_FALSE(fHitMarked);
+    EXPECT_GT(HitRowBackShare(), 0.3);
+}
+
 TEST_F(SearchWindow, StartRowIsTheTopRowWithoutFromTop) {
     StartOn(WriteFile(Lines()));
-    vs.ulTopRow = 100;
+    vs.ullTopRow = 100;
     AnswerSearch("word");
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
-    EXPECT_EQ(ulHitRow, 120u);
+    EXPECT_EQ(ullHitRow, 120u);
 
     // Reverse with "from top" tests row 0 only.
     AnswerSearch("line 0", {.fFromTop = true, .fReverse = true});
@@ -310,7 +356,7 @@ TEST_F(SearchWindow, CaseInPlainAndRegularExpressionModes) {
         AnswerProgress();
         AnswerResult(DID_CANCEL);
         Command(IDM_SEARCH);
-        EXPECT_EQ(ulHitRow, c.ulRow) << c.pszText;
+        EXPECT_EQ(ullHitRow, c.ulRow) << c.pszText;
     }
 }
 
@@ -457,11 +503,11 @@ TEST_F(SearchWindow, CancelledLongScanThenANewSearchFindsItsOwnHit) {
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "60001");
-    EXPECT_EQ(ulHitRow, 60000u);
+    EXPECT_EQ(ullHitRow, 60000u);
     for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i)
         DosSleep(1);
     EXPECT_EQ(ScanThreadsRunning(), 0u);
-    EXPECT_EQ(ulHitRow, 60000u);
+    EXPECT_EQ(ullHitRow, 60000u);
 }
 
 TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {
@@ -474,19 +520,19 @@ TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {
     Start({WriteFile(s)});
     WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
     WinUpdateWindow(hwndClient);
-    ASSERT_LT(vs.ulRows, 15000);
+    ASSERT_LT(vs.ullRows, 15000);
     AnswerSearch("needle");
     TestSeamOnDialog([](HWND hwndDlg) {
         WinProcessDlg(hwndDlg);
-        vs.ulRows = 100;  // what the loading timer last gave the view
+        vs.ullRows = 100;  // what the loading timer last gave the view
     });
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "15001");
     const ULONG ulPage = vs.cyClient / vs.cyRow;
-    EXPECT_EQ(vs.ulTopRow, 15000 - ulPage / 2);
+    EXPECT_EQ(vs.ullTopRow, 15000 - ulPage / 2);
     WinUpdateWindow(hwndClient);  // the repaint keeps it in range
-    EXPECT_EQ(vs.ulTopRow, 15000 - ulPage / 2);
+    EXPECT_EQ(vs.ullTopRow, 15000 - ulPage / 2);
 }
 
 TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom) {
