@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -78,12 +79,27 @@ BOOL AppendAll(const ULONGLONG* pull, ULONG c, PVOID pv) {
     return TRUE;
 }
 
-void BM_IndexLines(benchmark::State& state) {
-    std::vector<BYTE> data = ReadWhole(FileFromEnv("KV_BENCH_64M"));
-    if (data.empty()) {
-        state.SkipWithError("KV_BENCH_64M not set or empty");
-        return;
+// The bytes of the file the environment variable names, read once; null
+// (and the benchmark skipped) when there are none.
+const std::vector<BYTE>* Bytes(benchmark::State& state, const char* pszVar) {
+    static std::vector<std::pair<std::string, std::vector<BYTE>>> v;
+    for (auto& [strVar, data] : v)
+        if (strVar == pszVar)
+            return &data;
+    v.emplace_back(pszVar, ReadWhole(FileFromEnv(pszVar)));
+    if (v.back().second.empty()) {
+        state.SkipWithError((std::string(pszVar) + " not set or empty").c_str());
+        return nullptr;
     }
+    return &v.back().second;
+}
+
+// The scan and the index over the bytes in memory, in the reader's blocks.
+void IndexBytes(benchmark::State& state, const char* pszVar) {
+    const std::vector<BYTE>* pData = Bytes(state, pszVar);
+    if (!pData || pData->empty())
+        return;
+    const std::vector<BYTE>& data = *pData;
     const ULONG cb = static_cast<ULONG>(data.size());
     LineIndex li;
     for (auto _ : state) {
@@ -100,6 +116,10 @@ void BM_IndexLines(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(li.cWritten);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
     FreeLineIndex(&li);
+}
+
+void BM_IndexLines(benchmark::State& state) {
+    IndexBytes(state, "KV_BENCH_64M");
 }
 BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
 
@@ -119,11 +139,10 @@ BOOL KeepStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
 }
 
 void BM_ScanLog70(benchmark::State& state) {
-    static const std::vector<BYTE> data = ReadWhole(FileFromEnv("KV_BENCH_LOG70"));
-    if (data.empty()) {
-        state.SkipWithError("KV_BENCH_LOG70 not set or empty");
+    const std::vector<BYTE>* pData = Bytes(state, "KV_BENCH_LOG70");
+    if (!pData || pData->empty())
         return;
-    }
+    const std::vector<BYTE>& data = *pData;
     const ULONG cb = static_cast<ULONG>(data.size());
     static StartRing ring;
     for (auto _ : state) {
@@ -140,36 +159,15 @@ void BM_ScanLog70(benchmark::State& state) {
 BENCHMARK(BM_ScanLog70)->Unit(benchmark::kMillisecond);
 
 void BM_IndexLog70(benchmark::State& state) {
-    static const std::vector<BYTE> data = ReadWhole(FileFromEnv("KV_BENCH_LOG70"));
-    if (data.empty()) {
-        state.SkipWithError("KV_BENCH_LOG70 not set or empty");
-        return;
-    }
-    const ULONG cb = static_cast<ULONG>(data.size());
-    LineIndex li;
-    for (auto _ : state) {
-        state.PauseTiming();
-        AllocLineIndex(&li, cb);
-        state.ResumeTiming();
-        ULONG fPending = PENDING_NONE;
-        for (ULONG ul = 0; ul < cb; ul += READ_BLOCK)
-            ScanLineStarts(data.data() + ul, std::min<ULONG>(READ_BLOCK, cb - ul), ul, &fPending,
-                           AppendAll, &li);
-        PublishLines(&li);
-        benchmark::DoNotOptimize(li.cWritten);
-    }
-    state.counters["lines"] = static_cast<double>(li.cWritten);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
-    FreeLineIndex(&li);
+    IndexBytes(state, "KV_BENCH_LOG70");
 }
 BENCHMARK(BM_IndexLog70)->Unit(benchmark::kMillisecond);
 
 void BM_MemchrLog70(benchmark::State& state) {
-    static const std::vector<BYTE> data = ReadWhole(FileFromEnv("KV_BENCH_LOG70"));
-    if (data.empty()) {
-        state.SkipWithError("KV_BENCH_LOG70 not set or empty");
+    const std::vector<BYTE>* pData = Bytes(state, "KV_BENCH_LOG70");
+    if (!pData || pData->empty())
         return;
-    }
+    const std::vector<BYTE>& data = *pData;
     ULONGLONG c = 0;
     for (auto _ : state) {
         c = 0;
