@@ -48,6 +48,8 @@ BOOL GrowRowBuffer(ULONG cbNeeded, ULONG cbKeep) {
 // How often a paint that waits for the reader looks at its progress: short,
 // since the hurried reader fills a window's rows in moments.
 constexpr ULONG ROW_WAIT_POLL = 10;
+// The most of one line the first paint waits for (see WaitForRows).
+constexpr ULONGLONG ROW_WAIT_BYTES = 1ull << 20;
 
 // While the file is still arriving, hold the paint until the rows that fill
 // the window can be fetched or loading ends. In the hex view the row count
@@ -74,6 +76,13 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch) {
             break;
         const ULONGLONG ullNeed = fHex ? std::min(ullEnough, vs.ullRows) : ullEnough;
         if (fComplete || ullRead >= ullNeed)
+            break;
+        // A line still being read that is already longer than any window
+        // shows is drawn as far as it goes: the rows after it may lie
+        // gigabytes further on, and the loading timer draws them once read.
+        ULONGLONG cbOpenRow = 0;
+        if (!fHex && ullRead > vs.ullTopRow && QueryOpenRowBytes(&cbOpenRow) == 0 &&
+            cbOpenRow >= ROW_WAIT_BYTES)
             break;
         if (!fHurried) {
             HurryReader(TRUE);
