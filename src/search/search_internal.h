@@ -194,8 +194,9 @@ MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The scan the progress dialog runs; set by RunSearch before the dialog.
 extern std::shared_ptr<ScanJob> spCurrentScan;
-// Makes the job of the next scan from the request, the view and the state.
-std::shared_ptr<ScanJob> MakeScanJob();
+// Makes the job of the next scan from the request, the view and the state;
+// fOpposite: in the direction other than the request's (Previous).
+std::shared_ptr<ScanJob> MakeScanJob(BOOL fOpposite = FALSE);
 
 void RunSearch(HWND hwnd, USHORT usCmd);
 

@@ -49,6 +49,8 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
     case IDM_SEARCH:
     case IDM_SEARCHNEXT:
+    case IDM_SEARCHPREV:
+    case IDM_GOTO:
         SearchCommand(hwnd, usCmd);
         return 0;
 
@@ -72,6 +74,7 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 MRESULT ShellInitMenu(HWND) {
     SetItemAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
+    SetItemAttr(hwndMenu, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     CheckViewItems(hwndMenu);
     return 0;
 }
@@ -121,6 +124,7 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     SetItemAttr(hwndPopup, IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
     SetItemAttr(hwndPopup, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
+    SetItemAttr(hwndPopup, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     CheckViewItems(hwndPopup);
     SetItemAttr(hwndPopup, usCodePage, MIA_CHECKED, TRUE);
 

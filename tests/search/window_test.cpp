@@ -516,3 +516,64 @@ TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom) {
 }
 
 }  // namespace
+
+namespace {
+
+class PreviousHit : public SearchWindow {};
+
+// Previous goes from the hit the other way with the same target and
+// options, Again keeps its way, and F8 keeps the request's direction.
+TEST_F(PreviousHit, ShiftF8GoesBackF8KeepsTheRequestsDirection) {
+    StartOn(WriteFile(Lines()));
+    AnswerSearch("word", {.fFromTop = true});
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    F8();  // forward: 120 ("Word", case ignored)
+    ASSERT_EQ(ulHitRow, 120u);
+    // Previous, stop at once.
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SEARCHPREV),
+               MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    EXPECT_EQ(ulHitRow, 10u);
+    EXPECT_FALSE(srq.fReverse);  // the request is as it was
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    F8();
+    EXPECT_EQ(ulHitRow, 120u);
+    // Previous with Again: 10, then nothing before it.
+    AnswerProgress();
+    AnswerResult(DID_OK);
+    AnswerProgress();
+    Command(IDM_SEARCHPREV);
+    EXPECT_EQ(Shown().first, "11");
+    EXPECT_TRUE(NotFoundShown());
+    EXPECT_FALSE(fHitMarked);
+    // Without a hit Previous is disabled and does nothing.
+    WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_SEARCHMENU), MPFROMHWND(hwndMenu));
+    EXPECT_TRUE(MenuAttr(hwndMenu, IDM_SEARCHPREV, MIA_DISABLED));
+    const size_t cShown = TestSeamDialogsShown().size();
+    Command(IDM_SEARCHPREV);
+    EXPECT_EQ(TestSeamDialogsShown().size(), cShown);
+}
+
+// In a reverse request Previous goes forward.
+TEST_F(PreviousHit, AReverseRequestsPreviousGoesForward) {
+    StartOn(WriteFile(Lines()));
+    vs.ulTopRow = 160;
+    AnswerSearch("word", {.fReverse = true});
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    ASSERT_EQ(ulHitRow, 150u);
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCHPREV);
+    EXPECT_EQ(ulHitRow, 150u);  // nothing after 150: not found
+    EXPECT_TRUE(NotFoundShown());
+}
+
+}  // namespace

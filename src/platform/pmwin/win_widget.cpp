@@ -343,6 +343,13 @@ BOOL WinInternalKeyToCharMsg(const QKeyEvent* e, MPARAM* pmp1, MPARAM* pmp2) {
         ch = text.at(0).unicode();
         fs |= KC_CHAR;
     }
+    // Ctrl with a letter is that letter with KC_CTRL, not the control
+    // character the keyboard makes of it: accelerators name the letter.
+    if ((e->modifiers() & Qt::ControlModifier) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z &&
+        (ch == 0 || ch < 0x20)) {
+        ch = (USHORT)('a' + (e->key() - Qt::Key_A));
+        fs |= KC_CHAR;
+    }
     UCHAR scan = (UCHAR)(e->nativeScanCode() & 0xFF);
     if (scan)
         fs |= KC_SCANCODE;
