@@ -134,6 +134,7 @@ static const DLGITEMRES aSearchItems[] = {
 static const DLGITEMRES aSearchingItems[] = {
     {WC_STATIC, "Target:", ID_UNNAMED, 2, 46, 211, 8, SS_TEXT | DT_CENTER | DT_TOP | WS_VISIBLE},
     {WC_STATIC, "", ST_TARGET, 2, 34, 211, 8, SS_TEXT | DT_CENTER | DT_TOP | WS_VISIBLE},
+    {WC_STATIC, "", ST_PROGRESS, 2, 25, 211, 8, SS_TEXT | DT_CENTER | DT_TOP | WS_VISIBLE},
     {WC_BUTTON, "Cancel", DID_CANCEL, 87, 8, 42, 16,
      BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
 };

@@ -1,6 +1,7 @@
 // The Text Search dialog, the progress dialog and the result dialog.
 #include "search/search_internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -123,6 +124,42 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
+void FormatProgress(ULONG ulStart, ULONG ulNow, BOOL fReverse, PSZ pszOut, ULONG cbOut) {
+    const ULONG cRows =
+        (fReverse ? ulStart - std::min(ulNow, ulStart) : ulNow - std::min(ulNow, ulStart));
+    // Where the scan is in the file: its row among the rows indexed, scaled
+    // by the share of the file read so far (rows of a log are much alike).
+    ULONG ulRows = 0, ulWidth = 0;
+    BOOL fComplete = FALSE;
+    ULONGLONG cbRead = 0, cbFile = 0;
+    CHAR szFormat[96] = "";
+    if (QueryDocExtent(&ulRows, &ulWidth, &fComplete) == 0 && ulRows > 0 &&
+        QueryDocBytes(&cbRead, &cbFile) == 0 && cbFile > 0) {
+        const double dRead = fComplete ? 1.0 : std::min(1.0, double(cbRead) / double(cbFile));
+        const double dAt = std::min(1.0, double(ulNow) / double(ulRows)) * dRead;
+        LoadResString(IDS_SEARCHEDPCT, szFormat, sizeof szFormat);
+        std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long>(cRows),
+                      static_cast<unsigned long>(dAt * 100.0));
+        return;
+    }
+    LoadResString(IDS_SEARCHED, szFormat, sizeof szFormat);
+    std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long>(cRows));
+}
+
+namespace {
+
+void ShowProgress(HWND hwndDlg) {
+    const std::shared_ptr<ScanJob>& spJob = spCurrentScan;
+    if (!spJob || spJob->hwndDlg != hwndDlg)
+        return;
+    CHAR sz[128];
+    FormatProgress(spJob->ulStartRow, spJob->ulRowNow.load(std::memory_order_relaxed),
+                   spJob->fReverse, sz, sizeof sz);
+    WinSetDlgItemText(hwndDlg, ST_PROGRESS, sz);
+}
+
+}  // namespace
+
 MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
@@ -130,9 +167,18 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         sst.fCancelled = FALSE;
         CenterDialog(hwndDlg);
         // Without a thread the dialog stays open until the user cancels it.
-        if (spCurrentScan)
-            StartScan(spCurrentScan, hwndDlg);
+        if (spCurrentScan && StartScan(spCurrentScan, hwndDlg)) {
+            ShowProgress(hwndDlg);
+            // A few times a second, from what the scan wrote last.
+            WinStartTimer(NULLHANDLE, hwndDlg, TID_PROGRESS, PROGRESS_INTERVAL);
+        }
         return 0;
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) != TID_PROGRESS)
+            break;
+        ShowProgress(hwndDlg);
+        return 0;
+
     case UM_SEARCHDONE: {
         // Only the message of this dialog's own scan, once it is complete.
         const std::shared_ptr<ScanJob>& spJob = spCurrentScan;
@@ -143,6 +189,7 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
             ulHitColumn = spJob->ulColumn;
         }
         sst.fContinue = FALSE;
+        WinStopTimer(NULLHANDLE, hwndDlg, TID_PROGRESS);
         WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
         return 0;
     }
@@ -156,6 +203,7 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
             spCurrentScan->fCancel.store(true);
         sst.fCancelled = TRUE;
         sst.fContinue = FALSE;
+        WinStopTimer(NULLHANDLE, hwndDlg, TID_PROGRESS);
         WinDismissDlg(hwndDlg, 0);
         return 0;
     default:

@@ -113,6 +113,7 @@ void RunScan(ScanJob& job) {
     LoadWatch lw;
     ULONG r = job.ulStartRow;
     for (;;) {
+        job.ulRowNow.store(r, std::memory_order_relaxed);
         if (job.fCancel.load(std::memory_order_relaxed))
             break;
         if (plan.kind == BulkPlan::NONE) {
@@ -135,6 +136,7 @@ void RunScan(ScanJob& job) {
         if (rs.ulResult == SPAN_GIVEUP) {
             RowResult res = RowResult::NONE;
             for (ULONG ul = job.fReverse ? rs.ulLast : rs.ulFirst;;) {
+                job.ulRowNow.store(ul, std::memory_order_relaxed);
                 if (job.fCancel.load(std::memory_order_relaxed))
                     break;
                 res = TestRow(job, matcher, buf, ul, lw);

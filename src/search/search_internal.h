@@ -162,6 +162,9 @@ struct ScanJob {
     HWND hwndDlg = NULLHANDLE;
     std::atomic<bool> fCancel{false};
     std::atomic<bool> fDone{false};  // set (release) after the result
+    // The row the scan has come to, for the progress dialog's timer; the
+    // scan writes it as it goes, nothing waits for it.
+    std::atomic<ULONG> ulRowNow{0};
     BOOL fFound = FALSE;
     ULONG ulRow = 0;
     ULONG ulColumn = 0;
@@ -191,6 +194,13 @@ USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, boo
 MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// How often the progress dialog shows how far its scan has come.
+#define TID_PROGRESS      1
+#define PROGRESS_INTERVAL 250
+// The progress text of a scan from ulStart that has come to ulNow, in
+// pszOut: rows searched and, when it can be told, the share of the file.
+void FormatProgress(ULONG ulStart, ULONG ulNow, BOOL fReverse, PSZ pszOut, ULONG cbOut);
 
 // The scan the progress dialog runs; set by RunSearch before the dialog.
 extern std::shared_ptr<ScanJob> spCurrentScan;

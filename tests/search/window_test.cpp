@@ -577,3 +577,44 @@ TEST_F(PreviousHit, AReverseRequestsPreviousGoesForward) {
 }
 
 }  // namespace
+
+namespace {
+
+// The progress dialog tells how far a long scan has come, from its timer.
+TEST_F(SearchWindow, ProgressTextMovesDuringALongScan) {
+    std::string s;
+    for (int i = 0; i < 60000; ++i)
+        s += std::string(300, 'q') + "\n";
+    StartOn(WriteFile(s));
+    AnswerSearch("(q+)+z", {.fFromTop = true, .fRegExp = true});
+    std::vector<std::string> vstrSeen;
+    TestSeamOnDialog([&](HWND hwndDlg) {
+        // Each tick of the dialog's timer shows where the scan has come to.
+        for (int i = 0; i < 20000 && vstrSeen.size() < 3; ++i) {
+            WinSendMsg(hwndDlg, WM_TIMER, MPFROMSHORT(TID_PROGRESS), MPVOID);
+            const std::string str = TestSeamSnapshot(hwndDlg).Control(ST_PROGRESS)->strText;
+            if (vstrSeen.empty() || vstrSeen.back() != str)
+                vstrSeen.push_back(str);
+            DosSleep(1);
+        }
+        TestSeamPress(hwndDlg, DID_CANCEL);
+    });
+    Command(IDM_SEARCH);
+    ASSERT_GE(vstrSeen.size(), 3u) << (vstrSeen.empty() ? "" : vstrSeen[0]);
+    EXPECT_NE(vstrSeen[1].find(" rows searched, "), std::string::npos) << vstrSeen[1];
+    EXPECT_NE(vstrSeen[2].find("% of the file"), std::string::npos) << vstrSeen[2];
+    EXPECT_TRUE(sst.fCancelled);
+}
+
+// The text itself: rows counted in the scan's direction, the place scaled
+// by the share of the file read.
+TEST_F(SearchWindow, ProgressTextCountsRowsAndTheShareOfTheFile) {
+    StartOn(WriteFile(Lines()));
+    CHAR sz[128];
+    FormatProgress(0, 100, FALSE, sz, sizeof sz);
+    EXPECT_STREQ(sz, "100 rows searched, 50% of the file");
+    FormatProgress(150, 50, TRUE, sz, sizeof sz);
+    EXPECT_STREQ(sz, "100 rows searched, 25% of the file");
+}
+
+}  // namespace
