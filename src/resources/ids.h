@@ -75,7 +75,7 @@
 #define IDS_BADPATTERN    22
 #define IDS_TOOCOMPLEX    23
 #define IDS_GOTO          24  // the Go to dialog's caption
-#define IDS_PASTEND       25  // a line past the end (%lu asked, %lu shown)
+#define IDS_PASTEND       25  // a line past the end (%llu asked, %lu shown)
 #define IDS_BADLINE       26  // a line number that is not one
 #define IDS_BADOFFSET     27  // an offset that is not one
 #define IDS_PASTENDHEX    28  // an offset past the end (%llX asked)

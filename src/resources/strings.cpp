@@ -18,7 +18,7 @@ const STRINGRES aresStrings[] = {
     {IDS_BADPATTERN, "The regular expression is not valid: %s (at character %lu)."},
     {IDS_TOOCOMPLEX, "The pattern was too complex to test on some rows."},
     {IDS_GOTO, "Go to"},
-    {IDS_PASTEND, "Line %lu is past the end of the file: the last line, %lu, is shown."},
+    {IDS_PASTEND, "Line %llu is past the end of the file: the last line, %lu, is shown."},
     {IDS_BADLINE, "Type a line number from 1 up."},
     {IDS_BADOFFSET, "Type an offset in hex: 1A2B, 0x1A2B or 0000:1A2B."},
     {IDS_PASTENDHEX, "Offset %llX is past the end of the file: the last row is shown."},

@@ -102,6 +102,9 @@ BOOL SearchCommand(HWND hwnd, USHORT usCmd) {
     case IDM_SEARCH:
         RunSearch(hwnd, usCmd);
         return TRUE;
+    case IDM_GOTO:
+        GotoCommand(hwnd);
+        return TRUE;
     case IDM_SEARCHNEXT:
     case IDM_SEARCHPREV:
         // F8 and Shift+F8 reach here whatever the menu shows: like the menu

@@ -210,5 +210,14 @@ std::shared_ptr<ScanJob> MakeScanJob(BOOL fOpposite = FALSE);
 
 void RunSearch(HWND hwnd, USHORT usCmd);
 
+// Go to: the dialog, and the number typed in it (a line from 1, or with
+// fHex an offset in hex: 1A2B, 0x1A2B or 0000:1A2B); FALSE when it is none.
+MRESULT EXPENTRY GotoDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL ParseGotoText(PCSZ psz, BOOL fHex, ULONGLONG* pullValue);
+// Runs the dialog and puts the line (the row of the offset) in the middle
+// of the window, waiting for it while the file loads; past the end the
+// last row, and a box says so.
+void GotoCommand(HWND hwnd);
+
 // The shared hit: marks the search's hit for the painter and the menus.
 void PublishHit(BOOL fMarked);

@@ -52,19 +52,7 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case VK_END:
         if (fFileLoaded && fKeyDown) {
             if (!vs.fLoadComplete) {
-                // The one place besides painting that waits for the reader.
-                SetPointer(SPTR_WAIT);
-                HurryReader(TRUE);
-                for (;;) {
-                    RefreshExtent();
-                    if (vs.fLoadComplete)
-                        break;
-                    DosSleep(500);
-                }
-                HurryReader(FALSE);
-                SetUpVertBar();
-                SetUpHorzBar();
-                SetPointer(SPTR_ARROW);
+                WaitForRow(NO_ROW);
                 ShowIndexFull(hwnd);
             }
             const ULONG ulPage = RowsPerWindow();

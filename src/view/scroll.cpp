@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/ids.h"
 #include "state/state.h"
@@ -121,6 +122,29 @@ void SetUpHorzBar() {
     ULONG ulVisible = static_cast<ULONG>(std::max<SHORT>(vs.cxClient, 0) / CharPitch());
     SetScrollBar(hwndHScroll, vs.ulWidth, static_cast<ULONG>(CharPitch()), ulVisible,
                  &vs.ulHorzOffset, &vs.ulHorzMax);
+}
+
+BOOL WaitForRow(ULONG ulRow) {
+    RefreshExtent();
+    ULONG ulRead = 0;
+    auto fReady = [&] {
+        return vs.fLoadComplete ||
+               (ulRow != NO_ROW && QueryRowsRead(&ulRead) == 0 && ulRead > ulRow);
+    };
+    if (!fReady()) {
+        SetPointer(SPTR_WAIT);
+        HurryReader(TRUE);
+        // Often: the hurried reader brings a window's rows in moments.
+        do {
+            DosSleep(10);
+            RefreshExtent();
+        } while (!fReady());
+        HurryReader(FALSE);
+        SetUpVertBar();
+        SetUpHorzBar();
+        SetPointer(SPTR_ARROW);
+    }
+    return ulRow != NO_ROW && ulRow < vs.ulRows;
 }
 
 void ShowPlace(ULONG ulTopRow, ULONG ulHorzOffset) {

@@ -82,6 +82,11 @@ void ShowPlace(ULONG ulTopRow, ULONG ulHorzOffset);
 // ends allow) and character ulColumn in sight. The caller repaints.
 void CenterOnRow(ULONG ulRow, ULONG ulColumn);
 
+// Waits, with the wait pointer and the reader hurried, until row ulRow can
+// be fetched or loading has ended (NO_ROW: until loading has ended); the
+// view's extent is read anew. TRUE when row ulRow exists.
+BOOL WaitForRow(ULONG ulRow);
+
 // Opens pszName for the view (ulTopRow NO_ROW: from the beginning). TRUE on
 // success; the result is fFileLoaded. Clears the search hit and shows the
 // beginning.

@@ -618,3 +618,129 @@ TEST_F(SearchWindow, ProgressTextCountsRowsAndTheShareOfTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+class GotoLine : public SearchWindow {
+protected:
+    // The Go to dialog: types pszText and presses idButton; the dialog's
+    // text as it opened goes to *pstrShown.
+    static void AnswerGoto(const char* pszText, std::string* pstrShown = nullptr,
+                           ULONG idButton = DID_OK) {
+        std::string strText = pszText;
+        TestSeamOnDialog([=](HWND hwndDlg) {
+            if (pstrShown)
+                *pstrShown = TestSeamSnapshot(hwndDlg).Control(EF_GOTO)->strText;
+            const HWND hwndField = WinWindowFromID(hwndDlg, EF_GOTO);
+            WinSetWindowText(hwndField, "");
+            TestSeamType(hwndField, strText.c_str());
+            TestSeamPress(hwndDlg, idButton);
+        });
+    }
+    static ULONG CentredTop(ULONG ulRow) {
+        const ULONG ulPage = vs.cyClient / vs.cyRow;
+        return ulRow - ulPage / 2;
+    }
+};
+
+TEST_F(GotoLine, ParsesLinesAndHexOffsets) {
+    struct Case {
+        const char* psz;
+        BOOL fHex;
+        BOOL fOk;
+        ULONGLONG ull;
+    } aCases[] = {
+        {"1", FALSE, TRUE, 1},
+        {" 90000 ", FALSE, TRUE, 90000},
+        {"0", FALSE, FALSE, 0},
+        {"12a", FALSE, FALSE, 0},
+        {"", FALSE, FALSE, 0},
+        {"-3", FALSE, FALSE, 0},
+        {"1A2B", TRUE, TRUE, 0x1A2B},
+        {"0x1a2b", TRUE, TRUE, 0x1A2B},
+        {"0001:0010", TRUE, TRUE, 0x10010},
+        {"0", TRUE, TRUE, 0},
+        {"0x", TRUE, FALSE, 0},
+        {"12:", TRUE, FALSE, 0},
+        {"1:2:3", TRUE, FALSE, 0},
+        {"g", TRUE, FALSE, 0},
+        {"12345678901234567", TRUE, FALSE, 0},
+    };
+    for (const Case& c : aCases) {
+        ULONGLONG ull = 0;
+        EXPECT_EQ(ParseGotoText(c.psz, c.fHex, &ull), c.fOk) << c.psz;
+        if (c.fOk) {
+            EXPECT_EQ(ull, c.ull) << c.psz;
+        }
+    }
+}
+
+// A line not read yet is waited for (the wait pointer) and centred; the
+// dialog opens with what was typed last.
+TEST_F(GotoLine, ALineOfALoadingFileIsWaitedForAndCentred) {
+    SetReadPace(READ_PACE, TRUE);
+    std::string s;
+    for (int i = 0; i < 200000; ++i)
+        s += "line " + std::to_string(i + 1) + "\n";
+    Start({WriteFile(s)});
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
+    WinUpdateWindow(hwndClient);
+    ULONG ulRead = 0;
+    QueryRowsRead(&ulRead);
+    ASSERT_LT(ulRead, 90000u);
+    const size_t cPointers = TestSeamPointers().size();
+    AnswerGoto("90000");
+    Command(IDM_GOTO);
+    EXPECT_EQ(vs.ulTopRow, CentredTop(89999));
+    EXPECT_TRUE(TestSeamMessageBoxesShown().empty());
+    bool fWaited = false;
+    for (size_t i = cPointers; i < TestSeamPointers().size(); ++i)
+        fWaited |= TestSeamPointers()[i] == SPTR_WAIT;
+    EXPECT_TRUE(fWaited);
+    WinUpdateWindow(hwndClient);
+    EXPECT_EQ(vs.ulTopRow, CentredTop(89999));
+
+    std::string strShown;
+    AnswerGoto("10", &strShown, DID_CANCEL);
+    Command(IDM_GOTO);
+    EXPECT_EQ(strShown, "90000");
+    EXPECT_EQ(vs.ulTopRow, CentredTop(89999));  // Cancel leaves the view
+}
+
+TEST_F(GotoLine, PastTheEndShowsTheLastLineAndSaysSo) {
+    StartOn(WriteFile(Lines()));
+    AnswerGoto("5000");
+    Command(IDM_GOTO);
+    const ULONG ulPage = vs.cyClient / vs.cyRow;
+    EXPECT_EQ(vs.ulTopRow, 200 - ulPage);
+    ASSERT_EQ(TestSeamMessageBoxesShown().size(), 1u);
+    EXPECT_EQ(TestSeamMessageBoxesShown().back().strText,
+              "Line 5000 is past the end of the file: the last line, 200, is shown.");
+    EXPECT_EQ(TestSeamMessageBoxesShown().back().strCaption, "Go to");
+}
+
+TEST_F(GotoLine, AWrongNumberKeepsTheDialogTheHexViewTakesOffsets) {
+    StartOn(WriteFile(Lines()));
+    TestSeamOnDialog([](HWND hwndDlg) {
+        const HWND hwndField = WinWindowFromID(hwndDlg, EF_GOTO);
+        TestSeamType(hwndField, "abc");
+        TestSeamPress(hwndDlg, DID_OK);  // refused: the dialog stays
+        WinSetWindowText(hwndField, "");
+        TestSeamType(hwndField, "150");
+        TestSeamPress(hwndDlg, DID_OK);
+    });
+    Command(IDM_GOTO);
+    ASSERT_EQ(TestSeamMessageBoxesShown().size(), 1u);
+    EXPECT_EQ(TestSeamMessageBoxesShown().back().strText, "Type a line number from 1 up.");
+    EXPECT_EQ(vs.ulTopRow, CentredTop(149));
+
+    Command(IDM_VIEW_HEX);
+    std::string strShown;
+    AnswerGoto("0000:0400", &strShown);
+    Command(IDM_GOTO);
+    EXPECT_EQ(strShown, "");  // offsets are remembered apart from lines
+    EXPECT_EQ(TestSeamDialogsShown().back().Control(ST_GOTO)->strText, "Offset (hex):");
+    EXPECT_EQ(vs.ulTopRow, CentredTop(0x40));
+}
+
+}  // namespace
