@@ -15,8 +15,10 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 BOOL fBringToTop = TRUE;
 CHAR szBackupFile[CCHMAXPATH];
@@ -44,10 +46,66 @@ void ReadBringToTop() {
         fBringToTop = FALSE;
 }
 
-void PushShownFile(PCSZ pszName) {
-    HistoryPushShown(pszName, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
+ULONG OpenProblem(PCSZ pszName, BOOL fLoadFailed, APIRET* prc) {
+    *prc = NO_ERROR;
+    FILESTATUS3 fs{};
+    APIRET rc = DosQueryPathInfo(pszName, FIL_STANDARD, &fs, sizeof fs);
+    if (rc == NO_ERROR && (fs.attrFile & FILE_DIRECTORY))
+        return IDS_ISDIRECTORY;
+    // A size beyond 32 bits does not fit the short record, but the loader
+    // takes such files.
+    const BOOL fHuge = rc == ERROR_NOT_ENOUGH_MEMORY;
+    if (rc == NO_ERROR || fHuge) {
+        // Opened as the loader opens it.
+        HFILE hFile = 0;
+        ULONG ulAction = 0;
+        rc = DosOpen(pszName, &hFile, &ulAction, 0, FILE_NORMAL,
+                     OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                     OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr);
+        if (rc == NO_ERROR) {
+            DosClose(hFile);
+            return fLoadFailed ? IDS_NOLOADMEMORY : 0;
+        }
+    }
+    switch (rc) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return IDS_NOSUCHFILE;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return IDS_NOTREADABLE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return IDS_NOLOADMEMORY;
+    default:
+        *prc = rc;
+        return IDS_OPENERROR;
+    }
+}
+
+void TellOpenProblem(HWND hwndOwner, PCSZ pszName, ULONG idsReason, APIRET rc) {
+    CHAR szFormat[128] = "";
+    LoadResString(IDS_CANNOTSHOW, szFormat, sizeof szFormat);
+    std::string strText(std::strlen(szFormat) + std::strlen(pszName) + 1, '\0');
+    std::snprintf(strText.data(), strText.size(), szFormat, pszName);
+    strText.resize(std::strlen(strText.c_str()));
+    CHAR szReason[256] = "";
+    LoadResString(idsReason, szReason, sizeof szReason);
+    CHAR szCoded[256] = "";
+    if (idsReason == IDS_OPENERROR)
+        std::snprintf(szCoded, sizeof szCoded, szReason, static_cast<unsigned>(rc));
+    strText += "\n";
+    strText += idsReason == IDS_OPENERROR ? szCoded : szReason;
+    WinMessageBox(HWND_DESKTOP, hwndOwner, strText.c_str(), pszAppTitle, 0, MB_OK | MB_WARNING);
+}
+
+void PushFile(PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
+    HistoryPushShown(pszName, ulTopRow, ulHorzOffset, lMode);
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
+}
+
+void PushShownFile(PCSZ pszName) {
+    PushFile(pszName, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
 }
 
 void AfterOpen() {
@@ -56,14 +114,42 @@ void AfterOpen() {
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
 }
 
-void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
-    if (pszPrevious && *pszPrevious)
-        PushShownFile(pszPrevious);
+BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
+    // A name that cannot be opened changes nothing: the box says why and
+    // the file shown stays, with its name (File Information describes it).
+    CHAR szPrevious[CCHMAXPATH] = "";
+    if (pszPrevious)
+        CopyPath(szPrevious, pszPrevious);
+    APIRET rc = NO_ERROR;
+    if (const ULONG ids = OpenProblem(szCurrentFile, FALSE, &rc)) {
+        TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
+        std::strcpy(szCurrentFile, szPrevious);
+        return FALSE;
+    }
+    const BOOL fWasLoaded = fFileLoaded;
+    const ULONG ulTopRow = vs.ulTopRow, ulHorzOffset = vs.ulHorzOffset;
+    const LONG lMode = lViewMode;
     SetPointer(SPTR_WAIT);
-    LoadFile(szCurrentFile, NO_ROW);
+    const BOOL fLoaded = LoadFile(szCurrentFile, NO_ROW);
     SetPointer(SPTR_ARROW);
+    if (!fLoaded) {
+        // Refused by the loader after all (memory, or a file changed
+        // since): the file shown before is taken back at its place.
+        const ULONG ids = OpenProblem(szCurrentFile, TRUE, &rc);
+        TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
+        std::strcpy(szCurrentFile, szPrevious);
+        if (fWasLoaded && *szCurrentFile)
+            RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
+        SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
+        AfterOpen();
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+        return FALSE;
+    }
+    if (*szPrevious)
+        PushFile(szPrevious, ulTopRow, ulHorzOffset, lMode);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
+    return TRUE;
 }
 
 BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
@@ -124,8 +210,16 @@ BOOL OpenStartupFile(HWND hwndClient) {
                 break;
             }
         }
-        if (fAccepted)
-            return LoadFile(szCurrentFile, NO_ROW);
+        if (fAccepted) {
+            // Nothing was shown before: the window stays empty, and the box
+            // says why.
+            if (!LoadFile(szCurrentFile, NO_ROW)) {
+                APIRET rc = NO_ERROR;
+                const ULONG ids = OpenProblem(szCurrentFile, TRUE, &rc);
+                TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
+            }
+            return fFileLoaded;
+        }
     }
     ShowNoFile();
     if (!HistoryIsEmpty()) {
@@ -211,13 +305,13 @@ MRESULT OpenDragMsg(HWND hwndClient, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));
         if (!pszPath || ::strnlen(pszPath, CCHMAXPATH) >= CCHMAXPATH)
             return MRFROMLONG(DROP_REFUSED);
-        if (*szCurrentFile)
-            PushShownFile(szCurrentFile);
+        std::strcpy(szBackupFile, szCurrentFile);
         CopyPath(szCurrentFile, pszPath);
-        OpenNamedFile(hwndClient, nullptr);
+        const BOOL fShown = OpenNamedFile(hwndClient, szBackupFile);
         if (fBringToTop)
             WinSetActiveWindow(HWND_DESKTOP, hwndClient);
-        return MRFROMLONG(0);
+        // The source hears that a file that could not be shown was not taken.
+        return MRFROMLONG(fShown ? 0 : DROP_REFUSED);
     }
     case UM_OPENDIR: {
         PCSZ pszPath = static_cast<PCSZ>(PVOIDFROMMP(mp1));

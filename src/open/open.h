@@ -39,11 +39,14 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
 // take the name (0 when it did).
 #define DROP_REFUSED 1
 
-// The common open sequence for the name in szCurrentFile: pushes pszPrevious
-// (when not empty) with the view's place, loads, retitles, repaints.
-void OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
-// Puts pszName on the previous-file list with the view's place and mode, and
-// enables Pick and Previous.
+// The common open sequence for the name in szCurrentFile: loads, pushes
+// pszPrevious (when not empty) with the view's place, retitles, repaints.
+// A name that cannot be shown is named in a box with the reason, and the
+// file shown before stays (szCurrentFile gets pszPrevious back): FALSE.
+BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
+// Puts pszName on the previous-file list with the given place and mode (or
+// the view's, PushShownFile), and enables Pick and Previous.
+void PushFile(PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode);
 void PushShownFile(PCSZ pszName);
 // The steps after every open, loaded or not: the title rule, and File Info
 // enabled for a file that loaded.

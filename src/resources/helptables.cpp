@@ -14,6 +14,7 @@ static const HELPTABLEITEMRES aHelpTable[] = {
     {6000, 6000, 6000},  // Set Tabs
     {5050, 5050, 5050},  // "Searching ..."
     {5060, 5060, 5060},  // Search Result
+    {IDD_FILEINFO, IDD_FILEINFO, IDD_FILEINFO},
     {IDD_GOTO, IDD_GOTO, IDD_GOTO},
 };
 
@@ -42,6 +43,9 @@ static const HELPSUBITEMRES aButtonHelp[] = {
 
 static const HELPSUBITEMRES aSearchingHelp[] = {{5050, 5050}};
 static const HELPSUBITEMRES aFoundHelp[] = {{5060, 5060}};
+// The focus rests on OK, the dialog's only button: F1 there is about the
+// dialog.
+static const HELPSUBITEMRES aFileInfoHelp[] = {{1, IDD_FILEINFO}};
 
 const HELPTABLERES aresHelpTables[] = {
     {ID_HELPTABLE, aHelpTable, RES_COUNT(aHelpTable)},
@@ -49,10 +53,16 @@ const HELPTABLERES aresHelpTables[] = {
 const ULONG cresHelpTables = RES_COUNT(aresHelpTables);
 
 const HELPSUBTABLERES aresHelpSubtables[] = {
-    {1, aMenuHelp, RES_COUNT(aMenuHelp)},        {1000, aButtonHelp, RES_COUNT(aButtonHelp)},
-    {2000, aButtonHelp, RES_COUNT(aButtonHelp)}, {3000, aButtonHelp, RES_COUNT(aButtonHelp)},
-    {5000, aButtonHelp, RES_COUNT(aButtonHelp)}, {6000, aButtonHelp, RES_COUNT(aButtonHelp)},
-    {7000, aButtonHelp, RES_COUNT(aButtonHelp)}, {5050, aSearchingHelp, RES_COUNT(aSearchingHelp)},
-    {5060, aFoundHelp, RES_COUNT(aFoundHelp)},   {IDD_GOTO, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {1, aMenuHelp, RES_COUNT(aMenuHelp)},
+    {1000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {2000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {3000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {5000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {6000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {7000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {5050, aSearchingHelp, RES_COUNT(aSearchingHelp)},
+    {5060, aFoundHelp, RES_COUNT(aFoundHelp)},
+    {IDD_FILEINFO, aFileInfoHelp, RES_COUNT(aFileInfoHelp)},
+    {IDD_GOTO, aButtonHelp, RES_COUNT(aButtonHelp)},
 };
 const ULONG cresHelpSubtables = RES_COUNT(aresHelpSubtables);

@@ -84,6 +84,13 @@
 #define IDS_COPY          31  // the copy's caption
 #define IDS_COPYCUT       32  // a copy cut at its limit (%lu rows copied)
 #define IDS_INDEXFULL     40  // the line index could not grow (%lu: lines indexed)
+// A file that cannot be shown: IDS_CANNOTSHOW (%s: the name) and a reason.
+#define IDS_CANNOTSHOW   50
+#define IDS_NOSUCHFILE   51
+#define IDS_ISDIRECTORY  52
+#define IDS_NOTREADABLE  53
+#define IDS_NOLOADMEMORY 55
+#define IDS_OPENERROR    56  // %04x: the error code
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP IDS_PROFILEERROR

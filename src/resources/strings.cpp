@@ -31,5 +31,13 @@ const STRINGRES aresStrings[] = {
     {IDS_INDEXFULL,
      "Not enough memory to index every line: the text views show the first %lu lines only. The Hex "
      "view shows the whole file."},
+    {IDS_CANNOTSHOW, "%s cannot be shown."},
+    {IDS_NOSUCHFILE, "There is no such file."},
+    {IDS_ISDIRECTORY, "It is a directory."},
+    {IDS_NOTREADABLE,
+     "It cannot be read: reading it is not permitted, or it is not a regular file (a FIFO, a "
+     "socket or a device)."},
+    {IDS_NOLOADMEMORY, "There is not enough memory to load it."},
+    {IDS_OPENERROR, "ERROR 0x%04x: opening the file."},
 };
 const ULONG cresStrings = RES_COUNT(aresStrings);

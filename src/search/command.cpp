@@ -57,7 +57,12 @@ void ShowNotFound(HWND hwnd, const ScanJob* pJob) {
 // One scan with its progress dialog, and the result: TRUE for Again.
 // fOpposite: against the request's direction, which stays as it is.
 BOOL ScanAndShow(HWND hwnd, BOOL fOpposite = FALSE) {
-    PublishHit(FALSE);  // no repaint for this alone
+    // The old hit's row is drawn plain again: without this it kept its
+    // exchanged colours after "Target not found!" until the next scroll.
+    const BOOL fWasMarked = fHitMarked;
+    PublishHit(FALSE);
+    if (fWasMarked)
+        WinInvalidateRect(hwnd, nullptr, FALSE);
     std::shared_ptr<ScanJob> spJob = MakeScanJob(fOpposite);
     spCurrentScan = spJob;
     const ULONG ulResult =

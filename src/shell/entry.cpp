@@ -73,25 +73,26 @@ int EndApplication() {
     return 0;
 }
 
-// "--help" or "--version" as the only argument answers on standard output
-// without a window; anything else, ./--help included, goes to the viewer.
+// "--help" (or "-h") or "--version" as the only argument answers on standard
+// output without a window; anything else, ./--help and ./-h included, goes to
+// the viewer.
 static BOOL AnswerInfoArgument(int argc, char** argv, int* piExit) {
     if (argc != 2)
         return FALSE;
     if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("kivpm %s\n", KIVPM_VERSION);
-    } else if (std::strcmp(argv[1], "--help") == 0) {
+    } else if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::fputs(
             "Usage: kivpm [-n] [FILE | PATTERN | DIRECTORY]\n"
-            "       kivpm --help | --version\n"
+            "       kivpm -h | --help | --version\n"
             "A read-only file viewer: shows FILE as text, with line numbers or as a\n"
             "hex dump. Without FILE it reopens the file viewed last, where it was left.\n"
             "\n"
-            "  FILE       the file to show (one named like an option: ./--help)\n"
+            "  FILE       the file to show (one named like an option: ./-h)\n"
             "  PATTERN    a name with * or ? shows the Open dialog with it\n"
             "  DIRECTORY  shows the Open dialog in that directory\n"
             "  -n         leaves the list of previously viewed files unread\n"
-            "  --help     shows this text\n"
+            "  -h, --help shows this text\n"
             "  --version  shows the version\n"
             "\n"
             "See kivpm(1) and the program's help (F1) for the keys.\n",

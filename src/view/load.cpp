@@ -18,7 +18,10 @@ BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
                   static_cast<unsigned long long>(ulTopRow) + LINE_BUDGET, 0xFFFFFFFFull));
     ULONG ulReady = vs.ulRows;
     if (OpenDocument(pszName, ulBudget, &ulReady) != 0) {
-        // The previous document is gone either way.
+        // The engine keeps the previous document when a file cannot be
+        // opened, but the view has let it go: its rows are not read again.
+        StopReader();
+        FreeDocument();
         fFileLoaded = FALSE;
         return FALSE;
     }

@@ -8,6 +8,8 @@
 #include "platform/pmwin/pmres.h"
 #include "platform/pmwin/win_for_platform.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -266,20 +268,26 @@ TEST_F(HelpTest, HelpButtonAndF1InTheOpenDialog) {
     EXPECT_EQ(PanelsShown(), (std::vector<USHORT>{7000, 2}));
 }
 
-TEST_F(HelpTest, F1InTheFileInformationDialogReportsNoHelpItem) {
-    Start();
-    // The File Information dialog has no row in the help table. Its own
-    // template when there is one, else a stand-in with its window id.
-    const bool fOwn = ResFindDialog(4000) != nullptr;
+TEST_F(HelpTest, F1InTheFileInformationDialogShowsItsPanel) {
+    const std::string path = (dirTemp / "f.txt").string();
+    FILE* pf = std::fopen(path.c_str(), "w");
+    ASSERT_NE(pf, nullptr);
+    std::fputs("a line\n", pf);
+    std::fclose(pf);
+    Start({path});
+    // The dialog puts the focus on OK; F1 there, and the dialog goes on.
+    BOOL fStillOpen = FALSE;
     TestSeamOnDialog([&](HWND hwndDlg) {
-        if (!fOwn)
-            WinSetWindowUShort(hwndDlg, QWS_ID, 4000);
         TestSeamKey(hwndDlg, VK_F1);
+        fStillOpen = WinIsWindowVisible(hwndDlg);
+        TestSeamPress(hwndDlg, DID_OK);
     });
-    WinDlgBox(HWND_DESKTOP, hwndClient, WinDefDlgProc, NULLHANDLE, fOwn ? 4000 : IDD_ABOUT,
-              nullptr);
-    EXPECT_TRUE(PanelsShown().empty());
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kNotYet});
+    Command(IDM_FILEINFO);
+    ASSERT_FALSE(TestSeamDialogsShown().empty());
+    EXPECT_EQ(TestSeamDialogsShown().back().idDlg, IDD_FILEINFO);
+    EXPECT_EQ(PanelsShown(), std::vector<USHORT>{IDD_FILEINFO});
+    EXPECT_TRUE(fStillOpen);
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(HelpTest, PanelNotInTheLibraryIsReportedAsNoHelpItem) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <cctype>
 #include <set>
@@ -64,6 +65,20 @@ TEST_F(BuiltLibrary, HoldsEveryPanelTheTablesAndMessagesName) {
         EXPECT_FALSE(p->strTitle.empty());
         EXPECT_FALSE(p->vstrKeywords.empty()) << "panel " << us << " is in no index";
     }
+}
+
+// The File Information panel names each box of the dialog as the dialog
+// labels it, each as a row of its own.
+TEST_F(BuiltLibrary, FileInformationPanelExplainsEveryBox) {
+    const std::string strText = Text(IDD_FILEINFO);
+    ASSERT_FALSE(strText.empty());
+    for (const char* psz : {"Read Only", "Hidden", "System", "Archive", "PM", "Window Compat",
+                            "DOS", "Dual Mode", "DLL"})
+        EXPECT_NE(strText.find(std::string("\n| ") + psz + " | "), std::string::npos) << psz;
+    // The menu item's panel leads there.
+    const hlp::Panel* p = lib.Find(IDM_FILEINFO);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(std::find(p->vusLinks.begin(), p->vusLinks.end(), IDD_FILEINFO), p->vusLinks.end());
 }
 
 TEST_F(BuiltLibrary, EveryLinkLeadsToAPanel) {

@@ -13,8 +13,13 @@
 #include "platform/pmwin/pmwin.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,18 +198,108 @@ TEST_F(ViewerTest, AfterACancelledStartupPatternOpenStartsThereAndPushesThePatte
     EXPECT_EQ(HistoryPaths(), std::vector<std::string>{pattern});
 }
 
-TEST_F(ViewerTest, AFailedLoadKeepsTheNameAndPushesItLater) {
-    std::string a = MakeFile("a.txt");
-    std::string m = (m_dir / "gone.txt").string();
-    Start({"-n"});
-    OpenByDrop(m);
+// ------------------------------------------------- files that cannot be shown
+
+enum class Route { Drop, OpenDialog };
+
+struct UnshownCase {
+    const char* name;
+    Route route;
+    const char* reason;  // the box's second line
+};
+
+void PrintTo(const UnshownCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnshownFileTest : public ViewerTest, public ::testing::WithParamInterface<UnshownCase> {
+protected:
+    // The file the case names, made in the temp directory.
+    std::string Make(const std::string& name) {
+        const std::string path = (m_dir / name).string();
+        if (name == "dir") {
+            MakeDir(name);
+        } else if (name == "fifo") {
+            EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        } else if (name == "unreadable") {
+            MakeFile(name, 3);
+            std::filesystem::permissions(path, std::filesystem::perms::none);
+            // Root reads any file: the open is tried as another user.
+            std::filesystem::permissions(m_dir, std::filesystem::perms::all);
+        }
+        return path;
+    }
+};
+
+TEST_P(UnshownFileTest, TheBoxNamesTheReasonAndTheShownFileStays) {
+    const UnshownCase& c = GetParam();
+    const std::string a = MakeFile("a.txt", 500, 20), b = MakeFile("b.txt", 10, 20);
+    const std::string path = Make(c.name);
+    Start({"-n", b});
+    // b on the list, a shown; the source of a drop hears whether it was taken.
+    ASSERT_EQ(LONGFROMMR(WinSendMsg(hwndClient, UM_OPENFILE, MPFROMP(a.c_str()), MPVOID)), 0);
+    for (int i = 0; i < 40; ++i)
+        WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
+                   MPFROM2SHORT(0, SB_LINEDOWN));
+    Command(IDM_VIEW_LINENUM);
+    ASSERT_EQ(vs.ulTopRow, 40u);
+    const auto history = HistoryPaths();
+
+    const bool fAsOther = std::string(c.name) == "unreadable" && ::geteuid() == 0;
+    if (fAsOther) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    if (c.route == Route::Drop) {
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(hwndClient, UM_OPENFILE, MPFROMP(path.c_str()), MPVOID)),
+                  DROP_REFUSED);
+    } else {
+        TestSeamAnswerFileDialog(path.c_str());
+        Command(IDM_OPEN);
+    }
+    if (fAsOther) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+
+    const auto& boxes = TestSeamMessageBoxesShown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].strText, path + " cannot be shown.\n" + c.reason);
+    EXPECT_EQ(boxes[0].strCaption, "Talvex 32-bit KIV for PM");
+    EXPECT_EQ(boxes[0].flStyle, ULONG(MB_OK | MB_WARNING));
+    EXPECT_EQ(boxes[0].hwndOwner, hwndClient);
+    // Nothing changed: the file, its place and mode, the list, the menus.
+    EXPECT_TRUE(fFileLoaded);
+    EXPECT_EQ(std::string(szCurrentFile), a);
+    EXPECT_EQ(Title(), "KIVPM : " + a);
+    EXPECT_EQ(vs.ulTopRow, 40u);
+    EXPECT_EQ(lViewMode, VIEW_LINENUM);
+    EXPECT_EQ(HistoryPaths(), history);
+    EXPECT_TRUE(MenuEnabled(IDM_FILEINFO));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnshownFileTest,
+    ::testing::Values(
+        UnshownCase{"missing", Route::Drop, "There is no such file."},
+        UnshownCase{"dir", Route::Drop, "It is a directory."},
+        UnshownCase{"fifo", Route::OpenDialog,
+                    "It cannot be read: reading it is not permitted, or it is not a regular file "
+                    "(a FIFO, a socket or a device)."},
+        UnshownCase{"unreadable", Route::OpenDialog,
+                    "It cannot be read: reading it is not permitted, or it is not a regular file "
+                    "(a FIFO, a socket or a device)."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At start-up there is nothing to keep: the window stays empty with the
+// product title, and the box says why.
+TEST_F(ViewerTest, AStartupFileThatCannotBeShownIsNamedInABox) {
+    const std::string m = (m_dir / "gone.txt").string();
+    Start({"-n", m});
     EXPECT_FALSE(fFileLoaded);
-    EXPECT_EQ(std::string(szCurrentFile), m);
     EXPECT_EQ(Title(), "Talvex 32-bit KIV for PM");
     EXPECT_FALSE(MenuEnabled(IDM_FILEINFO));
-    OpenByDrop(a);
-    EXPECT_EQ(HistoryPaths(), std::vector<std::string>{m});
-    EXPECT_TRUE(MenuEnabled(IDM_FILEINFO));
+    const auto& boxes = TestSeamMessageBoxesShown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].strText, m + " cannot be shown.\nThere is no such file.");
 }
 
 // ------------------------------------------------------------------ drops

@@ -13,6 +13,11 @@
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/win_for_platform.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
 // Options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -273,6 +278,46 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     EXPECT_TRUE(NotFoundShown());
     EXPECT_FALSE(fHitMarked);
     EXPECT_FALSE(NextEnabled());
+}
+
+// What the screen shows of the client now (not a fresh paint): the share
+// of the hit row's text cells drawn in the window's own background.
+static double HitRowBackShare() {
+    WinUpdateWindow(hwndClient);
+    QWidget* pw = WinInternalWidget(hwndClient);
+    QWidget* pTop = pw->window();
+    const QPoint pt = pw->mapTo(pTop, QPoint(0, 0));
+    const QImage img = QGuiApplication::primaryScreen()
+                           ->grabWindow(pTop->winId(), pt.x(), pt.y(), pw->width(), pw->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+    const int iRow = static_cast<int>(ulHitRow - vs.ulTopRow);
+    const QRgb rgbBack = img.pixel(img.width() - 2, iRow * vs.cyRow + vs.cyRow / 2);
+    int cAll = 0, cBack = 0;
+    for (int y = iRow * vs.cyRow + vs.cyRow / 4; y < iRow * vs.cyRow + 3 * vs.cyRow / 4; ++y)
+        for (int x = 0; x < 6 * vs.cxAveChar; ++x, ++cAll)
+            cBack += img.pixel(x, y) == rgbBack;
+    return cAll ? double(cBack) / cAll : 0.0;
+}
+
+TEST_F(SearchWindow, NotFoundRepaintsTheRowWhoseMarkWent) {
+    std::string str;
+    for (int i = 0; i < 60; ++i)
+        str += i == 30 ? "XXXXXXXXXX\n" : "line\n";
+    StartOn(WriteFile(str));
+    AnswerSearch("XXXX", {.fFromTop = true});
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    ASSERT_TRUE(fHitMarked);
+    EXPECT_LT(HitRowBackShare(), 0.2);  // exchanged colours on the screen
+
+    // Again past the only hit: the box, and the row is drawn plain again.
+    AnswerProgress();
+    F8();
+    ASSERT_TRUE(NotFoundShown());
+    ASSERT_FALSE(fHitMarked);
+    EXPECT_GT(HitRowBackShare(), 0.3);
 }
 
 TEST_F(SearchWindow, StartRowIsTheTopRowWithoutFromTop) {

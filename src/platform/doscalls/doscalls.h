@@ -391,3 +391,84 @@ using PCOUNTRYINFO = COUNTRYINFO*;
 // code page 0; a date format the layer cannot read gives
 // ERROR_NLS_NO_CTRY_CODE.
 APIRET DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual);
+
+// ---------------------------------------------------------------------------
+// Watching a shown file: growth, truncation, the name given to another file
+// (rotation), the file gone. A watch posts the caller's event semaphore when
+// something may have changed; the caller then asks for the facts as they
+// are at that moment and decides from them, never from the kinds of events
+// that came. Nothing is queued per event: any number of changes between two
+// queries cost one word and at most one post.
+// ---------------------------------------------------------------------------
+using HWATCH = LHANDLE;
+using PHWATCH = HWATCH*;
+using PFNWATCH = void (*)(PVOID pArg);
+
+// DosOpenWatch flWatch
+#define WATCH_POLL 0x0001  // use no kernel notification: DosCheckWatch finds the changes
+
+// WATCHFACTS ulMode
+#define WATCH_MODE_NOTIFY 1  // the kernel reports changes as they happen
+#define WATCH_MODE_POLL   2  // changes are found only by DosCheckWatch (on a timer)
+
+// WATCHFACTS flChanges: what was noticed since the last query. Advice only:
+// events of one kind may come without a change, and the facts decide.
+#define WATCH_WRITTEN 0x0001  // the file was written or cut (grown, truncated, rewritten)
+#define WATCH_ATTRIB  0x0002  // its status changed (also its link count: an unlink)
+#define WATCH_NAME    0x0004  // the name was created, moved or removed in its directory
+#define WATCH_MOVED   0x0008  // the file itself was moved or deleted
+#define WATCH_POLLED  0x0010  // DosCheckWatch saw the facts differ
+#define WATCH_LOST    0x0020  // events were lost; if they can no longer come, ulMode is now POLL
+
+struct WATCHFACTS {
+    ULONG ulMode;     // WATCH_MODE_*
+    ULONG flChanges;  // WATCH_* since the last query (cleared by this one)
+    // The file the watch's handle holds open (it stays that file whatever
+    // happens to its name).
+    ULONGLONG cbFile;    // its size now
+    ULONGLONG idDevice;  // its identity: device and inode
+    ULONGLONG idInode;
+    ULONGLONG nsLastWrite;  // its last write, ns since 1970
+    ULONG cLinks;           // 0: no name leads to it any more
+    // The name as given, looked up now (symbolic links followed).
+    APIRET rcName;     // NO_ERROR: a regular file is there; else why not
+    BOOL fNameExists;  // rcName == NO_ERROR
+    BOOL fSameFile;    // the name leads to the handle's file
+    ULONGLONG cbName;  // the size of the file the name leads to (0: none)
+    ULONGLONG idNameDevice;
+    ULONGLONG idNameInode;
+};
+using PWATCHFACTS = WATCHFACTS*;
+
+// Watches the regular file pszPath, which hFile (from DosOpen) holds open;
+// hFile is duplicated, so the caller may close its own handle at any time.
+// hev (may be NULLHANDLE) is posted, and pfn(pArg) (may be NULL) called,
+// when a change is noticed and none has been since the last DosQueryWatch.
+// pfn runs on the watch's own thread (or in DosCheckWatch's caller): it must
+// be short and must not close or check the watch. A relative name is taken against
+// the current directory of this moment.
+// Errors: a missing path ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND, a
+// directory or anything else but a regular file ERROR_ACCESS_DENIED, a bad
+// hFile ERROR_INVALID_HANDLE, too long a name ERROR_FILENAME_EXCED_RANGE,
+// flWatch bits unknown ERROR_INVALID_PARAMETER, no descriptor left
+// ERROR_TOO_MANY_OPEN_FILES. When the kernel's notification is not to be
+// had (not offered, its limits reached, a network file system that reports
+// only local changes) the watch opens in WATCH_MODE_POLL. If the name
+// already leads to another file, the watch is posted at once.
+APIRET DosOpenWatch(PCSZ pszPath, HFILE hFile, HEV hev, PFNWATCH pfn, PVOID pArg, ULONG flWatch,
+                    PHWATCH phw);
+
+// The facts now, clearing flChanges. Reset the semaphore BEFORE asking:
+// a change after the question then posts it again, one before is in the facts.
+APIRET DosQueryWatch(HWATCH hw, PWATCHFACTS pFacts);
+
+// Compares the facts with those of the last query or check and, when they
+// differ, notes WATCH_POLLED and posts as a change would. Cheap (two stats):
+// call it on a timer in every mode, as the only source of changes in
+// WATCH_MODE_POLL and as a safety net otherwise. *pfChanged (may be NULL)
+// tells whether the facts differed.
+APIRET DosCheckWatch(HWATCH hw, PBOOL pfChanged);
+
+// Stops the watch: once it returns, neither the semaphore is posted nor
+// the function called by this watch again. Safe while changes arrive.
+APIRET DosCloseWatch(HWATCH hw);

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -173,6 +175,10 @@ bool LoadLibrary(const std::string& strName, hlp::Library& lib, std::string& str
 
 // ---------------------------------------------------------------- window
 
+// The help window's size at its first showing.
+constexpr int kcxWindow = 560;
+constexpr int kcyWindow = 440;
+
 const char* const kUsingHelpHtml =
     "<h2>Using help</h2>"
     "<p>This window shows one help panel at a time. Underlined words are links: "
@@ -196,7 +202,7 @@ public:
     void ShowUsing();
     void ShowIndex();
     void ShowContents();
-    void Present();
+    void Present(bool fActivate);
 
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override;
@@ -206,6 +212,7 @@ protected:
     bool StepKey(QKeyEvent* e);
 
 private:
+    void PlaceFirst(QWidget* pOwner);
     void Back();
     void Forward();
     void ShowHistoryEntry();
@@ -260,7 +267,9 @@ public:
             WinSendMsg(hwnd, HM_ERROR, MPFROMLONG(ulCode), MPVOID);
     }
 
-    bool DisplayPanel(USHORT usPanel) {
+    // fActivate: the user asked for the help window itself (a menu item);
+    // F1 shows it without taking the focus from where the user works.
+    bool DisplayPanel(USHORT usPanel, bool fActivate = true) {
         const hlp::Panel* p = lib.Find(usPanel);
         if (!p) {
             Error(HMERR_HELPITEM_NOT_FOUND);
@@ -268,8 +277,14 @@ public:
         }
         HelpWindow* pw = Window();
         pw->ShowPanel(*p, true);
-        pw->Present();
+        pw->Present(fActivate);
         return true;
+    }
+
+    // The window the help is for: the frame it is associated with.
+    QWidget* OwnerWidget() const {
+        QWidget* pw = hwndAssoc ? WinInternalWidget(hwndAssoc) : nullptr;
+        return pw ? pw->window() : nullptr;
     }
 
     const HELPTABLEITEMRES* Row(USHORT idWindow) const {
@@ -302,7 +317,7 @@ public:
             Error(HMERR_HELPITEM_NOT_FOUND);
             return;
         }
-        DisplayPanel(usPanel);
+        DisplayPanel(usPanel, false);
     }
 
     MRESULT Message(ULONG msg, MPARAM mp1) {
@@ -312,7 +327,7 @@ public:
             if (usPanel)
                 return MRFROMLONG(DisplayPanel(usPanel) ? 0 : 1);
             Window()->ShowUsing();
-            Window()->Present();
+            Window()->Present(true);
             return 0;
         }
         case HM_EXT_HELP: {
@@ -336,11 +351,11 @@ public:
         }
         case HM_HELP_INDEX:
             Window()->ShowIndex();
-            Window()->Present();
+            Window()->Present(true);
             return 0;
         case HM_HELP_CONTENTS:
             Window()->ShowContents();
-            Window()->Present();
+            Window()->Present(true);
             return 0;
         default:
             return 0;
@@ -456,8 +471,11 @@ HelpWindow::HelpWindow(HelpInstance* pInst, const QString& strTitle)
     connect(m_pForward, &QPushButton::clicked, this, [this] { Forward(); });
     // The text view would take Alt+Left and Alt+Right for a history of its own.
     m_pText->installEventFilter(this);
-    resize(560, 440);
+    resize(kcxWindow, kcyWindow);
     UpdateButtons();
+    // Shown without the focus, the window still takes it when clicked, also
+    // where no window manager gives it.
+    qApp->installEventFilter(this);
 }
 
 void HelpWindow::Note(ShownKind kind, USHORT usPanel, const std::string& strTitle) {
@@ -558,7 +576,7 @@ void HelpWindow::UpdateButtons() {
 // Shows the window where it was last. While a modal dialog runs, the
 // window is made that dialog's own window for the time being, as a window
 // outside it could not be used; it is given back when the dialog goes.
-void HelpWindow::Present() {
+void HelpWindow::Present(bool fActivate) {
     QWidget* pModal = QApplication::activeModalWidget();
     if (pModal == this)
         pModal = nullptr;
@@ -573,9 +591,47 @@ void HelpWindow::Present() {
         if (m_pInst->fPlaced)
             setGeometry(rc);
     }
+    if (!m_pInst->fPlaced)
+        PlaceFirst(pModal ? pModal : m_pInst->OwnerWidget());
+    setAttribute(Qt::WA_ShowWithoutActivating, !fActivate);
     show();
     raise();
-    activateWindow();
+    if (fActivate)
+        activateWindow();
+}
+
+// The first showing: its usual size, as far as the screen allows, beside the
+// owner where there is room (right, then left), else over it; wholly on the
+// screen, the title bar included.
+void HelpWindow::PlaceFirst(QWidget* pOwner) {
+    QScreen* pScreen = pOwner ? pOwner->screen() : QGuiApplication::primaryScreen();
+    if (!pScreen)
+        return;
+    const QRect rcAvail = pScreen->availableGeometry();
+    // The owner's decorations stand for this window's own.
+    const QRect rcOwner = pOwner ? pOwner->frameGeometry() : rcAvail;
+    const QRect rcOwnerInner = pOwner ? pOwner->geometry() : rcAvail;
+    const int cxLeft = std::max(0, rcOwnerInner.left() - rcOwner.left());
+    const int cyTop = std::max(0, rcOwnerInner.top() - rcOwner.top());
+    const int cxRight = std::max(0, rcOwner.right() - rcOwnerInner.right());
+    const int cyBottom = std::max(0, rcOwner.bottom() - rcOwnerInner.bottom());
+    const int cx = std::min(kcxWindow, rcAvail.width() - cxLeft - cxRight);
+    const int cy = std::min(kcyWindow, rcAvail.height() - cyTop - cyBottom);
+    const int cxOuter = cx + cxLeft + cxRight, cyOuter = cy + cyTop + cyBottom;
+    // The outer top-left corner: level with the owner beside it, else
+    // centred over it.
+    int x = rcOwner.left() + (rcOwner.width() - cxOuter) / 2;
+    int y = rcOwner.top() + (rcOwner.height() - cyOuter) / 2;
+    if (pOwner && rcOwner.right() + 1 + cxOuter <= rcAvail.right() + 1) {
+        x = rcOwner.right() + 1;
+        y = rcOwner.top();
+    } else if (pOwner && rcOwner.left() - cxOuter >= rcAvail.left()) {
+        x = rcOwner.left() - cxOuter;
+        y = rcOwner.top();
+    }
+    x = std::clamp(x, rcAvail.left(), rcAvail.right() + 1 - cxOuter);
+    y = std::clamp(y, rcAvail.top(), rcAvail.bottom() + 1 - cyOuter);
+    setGeometry(x + cxLeft, y + cyTop, cx, cy);
 }
 
 // Alt+Left and Alt+Right step back and forward; Esc closes the window.
@@ -602,6 +658,9 @@ void HelpWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 bool HelpWindow::eventFilter(QObject* obj, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress && obj->isWidgetType() &&
+        static_cast<QWidget*>(obj)->window() == this && !isActiveWindow())
+        activateWindow();
     if (obj == m_pText && e->type() == QEvent::KeyPress && StepKey(static_cast<QKeyEvent*>(e)))
         return true;
     if (obj == m_pModalHost.data() && (e->type() == QEvent::Hide || e->type() == QEvent::Destroy)) {

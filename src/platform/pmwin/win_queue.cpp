@@ -15,7 +15,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <map>
@@ -184,6 +187,76 @@ public:
     }
 };
 
+// While the QApplication is made, Qt's messages are held back: when no
+// display can be opened Qt ends the process from its fatal message, so the
+// handler says so in one line and exits with 1 itself (Qt would abort).
+// Otherwise the held messages go on to the handler that was there before.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage>* pHeld = nullptr;
+
+void PrintDisplayProblem() {
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v ? v : nullptr;
+    };
+    const char* pszPlatform = env("QT_QPA_PLATFORM");  // Qt's own choice when unset
+    const char* pszX = env("DISPLAY");
+    const char* pszWayland = env("WAYLAND_DISPLAY");
+    std::string why;
+    const std::string platform = pszPlatform ? pszPlatform : "";
+    if (!platform.empty() && platform.find("xcb") == std::string::npos &&
+        platform.find("wayland") == std::string::npos)
+        why = "the window system \"" + platform + "\" could not be started";
+    else if (!pszX && !pszWayland)
+        why = "no display is set (DISPLAY and WAYLAND_DISPLAY are empty)";
+    else
+        why = std::string("cannot connect to the display") + (pszX ? " DISPLAY=" : "") +
+              (pszX ? pszX : "") + (pszWayland ? " WAYLAND_DISPLAY=" : "") +
+              (pszWayland ? pszWayland : "");
+    std::fprintf(stderr, "%s: cannot open a window: %s\n", program_invocation_short_name,
+                 why.c_str());
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& ctx, const QString& text) {
+    if (type == QtFatalMsg) {
+        PrintDisplayProblem();
+        std::fflush(nullptr);
+        _exit(1);
+    }
+    if (pHeld)
+        pHeld->push_back({type, QByteArray(ctx.category ? ctx.category : "default"), text});
+}
+
+void MakeApplication(int& argc, char** argv) {
+    std::vector<HeldMessage> held;
+    pHeld = &held;
+    QtMessageHandler prev = qInstallMessageHandler(HoldMessage);
+    new QApplication(argc, argv);  // kept until the process ends
+    qInstallMessageHandler(prev);
+    pHeld = nullptr;
+    for (const HeldMessage& m : held) {
+        QMessageLogger log(nullptr, 0, nullptr, m.category.constData());
+        switch (m.type) {
+        case QtDebugMsg:
+            log.debug("%s", qUtf8Printable(m.text));
+            break;
+        case QtInfoMsg:
+            log.info("%s", qUtf8Printable(m.text));
+            break;
+        case QtWarningMsg:
+            log.warning("%s", qUtf8Printable(m.text));
+            break;
+        default:
+            log.critical("%s", qUtf8Printable(m.text));
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 bool EnsureApplication() {
@@ -194,7 +267,7 @@ bool EnsureApplication() {
         static int argc = 1;
         static char arg0[] = "kivpm";
         static char* argv[] = {arg0, nullptr};
-        new QApplication(argc, argv);  // kept until the process ends
+        MakeApplication(argc, argv);
         qs.fOwnApp = true;
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
