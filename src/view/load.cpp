@@ -32,6 +32,7 @@ BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
     ShowPlace(0, 0);
     fHitMarked = FALSE;
     ulHitRow = 0;
+    ClearSelection();
     ulHitColumn = 0;
     fFileLoaded = TRUE;
     return TRUE;

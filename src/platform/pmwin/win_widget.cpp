@@ -167,6 +167,28 @@ protected:
         return MPFROM2SHORT((SHORT)pt.x(), (SHORT)(height() - 1 - pt.y()));
     }
 
+    // The second parameter of the mouse messages: the keys held (KC_*).
+    static MPARAM KeysParam(Qt::KeyboardModifiers m) {
+        USHORT fs = 0;
+        if (m & Qt::ShiftModifier)
+            fs |= KC_SHIFT;
+        if (m & Qt::ControlModifier)
+            fs |= KC_CTRL;
+        if (m & Qt::AltModifier)
+            fs |= KC_ALT;
+        return MPFROM2SHORT(0, fs);
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override {
+        // Without mouse tracking Qt reports moves only while a button is
+        // held, and to the window the press was in: a drag.
+        HWND hwnd = Hwnd();
+        if (!hwnd || m_fChord || !(e->buttons() & Qt::LeftButton))
+            return;
+        WinSendMsg(hwnd, WM_MOUSEMOVE, PointParam(e->position().toPoint()),
+                   KeysParam(e->modifiers()));
+    }
+
     void mousePressEvent(QMouseEvent* e) override {
         HWND hwnd = Hwnd();
         if (!hwnd)
@@ -190,7 +212,7 @@ protected:
                     : e->button() == Qt::RightButton ? WM_BUTTON2DOWN
                                                      : 0;
         if (msg)
-            WinSendMsg(hwnd, msg, PointParam(e->position().toPoint()), MPVOID);
+            WinSendMsg(hwnd, msg, PointParam(e->position().toPoint()), KeysParam(e->modifiers()));
     }
 
     void mouseReleaseEvent(QMouseEvent* e) override {
@@ -202,7 +224,7 @@ protected:
                     : e->button() == Qt::RightButton ? WM_BUTTON2UP
                                                      : 0;
         if (msg)
-            WinSendMsg(hwnd, msg, PointParam(pt), MPVOID);
+            WinSendMsg(hwnd, msg, PointParam(pt), KeysParam(e->modifiers()));
         if (e->button() == Qt::RightButton && !m_fChord && Find(hwnd))
             WinSendMsg(hwnd, WM_CONTEXTMENU, PointParam(pt), MPFROM2SHORT(0, FALSE));
         if (!(e->buttons() & (Qt::LeftButton | Qt::RightButton)))
@@ -217,7 +239,7 @@ protected:
                     : e->button() == Qt::RightButton ? WM_BUTTON2DBLCLK
                                                      : 0;
         if (msg)
-            WinSendMsg(hwnd, msg, PointParam(e->position().toPoint()), MPVOID);
+            WinSendMsg(hwnd, msg, PointParam(e->position().toPoint()), KeysParam(e->modifiers()));
     }
 
     void wheelEvent(QWheelEvent* e) override {
