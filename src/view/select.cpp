@@ -116,7 +116,8 @@ void Select(HWND hwnd, const SelPoint& spA, const SelPoint& spC) {
 }  // namespace
 
 BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo) {
-    if (!fSelection || !fFileLoaded || (spAnchor.ulRow == spCaret.ulRow && spAnchor.ib == spCaret.ib))
+    if (!fSelection || !fFileLoaded ||
+        (spAnchor.ulRow == spCaret.ulRow && spAnchor.ib == spCaret.ib))
         return FALSE;
     const bool fAnchorFirst = Before(spAnchor, spCaret);
     *pspFrom = fAnchorFirst ? spAnchor : spCaret;
