@@ -124,26 +124,23 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-void FormatProgress(ULONG ulStart, ULONG ulNow, BOOL fReverse, PSZ pszOut, ULONG cbOut) {
+void FormatProgress(ULONG ulStart, ULONG ulNow, BOOL fReverse, ULONG ulRows, ULONG ulReadPermille,
+                    PSZ pszOut, ULONG cbOut) {
     const ULONG cRows =
         (fReverse ? ulStart - std::min(ulNow, ulStart) : ulNow - std::min(ulNow, ulStart));
-    // Where the scan is in the file: its row among the rows indexed, scaled
-    // by the share of the file read so far (rows of a log are much alike).
-    ULONG ulRows = 0, ulWidth = 0;
-    BOOL fComplete = FALSE;
-    ULONGLONG cbRead = 0, cbFile = 0;
     CHAR szFormat[96] = "";
-    if (QueryDocExtent(&ulRows, &ulWidth, &fComplete) == 0 && ulRows > 0 &&
-        QueryDocBytes(&cbRead, &cbFile) == 0 && cbFile > 0) {
-        const double dRead = fComplete ? 1.0 : std::min(1.0, double(cbRead) / double(cbFile));
-        const double dAt = std::min(1.0, double(ulNow) / double(ulRows)) * dRead;
-        LoadResString(IDS_SEARCHEDPCT, szFormat, sizeof szFormat);
-        std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long>(cRows),
-                      static_cast<unsigned long>(dAt * 100.0));
+    if (ulRows == 0) {
+        LoadResString(IDS_SEARCHED, szFormat, sizeof szFormat);
+        std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long>(cRows));
         return;
     }
-    LoadResString(IDS_SEARCHED, szFormat, sizeof szFormat);
-    std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long>(cRows));
+    // Where the scan is in the file: its row among the rows indexed, scaled
+    // by the share of the file read so far (rows of a log are much alike).
+    const double dAt = std::min(1.0, double(ulNow) / double(ulRows)) *
+                       (std::min<ULONG>(ulReadPermille, 1000) / 1000.0);
+    LoadResString(IDS_SEARCHEDPCT, szFormat, sizeof szFormat);
+    std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long>(cRows),
+                  static_cast<unsigned long>(dAt * 100.0));
 }
 
 namespace {
@@ -154,7 +151,8 @@ void ShowProgress(HWND hwndDlg) {
         return;
     CHAR sz[128];
     FormatProgress(spJob->ulStartRow, spJob->ulRowNow.load(std::memory_order_relaxed),
-                   spJob->fReverse, sz, sizeof sz);
+                   spJob->fReverse, spJob->ulRowsKnown.load(std::memory_order_relaxed),
+                   spJob->ulReadPermille.load(std::memory_order_relaxed), sz, sizeof sz);
     WinSetDlgItemText(hwndDlg, ST_PROGRESS, sz);
 }
 

@@ -165,6 +165,11 @@ struct ScanJob {
     // The row the scan has come to, for the progress dialog's timer; the
     // scan writes it as it goes, nothing waits for it.
     std::atomic<ULONG> ulRowNow{0};
+    // The rows indexed and the share of the file read (per mille), as the
+    // scan last asked the document: the dialog never waits for its lock,
+    // which a scan may hold for a long run of rows.
+    std::atomic<ULONG> ulRowsKnown{0};
+    std::atomic<ULONG> ulReadPermille{0};
     BOOL fFound = FALSE;
     ULONG ulRow = 0;
     ULONG ulColumn = 0;
@@ -200,7 +205,12 @@ MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 #define PROGRESS_INTERVAL 250
 // The progress text of a scan from ulStart that has come to ulNow, in
 // pszOut: rows searched and, when it can be told, the share of the file.
-void FormatProgress(ULONG ulStart, ULONG ulNow, BOOL fReverse, PSZ pszOut, ULONG cbOut);
+// ulRows: the rows indexed (0: not known), ulReadPermille: the share of the
+// file read.
+void FormatProgress(ULONG ulStart, ULONG ulNow, BOOL fReverse, ULONG ulRows, ULONG ulReadPermille,
+                    PSZ pszOut, ULONG cbOut);
+// The scan's look at the document for the progress dialog.
+void NoteExtent(ScanJob& job);
 
 // The scan the progress dialog runs; set by RunSearch before the dialog.
 extern std::shared_ptr<ScanJob> spCurrentScan;

@@ -656,9 +656,14 @@ TEST_F(SearchWindow, ProgressTextMovesDuringALongScan) {
 TEST_F(SearchWindow, ProgressTextCountsRowsAndTheShareOfTheFile) {
     StartOn(WriteFile(Lines()));
     CHAR sz[128];
-    FormatProgress(0, 100, FALSE, sz, sizeof sz);
+    FormatProgress(0, 10, FALSE, 0, 0, sz, sizeof sz);
+    EXPECT_STREQ(sz, "10 rows searched");  // the rows not known yet
+    FormatProgress(0, 100, FALSE, 200, 1000, sz, sizeof sz);
     EXPECT_STREQ(sz, "100 rows searched, 50% of the file");
-    FormatProgress(150, 50, TRUE, sz, sizeof sz);
+    FormatProgress(150, 50, TRUE, 200, 1000, sz, sizeof sz);
+    EXPECT_STREQ(sz, "100 rows searched, 25% of the file");
+    // Half the file read: the rows known are its first half.
+    FormatProgress(0, 100, FALSE, 200, 500, sz, sizeof sz);
     EXPECT_STREQ(sz, "100 rows searched, 25% of the file");
 }
 

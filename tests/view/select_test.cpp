@@ -52,8 +52,7 @@ protected:
     }
     static bool CopyEnabled() {
         WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_EDIT), MPFROMHWND(hwndMenu));
-        return !(SHORT1FROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR,
-                                         MPFROM2SHORT(IDM_COPY, TRUE),
+        return !(SHORT1FROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_COPY, TRUE),
                                          MPFROMSHORT(MIA_DISABLED))) &
                  MIA_DISABLED);
     }
