@@ -24,19 +24,19 @@ std::shared_ptr<ScanJob> MakeScanJob(BOOL fOpposite) {
     const BOOL fReverse = fOpposite ? !srq.fReverse : srq.fReverse;
     spJob->fReverse = fReverse;
     if (srq.fFromTop) {
-        spJob->ulStartRow = 0;
+        spJob->ullStartRow = 0;
     } else if (sst.fContinue) {
         // The row beyond the hit: further hits in the hit's row are skipped.
         if (fReverse) {
-            if (ulHitRow == 0)
+            if (ullHitRow == 0)
                 spJob->fNothingLeft = TRUE;
             else
-                spJob->ulStartRow = ulHitRow - 1;
+                spJob->ullStartRow = ullHitRow - 1;
         } else {
-            spJob->ulStartRow = ulHitRow + 1;
+            spJob->ullStartRow = ullHitRow + 1;
         }
     } else {
-        spJob->ulStartRow = vs.ulTopRow;
+        spJob->ullStartRow = vs.ullTopRow;
     }
     return spJob;
 }
@@ -76,7 +76,7 @@ BOOL ScanAndShow(HWND hwnd, BOOL fOpposite = FALSE) {
                          spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
         return FALSE;
     }
-    CenterOnRow(ulHitRow, ulHitColumn);
+    CenterOnRow(ullHitRow, ulHitColumn);
     PublishHit(TRUE);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     SHORT cyRow = vs.cyRow;

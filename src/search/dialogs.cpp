@@ -124,14 +124,14 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-void FormatProgress(ULONG ulStart, ULONG ulNow, BOOL fReverse, ULONG ulRows, ULONG ulReadPermille,
-                    PSZ pszOut, ULONG cbOut) {
-    const ULONG cRows =
+void FormatProgress(ULONGLONG ulStart, ULONGLONG ulNow, BOOL fReverse, ULONGLONG ulRows,
+                    ULONG ulReadPermille, PSZ pszOut, ULONG cbOut) {
+    const ULONGLONG cRows =
         (fReverse ? ulStart - std::min(ulNow, ulStart) : ulNow - std::min(ulNow, ulStart));
     CHAR szFormat[96] = "";
     if (ulRows == 0) {
         LoadResString(IDS_SEARCHED, szFormat, sizeof szFormat);
-        std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long>(cRows));
+        std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long long>(cRows));
         return;
     }
     // Where the scan is in the file: its row among the rows indexed, scaled
@@ -139,7 +139,7 @@ void FormatProgress(ULONG ulStart, ULONG ulNow, BOOL fReverse, ULONG ulRows, ULO
     const double dAt = std::min(1.0, double(ulNow) / double(ulRows)) *
                        (std::min<ULONG>(ulReadPermille, 1000) / 1000.0);
     LoadResString(IDS_SEARCHEDPCT, szFormat, sizeof szFormat);
-    std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long>(cRows),
+    std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long long>(cRows),
                   static_cast<unsigned long>(dAt * 100.0));
 }
 
@@ -150,8 +150,8 @@ void ShowProgress(HWND hwndDlg) {
     if (!spJob || spJob->hwndDlg != hwndDlg)
         return;
     CHAR sz[128];
-    FormatProgress(spJob->ulStartRow, spJob->ulRowNow.load(std::memory_order_relaxed),
-                   spJob->fReverse, spJob->ulRowsKnown.load(std::memory_order_relaxed),
+    FormatProgress(spJob->ullStartRow, spJob->ullRowNow.load(std::memory_order_relaxed),
+                   spJob->fReverse, spJob->ullRowsKnown.load(std::memory_order_relaxed),
                    spJob->ulReadPermille.load(std::memory_order_relaxed), sz, sizeof sz);
     WinSetDlgItemText(hwndDlg, ST_PROGRESS, sz);
 }
@@ -183,7 +183,7 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (!spJob || spJob->hwndDlg != hwndDlg || !spJob->fDone.load(std::memory_order_acquire))
             return 0;
         if (spJob->fFound) {
-            ulHitRow = spJob->ulRow;
+            ullHitRow = spJob->ullRow;
             ulHitColumn = spJob->ulColumn;
         }
         sst.fContinue = FALSE;
@@ -230,7 +230,7 @@ MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSetWindowPos(hwndDlg, NULLHANDLE, x, y, 0, 0, SWP_MOVE);
         }
         CHAR sz[16];
-        std::snprintf(sz, sizeof sz, "%lu", static_cast<unsigned long>(ulHitRow) + 1);
+        std::snprintf(sz, sizeof sz, "%llu", static_cast<unsigned long long>(ullHitRow) + 1);
         WinSetDlgItemText(hwndDlg, ST_ROW, sz);
         std::snprintf(sz, sizeof sz, "%lu", static_cast<unsigned long>(ulHitColumn) + 1);
         WinSetDlgItemText(hwndDlg, ST_COLUMN, sz);

@@ -20,7 +20,7 @@ namespace {
 CHAR szLastLine[CCHGOTO] = "";
 CHAR szLastOffset[CCHGOTO] = "";
 // The row the dialog accepted, and what the user asked for.
-ULONG ulGotoRow = 0;
+ULONGLONG ullGotoRow = 0;
 ULONGLONG ullAsked = 0;
 
 BOOL InHex() {
@@ -97,7 +97,7 @@ MRESULT EXPENTRY GotoDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             std::strcpy(InHex() ? szLastOffset : szLastLine, sz);
             ullAsked = ull;
             const ULONGLONG ullRow = InHex() ? ull / 16 : ull - 1;
-            ulGotoRow = ullRow >= NO_ROW ? NO_ROW - 1 : static_cast<ULONG>(ullRow);
+            ullGotoRow = ullRow;
             WinDismissDlg(hwndDlg, 1);
             return 0;
         }
@@ -112,10 +112,12 @@ void GotoCommand(HWND hwnd) {
     if (WinDlgBox(HWND_DESKTOP, hwnd, GotoDlgProc, NULLHANDLE, IDD_GOTO, nullptr) != 1 ||
         !fFileLoaded)
         return;
-    ULONG ulRow = ulGotoRow;
-    const BOOL fThere = WaitForRow(ulRow);
+    ULONGLONG ulRow = ullGotoRow;
+    // Waits, with the wait pointer and the reader hurried, for the row.
+    WaitForViewRows(ulRow + 1);
+    const BOOL fThere = ulRow < vs.ullRows;
     if (!fThere)
-        ulRow = vs.ulRows > 0 ? vs.ulRows - 1 : 0;
+        ulRow = vs.ullRows > 0 ? vs.ullRows - 1 : 0;
     CenterOnRow(ulRow, 0);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     if (fThere)
@@ -130,7 +132,7 @@ void GotoCommand(HWND hwnd) {
     } else {
         LoadResString(IDS_PASTEND, szFormat, sizeof szFormat);
         std::snprintf(szText, sizeof szText, szFormat, static_cast<unsigned long long>(ullAsked),
-                      static_cast<unsigned long>(ulRow + 1));
+                      static_cast<unsigned long long>(ulRow + 1));
     }
     WinMessageBox(HWND_DESKTOP, hwnd, szText, szCaption, 0, MB_OK | MB_INFORMATION);
 }

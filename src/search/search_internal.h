@@ -24,7 +24,7 @@ struct SearchRequest {
 };
 extern SearchRequest srq;
 
-// The search's two flags. The hit itself is the shared one (ulHitRow,
+// The search's two flags. The hit itself is the shared one (ullHitRow,
 // ulHitColumn and fHitMarked, state/state.h): the progress dialog writes
 // the row and column of a found hit, PublishHit marks it.
 struct SearchState {
@@ -156,7 +156,7 @@ struct ScanJob {
     SearchTarget target;
     ULONG ulCodePage = 850;
     ViewMode lMode = VIEW_TEXT;
-    ULONG ulStartRow = 0;
+    ULONGLONG ullStartRow = 0;
     BOOL fReverse = FALSE;
     BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0
     HWND hwndDlg = NULLHANDLE;
@@ -164,14 +164,14 @@ struct ScanJob {
     std::atomic<bool> fDone{false};  // set (release) after the result
     // The row the scan has come to, for the progress dialog's timer; the
     // scan writes it as it goes, nothing waits for it.
-    std::atomic<ULONG> ulRowNow{0};
+    std::atomic<ULONGLONG> ullRowNow{0};
     // The rows indexed and the share of the file read (per mille), as the
     // scan last asked the document: the dialog never waits for its lock,
     // which a scan may hold for a long run of rows.
-    std::atomic<ULONG> ulRowsKnown{0};
+    std::atomic<ULONGLONG> ullRowsKnown{0};
     std::atomic<ULONG> ulReadPermille{0};
     BOOL fFound = FALSE;
-    ULONG ulRow = 0;
+    ULONGLONG ullRow = 0;
     ULONG ulColumn = 0;
     BOOL fLimitHit = FALSE;
 };
@@ -190,10 +190,11 @@ ULONG ScanThreadsRunning();
 // the window layer, PCRE2's interpreter and its JIT's setup need room.
 #define SCAN_STACK (256 * 1024)
 
-// The row access of the search: row ulRow of the current mode, whole,
+// The row access of the search: row ullRow of the current mode, whole,
 // into buf (grown as needed); 0 or DOC_FAILED. fWhole: a row the reader
 // has read only part of is waited for until it is whole.
-USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole = true);
+USHORT SearchFetchRow(ULONGLONG ullRow, std::vector<char>& buf, PULONG pcbLength,
+                      bool fWhole = true);
 
 // ------------------------------------------------------------- dialogs
 MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -207,8 +208,8 @@ MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 // pszOut: rows searched and, when it can be told, the share of the file.
 // ulRows: the rows indexed (0: not known), ulReadPermille: the share of the
 // file read.
-void FormatProgress(ULONG ulStart, ULONG ulNow, BOOL fReverse, ULONG ulRows, ULONG ulReadPermille,
-                    PSZ pszOut, ULONG cbOut);
+void FormatProgress(ULONGLONG ulStart, ULONGLONG ulNow, BOOL fReverse, ULONGLONG ulRows,
+                    ULONG ulReadPermille, PSZ pszOut, ULONG cbOut);
 // The scan's look at the document for the progress dialog.
 void NoteExtent(ScanJob& job);
 

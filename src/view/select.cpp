@@ -22,11 +22,11 @@ BOOL fSelection = FALSE;  // anchor and caret hold a selection (maybe empty)
 BOOL fDragging = FALSE;
 // The double click just before, for a third click on the same row.
 std::chrono::steady_clock::time_point tDouble{};
-ULONG ulDoubleRow = 0;
+ULONGLONG ulDoubleRow = 0;
 BOOL fDoubleArmed = FALSE;
 
 bool Before(const SelPoint& a, const SelPoint& b) {
-    return a.ulRow < b.ulRow || (a.ulRow == b.ulRow && a.ib < b.ib);
+    return a.ullRow < b.ullRow || (a.ullRow == b.ullRow && a.ib < b.ib);
 }
 
 // The row and the character boundary under a point of the client window; a
@@ -34,16 +34,16 @@ bool Before(const SelPoint& a, const SelPoint& b) {
 // edge at their start.
 SelPoint PointAt(HWND hwnd, SHORT x, SHORT y) {
     const LONG h = ViewRowPitch();
-    const long long llRow = static_cast<long long>(vs.ulTopRow) +
+    const long long llRow = static_cast<long long>(vs.ullTopRow) +
                             ((static_cast<long long>(vs.cyClient) - 1 - y) >= 0
                                  ? (static_cast<long long>(vs.cyClient) - 1 - y) / h
                                  : -1);
     SelPoint sp{};
-    if (vs.ulRows == 0)
+    if (vs.ullRows == 0)
         return sp;
-    sp.ulRow = static_cast<ULONG>(std::clamp<long long>(llRow, 0, vs.ulRows - 1));
+    sp.ullRow = static_cast<ULONG>(std::clamp<long long>(llRow, 0, vs.ullRows - 1));
     PCCH pch = nullptr;
-    const ULONG cch = FetchShownRow(sp.ulRow, &pch);
+    const ULONG cch = FetchShownRow(sp.ullRow, &pch);
     HPS hps = WinGetPS(hwnd);
     if (!hps)
         return sp;
@@ -97,7 +97,7 @@ BOOL Offer(const std::string& str, ULONG ulFmt) {
 // selection is made; a huge one waits for Copy, which tells its limit.
 void OfferPrimary() {
     SelPoint spFrom{}, spTo{};
-    if (!QuerySelection(&spFrom, &spTo) || spTo.ulRow - spFrom.ulRow > 100000)
+    if (!QuerySelection(&spFrom, &spTo) || spTo.ullRow - spFrom.ullRow > 100000)
         return;
     ULONG cRows = 0;
     BOOL fCut = FALSE;
@@ -117,7 +117,7 @@ void Select(HWND hwnd, const SelPoint& spA, const SelPoint& spC) {
 
 BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo) {
     if (!fSelection || !fFileLoaded ||
-        (spAnchor.ulRow == spCaret.ulRow && spAnchor.ib == spCaret.ib))
+        (spAnchor.ullRow == spCaret.ullRow && spAnchor.ib == spCaret.ib))
         return FALSE;
     const bool fAnchorFirst = Before(spAnchor, spCaret);
     *pspFrom = fAnchorFirst ? spAnchor : spCaret;
@@ -145,17 +145,17 @@ std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut) {
         return str;
     std::vector<ShownChar> vChars;
     std::string strRow;
-    for (ULONG r = spFrom.ulRow;; ++r) {
+    for (ULONGLONG r = spFrom.ullRow;; ++r) {
         PCCH pch = nullptr;
         const ULONG cch = FetchShownRow(r, &pch);
-        const ULONG ibFrom = r == spFrom.ulRow ? spFrom.ib : 0;
-        const ULONG ibTo = r == spTo.ulRow ? spTo.ib : cch;
+        const ULONG ibFrom = r == spFrom.ullRow ? spFrom.ib : 0;
+        const ULONG ibTo = r == spTo.ullRow ? spTo.ib : cch;
         ShownChars(pch, cch, vChars);
         strRow.clear();
         for (const ShownChar& c : vChars)
             if (c.ib >= ibFrom && c.ib < ibTo)
                 AppendUtf8(strRow, c.ulChar);
-        if (r != spTo.ulRow)
+        if (r != spTo.ullRow)
             strRow += '\n';
         if (str.size() + strRow.size() > cbLimit) {
             *pfCut = TRUE;
@@ -163,7 +163,7 @@ std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut) {
         }
         str += strRow;
         ++*pcRows;
-        if (r == spTo.ulRow)
+        if (r == spTo.ullRow)
             break;
     }
     return str;
@@ -173,7 +173,7 @@ void CopySelection(HWND hwnd) {
     SelPoint spFrom{}, spTo{};
     if (!QuerySelection(&spFrom, &spTo))
         return;
-    const BOOL fLarge = spTo.ulRow - spFrom.ulRow > 10000;
+    const BOOL fLarge = spTo.ullRow - spFrom.ullRow > 10000;
     if (fLarge)
         SetPointer(SPTR_WAIT);
     ULONG cRows = 0;
@@ -197,12 +197,12 @@ MRESULT ViewButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const SelPoint sp = PointAt(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     const auto tNow = std::chrono::steady_clock::now();
     const auto msDouble = std::chrono::milliseconds(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME));
-    if (fDoubleArmed && sp.ulRow == ulDoubleRow && tNow - tDouble <= msDouble) {
+    if (fDoubleArmed && sp.ullRow == ulDoubleRow && tNow - tDouble <= msDouble) {
         // A third click: the whole row.
         fDoubleArmed = FALSE;
         PCCH pch = nullptr;
-        const ULONG cch = FetchShownRow(sp.ulRow, &pch);
-        Select(hwnd, {sp.ulRow, 0}, {sp.ulRow, cch});
+        const ULONG cch = FetchShownRow(sp.ullRow, &pch);
+        Select(hwnd, {sp.ullRow, 0}, {sp.ullRow, cch});
         OfferPrimary();
         return WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
     }
@@ -220,7 +220,7 @@ MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         return WinDefWindowProc(hwnd, WM_BUTTON1DBLCLK, mp1, mp2);
     const SelPoint sp = PointAt(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     PCCH pch = nullptr;
-    const ULONG cch = FetchShownRow(sp.ulRow, &pch);
+    const ULONG cch = FetchShownRow(sp.ullRow, &pch);
     std::vector<ShownChar> vChars;
     ShownChars(pch, cch, vChars);
     // The character under the pointer: the one the boundary starts, or the
@@ -241,11 +241,11 @@ MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         ibFrom = vChars[i].ib;
         ibTo = vChars[i].ib + vChars[i].cb;
     }
-    Select(hwnd, {sp.ulRow, ibFrom}, {sp.ulRow, ibTo});
+    Select(hwnd, {sp.ullRow, ibFrom}, {sp.ullRow, ibTo});
     fDragging = FALSE;
     fDoubleArmed = TRUE;
     tDouble = std::chrono::steady_clock::now();
-    ulDoubleRow = sp.ulRow;
+    ulDoubleRow = sp.ullRow;
     OfferPrimary();
     return WinDefWindowProc(hwnd, WM_BUTTON1DBLCLK, mp1, mp2);
 }
@@ -258,7 +258,7 @@ MRESULT ViewMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2) {
             WinSendMsg(hwnd, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
                        MPFROM2SHORT(0, y < 0 ? SB_LINEDOWN : SB_LINEUP));
         const SelPoint sp = PointAt(hwnd, SHORT1FROMMP(mp1), y);
-        if (sp.ulRow != spCaret.ulRow || sp.ib != spCaret.ib)
+        if (sp.ullRow != spCaret.ullRow || sp.ib != spCaret.ib)
             Select(hwnd, spAnchor, sp);
     }
     return WinDefWindowProc(hwnd, WM_MOUSEMOVE, mp1, mp2);

@@ -20,9 +20,10 @@ void InvalidateAll(HWND hwnd);
 void ShowIndexFull(HWND hwnd);
 
 // What the selection and the copy need of the painter (paint.cpp).
-// Row ulRow as the view shows it (tabs expanded), in the painter's buffer:
-// valid until the next fetch; the result is its length.
-ULONG FetchShownRow(ULONG ulRow, PCCH* ppch);
+// Row ullRow as the view shows it (tabs expanded), in the painter's buffer:
+// valid until the next fetch; the result is its length (a row longer than
+// the painter fetches whole: its first 65536 characters).
+ULONG FetchShownRow(ULONGLONG ullRow, PCCH* ppch);
 // One character of a shown row: its bytes, the character, its code page.
 struct ShownChar {
     ULONG ib;

@@ -38,7 +38,7 @@ protected:
         srq = {};
         sst = {};
         fHitMarked = FALSE;
-        ulHitRow = 0;
+        ullHitRow = 0;
         ulHitColumn = 0;
     }
 
@@ -57,7 +57,8 @@ protected:
     static void Settle() {
         for (int i = 0; i < 20000; ++i) {
             BOOL f = FALSE;
-            ULONG r, w;
+            ULONG w;
+            ULONGLONG r;
             if (QueryDocExtent(&r, &w, &f) == 0 && f)
                 break;
             DosSleep(1);
@@ -254,10 +255,10 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown(), std::make_pair(std::string("11"), std::string("9")));  // a tab is one column
     EXPECT_TRUE(fHitMarked);
-    EXPECT_EQ(ulHitRow, 10);
+    EXPECT_EQ(ullHitRow, 10);
     EXPECT_EQ(ulHitColumn, 8);
     const ULONG ulPage = vs.cyClient / vs.cyRow;
-    EXPECT_EQ(vs.ulTopRow, 10 >= ulPage / 2 ? 10 - ulPage / 2 : 0);
+    EXPECT_EQ(vs.ullTopRow, 10 >= ulPage / 2 ? 10 - ulPage / 2 : 0);
     EXPECT_EQ(vs.ulHorzOffset, 0);
     EXPECT_TRUE(NextEnabled());
 
@@ -267,10 +268,10 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     F8();
-    EXPECT_EQ(ulHitRow, 150u);  // F8 found 120, Again 150
+    EXPECT_EQ(ullHitRow, 150u);  // F8 found 120, Again 150
     EXPECT_EQ(Shown().first, "151");
-    const ULONG ulRows = vs.ulRows;
-    EXPECT_EQ(vs.ulTopRow, std::min<ULONG>(150 - ulPage / 2, ulRows - ulPage));
+    const ULONG ulRows = vs.ullRows;
+    EXPECT_EQ(vs.ullTopRow, std::min<ULONG>(150 - ulPage / 2, ulRows - ulPage));
 
     // Past the last hit: not found, the mark goes and Next is disabled.
     AnswerProgress();
@@ -291,7 +292,7 @@ static double HitRowBackShare() {
                            ->grabWindow(pTop->winId(), pt.x(), pt.y(), pw->width(), pw->height())
                            .toImage()
                            .convertToFormat(QImage::Format_RGB32);
-    const int iRow = static_cast<int>(ulHitRow - vs.ulTopRow);
+    const int iRow = static_cast<int>(ullHitRow - vs.ullTopRow);
     const QRgb rgbBack = img.pixel(img.width() - 2, iRow * vs.cyRow + vs.cyRow / 2);
     int cAll = 0, cBack = 0;
     for (int y = iRow * vs.cyRow + vs.cyRow / 4; y < iRow * vs.cyRow + 3 * vs.cyRow / 4; ++y)
@@ -322,12 +323,12 @@ TEST_F(SearchWindow, NotFoundRepaintsTheRowWhoseMarkWent) {
 
 TEST_F(SearchWindow, StartRowIsTheTopRowWithoutFromTop) {
     StartOn(WriteFile(Lines()));
-    vs.ulTopRow = 100;
+    vs.ullTopRow = 100;
     AnswerSearch("word");
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
-    EXPECT_EQ(ulHitRow, 120u);
+    EXPECT_EQ(ullHitRow, 120u);
 
     // Reverse with "from top" tests row 0 only.
     AnswerSearch("line 0", {.fFromTop = true, .fReverse = true});
@@ -355,7 +356,7 @@ TEST_F(SearchWindow, CaseInPlainAndRegularExpressionModes) {
         AnswerProgress();
         AnswerResult(DID_CANCEL);
         Command(IDM_SEARCH);
-        EXPECT_EQ(ulHitRow, c.ulRow) << c.pszText;
+        EXPECT_EQ(ullHitRow, c.ulRow) << c.pszText;
     }
 }
 
@@ -502,11 +503,11 @@ TEST_F(SearchWindow, CancelledLongScanThenANewSearchFindsItsOwnHit) {
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "60001");
-    EXPECT_EQ(ulHitRow, 60000u);
+    EXPECT_EQ(ullHitRow, 60000u);
     for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i)
         DosSleep(1);
     EXPECT_EQ(ScanThreadsRunning(), 0u);
-    EXPECT_EQ(ulHitRow, 60000u);
+    EXPECT_EQ(ullHitRow, 60000u);
 }
 
 TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {
@@ -519,19 +520,19 @@ TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {
     Start({WriteFile(s)});
     WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
     WinUpdateWindow(hwndClient);
-    ASSERT_LT(vs.ulRows, 15000);
+    ASSERT_LT(vs.ullRows, 15000);
     AnswerSearch("needle");
     TestSeamOnDialog([](HWND hwndDlg) {
         WinProcessDlg(hwndDlg);
-        vs.ulRows = 100;  // what the loading timer last gave the view
+        vs.ullRows = 100;  // what the loading timer last gave the view
     });
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "15001");
     const ULONG ulPage = vs.cyClient / vs.cyRow;
-    EXPECT_EQ(vs.ulTopRow, 15000 - ulPage / 2);
+    EXPECT_EQ(vs.ullTopRow, 15000 - ulPage / 2);
     WinUpdateWindow(hwndClient);  // the repaint keeps it in range
-    EXPECT_EQ(vs.ulTopRow, 15000 - ulPage / 2);
+    EXPECT_EQ(vs.ullTopRow, 15000 - ulPage / 2);
 }
 
 TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom) {
@@ -577,18 +578,18 @@ TEST_F(PreviousHit, ShiftF8GoesBackF8KeepsTheRequestsDirection) {
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     F8();  // forward: 120 ("Word", case ignored)
-    ASSERT_EQ(ulHitRow, 120u);
+    ASSERT_EQ(ullHitRow, 120u);
     // Previous, stop at once.
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SEARCHPREV),
                MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
-    EXPECT_EQ(ulHitRow, 10u);
+    EXPECT_EQ(ullHitRow, 10u);
     EXPECT_FALSE(srq.fReverse);  // the request is as it was
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     F8();
-    EXPECT_EQ(ulHitRow, 120u);
+    EXPECT_EQ(ullHitRow, 120u);
     // Previous with Again: 10, then nothing before it.
     AnswerProgress();
     AnswerResult(DID_OK);
@@ -608,16 +609,16 @@ TEST_F(PreviousHit, ShiftF8GoesBackF8KeepsTheRequestsDirection) {
 // In a reverse request Previous goes forward.
 TEST_F(PreviousHit, AReverseRequestsPreviousGoesForward) {
     StartOn(WriteFile(Lines()));
-    vs.ulTopRow = 160;
+    vs.ullTopRow = 160;
     AnswerSearch("word", {.fReverse = true});
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
-    ASSERT_EQ(ulHitRow, 150u);
+    ASSERT_EQ(ullHitRow, 150u);
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCHPREV);
-    EXPECT_EQ(ulHitRow, 150u);  // nothing after 150: not found
+    EXPECT_EQ(ullHitRow, 150u);  // nothing after 150: not found
     EXPECT_TRUE(NotFoundShown());
 }
 
@@ -687,7 +688,7 @@ protected:
             TestSeamPress(hwndDlg, idButton);
         });
     }
-    static ULONG CentredTop(ULONG ulRow) {
+    static ULONGLONG CentredTop(ULONGLONG ulRow) {
         const ULONG ulPage = vs.cyClient / vs.cyRow;
         return ulRow - ulPage / 2;
     }
@@ -735,26 +736,26 @@ TEST_F(GotoLine, ALineOfALoadingFileIsWaitedForAndCentred) {
     Start({WriteFile(s)});
     WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
     WinUpdateWindow(hwndClient);
-    ULONG ulRead = 0;
+    ULONGLONG ulRead = 0;
     QueryRowsRead(&ulRead);
     ASSERT_LT(ulRead, 90000u);
     const size_t cPointers = TestSeamPointers().size();
     AnswerGoto("90000");
     Command(IDM_GOTO);
-    EXPECT_EQ(vs.ulTopRow, CentredTop(89999));
+    EXPECT_EQ(vs.ullTopRow, CentredTop(89999));
     EXPECT_TRUE(TestSeamMessageBoxesShown().empty());
     bool fWaited = false;
     for (size_t i = cPointers; i < TestSeamPointers().size(); ++i)
         fWaited |= TestSeamPointers()[i] == SPTR_WAIT;
     EXPECT_TRUE(fWaited);
     WinUpdateWindow(hwndClient);
-    EXPECT_EQ(vs.ulTopRow, CentredTop(89999));
+    EXPECT_EQ(vs.ullTopRow, CentredTop(89999));
 
     std::string strShown;
     AnswerGoto("10", &strShown, DID_CANCEL);
     Command(IDM_GOTO);
     EXPECT_EQ(strShown, "90000");
-    EXPECT_EQ(vs.ulTopRow, CentredTop(89999));  // Cancel leaves the view
+    EXPECT_EQ(vs.ullTopRow, CentredTop(89999));  // Cancel leaves the view
 }
 
 TEST_F(GotoLine, PastTheEndShowsTheLastLineAndSaysSo) {
@@ -762,7 +763,7 @@ TEST_F(GotoLine, PastTheEndShowsTheLastLineAndSaysSo) {
     AnswerGoto("5000");
     Command(IDM_GOTO);
     const ULONG ulPage = vs.cyClient / vs.cyRow;
-    EXPECT_EQ(vs.ulTopRow, 200 - ulPage);
+    EXPECT_EQ(vs.ullTopRow, 200 - ulPage);
     ASSERT_EQ(TestSeamMessageBoxesShown().size(), 1u);
     EXPECT_EQ(TestSeamMessageBoxesShown().back().strText,
               "Line 5000 is past the end of the file: the last line, 200, is shown.");
@@ -782,7 +783,7 @@ TEST_F(GotoLine, AWrongNumberKeepsTheDialogTheHexViewTakesOffsets) {
     Command(IDM_GOTO);
     ASSERT_EQ(TestSeamMessageBoxesShown().size(), 1u);
     EXPECT_EQ(TestSeamMessageBoxesShown().back().strText, "Type a line number from 1 up.");
-    EXPECT_EQ(vs.ulTopRow, CentredTop(149));
+    EXPECT_EQ(vs.ullTopRow, CentredTop(149));
 
     Command(IDM_VIEW_HEX);
     std::string strShown;
@@ -790,7 +791,7 @@ TEST_F(GotoLine, AWrongNumberKeepsTheDialogTheHexViewTakesOffsets) {
     Command(IDM_GOTO);
     EXPECT_EQ(strShown, "");  // offsets are remembered apart from lines
     EXPECT_EQ(TestSeamDialogsShown().back().Control(ST_GOTO)->strText, "Offset (hex):");
-    EXPECT_EQ(vs.ulTopRow, CentredTop(0x40));
+    EXPECT_EQ(vs.ullTopRow, CentredTop(0x40));
 }
 
 }  // namespace
