@@ -90,6 +90,18 @@ USHORT VirtualKey(int key) {
     }
 }
 
+// The KC_* flags of the modifier keys held.
+USHORT ModifierFlags(Qt::KeyboardModifiers m) {
+    USHORT fs = 0;
+    if (m & Qt::ShiftModifier)
+        fs |= KC_SHIFT;
+    if (m & Qt::ControlModifier)
+        fs |= KC_CTRL;
+    if (m & Qt::AltModifier)
+        fs |= KC_ALT;
+    return fs;
+}
+
 bool IsModifierKey(int key) {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
            key == Qt::Key_AltGr || key == Qt::Key_Meta;
@@ -168,16 +180,7 @@ protected:
     }
 
     // The second parameter of the mouse messages: the keys held (KC_*).
-    static MPARAM KeysParam(Qt::KeyboardModifiers m) {
-        USHORT fs = 0;
-        if (m & Qt::ShiftModifier)
-            fs |= KC_SHIFT;
-        if (m & Qt::ControlModifier)
-            fs |= KC_CTRL;
-        if (m & Qt::AltModifier)
-            fs |= KC_ALT;
-        return MPFROM2SHORT(0, fs);
-    }
+    static MPARAM KeysParam(Qt::KeyboardModifiers m) { return MPFROM2SHORT(0, ModifierFlags(m)); }
 
     void mouseMoveEvent(QMouseEvent* e) override {
         // Without mouse tracking Qt reports moves only while a button is
@@ -375,13 +378,7 @@ BOOL WinInternalKeyToCharMsg(const QKeyEvent* e, MPARAM* pmp1, MPARAM* pmp2) {
     UCHAR scan = (UCHAR)(e->nativeScanCode() & 0xFF);
     if (scan)
         fs |= KC_SCANCODE;
-    Qt::KeyboardModifiers m = e->modifiers();
-    if (m & Qt::ShiftModifier)
-        fs |= KC_SHIFT;
-    if (m & Qt::ControlModifier)
-        fs |= KC_CTRL;
-    if (m & Qt::AltModifier)
-        fs |= KC_ALT;
+    fs |= ModifierFlags(e->modifiers());
     if (e->type() == QEvent::KeyRelease)
         fs |= KC_KEYUP;
     else if (e->isAutoRepeat())
