@@ -117,6 +117,17 @@ inline ULONGLONG DocEnd() {
     return doc.cbRead < ibCut ? doc.cbRead : ibCut;
 }
 
+// The end of what the hex view shows: the file stays on disk, so its rows
+// need not wait for the reader; while the file is loading they reach the
+// size taken at the open (a shorter read shows fewer bytes), afterwards
+// what was read. The caller holds hmtxDoc.
+inline ULONGLONG HexEnd() {
+    if (doc.hFile == HFILE_NONE)
+        return DocEnd();
+    const ULONGLONG ibCut = CacheCutAt();
+    return doc.cbFile < ibCut ? doc.cbFile : ibCut;
+}
+
 // Takes the lock (at most LOCK_TIMEOUT) and, while fMissing() holds and the
 // file is still loading, lets the reader go on until it has got further.
 // Each wait wakes on the reader's progress; ROW_POLL only bounds it in case

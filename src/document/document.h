@@ -212,8 +212,8 @@ void HurryReader(BOOL fHurry);
 // fetches again). 0 on success, DOC_FAILED when the lock was not obtained
 // within LOCK_TIMEOUT or the row does not exist; in the hex view a capacity
 // below HEX_ROW_WIDTH fails too, writing nothing, with *pcbLength =
-// HEX_ROW_WIDTH. Waits while the row is not read yet and the file is still
-// loading.
+// HEX_ROW_WIDTH. In the text views it waits while the row is not read yet
+// and the file is still loading; a hex row is read where it lies.
 USHORT FetchRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength);
 
 // A part of a row of the text views: what FetchRowPart wrote.
@@ -251,8 +251,8 @@ void WaitForWholeRow(ULONGLONG ullRow);
 USHORT QueryDocExtent(ULONGLONG* pullRows, PULONG pulWidth, PBOOL pfComplete);
 
 // The rows of the current mode that FetchRow gives without waiting for the
-// reader: the lines indexed so far, or the hex rows that hold a byte read
-// so far (every row once loading is complete). 0, or DOC_FAILED when the
+// reader: the lines indexed so far, or every hex row (the hex view reads its
+// bytes where they lie, read by the reader or not). 0, or DOC_FAILED when the
 // lock was not obtained within LOCK_TIMEOUT (*pullRows unchanged).
 USHORT QueryRowsRead(ULONGLONG* pullRows);
 

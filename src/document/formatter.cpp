@@ -102,11 +102,11 @@ USHORT FetchHexRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLen
     if (ullRow > ~0ull / 16)
         return DOC_FAILED;
     const ULONGLONG ullOffset = ullRow * 16;
-    if (!LockWhenRead([ullOffset] { return ullOffset >= doc.cbRead; }))
+    if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
         return DOC_FAILED;
-    // What was read and is still there, not the size at open: bytes a
-    // shrunken file never delivered are not shown.
-    const ULONGLONG ibDocEnd = DocEnd();
+    // A hex row is read where it lies, whether the reader has got there or
+    // not; bytes a shrunken file no longer has are not shown.
+    const ULONGLONG ibDocEnd = HexEnd();
     if (ullOffset >= ibDocEnd) {
         DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
@@ -259,7 +259,7 @@ USHORT QueryRowsRead(ULONGLONG* pullRows) {
         return DOC_FAILED;
     ULONGLONG cRows;
     if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX)
-        cRows = HexRows(DocEnd());
+        cRows = HexRows(HexEnd());
     else
         cRows = doc.cLines;
     DosReleaseMutexSem(doc.hmtxDoc);

@@ -117,7 +117,19 @@ TEST_F(DocTest, SecondOpenWhileTheFirstStillLoads) {
 // and in the hex view.
 TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
     const std::string s = NumberedLines(2000);
-    for (ViewMode lMode : {VIEW_TEXT, VIEW_HEX}) {
+    // A hex row does not wait: it is read where it lies.
+    {
+        SetViewMode(VIEW_TEXT);
+        SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+        ULONGLONG ulReady = 0;
+        ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
+        SetViewMode(VIEW_HEX);
+        EXPECT_LT(doc.cbRead, 199990u);
+        EXPECT_EQ(Row(199990 / 16).substr(0, 12), " 0003:0d30  ");
+        SetReadPace(0, FALSE);
+        ASSERT_TRUE(WaitComplete());
+    }
+    for (ViewMode lMode : {VIEW_TEXT}) {
         SCOPED_TRACE(lMode);
         SetViewMode(VIEW_TEXT);
         SetReadPace(SEM_INDEFINITE_WAIT, FALSE);

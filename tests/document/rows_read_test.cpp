@@ -3,6 +3,8 @@
 // the file's size, long before its bytes are read).
 #include "doc_fixture.h"
 
+#include <cstdio>
+
 namespace {
 
 std::string Lines(int cLines) {
@@ -34,10 +36,16 @@ TEST_F(DocTest, RowsReadFollowTheReaderInEveryMode) {
     ASSERT_EQ(QueryRowsRead(&ulRead), 0);
     ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
     EXPECT_EQ(ulRows, (s.size() + 15) / 16);
-    EXPECT_EQ(ulRead, (doc.cbRead + 15) / 16);
-    EXPECT_LT(ulRead, ulRows);
-    // The last row read is there at once; the one after it is not read yet.
-    EXPECT_NE(Row(ulRead - 1), "<none>");
+    EXPECT_LT(doc.cbRead, s.size());
+    // The file stays on disk: every hex row is read where it lies, also the
+    // last one, far past what the reader has got to.
+    EXPECT_EQ(ulRead, ulRows);
+    const std::string strLast = Row(ulRows - 1);
+    ASSERT_NE(strLast, "<none>");
+    char szOffset[16];
+    std::snprintf(szOffset, sizeof szOffset, " %04x:%04x", unsigned((ulRows - 1) * 16 >> 16),
+                  unsigned((ulRows - 1) * 16 & 0xFFFF));
+    EXPECT_EQ(strLast.substr(0, 10), szOffset);
 
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
