@@ -14,22 +14,7 @@ file="$work/tabs.txt"
 for i in $(seq 1 50); do printf 'col\t%d\tof the sample\n' "$i"; done >"$file"
 title="KIVPM : $file"
 
-# wait_dialog TITLE: the id of a visible window with that title, focused.
-wait_dialog() {
-    local id
-    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
-    [ -n "$id" ] || fail "no \"$1\" dialog; output: $(cat "$work/out.log")"
-    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-    sleep 0.3
-    echo "$id"
-}
-gone() {
-    for _ in $(seq 50); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "the \"$1\" dialog did not close"
-}
+gone() { wait_gone "$1" || fail "the \"$1\" dialog did not close"; }
 
 start_app "$title" "$file"
 sleep 0.5
@@ -38,7 +23,7 @@ sleep 0.5
 xdotool key alt+o
 sleep 0.3
 xdotool key c
-wait_dialog "Set Colors" >/dev/null
+dlg_need "Set Colors" 10 >/dev/null
 xdotool type --delay 50 Red
 xdotool key Tab
 xdotool type --delay 50 Blue
@@ -51,7 +36,7 @@ sleep 0.3
 xdotool key alt+o
 sleep 0.3
 xdotool key t
-wait_dialog "Set Tabs" >/dev/null
+dlg_need "Set Tabs" 10 >/dev/null
 xdotool key ctrl+a BackSpace
 xdotool type --delay 50 4
 xdotool key Return

@@ -109,7 +109,7 @@ xdotool key ctrl+g
 wait_window "Go to" >/dev/null || fail "Ctrl+G opened no Go to dialog"
 xdotool type 90000
 xdotool key Return
-dlg_gone "Go to" || fail "the Go to dialog did not close"
+wait_gone "Go to" || fail "the Go to dialog did not close"
 drag_window
 wait_primary $'\nline 90000\n' part || fail "line 90000 is not in the window after Ctrl+G"
 
@@ -121,17 +121,17 @@ xdotool type needle
 xdotool key Return
 wait_window "Search Result" >/dev/null || fail "the first search found nothing"
 xdotool key Escape
-dlg_gone "Search Result"
+wait_gone "Search Result"
 xdotool key F8
 wait_window "Search Result" >/dev/null || fail "F8 found nothing"
 xdotool key Escape
-dlg_gone "Search Result"
+wait_gone "Search Result"
 drag_window
 wait_primary "needle at line 100000" part || fail "F8 did not reach the second needle"
 xdotool key shift+F8
 wait_window "Search Result" >/dev/null || fail "Shift+F8 found nothing"
 xdotool key Escape
-dlg_gone "Search Result"
+wait_gone "Search Result"
 drag_window
 wait_primary "needle at line 50000" part || fail "Shift+F8 did not go back to the first needle"
 case "$("$clip" primary)" in *"needle at line 100000"*) fail "Shift+F8 stayed at the second needle" ;; esac
@@ -156,7 +156,7 @@ for _ in $(seq 100); do
 done
 [ "$moved" = 1 ] || fail "the Searching dialog showed no progress"
 xdotool key Escape
-dlg_gone "Searching \.\.\." || fail "Cancel did not end the search"
+wait_gone "Searching \.\.\." || fail "Cancel did not end the search"
 xdotool key F3
 wait_app
 echo "PASS"

@@ -32,7 +32,7 @@ opens() {
 # closes_on TITLE KEY: KEY closes the dialog TITLE.
 closes_on() {
     xdotool key "$2"
-    dlg_gone "$1" || fail "$2 left \"$1\" open"
+    wait_gone "$1" || fail "$2 left \"$1\" open"
 }
 # click_at WINDOW FX FY: a click at that fraction (percent) of the window.
 click_at() {
@@ -132,7 +132,7 @@ for _ in $(seq 100); do
 done
 [ -n "$open_title" ] || fail "File > Open showed no dialog"
 xdotool key Escape
-dlg_gone "$open_title" || fail "Esc left the Open dialog open"
+wait_gone "$open_title" || fail "Esc left the Open dialog open"
 open_file "$work/two.log"
 open_file "$work/three.log"
 menu alt+f p

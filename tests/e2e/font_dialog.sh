@@ -24,19 +24,10 @@ open_font_dialog() {
     xdotool key alt+o
     sleep 0.3
     xdotool key f
-    local id
-    id=$(timeout 10 xdotool search --sync --onlyvisible --name '^Select Font$' | head -n1)
-    [ -n "$id" ] || fail "no \"Select Font\" dialog; output: $(cat "$work/out.log")"
-    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-    sleep 0.5
+    dlg_need "Select Font" 10 >/dev/null
+    sleep 0.2
 }
-font_dialog_gone() {
-    for _ in $(seq 50); do
-        xdotool search --onlyvisible --name '^Select Font$' >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "the font dialog did not close"
-}
+font_dialog_gone() { wait_gone "Select Font" || fail "the font dialog did not close"; }
 end_app() {
     focus_main
     xdotool key F3

@@ -15,12 +15,7 @@ truncate -s 5G "$work/big.bin" || fail "no sparse file of 5 GiB could be made"
 
 start_app "KIVPM : $work/f.txt" "$work/f.txt"
 sleep 0.5
-menu_item "$wid" o
-dlg=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open File$' | head -n1)
-[ -n "$dlg" ] || fail "Alt+F O opened no Open File dialog"
-sleep 0.5
-xdotool type --delay 10 "$work/big.bin"
-xdotool key Return
+open_in_dialog "$wid" "$work/big.bin"
 wait_gone 'Open File' "$dlg" || fail "the Open File dialog stayed"
 for _ in $(seq 100); do
     [ "$(xdotool getwindowname "$wid")" = "KIVPM : $work/big.bin" ] && break

@@ -17,12 +17,7 @@ mkfifo "$work/fifo"
 start_app "KIVPM : $work/f.txt" "$work/f.txt"
 sleep 0.5
 for name in fifo; do
-    menu_item "$wid" o
-    dlg=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open File$' | head -n1)
-    [ -n "$dlg" ] || fail "Alt+F O opened no Open File dialog"
-    sleep 0.5
-    xdotool type --delay 10 "$work/$name"
-    xdotool key Return
+    open_in_dialog "$wid" "$work/$name"
     box=$(wait_window "$product" "$wid") ||
         fail "$name: no box said why it cannot be shown (the window is titled \"$(xdotool getwindowname "$wid")\")"
     focus "$box"

@@ -45,7 +45,7 @@ measure() {
     xdotool key Return
     [ -n "$(dlg_wait "Search Result")" ] || fail "no first result"
     xdotool key Escape
-    dlg_gone "Search Result" || fail "Stop left the result open"
+    wait_gone "Search Result" || fail "Stop left the result open"
     focus_main
     xdotool key F8
     local res
@@ -61,7 +61,7 @@ measure() {
     bottom=$((gy + gh + eb - my))
     actions=$(xprop -id "$res" _NET_WM_ALLOWED_ACTIONS 2>/dev/null)
     xdotool key Escape
-    dlg_gone "Search Result" || fail "Stop left the second result open"
+    wait_gone "Search Result" || fail "Stop left the second result open"
     focus_main
     xdotool key F3
     wait_app

@@ -115,22 +115,37 @@ wait_title() {
 }
 
 # ---------------------------------------------------------------------------
-# Dialogs (dialog_keys.sh, result_placement.sh)
+# Dialogs
 
-# dlg_wait TITLE: the id of a visible window with exactly that title, waited
-# for up to 10 s and focused; empty when none came.
+# dlg_wait TITLE [SECONDS]: the id of a visible window with exactly that
+# title, waited for up to SECONDS (30 unless given) and focused; empty when
+# none came.
 dlg_wait() {
     local id
-    id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    id=$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
     [ -n "$id" ] && { xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"; }
     sleep 0.3
     echo "$id"
 }
 
-# dlg_gone TITLE: waits up to 5 s until no visible window has that title.
-dlg_gone() {
+# dlg_need TITLE [SECONDS]: as dlg_wait, but the test fails when no such
+# dialog came. Not to be called in a subshell when it is to fail the test.
+dlg_need() {
+    local id
+    id=$(dlg_wait "$@")
+    [ -n "$id" ] || fail "no \"$1\" dialog; output: $(cat "$work/out.log")"
+    echo "$id"
+}
+
+# wait_gone TITLE [WINDOW]: up to 5 s for no visible window titled TITLE
+# (only WINDOW, when given) to be left; false when one stays.
+wait_gone() {
     for _ in $(seq 50); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        if [ -n "${2:-}" ]; then
+            xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -qx "$2" || return 0
+        else
+            xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        fi
         sleep 0.1
     done
     return 1

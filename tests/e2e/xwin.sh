@@ -14,18 +14,16 @@ menu_item() {
     xdotool key "$2"
 }
 
-# wait_gone TITLE [WINDOW]: up to 5 s for no visible window titled TITLE
-# (only WINDOW, when given) to be left; false when one stays.
-wait_gone() {
-    for _ in $(seq 50); do
-        if [ -n "${2:-}" ]; then
-            xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -qx "$2" || return 0
-        else
-            xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        fi
-        sleep 0.1
-    done
-    return 1
+# open_in_dialog WINDOW PATH: File > Open in WINDOW, PATH typed into the
+# Open File dialog and Enter; the dialog's id in $dlg. Not to be called in a
+# subshell.
+open_in_dialog() {
+    menu_item "$1" o
+    dlg=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open File$' | head -n1)
+    [ -n "$dlg" ] || fail "Alt+F O opened no Open File dialog"
+    sleep 0.5
+    xdotool type --delay 10 "$2"
+    xdotool key Return
 }
 
 # wait_window TITLE [BUT]: up to 10 s for a visible window titled TITLE other

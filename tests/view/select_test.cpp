@@ -37,6 +37,17 @@ protected:
         Mouse(WM_MOUSEMOVE, mpTo);
         Mouse(WM_BUTTON1UP, mpTo);
     }
+    // A press and release in place; the second click of a pair comes as a
+    // double-click message.
+    static void Click(MPARAM mp) {
+        Mouse(WM_BUTTON1DOWN, mp);
+        Mouse(WM_BUTTON1UP, mp);
+    }
+    static void DoubleClick(MPARAM mp) {
+        Click(mp);
+        Mouse(WM_BUTTON1DBLCLK, mp);
+        Mouse(WM_BUTTON1UP, mp);
+    }
     static std::string Clip(ULONG ulFmt) {
         if (!WinOpenClipbrd(NULLHANDLE))
             return "(busy)";
@@ -96,23 +107,15 @@ TEST_F(Selecting, ADragAcrossThreeRowsCopiesExactlyThoseCharacters) {
 
 TEST_F(Selecting, DoubleClickTakesAWordATripleClickTheRowTabsAsShown) {
     Open("alpha beta_2 gamma\nx\ty\n");
-    Mouse(WM_BUTTON1DOWN, At(8, 0));
-    Mouse(WM_BUTTON1UP, At(8, 0));
-    Mouse(WM_BUTTON1DBLCLK, At(8, 0));
-    Mouse(WM_BUTTON1UP, At(8, 0));
+    DoubleClick(At(8, 0));
     CtrlC();
     EXPECT_EQ(Clip(CF_TEXT), "beta_2");
-    Mouse(WM_BUTTON1DOWN, At(8, 0));  // the third click
-    Mouse(WM_BUTTON1UP, At(8, 0));
+    Click(At(8, 0));  // the third click
     CtrlC();
     EXPECT_EQ(Clip(CF_TEXT), "alpha beta_2 gamma");
     // The tab is copied as the blanks the view shows (8 for tab width 8).
-    Mouse(WM_BUTTON1DOWN, At(0, 1));
-    Mouse(WM_BUTTON1UP, At(0, 1));
-    Mouse(WM_BUTTON1DBLCLK, At(0, 1));
-    Mouse(WM_BUTTON1UP, At(0, 1));
-    Mouse(WM_BUTTON1DOWN, At(0, 1));
-    Mouse(WM_BUTTON1UP, At(0, 1));
+    DoubleClick(At(0, 1));
+    Click(At(0, 1));
     CtrlC();
     EXPECT_EQ(Clip(CF_TEXT), "x        y");
 }

@@ -156,6 +156,45 @@ bool ValidFd(HFILE hFile) {
     return hFile <= static_cast<HFILE>(INT_MAX);
 }
 
+// Reads until cbRead bytes, the end of the file or an error; from the file
+// pointer when pullOffset is null, else from *pullOffset without moving it.
+// *pcbActual holds what was read, also when an error stops it.
+APIRET ReadFully(HFILE hFile, const ULONGLONG* pullOffset, PVOID pBuffer, ULONG cbRead,
+                 PULONG pcbActual) {
+    if (pcbActual)
+        *pcbActual = 0;
+    if (!ValidFd(hFile))
+        return ERROR_INVALID_HANDLE;
+    if (!pBuffer && cbRead)
+        return ERROR_INVALID_PARAMETER;
+    if (pullOffset && *pullOffset > static_cast<ULONGLONG>(INT64_MAX) - cbRead)
+        return ERROR_INVALID_PARAMETER;
+    const int fd = static_cast<int>(hFile);
+    auto* pb = static_cast<char*>(pBuffer);
+    ULONG cbDone = 0;
+    APIRET rc = NO_ERROR;
+    while (cbDone < cbRead) {
+        const ssize_t n = pullOffset ? ::pread(fd, pb + cbDone, cbRead - cbDone,
+                                               static_cast<off_t>(*pullOffset + cbDone))
+                                     : ::read(fd, pb + cbDone, cbRead - cbDone);
+        if (n > 0) {
+            cbDone += static_cast<ULONG>(n);
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        rc = errno == EBADF
+                 ? ERROR_INVALID_HANDLE
+                 : (errno == EISDIR || errno == EAGAIN ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT);
+        break;
+    }
+    if (pcbActual)
+        *pcbActual = cbDone;
+    return rc;
+}
+
 }  // namespace
 
 APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG /*cbFile*/,
@@ -203,73 +242,11 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG /*cbFile*/,
 }
 
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
-    if (pcbActual)
-        *pcbActual = 0;
-    if (!ValidFd(hFile))
-        return ERROR_INVALID_HANDLE;
-    if (!pBuffer && cbRead)
-        return ERROR_INVALID_PARAMETER;
-    auto* pb = static_cast<char*>(pBuffer);
-    ULONG cbDone = 0;
-    while (cbDone < cbRead) {
-        const ssize_t n = ::read(static_cast<int>(hFile), pb + cbDone, cbRead - cbDone);
-        if (n > 0) {
-            cbDone += static_cast<ULONG>(n);
-            continue;
-        }
-        if (n == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        if (pcbActual)
-            *pcbActual = cbDone;
-        switch (errno) {
-        case EBADF:
-            return ERROR_INVALID_HANDLE;
-        case EISDIR:
-            return ERROR_ACCESS_DENIED;
-        case EAGAIN:
-            return ERROR_ACCESS_DENIED;
-        default:
-            return ERROR_READ_FAULT;
-        }
-    }
-    if (pcbActual)
-        *pcbActual = cbDone;
-    return NO_ERROR;
+    return ReadFully(hFile, nullptr, pBuffer, cbRead, pcbActual);
 }
 
 APIRET DosReadAt(HFILE hFile, ULONGLONG ullOffset, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
-    if (pcbActual)
-        *pcbActual = 0;
-    if (!ValidFd(hFile))
-        return ERROR_INVALID_HANDLE;
-    if (!pBuffer && cbRead)
-        return ERROR_INVALID_PARAMETER;
-    if (ullOffset > static_cast<ULONGLONG>(INT64_MAX) - cbRead)
-        return ERROR_INVALID_PARAMETER;
-    auto* pb = static_cast<char*>(pBuffer);
-    ULONG cbDone = 0;
-    APIRET rc = NO_ERROR;
-    while (cbDone < cbRead) {
-        const ssize_t n = ::pread(static_cast<int>(hFile), pb + cbDone, cbRead - cbDone,
-                                  static_cast<off_t>(ullOffset + cbDone));
-        if (n > 0) {
-            cbDone += static_cast<ULONG>(n);
-            continue;
-        }
-        if (n == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        rc = errno == EBADF
-                 ? ERROR_INVALID_HANDLE
-                 : (errno == EISDIR || errno == EAGAIN ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT);
-        break;
-    }
-    if (pcbActual)
-        *pcbActual = cbDone;
-    return rc;
+    return ReadFully(hFile, &ullOffset, pBuffer, cbRead, pcbActual);
 }
 
 APIRET DosDupHandle(HFILE hFile, PHFILE phfNew) {

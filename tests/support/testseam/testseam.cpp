@@ -64,6 +64,37 @@ void KeepRecord(std::vector<T>& records, T record) {
     records.push_back(std::move(record));
 }
 
+// The oldest queued answer, taken off the queue; empty when none is queued.
+std::function<void(HWND)> TakeAnswer(std::deque<std::function<void(HWND)>>& answers) {
+    std::function<void(HWND)> fnAnswer;
+    if (!answers.empty()) {
+        fnAnswer = std::move(answers.front());
+        answers.pop_front();
+    }
+    return fnAnswer;
+}
+
+// Copies the window's place on the screen into a record's x, y, cx, cy.
+template <typename T>
+void KeepPlace(HWND hwnd, T& rec) {
+    SWP swp{};
+    WinQueryWindowPos(hwnd, &swp);
+    rec.x = swp.x;
+    rec.y = swp.y;
+    rec.cx = swp.cx;
+    rec.cy = swp.cy;
+}
+
+// Cancels a dialog the answer left open (fCancelled says so); the result
+// the dialog ended with.
+ULONG CancelIfOpen(HWND hwnd, bool& fCancelled) {
+    const kv::dlg::DialogState* st = kv::dlg::FindDialog(hwnd);
+    fCancelled = st && !st->fDismissed;
+    if (fCancelled)
+        WinDismissDlg(hwnd, DID_CANCEL);
+    return st ? st->ulResult : DID_CANCEL;
+}
+
 std::string TextOf(HWND hwnd) {
     const LONG cch = WinQueryWindowTextLength(hwnd);
     std::string str(static_cast<size_t>(std::max<LONG>(cch, 0)) + 1, '\0');
@@ -229,11 +260,7 @@ std::optional<ULONG> OnMessageBox(const pmwin::MessageBoxCall& call) {
 pmwin::DialogRun OnDialog() {
     if (!S().fActive)
         return {};
-    std::function<void(HWND)> fnAnswer;
-    if (!S().dialogAnswers.empty()) {
-        fnAnswer = std::move(S().dialogAnswers.front());
-        S().dialogAnswers.pop_front();
-    }
+    std::function<void(HWND)> fnAnswer = TakeAnswer(S().dialogAnswers);
     return [fnAnswer = std::move(fnAnswer)](HWND hwnd) -> ULONG {
         TestSeamDialog rec = TestSeamSnapshot(hwnd);
         rec.fAnswered = fnAnswer ? TRUE : FALSE;
@@ -246,12 +273,7 @@ pmwin::DialogRun OnDialog() {
                 fnAnswer(hwnd);
         }
         bool fCancelled = false;
-        kv::dlg::DialogState* st = kv::dlg::FindDialog(hwnd);
-        if (st && !st->fDismissed) {
-            fCancelled = true;
-            WinDismissDlg(hwnd, DID_CANCEL);
-        }
-        const ULONG ulResult = st ? st->ulResult : DID_CANCEL;
+        const ULONG ulResult = CancelIfOpen(hwnd, fCancelled);
         if (iRec < S().dialogs.size()) {
             S().dialogs[iRec].ulResult = ulResult;
             S().dialogs[iRec].fCancelledBySeam = fCancelled ? TRUE : FALSE;
@@ -263,11 +285,7 @@ pmwin::DialogRun OnDialog() {
 kv::ctls::FileDlgRun OnFileDialog() {
     if (!S().fActive)
         return {};
-    std::function<void(HWND)> fnAnswer;
-    if (!S().fileAnswers.empty()) {
-        fnAnswer = std::move(S().fileAnswers.front());
-        S().fileAnswers.pop_front();
-    }
+    std::function<void(HWND)> fnAnswer = TakeAnswer(S().fileAnswers);
     return
         [fnAnswer = std::move(fnAnswer)](HWND hwnd, const kv::ctls::FileDlgStart& start) -> ULONG {
             const auto* pfild = static_cast<const FILEDLG*>(WinQueryWindowPtr(hwnd, QWL_USER));
@@ -281,12 +299,7 @@ kv::ctls::FileDlgRun OnFileDialog() {
             rec.fl = pfild ? pfild->fl : 0;
             rec.fHelpButton = start.fHelpButton ? TRUE : FALSE;
             rec.usWindowId = WinQueryWindowUShort(hwnd, QWS_ID);
-            SWP swp{};
-            WinQueryWindowPos(hwnd, &swp);
-            rec.x = swp.x;
-            rec.y = swp.y;
-            rec.cx = swp.cx;
-            rec.cy = swp.cy;
+            KeepPlace(hwnd, rec);
             rec.fAnswered = fnAnswer ? TRUE : FALSE;
             S().files.push_back(rec);
             const size_t iRec = S().files.size() - 1;
@@ -297,10 +310,8 @@ kv::ctls::FileDlgRun OnFileDialog() {
                 WinShowWindow(hwnd, TRUE);
                 fnAnswer(hwnd);
             }
-            st = kv::dlg::FindDialog(hwnd);
-            if (st && !st->fDismissed)
-                WinDismissDlg(hwnd, DID_CANCEL);
-            const ULONG ulResult = st ? st->ulResult : DID_CANCEL;
+            bool fCancelled = false;
+            const ULONG ulResult = CancelIfOpen(hwnd, fCancelled);
             if (iRec < S().files.size()) {
                 S().files[iRec].lReturn = ulResult == DID_OK ? DID_OK : DID_CANCEL;
                 S().files[iRec].strResult =
@@ -401,12 +412,7 @@ TestSeamDialog TestSeamSnapshot(HWND hwndDlg) {
         d.idDlg = st->idDlg;
     d.hwndOwner = WinQueryWindow(hwndDlg, QW_OWNER);
     d.strTitle = TextOf(hwndDlg);
-    SWP swp{};
-    WinQueryWindowPos(hwndDlg, &swp);
-    d.x = swp.x;
-    d.y = swp.y;
-    d.cx = swp.cx;
-    d.cy = swp.cy;
+    KeepPlace(hwndDlg, d);
     QWidget* pw = WinInternalWidget(hwndDlg);
     if (!pw)
         return d;
@@ -426,12 +432,7 @@ TestSeamDialog TestSeamSnapshot(HWND hwndDlg) {
         c.fVisible = pc->isVisibleTo(pw) ? TRUE : FALSE;
         c.fEnabled = pc->isEnabled() ? TRUE : FALSE;
         c.fFocus = (h == hwndFocus || pc->hasFocus() || pw->focusWidget() == pc) ? TRUE : FALSE;
-        SWP s{};
-        WinQueryWindowPos(h, &s);
-        c.x = s.x;
-        c.y = s.y;
-        c.cx = s.cx;
-        c.cy = s.cy;
+        KeepPlace(h, c);
         c.sSelected = LIT_NONE;
         if (c.strClass == WC_BUTTON) {
             c.usCheck = SHORT1FROMMR(WinSendMsg(h, BM_QUERYCHECK, MPVOID, MPVOID));
