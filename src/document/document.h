@@ -39,6 +39,13 @@
 
 #define MAX_ROWS 0xFFFFFFFFull  // rows a 32-bit row number reaches
 
+// A followed file: the bytes it may gain over the open's size that the line
+// index keeps room for (a table entry per LINE_CHUNK lines, untouched until
+// used), and the growth read at once on the caller's thread rather than by
+// a new reader thread.
+#define LINE_GROWTH_ROOM (1ull << 38)
+#define GROWTH_READ_NOW  (4ull * READ_BLOCK)
+
 // ---------------------------------------------------------------------------
 // Types
 // ---------------------------------------------------------------------------
@@ -57,7 +64,8 @@ using PCCH = const CHAR*;
 // which are never moved once allocated: readers on other threads use every
 // entry below a count they read without copying or locking the storage.
 // The chunk table is sized at the open for the most lines the file can
-// hold. Untouched room costs no memory: allocations are mapped lazily.
+// hold, and those it may gain while followed. Untouched room costs no memory: allocations are
+// mapped lazily.
 #define LINE_GROUP_SHIFT 7
 #define LINE_GROUP       (1UL << LINE_GROUP_SHIFT)
 #define LINE_CHUNK_SHIFT 16
@@ -133,6 +141,12 @@ struct Document {
     // row being copied, a run of rows being searched): FreeDocument waits
     // until there are none.
     std::atomic<ULONG> cPins{0};
+    // Hashes of the file's first and last blocks up to cbSigned bytes, taken
+    // when they were read: bytes already shown that change mean the file
+    // was rewritten (window's thread only).
+    ULONGLONG ullSigFirst = 0;
+    ULONGLONG ullSigLast = 0;
+    ULONGLONG cbSigned = 0;
 };
 
 extern Document doc;
@@ -155,6 +169,11 @@ ULONGLONG LineStart(ULONGLONG ulLine);
 // reader thread that cannot be started is replaced by reading the rest at
 // once.
 USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady);
+
+// OpenDocument for a file shown before under the same name (rotated, cut,
+// reloaded): an empty file is a document of one empty line, which grows as
+// the file is written.
+USHORT ReopenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady);
 
 // Returns when no file is open any more (the reader has closed it).
 void StopReader();
@@ -186,6 +205,23 @@ BOOL QueryIndexFull(PULONG pcLines);
 // The bytes read so far and the file's size at the open (either may be
 // null). 0, or DOC_FAILED when the lock was not obtained in time.
 USHORT QueryDocBytes(ULONGLONG* pcbRead, ULONGLONG* pcbFile);
+
+// What the file on disk has become since the document last looked
+// (CheckDocFile, the window's thread).
+#define DOC_UNCHANGED 0  // the same bytes, no more of them
+#define DOC_GREW      1  // longer, the bytes shown unchanged: the new ones are being indexed
+#define DOC_REPLACED  2  // shorter, or bytes already shown differ: to be opened afresh
+
+// Compares the document's file (the handle it holds, whatever its name now
+// leads to) with what was read: its size, and a hash of its first and last
+// blocks. A longer file is extended (ExtendDocument). DOC_UNCHANGED also
+// without a document.
+ULONG CheckDocFile();
+
+// The file has grown to cbNow bytes: the reader goes on past the size taken
+// at the open (a reader that had finished is started again; a little growth
+// is indexed before this returns). 0, or DOC_FAILED.
+USHORT ExtendDocument(ULONGLONG cbNow);
 
 // The reader thread's body.
 void ReaderThread();

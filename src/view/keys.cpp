@@ -9,6 +9,28 @@
 #include "resources/ids.h"
 #include "state/state.h"
 
+void ShowEnd(HWND hwnd) {
+    if (!vs.fLoadComplete) {
+        // The one place besides painting that waits for the reader.
+        SetPointer(SPTR_WAIT);
+        HurryReader(TRUE);
+        for (;;) {
+            RefreshExtent();
+            if (vs.fLoadComplete)
+                break;
+            DosSleep(500);
+        }
+        HurryReader(FALSE);
+        SetUpVertBar();
+        SetUpHorzBar();
+        SetPointer(SPTR_ARROW);
+        ShowIndexFull(hwnd);
+    }
+    const ULONG ulPage = RowsPerWindow();
+    ShowPlace(vs.ulRows > ulPage ? vs.ulRows - ulPage : 0, 0);
+    InvalidateAll(hwnd);
+}
+
 MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     USHORT fsFlags = SHORT1FROMMP(mp1);
     if (!(fsFlags & KC_VIRTUALKEY))
@@ -46,30 +68,14 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         if (fFileLoaded && fKeyDown) {
             ShowPlace(0, 0);
             InvalidateAll(hwnd);
+            NoteViewPlace(TRUE);
         }
         return 0;
 
     case VK_END:
         if (fFileLoaded && fKeyDown) {
-            if (!vs.fLoadComplete) {
-                // The one place besides painting that waits for the reader.
-                SetPointer(SPTR_WAIT);
-                HurryReader(TRUE);
-                for (;;) {
-                    RefreshExtent();
-                    if (vs.fLoadComplete)
-                        break;
-                    DosSleep(500);
-                }
-                HurryReader(FALSE);
-                SetUpVertBar();
-                SetUpHorzBar();
-                SetPointer(SPTR_ARROW);
-                ShowIndexFull(hwnd);
-            }
-            const ULONG ulPage = RowsPerWindow();
-            ShowPlace(vs.ulRows > ulPage ? vs.ulRows - ulPage : 0, 0);
-            InvalidateAll(hwnd);
+            ShowEnd(hwnd);
+            NoteViewPlace(TRUE);
         }
         return 0;
 
@@ -79,6 +85,8 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
+    if (ReloadCommand(hwnd, usCmd))
+        return TRUE;
     if (usCmd < IDM_VIEW_TEXT || usCmd > IDM_VIEW_HEX)
         return FALSE;
     ViewMode lNew = static_cast<ViewMode>(usCmd - IDM_VIEW_TEXT);

@@ -8,23 +8,19 @@
 
 #include "state/state.h"
 
-BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
-    // The budget counts lines, also for a hex view being restored; past the
-    // last row it simply asks for every row there can be.
-    ULONG ulBudget =
-        ulTopRow == NO_ROW
-            ? LINE_BUDGET
-            : static_cast<ULONG>(std::min<unsigned long long>(
-                  static_cast<unsigned long long>(ulTopRow) + LINE_BUDGET, 0xFFFFFFFFull));
-    ULONG ulReady = vs.ulRows;
-    if (OpenDocument(pszName, ulBudget, &ulReady) != 0) {
-        // The engine keeps the previous document when a file cannot be
-        // opened, but the view has let it go: its rows are not read again.
-        StopReader();
-        FreeDocument();
-        fFileLoaded = FALSE;
-        return FALSE;
-    }
+namespace {
+
+// The budget counts lines, also for a hex view being restored; past the
+// last row it simply asks for every row there can be.
+ULONG BudgetFor(ULONG ulTopRow) {
+    return ulTopRow == NO_ROW
+               ? LINE_BUDGET
+               : static_cast<ULONG>(std::min<unsigned long long>(
+                     static_cast<unsigned long long>(ulTopRow) + LINE_BUDGET, 0xFFFFFFFFull));
+}
+
+// The view's state for a document just opened with ulReady lines.
+void TakeDocument(ULONG ulReady) {
     ReleaseLongRowBuffer();
     vs.ulRows = ulReady;
     vs.fLoadComplete = FALSE;
@@ -34,6 +30,41 @@ BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
     ulHitRow = 0;
     ulHitColumn = 0;
     fFileLoaded = TRUE;
+}
+
+}  // namespace
+
+BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
+    ULONG ulReady = vs.ulRows;
+    ForgetFileNotes();
+    if (OpenDocument(pszName, BudgetFor(ulTopRow), &ulReady) != 0) {
+        // The engine keeps the previous document when a file cannot be
+        // opened, but the view has let it go: its rows are not read again.
+        StopReader();
+        FreeDocument();
+        fFileLoaded = FALSE;
+        UnwatchShownFile();
+        return FALSE;
+    }
+    TakeDocument(ulReady);
+    WatchShownFile(hwndClient);
+    return TRUE;
+}
+
+BOOL ReloadFile(HWND hwnd, ULONG ulTopRow, ULONG ulHorzOffset) {
+    ULONG ulReady = vs.ulRows;
+    if (ReopenDocument(szCurrentFile, BudgetFor(ulTopRow), &ulReady) != 0)
+        return FALSE;
+    TakeDocument(ulReady);
+    ShowPlace(ulTopRow == NO_ROW ? 0 : ulTopRow, ulHorzOffset);
+    SetViewMode(lViewMode);
+    RefreshExtent();
+    SetUpVertBar();
+    SetUpHorzBar();
+    InvalidateAll(hwnd);
+    WatchShownFile(hwnd);
+    // The loading timer re-ranges the bars while the rest is read.
+    ApplyTitleRule();
     return TRUE;
 }
 

@@ -93,6 +93,22 @@ BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset,
 // No file is shown (a start-up that opened nothing): fFileLoaded is FALSE.
 void ShowNoFile();
 
+// Following the shown file (follow.cpp). LoadFile watches the file it
+// loaded; the watch's changes come as UM_FILECHANGED.
+void WatchShownFile(HWND hwnd);
+void UnwatchShownFile();
+BOOL WatchingShownFile();
+// The view moved (fKey: by the user): the title says whether it follows
+// the file's growth, which it does while its bottom row is the last.
+void NoteViewPlace(BOOL fKey);
+// The loading timer's look at the shown file (where the kernel does not
+// tell of changes, the only one) and at rows indexed since.
+void CheckShownFile(HWND hwnd);
+MRESULT ViewFileChanged(HWND hwnd);
+// IDM_RELOAD: the shown file read again from disk at the same place and in
+// the same mode; TRUE when usCmd is it.
+BOOL ReloadCommand(HWND hwnd, USHORT usCmd);
+
 // Client window messages of the view (the shell's ClientWndProc calls them).
 MRESULT ViewPaint(HWND hwnd);
 MRESULT ViewSize(HWND hwnd, MPARAM mp1, MPARAM mp2);
