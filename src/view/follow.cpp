@@ -28,7 +28,8 @@ ULONG flNotes = 0;            // NOTE_* the title shows
 // The watch's thread tells the window; one post at most until the window
 // asks for the facts, so nothing piles up however fast the file changes.
 void PostChange(PVOID pv) {
-    WinPostMsg(static_cast<HWND>(reinterpret_cast<std::uintptr_t>(pv)), UM_FILECHANGED, MPVOID, MPVOID);
+    WinPostMsg(static_cast<HWND>(reinterpret_cast<std::uintptr_t>(pv)), UM_FILECHANGED, MPVOID,
+               MPVOID);
 }
 
 void SetNotes(ULONG flNew) {
@@ -130,7 +131,8 @@ void WatchShownFile(HWND hwnd) {
         return;
     // Without a watch the file is still shown; Reload reads it again.
     if (DosOpenWatch(szCurrentFile, hf, NULLHANDLE, PostChange,
-                     reinterpret_cast<PVOID>(static_cast<std::uintptr_t>(hwnd)), 0, &hwShown) != NO_ERROR)
+                     reinterpret_cast<PVOID>(static_cast<std::uintptr_t>(hwnd)), 0,
+                     &hwShown) != NO_ERROR)
         hwShown = NULLHANDLE;
     DosClose(hf);
 }
