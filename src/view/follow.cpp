@@ -68,36 +68,37 @@ void SetNotes(ULONG flNew) {
 // The view's bottom row is the document's last (or the whole document is
 // in the window), as the view last knew the rows.
 bool AtEnd() {
-    const ULONG ulPage = RowsPerWindow();
-    return vs.ulRows <= ulPage ||
-           static_cast<unsigned long long>(vs.ulTopRow) + ulPage >= vs.ulRows;
+    const ULONGLONG ullPage = RowsPerWindow();
+    return vs.ullRows <= ullPage || vs.ullTopRow >= vs.ullRows - ullPage;
 }
 
 // The rows the document has now; a view that was at the end moves on to
 // the new end by scrolling the window, and the strip from the row that was
 // last (it may have grown) to the bottom is drawn again.
 void ShowGrowth(HWND hwnd, bool fWasAtEnd) {
-    const ULONG ulOldRows = vs.ulRows;
-    const ULONG ulOldTop = vs.ulTopRow;
+    const ULONGLONG ullOldRows = vs.ullRows;
+    const ULONGLONG ullOldTop = vs.ullTopRow;
     RefreshExtent();
-    const ULONG ulPage = RowsPerWindow();
-    if (fWasAtEnd && vs.ulRows > ulPage)
-        vs.ulTopRow = std::max(ulOldTop, vs.ulRows - ulPage);
+    const ULONGLONG ullPage = RowsPerWindow();
+    if (fWasAtEnd && vs.ullRows > ullPage)
+        vs.ullTopRow = std::max(ullOldTop, vs.ullRows - ullPage);
     SetUpVertBar();
     SetUpHorzBar();
-    const long long d = static_cast<long long>(vs.ulTopRow) - ulOldTop;
+    // Rows only grow here: the step is never negative.
+    const ULONGLONG d = vs.ullTopRow - ullOldTop;
     const SHORT cyRow = ViewRowPitch();
-    if (d > 0 && d < static_cast<long long>(ulPage))
+    if (d > 0 && d < ullPage)
         WinScrollWindow(hwnd, 0, static_cast<LONG>(d) * cyRow, nullptr, nullptr, NULLHANDLE,
                         nullptr, SW_INVALIDATERGN);
     else if (d != 0)
         InvalidateAll(hwnd);
-    if (vs.ulRows != ulOldRows || d == 0) {
-        const long long k = std::max<long long>(
-            0, static_cast<long long>(ulOldRows ? ulOldRows - 1 : 0) - vs.ulTopRow);
-        if (k <= static_cast<long long>(ulPage)) {
+    if (vs.ullRows != ullOldRows || d == 0) {
+        // The window row of the row that was last (0 when it is above).
+        const ULONGLONG ullOldLast = ullOldRows ? ullOldRows - 1 : 0;
+        const ULONGLONG k = ullOldLast > vs.ullTopRow ? ullOldLast - vs.ullTopRow : 0;
+        if (k <= ullPage) {
             RECTL rcl{0, 0, std::max<SHORT>(vs.cxClient, 0),
-                      static_cast<LONG>(vs.cyClient - k * cyRow)};
+                      static_cast<LONG>(vs.cyClient - static_cast<LONG>(k) * cyRow)};
             if (rcl.yTop > 0)
                 WinInvalidateRect(hwnd, &rcl, FALSE);
         }
@@ -105,11 +106,11 @@ void ShowGrowth(HWND hwnd, bool fWasAtEnd) {
     WinUpdateWindow(hwnd);
 }
 
-// Opens the shown file again by its name at ulTop (NO_ROW: from the
+// Opens the shown file again by its name at ullTop (NO_ROW: from the
 // start), keeping the mode and the offset; one that was at the end goes on
 // to the new end. FALSE, with what was shown kept, when it cannot be opened.
-BOOL Reopen(HWND hwnd, ULONG ulTop, bool fToEnd) {
-    if (!ReloadFile(hwnd, ulTop, vs.ulHorzOffset))
+BOOL Reopen(HWND hwnd, ULONGLONG ullTop, bool fToEnd) {
+    if (!ReloadFile(hwnd, ullTop, vs.ulHorzOffset))
         return FALSE;
     if (fToEnd)
         ShowEnd(hwnd);
@@ -209,7 +210,7 @@ BOOL ReloadCommand(HWND hwnd, USHORT usCmd) {
     if (!fFileLoaded)
         return TRUE;
     const bool fWasAtEnd = AtEnd();
-    if (!Reopen(hwnd, vs.ulTopRow, fWasAtEnd)) {
+    if (!Reopen(hwnd, vs.ullTopRow, fWasAtEnd)) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);
         SetNotes((flNotes | NOTE_GONE) & ~NOTE_FOLLOWING);
         return TRUE;

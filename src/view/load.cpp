@@ -12,32 +12,31 @@ namespace {
 
 // The budget counts lines, also for a hex view being restored; past the
 // last row it simply asks for every row there can be.
-ULONG BudgetFor(ULONG ulTopRow) {
-    return ulTopRow == NO_ROW
-               ? LINE_BUDGET
-               : static_cast<ULONG>(std::min<unsigned long long>(
-                     static_cast<unsigned long long>(ulTopRow) + LINE_BUDGET, 0xFFFFFFFFull));
+ULONGLONG BudgetFor(ULONGLONG ullTopRow) {
+    return ullTopRow == NO_ROW               ? LINE_BUDGET
+           : ullTopRow > ~0ull - LINE_BUDGET ? ~0ull
+                                             : ullTopRow + LINE_BUDGET;
 }
 
-// The view's state for a document just opened with ulReady lines.
-void TakeDocument(ULONG ulReady) {
+// The view's state for a document just opened with ullReady lines.
+void TakeDocument(ULONGLONG ullReady) {
     ReleaseLongRowBuffer();
-    vs.ulRows = ulReady;
+    vs.ullRows = ullReady;
     vs.fLoadComplete = FALSE;
     vs.fIndexFullShown = FALSE;
     ShowPlace(0, 0);
     fHitMarked = FALSE;
-    ulHitRow = 0;
+    ullHitRow = 0;
     ulHitColumn = 0;
     fFileLoaded = TRUE;
 }
 
 }  // namespace
 
-BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
-    ULONG ulReady = vs.ulRows;
+BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
+    ULONGLONG ullReady = vs.ullRows;
     ForgetFileNotes();
-    if (OpenDocument(pszName, BudgetFor(ulTopRow), &ulReady) != 0) {
+    if (OpenDocument(pszName, BudgetFor(ullTopRow), &ullReady) != 0) {
         // The engine keeps the previous document when a file cannot be
         // opened, but the view has let it go: its rows are not read again.
         StopReader();
@@ -46,18 +45,18 @@ BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
         UnwatchShownFile();
         return FALSE;
     }
-    TakeDocument(ulReady);
+    TakeDocument(ullReady);
     WatchShownFile(hwndClient);
     return TRUE;
 }
 
-BOOL ReloadFile(HWND hwnd, ULONG ulTopRow, ULONG ulHorzOffset) {
-    ULONG ulReady = vs.ulRows;
-    if (ReopenDocument(szCurrentFile, BudgetFor(ulTopRow), &ulReady) != 0)
+BOOL ReloadFile(HWND hwnd, ULONGLONG ullTopRow, ULONG ulHorzOffset) {
+    ULONGLONG ullReady = vs.ullRows;
+    if (ReopenDocument(szCurrentFile, BudgetFor(ullTopRow), &ullReady) != 0)
         return FALSE;
-    TakeDocument(ulReady);
-    ShowPlace(ulTopRow == NO_ROW ? 0 : ulTopRow, ulHorzOffset);
+    TakeDocument(ullReady);
     SetViewMode(lViewMode);
+    ShowPlace(ullTopRow == NO_ROW ? 0 : ullTopRow, ulHorzOffset);
     RefreshExtent();
     SetUpVertBar();
     SetUpHorzBar();
@@ -68,16 +67,19 @@ BOOL ReloadFile(HWND hwnd, ULONG ulTopRow, ULONG ulHorzOffset) {
     return TRUE;
 }
 
-BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, ViewMode lMode) {
-    const BOOL fLoaded = LoadFile(pszName, ulTopRow);
-    // A file that did not load keeps its place and mode all the same, so
-    // that it goes back on the list where it was left.
-    if (!fLoaded || ulTopRow != NO_ROW)
-        ShowPlace(ulTopRow, ulHorzOffset);
-    else
-        ShowPlace(vs.ulTopRow, ulHorzOffset);
+BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset,
+              ViewMode lMode) {
+    const BOOL fLoaded = LoadFile(pszName, ullTopRow);
+    // The mode first: a place in rows not read yet is waited for in the
+    // rows of its own mode.
     lViewMode = lMode;
     SetViewMode(lMode);
+    // A file that did not load keeps its place and mode all the same, so
+    // that it goes back on the list where it was left.
+    if (!fLoaded || ullTopRow != NO_ROW)
+        ShowPlace(ullTopRow, ulHorzOffset);
+    else
+        ShowPlace(vs.ullTopRow, ulHorzOffset);
     InvalidateAll(hwndClient);
     return fLoaded;
 }

@@ -50,7 +50,7 @@ protected:
         return sz;
     }
 
-    static std::string Row(ULONG ulRow) {
+    static std::string Row(ULONGLONG ulRow) {
         CHAR ach[512];
         ULONG cb = 0;
         if (FetchRow(ulRow, ach, sizeof ach, &cb) != 0)
@@ -60,9 +60,9 @@ protected:
 
     // The row drawn at the bottom of the window (the last whole one).
     static std::string BottomRow() {
-        const ULONG ulPage = vs.cyRow > 0 ? static_cast<ULONG>(vs.cyClient) / vs.cyRow : 1;
-        const ULONG ulLast = vs.ulTopRow + ulPage - 1;
-        return Row(std::min(ulLast, vs.ulRows ? vs.ulRows - 1 : 0));
+        const ULONGLONG ulPage = vs.cyRow > 0 ? static_cast<ULONG>(vs.cyClient) / vs.cyRow : 1;
+        const ULONGLONG ulLast = vs.ullTopRow + ulPage - 1;
+        return Row(std::min<ULONGLONG>(ulLast, vs.ullRows ? vs.ullRows - 1 : 0));
     }
 
     void Append(const std::string& strPath, const std::string& str) {
@@ -94,11 +94,11 @@ TEST_F(Follow, AppendAtTheEndShowsTheNewLineAtTheBottomAndTheTitleSaysFollowing)
     const std::string strPath = LoadAtEnd();
     EXPECT_NE(Title().find("(following)"), std::string::npos) << Title();
     EXPECT_EQ(BottomRow(), "line 199");
-    const ULONG ulTop = vs.ulTopRow;
+    const ULONGLONG ulTop = vs.ullTopRow;
     Append(strPath, "line 200\nline 201\n");
     ASSERT_TRUE(PumpUntil([] { return BottomRow() == "line 201"; })) << BottomRow();
-    EXPECT_EQ(vs.ulTopRow, ulTop + 2);
-    EXPECT_EQ(vs.ulRows, 202u);
+    EXPECT_EQ(vs.ullTopRow, ulTop + 2);
+    EXPECT_EQ(vs.ullRows, 202ull);
     EXPECT_NE(Title().find("(following)"), std::string::npos);
     // A move away ends following; End resumes it.
     Key(VK_UP);
@@ -113,11 +113,11 @@ TEST_F(Follow, AppendInTheMiddleKeepsThePlaceAndGrowsTheBar) {
     Key(VK_HOME);
     Paint();
     EXPECT_EQ(Title().find("following"), std::string::npos);
-    const ULONG ulMax = vs.ulVertMax;
+    const ULONGLONG ulMax = vs.ullVertMax;
     Append(strPath, Lines(200, 250));
-    ASSERT_TRUE(PumpUntil([] { return vs.ulRows == 250; }));
-    EXPECT_EQ(vs.ulTopRow, 0u);
-    EXPECT_EQ(vs.ulVertMax, ulMax + 50);
+    ASSERT_TRUE(PumpUntil([] { return vs.ullRows == 250; }));
+    EXPECT_EQ(vs.ullTopRow, 0ull);
+    EXPECT_EQ(vs.ullVertMax, ulMax + 50);
     EXPECT_EQ(Title().find("following"), std::string::npos);
 }
 
@@ -157,8 +157,8 @@ TEST_F(Follow, CutOrReplacedFilesAreOpenedAfreshAndStillFollowed) {
         const std::string strPath = LoadAtEnd();
         c.fnRotate(strPath);
         Append(strPath, "fresh 0\nfresh 1\n");
-        ASSERT_TRUE(PumpUntil([] { return vs.ulRows == 2 && BottomRow() == "fresh 1"; }))
-            << BottomRow() << " rows " << vs.ulRows;
+        ASSERT_TRUE(PumpUntil([] { return vs.ullRows == 2 && BottomRow() == "fresh 1"; }))
+            << BottomRow() << " rows " << vs.ullRows;
         EXPECT_EQ(Row(0), "fresh 0");
         EXPECT_NE(Title().find("reopened from the start"), std::string::npos) << Title();
         EXPECT_NE(Title().find("following"), std::string::npos) << Title();
@@ -194,8 +194,9 @@ TEST_F(Follow, ReloadKeepsThePlaceAndTheMode) {
     for (int i = 0; i < 30; ++i)
         Key(VK_DOWN);
     HScroll(SB_LINERIGHT);
-    const ULONG ulTop = vs.ulTopRow, ulOffset = vs.ulHorzOffset;
-    ASSERT_EQ(ulTop, 30u);
+    const ULONGLONG ulTop = vs.ullTopRow;
+    const ULONG ulOffset = vs.ulHorzOffset;
+    ASSERT_EQ(ulTop, 30ull);
     // Rewritten in place without a change of size or time the watch would
     // see: Reload reads it all the same.
     std::string strNew = Lines(0, 200);
@@ -206,14 +207,14 @@ TEST_F(Follow, ReloadKeepsThePlaceAndTheMode) {
     }
     Command(IDM_RELOAD);
     Paint();
-    EXPECT_EQ(vs.ulTopRow, ulTop);
+    EXPECT_EQ(vs.ullTopRow, ulTop);
     EXPECT_EQ(vs.ulHorzOffset, ulOffset);
     EXPECT_EQ(Row(30), "Line 30");
     Command(IDM_VIEW_HEX);
-    const ULONG ulHexTop = vs.ulTopRow;
+    const ULONGLONG ulHexTop = vs.ullTopRow;
     Command(IDM_RELOAD);
     EXPECT_EQ(lViewMode, VIEW_HEX);
-    EXPECT_EQ(vs.ulTopRow, ulHexTop);
+    EXPECT_EQ(vs.ullTopRow, ulHexTop);
 }
 
 TEST_F(Follow, TheHexViewFollowsToo) {
@@ -221,11 +222,11 @@ TEST_F(Follow, TheHexViewFollowsToo) {
     Command(IDM_VIEW_HEX);
     Key(VK_END);
     Paint();
-    const ULONG ulRows = vs.ulRows;
+    const ULONGLONG ulRows = vs.ullRows;
     Append(strPath, std::string(64, 'x'));
-    ASSERT_TRUE(PumpUntil([ulRows] { return vs.ulRows == ulRows + 4; }));
-    const ULONG ulPage = static_cast<ULONG>(vs.cyClient) / vs.cyRow;
-    EXPECT_EQ(vs.ulTopRow + ulPage, vs.ulRows);
+    ASSERT_TRUE(PumpUntil([ulRows] { return vs.ullRows == ulRows + 4; }));
+    const ULONGLONG ulPage = static_cast<ULONG>(vs.cyClient) / vs.cyRow;
+    EXPECT_EQ(vs.ullTopRow + ulPage, vs.ullRows);
 }
 
 TEST_F(Follow, ASearchWhileTheFileGrowsSeesWholeRowsOnly) {
@@ -243,9 +244,9 @@ TEST_F(Follow, ASearchWhileTheFileGrowsSeesWholeRowsOnly) {
         fDone = true;
     });
     // The rows the document reaches come in as the watch tells.
-    ASSERT_TRUE(PumpUntil([&] { return fDone.load() && Row(vs.ulRows - 1) == "target row"; }));
+    ASSERT_TRUE(PumpUntil([&] { return fDone.load() && Row(vs.ullRows - 1) == "target row"; }));
     writer.join();
-    for (ULONG ul = 200; ul + 1 < vs.ulRows; ++ul)
+    for (ULONGLONG ul = 200; ul + 1 < vs.ullRows; ++ul)
         ASSERT_EQ(Row(ul).rfind("growing ", 0), 0u) << ul << ": " << Row(ul);
 }
 
