@@ -41,7 +41,7 @@
 // used), and the growth read at once on the caller's thread rather than by
 // a new reader thread.
 #define LINE_GROWTH_ROOM (1ull << 38)
-#define GROWTH_READ_NOW  (4ull * READ_BLOCK)
+#define GROWTH_READ_NOW  (16ull * READ_BLOCK)
 
 // ---------------------------------------------------------------------------
 // Types
