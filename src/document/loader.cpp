@@ -454,6 +454,21 @@ void FreeDocument() {
 
 namespace {
 
+// Starts the reader thread for the rest of the open file (the caller holds
+// the lock).
+void StartReader() {
+    doc.cReaders.fetch_add(1);
+    if (DosCreateThread(
+            nullptr, [](PVOID) { ReaderThread(); }, nullptr, CREATE_READY, READER_STACK) !=
+        NO_ERROR) {
+        doc.cReaders.fetch_sub(1);
+        // Without a reader the document would never complete: read the
+        // rest now.
+        while (ReadNextBlock(READ_BLOCK)) {
+        }
+    }
+}
+
 USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady,
                           bool fEmptyOk) {
     if (!DocSemaphoresReady())
@@ -524,18 +539,8 @@ USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pull
     if (pullLinesReady)
         *pullLinesReady = doc.cLines;
 
-    if (doc.hFile != HFILE_NONE) {
-        doc.cReaders.fetch_add(1);
-        if (DosCreateThread(
-                nullptr, [](PVOID) { ReaderThread(); }, nullptr, CREATE_READY, READER_STACK) !=
-            NO_ERROR) {
-            doc.cReaders.fetch_sub(1);
-            // Without a reader the document would never complete: read the
-            // rest now.
-            while (ReadNextBlock(READ_BLOCK)) {
-            }
-        }
-    }
+    if (doc.hFile != HFILE_NONE)
+        StartReader();
     DosReleaseMutexSem(doc.hmtxDoc);
     return NO_ERROR;
 }
@@ -585,14 +590,7 @@ USHORT ExtendDocument(ULONGLONG cbNow) {
         DosReleaseMutexSem(doc.hmtxDoc);
         return 0;
     }
-    doc.cReaders.fetch_add(1);
-    if (DosCreateThread(
-            nullptr, [](PVOID) { ReaderThread(); }, nullptr, CREATE_READY, READER_STACK) !=
-        NO_ERROR) {
-        doc.cReaders.fetch_sub(1);
-        while (ReadNextBlock(READ_BLOCK)) {
-        }
-    }
+    StartReader();
     DosReleaseMutexSem(doc.hmtxDoc);
     return 0;
 }

@@ -71,10 +71,15 @@ TEST_F(Growth, RewrittenOrCutFilesAreTold) {
         std::string strNew;
     };
     const std::string strOld = std::string(10000, 'a') + "\nend\n";
+    std::string strLastChanged = strOld;
+    strLastChanged[strLastChanged.size() - 2] = 'D';
+    std::string strFirstChanged = strOld;
+    strFirstChanged[0] = 'b';
+    strFirstChanged.append("more\n");
     const Case aCases[] = {
         {"shorter", "abc\n"},
-        {"first block changed, longer", "b" + strOld.substr(1) + "more\n"},
-        {"last block changed, same size", strOld.substr(0, strOld.size() - 4) + "END\n"},
+        {"first block changed, longer", strFirstChanged},
+        {"last block changed, same size", strLastChanged},
         {"cut to nothing", ""},
     };
     for (const Case& c : aCases) {
