@@ -27,6 +27,7 @@ void TakeDocument(ULONGLONG ullReady) {
     ShowPlace(0, 0);
     fHitMarked = FALSE;
     ullHitRow = 0;
+    ClearSelection();
     ulHitColumn = 0;
     fFileLoaded = TRUE;
 }
