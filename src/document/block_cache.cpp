@@ -40,7 +40,7 @@ struct BlockCache {
     std::unordered_map<ULONGLONG, ULONG> mapSlot;  // block offset -> slot
     ULONGLONG ulClock = 0;
     HFILE hf = HFILE_NONE;
-    ULONGLONG cbFile = 0;
+    std::atomic<ULONGLONG> cbFile{0};  // grows while the file is followed
     std::atomic<ULONGLONG> ibCut{0};
 };
 
@@ -76,6 +76,24 @@ void CloseBlockCache() {
     c.hf = HFILE_NONE;
     c.cbFile = 0;
     c.ibCut.store(0);
+}
+
+void GrowBlockCache(ULONGLONG cbFile) {
+    BlockCache& c = Cache();
+    std::lock_guard<std::mutex> lock(c.mtx);
+    const ULONGLONG cbOld = c.cbFile.load();
+    c.cbFile.store(cbFile);
+    // A cut noted at the old end was that end: the new bytes are there.
+    if (c.ibCut.load() == cbOld)
+        c.ibCut.store(cbFile);
+    // The block the old end cut short is forgotten; a caller still using it
+    // keeps its bytes until it unpins, and the slot then serves another.
+    const ULONGLONG ibBlock = cbOld & ~static_cast<ULONGLONG>(CACHE_BLOCK - 1);
+    auto it = c.mapSlot.find(ibBlock);
+    if (it != c.mapSlot.end()) {
+        c.aSlot[it->second].ibBlock = NO_BLOCK;
+        c.mapSlot.erase(it);
+    }
 }
 
 ULONGLONG CacheCutAt() {

@@ -70,6 +70,9 @@ ULONGLONG LineIndexBytes(const LineIndex* pli);
 void OpenBlockCache(HFILE hf, ULONGLONG cbFile);
 // Forgets every block and the handle (no caller may be using the cache).
 void CloseBlockCache();
+// The file now holds cbFile bytes: a block cut short by the old end is read
+// again when next asked for.
+void GrowBlockCache(ULONGLONG cbFile);
 // Copies the cb bytes at ib into pb from the cache, reading the blocks that
 // are missing. Returns the bytes copied: fewer when the file has lost them
 // (a short read or a read error), and the document is then cut there.
@@ -81,6 +84,10 @@ void UnpinBlock(ULONG iSlot);
 // The offset where the file was found to end short of its size at the open
 // (a short read or a read error), or the size at the open.
 ULONGLONG CacheCutAt();
+
+// Takes the hashes of the first and last blocks of the document's bytes
+// (the caller holds the lock; hfRows and cbFile are set).
+void NoteDocSignature();
 
 // ---------------------------------------------------------------------------
 // Text rows (formatter)

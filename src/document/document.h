@@ -37,6 +37,13 @@
 
 #define HFILE_NONE ((HFILE)-1)  // Document.hFile when no file is open
 
+// A followed file: the bytes it may gain over the open's size that the line
+// index keeps room for (a table entry per LINE_CHUNK lines, untouched until
+// used), and the growth read at once on the caller's thread rather than by
+// a new reader thread.
+#define LINE_GROWTH_ROOM (1ull << 38)
+#define GROWTH_READ_NOW  (16ull * READ_BLOCK)
+
 // ---------------------------------------------------------------------------
 // Types
 // ---------------------------------------------------------------------------
@@ -55,7 +62,8 @@ using PCCH = const CHAR*;
 // which are never moved once allocated: readers on other threads use every
 // entry below a count they read without copying or locking the storage.
 // The chunk table is sized at the open for the most lines the file can
-// hold. Untouched room costs no memory: allocations are mapped lazily.
+// hold, and those it may gain while followed. Untouched room costs no memory: allocations are
+// mapped lazily.
 #define LINE_GROUP_SHIFT 7
 #define LINE_GROUP       (1UL << LINE_GROUP_SHIFT)
 #define LINE_CHUNK_SHIFT 16
@@ -131,6 +139,12 @@ struct Document {
     // row being copied, a run of rows being searched): FreeDocument waits
     // until there are none.
     std::atomic<ULONG> cPins{0};
+    // Hashes of the file's first and last blocks up to cbSigned bytes, taken
+    // when they were read: bytes already shown that change mean the file
+    // was rewritten (window's thread only).
+    ULONGLONG ullSigFirst = 0;
+    ULONGLONG ullSigLast = 0;
+    ULONGLONG cbSigned = 0;
 };
 
 extern Document doc;
@@ -154,6 +168,11 @@ ULONGLONG LineStart(ULONGLONG ullLine);
 // reader thread that cannot be started is replaced by reading the rest at
 // once.
 USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady);
+
+// OpenDocument for a file shown before under the same name (rotated, cut,
+// reloaded): an empty file is a document of one empty line, which grows as
+// the file is written.
+USHORT ReopenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady);
 
 // Returns when no file is open any more (the reader has closed it).
 void StopReader();
@@ -185,6 +204,23 @@ BOOL QueryIndexFull(ULONGLONG* pcLines);
 // The bytes read so far and the file's size at the open (either may be
 // null). 0, or DOC_FAILED when the lock was not obtained in time.
 USHORT QueryDocBytes(ULONGLONG* pcbRead, ULONGLONG* pcbFile);
+
+// What the file on disk has become since the document last looked
+// (CheckDocFile, the window's thread).
+#define DOC_UNCHANGED 0  // the same bytes, no more of them
+#define DOC_GREW      1  // longer, the bytes shown unchanged: the new ones are being indexed
+#define DOC_REPLACED  2  // shorter, or bytes already shown differ: to be opened afresh
+
+// Compares the document's file (the handle it holds, whatever its name now
+// leads to) with what was read: its size, and a hash of its first and last
+// blocks. A longer file is extended (ExtendDocument). DOC_UNCHANGED also
+// without a document.
+ULONG CheckDocFile();
+
+// The file has grown to cbNow bytes: the reader goes on past the size taken
+// at the open (a reader that had finished is started again; a little growth
+// is indexed before this returns). 0, or DOC_FAILED.
+USHORT ExtendDocument(ULONGLONG cbNow);
 
 // The reader thread's body.
 void ReaderThread();

@@ -216,8 +216,11 @@ ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULON
 ULONGLONG LineIndexBytes(const LineIndex* pli) {
     // What the entries take: the chunk table, a record per group and the
     // deltas (the rest of a chunk is reserved, untouched).
+    // Only the table's entries in use are counted: the room kept for
+    // growth is never touched.
     const ULONGLONG cGroups = (pli->cWritten + LINE_GROUP - 1) / LINE_GROUP;
-    return pli->cChunks * sizeof(PBYTE) + cGroups * sizeof(LineGroup) + pli->cbDeltas;
+    const ULONGLONG cChunksUsed = (pli->cWritten + LINE_CHUNK - 1) / LINE_CHUNK;
+    return cChunksUsed * sizeof(PBYTE) + cGroups * sizeof(LineGroup) + pli->cbDeltas;
 }
 
 ULONGLONG LineStart(ULONGLONG ulLine) {

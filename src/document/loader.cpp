@@ -152,9 +152,14 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
     ULONG cbGot = 0;
     APIRET rc = ERROR_READ_FAULT;
     IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
-    if (ib < doc.cbFile && pb) {
+    // The size grows while the file is followed (ExtendDocument): taken
+    // under the lock.
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    const ULONGLONG cbFile = doc.cbFile;
+    DosReleaseMutexSem(doc.hmtxDoc);
+    if (ib < cbFile && pb) {
         cbWant = static_cast<ULONG>(
-            std::min<ULONGLONG>(std::min<ULONG>(cbBlock, READ_BLOCK), doc.cbFile - ib));
+            std::min<ULONGLONG>(std::min<ULONG>(cbBlock, READ_BLOCK), cbFile - ib));
         rc = DosReadAt(doc.hFile, ib, pb, cbWant, &cbGot);
         if (!doc.fIndexFull && cbGot > 0) {
             ULONG fPending = doc.fPendingStart;
@@ -442,11 +447,30 @@ void FreeDocument() {
     doc.cchWidest = 0;
     doc.fIndexFull = FALSE;
     doc.fPendingStart = PENDING_NONE;
+    doc.cbSigned = 0;
     if (doc.hmtxDoc)
         DosReleaseMutexSem(doc.hmtxDoc);
 }
 
-USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady) {
+namespace {
+
+// Starts the reader thread for the rest of the open file (the caller holds
+// the lock).
+void StartReader() {
+    doc.cReaders.fetch_add(1);
+    if (DosCreateThread(
+            nullptr, [](PVOID) { ReaderThread(); }, nullptr, CREATE_READY, READER_STACK) !=
+        NO_ERROR) {
+        doc.cReaders.fetch_sub(1);
+        // Without a reader the document would never complete: read the
+        // rest now.
+        while (ReadNextBlock(READ_BLOCK)) {
+        }
+    }
+}
+
+USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady,
+                          bool fEmptyOk) {
     if (!DocSemaphoresReady())
         return ERROR_NOT_ENOUGH_MEMORY;
     if (!pszName)
@@ -465,12 +489,14 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
     FILESTATUS3L fs{};
     rc = DosQueryFileInfo(hFile, FIL_STANDARDL, &fs, sizeof fs);
     HFILE hfRows = HFILE_NONE;
-    if (rc == NO_ERROR && fs.cbFile == 0)
+    if (rc == NO_ERROR && fs.cbFile == 0 && !fEmptyOk)
         rc = ERROR_NOT_ENOUGH_MEMORY;
     if (rc == NO_ERROR)
         rc = DosDupHandle(hFile, &hfRows);
     LineIndex liNew;
-    if (rc == NO_ERROR && !AllocLineIndex(&liNew, fs.cbFile))
+    // Room in the chunk table for the lines the file may gain while it is
+    // followed; untouched room costs no memory.
+    if (rc == NO_ERROR && !AllocLineIndex(&liNew, fs.cbFile + LINE_GROWTH_ROOM))
         rc = ERROR_NOT_ENOUGH_MEMORY;
     if (rc == NO_ERROR && !ReadBuffer())
         rc = ERROR_NOT_ENOUGH_MEMORY;
@@ -497,6 +523,7 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
     doc.fIndexFull = FALSE;
     doc.fPendingStart = PENDING_NONE;
     OpenBlockCache(hfRows, fs.cbFile);
+    NoteDocSignature();
 
     // The line budget cannot be met once the index is full: the rest is
     // left to the reader. Small blocks first, so that the first screen of a
@@ -515,18 +542,58 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
     if (pullLinesReady)
         *pullLinesReady = doc.cLines;
 
-    if (doc.hFile != HFILE_NONE) {
-        doc.cReaders.fetch_add(1);
-        if (DosCreateThread(
-                nullptr, [](PVOID) { ReaderThread(); }, nullptr, CREATE_READY, READER_STACK) !=
-            NO_ERROR) {
-            doc.cReaders.fetch_sub(1);
-            // Without a reader the document would never complete: read the
-            // rest now.
-            while (ReadNextBlock(READ_BLOCK)) {
-            }
-        }
-    }
+    if (doc.hFile != HFILE_NONE)
+        StartReader();
     DosReleaseMutexSem(doc.hmtxDoc);
     return NO_ERROR;
+}
+
+}  // namespace
+
+USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady) {
+    return OpenFileAsDocument(pszName, ullLineBudget, pullLinesReady, false);
+}
+
+USHORT ReopenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady) {
+    return OpenFileAsDocument(pszName, ullLineBudget, pullLinesReady, true);
+}
+
+USHORT ExtendDocument(ULONGLONG cbNow) {
+    if (!DocSemaphoresReady())
+        return DOC_FAILED;
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    if (doc.hfRows == HFILE_NONE || cbNow <= doc.cbFile) {
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return 0;
+    }
+    const ULONGLONG cbOld = doc.cbFile;
+    doc.cbFile = cbNow;
+    GrowBlockCache(cbNow);
+    if (doc.hFile != HFILE_NONE) {
+        // The reader is still at work: it goes on to the new size.
+        DosPostEventSem(doc.hevWake);
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return 0;
+    }
+    // The reader had finished: a new one takes a handle of its own.
+    HFILE hFile = HFILE_NONE;
+    if (DosDupHandle(doc.hfRows, &hFile) != NO_ERROR) {
+        doc.cbFile = cbOld;
+        GrowBlockCache(cbOld);
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return DOC_FAILED;
+    }
+    doc.hFile = hFile;
+    doc.fStopReader = FALSE;
+    if (cbNow - doc.cbRead <= GROWTH_READ_NOW) {
+        // A few lines of a log: indexed at once, so that they show without
+        // waiting for a thread.
+        while (ReadNextBlock(READ_BLOCK)) {
+        }
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return 0;
+    }
+    StartReader();
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return 0;
 }

@@ -17,6 +17,7 @@
 #define IDM_FILEINFO     9004
 #define IDM_EXIT         9005
 #define IDM_ABOUT        9006
+#define IDM_RELOAD       9010
 #define IDM_SEARCHMENU   9100
 #define IDM_SEARCH       9101
 #define IDM_SEARCHNEXT   9102
@@ -91,6 +92,13 @@
 #define IDS_NOTREADABLE  53
 #define IDS_NOLOADMEMORY 55
 #define IDS_OPENERROR    56  // %04x: the error code
+// What the title says of the shown file after its name: IDS_TITLENOTES
+// (%s: the words) with the words joined by IDS_NOTESJOIN.
+#define IDS_TITLENOTES 60
+#define IDS_NOTESJOIN  61
+#define IDS_FOLLOWING  62
+#define IDS_REOPENED   63
+#define IDS_FILEGONE   64
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP IDS_PROFILEERROR
@@ -160,6 +168,7 @@
 #define UM_OPENFILE    4106
 #define UM_OPENDIR     4107
 #define UM_FONTCHANGED 4108
+#define UM_FILECHANGED 4109  // the watch on the shown file saw a change
 
 // Timers of the client window: the loading timer (TID_LOADING) is defined
 // with the shared state, in state/state.h.

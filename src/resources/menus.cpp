@@ -54,6 +54,7 @@ static const MENUITEMRES aMainMenu[] = {
     {1, IDM_OPEN, "~Open ...", MIS_TEXT, 0},
     {1, IDM_PICK, "~Pick ...", MIS_TEXT, MIA_DISABLED},
     {1, IDM_PREVIOUS, "Pre~vious\t^PgUp", MIS_TEXT, MIA_DISABLED},
+    {1, IDM_RELOAD, "~Reload\tF5", MIS_TEXT, MIA_DISABLED},
     {1, 0, nullptr, MIS_SEPARATOR, 0},
     {1, IDM_FILEINFO, "File ~Info ...", MIS_TEXT, MIA_DISABLED},
     {0, IDM_EDIT, "~Edit", MIS_SUBMENU | MIS_TEXT, 0},
@@ -76,6 +77,7 @@ static const MENUITEMRES aPopupMenu[] = {
     {1, IDM_OPEN, "~File ...", MIS_TEXT, 0},
     {1, IDM_PICK, "~Pick ...", MIS_TEXT, 0},
     {1, IDM_PREVIOUS, "Pre~vious", MIS_TEXT, MIA_DISABLED},
+    {0, IDM_RELOAD, "~Reload", MIS_TEXT, MIA_DISABLED},
     {0, 0, nullptr, MIS_SEPARATOR, 0},
     {0, IDM_FILEINFO, "File ~info ...", MIS_TEXT, MIA_DISABLED},
     {0, 0, nullptr, MIS_SEPARATOR, 0},
@@ -100,6 +102,7 @@ const ULONG cresMenus = RES_COUNT(aresMenus);
 static const ACCEL aMainAccel[] = {
     {AF_VIRTUALKEY, VK_F3, IDM_EXIT},
     {AF_VIRTUALKEY, VK_F8, IDM_SEARCHNEXT},
+    {AF_VIRTUALKEY, VK_F5, IDM_RELOAD},
     {AF_VIRTUALKEY | AF_CONTROL, VK_PAGEUP, IDM_PREVIOUS},
     {AF_VIRTUALKEY | AF_SHIFT, VK_F8, IDM_SEARCHPREV},
     {AF_CHAR | AF_CONTROL, 'g', IDM_GOTO},

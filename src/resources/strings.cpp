@@ -39,5 +39,10 @@ const STRINGRES aresStrings[] = {
      "socket or a device)."},
     {IDS_NOLOADMEMORY, "There is not enough memory to load it."},
     {IDS_OPENERROR, "ERROR 0x%04x: opening the file."},
+    {IDS_TITLENOTES, " (%s)"},
+    {IDS_NOTESJOIN, ", "},
+    {IDS_FOLLOWING, "following"},
+    {IDS_REOPENED, "reopened from the start"},
+    {IDS_FILEGONE, "no longer on disk"},
 };
 const ULONG cresStrings = RES_COUNT(aresStrings);

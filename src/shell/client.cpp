@@ -56,6 +56,8 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return SaveApplication(hwnd);
     case UM_FONTCHANGED:
         return FontChanged(hwnd);
+    case UM_FILECHANGED:
+        return ViewFileChanged(hwnd);
 
     case HM_ERROR:
     case HM_QUERY_KEYS_HELP:
@@ -134,6 +136,7 @@ MRESULT CreateClient(HWND hwnd) {
 
 MRESULT DestroyClient(HWND) {
     FreePopupMenu();
+    UnwatchShownFile();
     // The reader thread may still be reading into the buffer.
     StopReader();
     FreeDocument();

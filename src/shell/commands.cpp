@@ -133,6 +133,7 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         SetItemAttr(hwndPopup, IDM_PREVIOUS, MIA_DISABLED, FALSE);
     }
     SetItemAttr(hwndPopup, IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
+    SetItemAttr(hwndPopup, IDM_RELOAD, MIA_DISABLED, !fFileLoaded);
     SetItemAttr(hwndPopup, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndPopup, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndPopup, IDM_COPY, MIA_DISABLED, !HaveSelection());

@@ -26,6 +26,7 @@ CHAR szTitle[CCHTITLE] = "";
 CHAR szCurrentFile[CCHMAXPATH] = "";
 BOOL fFileLoaded = FALSE;
 BOOL fSettingsRead = FALSE;
+CHAR szFileNotes[256] = "";
 
 LONG lForeColor = CLR_PALEGRAY;
 LONG lBackColor = CLR_BLACK;

@@ -55,6 +55,10 @@ extern BOOL fHitMarked;
 extern ULONGLONG ullHitRow;  // 64-bit, like every row
 extern ULONG ulHitColumn;
 
+// What the title says of the shown file after its name, worded by the view
+// (" (following)"); empty for nothing.
+extern CHAR szFileNotes[256];
+
 // The client window's loading timer: the title rule starts it, the view
 // stops it once the whole file is in.
 #define TID_LOADING 1
@@ -72,8 +76,9 @@ MRESULT CancelOrDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 // cbBuffer bytes with the terminator); the length WinLoadString reports.
 ULONG LoadResString(ULONG idString, PSZ pszBuffer, ULONG cbBuffer);
 
-// The title rule: "KIVPM : <file>" and the loading timer while a file is
-// loaded, the product title otherwise; set on the frame.
+// The title rule: "KIVPM : <file>" followed by szFileNotes, and the
+// loading timer while a file is loaded (it also looks at the shown file for
+// changes); the product title otherwise; set on the frame.
 void ApplyTitleRule();
 
 // Copies pszSource into pszTarget (cbTarget bytes with the terminator),

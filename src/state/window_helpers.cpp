@@ -30,7 +30,9 @@ void ApplyTitleRule() {
         // The format holds one %s; a name longer than the title buffer is
         // cut, never written past it.
         static CHAR szFormatted[CCHTITLE + CCHMAXPATH];
-        snprintf(szFormatted, sizeof(szFormatted), pszTitleFormat, szCurrentFile);
+        const int cch = snprintf(szFormatted, sizeof(szFormatted), pszTitleFormat, szCurrentFile);
+        if (cch >= 0 && static_cast<size_t>(cch) < sizeof(szFormatted))
+            snprintf(szFormatted + cch, sizeof(szFormatted) - cch, "%s", szFileNotes);
         CopyTextCut(szTitle, sizeof(szTitle), szFormatted);
         WinStartTimer(hab, hwndClient, TID_LOADING, 1000);
     } else {

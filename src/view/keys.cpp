@@ -9,6 +9,16 @@
 #include "resources/ids.h"
 #include "state/state.h"
 
+void ShowEnd(HWND hwnd) {
+    if (!vs.fLoadComplete) {
+        WaitForViewRows(~0ull);
+        ShowIndexFull(hwnd);
+    }
+    const ULONGLONG ullPage = RowsPerWindow();
+    ShowPlace(vs.ullRows > ullPage ? vs.ullRows - ullPage : 0, 0);
+    InvalidateAll(hwnd);
+}
+
 MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     USHORT fsFlags = SHORT1FROMMP(mp1);
     if (!(fsFlags & KC_VIRTUALKEY))
@@ -46,18 +56,14 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         if (fFileLoaded && fKeyDown) {
             ShowPlace(0, 0);
             InvalidateAll(hwnd);
+            NoteViewPlace(TRUE);
         }
         return 0;
 
     case VK_END:
         if (fFileLoaded && fKeyDown) {
-            if (!vs.fLoadComplete) {
-                WaitForViewRows(~0ull);
-                ShowIndexFull(hwnd);
-            }
-            const ULONGLONG ullPage = RowsPerWindow();
-            ShowPlace(vs.ullRows > ullPage ? vs.ullRows - ullPage : 0, 0);
-            InvalidateAll(hwnd);
+            ShowEnd(hwnd);
+            NoteViewPlace(TRUE);
         }
         return 0;
 
@@ -67,6 +73,8 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
+    if (ReloadCommand(hwnd, usCmd))
+        return TRUE;
     if (usCmd < IDM_VIEW_TEXT || usCmd > IDM_VIEW_HEX)
         return FALSE;
     ViewMode lNew = static_cast<ViewMode>(usCmd - IDM_VIEW_TEXT);

@@ -8,21 +8,18 @@
 
 #include "state/state.h"
 
-BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
-    // The budget counts lines, also for a hex view being restored; past the
-    // last row it simply asks for every row there can be.
-    const ULONGLONG ullBudget = ullTopRow == NO_ROW               ? LINE_BUDGET
-                                : ullTopRow > ~0ull - LINE_BUDGET ? ~0ull
-                                                                  : ullTopRow + LINE_BUDGET;
-    ULONGLONG ullReady = vs.ullRows;
-    if (OpenDocument(pszName, ullBudget, &ullReady) != 0) {
-        // The engine keeps the previous document when a file cannot be
-        // opened, but the view has let it go: its rows are not read again.
-        StopReader();
-        FreeDocument();
-        fFileLoaded = FALSE;
-        return FALSE;
-    }
+namespace {
+
+// The budget counts lines, also for a hex view being restored; past the
+// last row it simply asks for every row there can be.
+ULONGLONG BudgetFor(ULONGLONG ullTopRow) {
+    return ullTopRow == NO_ROW               ? LINE_BUDGET
+           : ullTopRow > ~0ull - LINE_BUDGET ? ~0ull
+                                             : ullTopRow + LINE_BUDGET;
+}
+
+// The view's state for a document just opened with ullReady lines.
+void TakeDocument(ULONGLONG ullReady) {
     ReleaseLongRowBuffer();
     vs.ullRows = ullReady;
     vs.fLoadComplete = FALSE;
@@ -33,6 +30,41 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     ClearSelection();
     ulHitColumn = 0;
     fFileLoaded = TRUE;
+}
+
+}  // namespace
+
+BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
+    ULONGLONG ullReady = vs.ullRows;
+    ForgetFileNotes();
+    if (OpenDocument(pszName, BudgetFor(ullTopRow), &ullReady) != 0) {
+        // The engine keeps the previous document when a file cannot be
+        // opened, but the view has let it go: its rows are not read again.
+        StopReader();
+        FreeDocument();
+        fFileLoaded = FALSE;
+        UnwatchShownFile();
+        return FALSE;
+    }
+    TakeDocument(ullReady);
+    WatchShownFile(hwndClient);
+    return TRUE;
+}
+
+BOOL ReloadFile(HWND hwnd, ULONGLONG ullTopRow, ULONG ulHorzOffset) {
+    ULONGLONG ullReady = vs.ullRows;
+    if (ReopenDocument(szCurrentFile, BudgetFor(ullTopRow), &ullReady) != 0)
+        return FALSE;
+    TakeDocument(ullReady);
+    SetViewMode(lViewMode);
+    ShowPlace(ullTopRow == NO_ROW ? 0 : ullTopRow, ulHorzOffset);
+    RefreshExtent();
+    SetUpVertBar();
+    SetUpHorzBar();
+    InvalidateAll(hwnd);
+    WatchShownFile(hwnd);
+    // The loading timer re-ranges the bars while the rest is read.
+    ApplyTitleRule();
     return TRUE;
 }
 

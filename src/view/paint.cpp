@@ -566,6 +566,7 @@ MRESULT ViewPaint(HWND hwnd) {
     if (fFileLoaded) {
         SetUpHorzBar();
         SetUpVertBar();
+        NoteViewPlace(FALSE);
     }
     return 0;
 }

@@ -227,7 +227,10 @@ MRESULT ViewSize(HWND, MPARAM, MPARAM mp2) {
 MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
     // The tick that finds loading complete still re-ranges the bars; the
     // next one stops the timer.
-    if (!vs.fLoadComplete) {
+    // A watched file keeps the timer: it is looked at once a second.
+    if (WatchingShownFile())
+        CheckShownFile(hwnd);
+    else if (!vs.fLoadComplete) {
         RefreshExtent();
         SetUpVertBar();
         SetUpHorzBar();
@@ -282,6 +285,7 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
         WinSendMsg(hwndVScroll, SBM_SETPOS, MPFROMSHORT(ScrollBarPos(vs.ullTopRow, vs.ullVertMax)),
                    MPVOID);
         WinUpdateWindow(hwnd);
+        NoteViewPlace(TRUE);
     }
     return 0;
 }

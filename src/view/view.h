@@ -104,6 +104,22 @@ BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOf
 // No file is shown (a start-up that opened nothing): fFileLoaded is FALSE.
 void ShowNoFile();
 
+// Following the shown file (follow.cpp). LoadFile watches the file it
+// loaded; the watch's changes come as UM_FILECHANGED.
+void WatchShownFile(HWND hwnd);
+void UnwatchShownFile();
+BOOL WatchingShownFile();
+// The view moved (fKey: by the user): the title says whether it follows
+// the file's growth, which it does while its bottom row is the last.
+void NoteViewPlace(BOOL fKey);
+// The loading timer's look at the shown file (where the kernel does not
+// tell of changes, the only one) and at rows indexed since.
+void CheckShownFile(HWND hwnd);
+MRESULT ViewFileChanged(HWND hwnd);
+// IDM_RELOAD: the shown file read again from disk at the same place and in
+// the same mode; TRUE when usCmd is it.
+BOOL ReloadCommand(HWND hwnd, USHORT usCmd);
+
 // The selection: from one place in the shown rows to another, each a row
 // and a byte of the row as shown (tabs expanded), at a character.
 struct SelPoint {

@@ -19,6 +19,16 @@ void InvalidateAll(HWND hwnd);
 // Tells the user once per file that its index could not hold every line.
 void ShowIndexFull(HWND hwnd);
 
+// The shown file opened again by its name, at ullTopRow (NO_ROW: the start)
+// and ulHorzOffset in the current mode (load.cpp); FALSE, with the document
+// shown before kept, when it cannot be opened. An empty file is shown empty.
+BOOL ReloadFile(HWND hwnd, ULONGLONG ullTopRow, ULONG ulHorzOffset);
+// The view at the end of the document, waiting for the reader to finish
+// (keys.cpp).
+void ShowEnd(HWND hwnd);
+// The notes of the title are dropped (another file is shown).
+void ForgetFileNotes();
+
 // What the selection and the copy need of the painter (paint.cpp).
 // Row ullRow as the view shows it (tabs expanded), in the painter's buffer:
 // valid until the next fetch; the result is its length (a row longer than

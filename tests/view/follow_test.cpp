@@ -1,0 +1,253 @@
+// Following a growing file through the real dispatcher: the watch's posts
+// are pumped as the program's loop would, and every wait is for the
+// program's own progress (a row, a title), bounded by a generous timeout.
+#include "view/view_fixture.h"
+
+#include <QApplication>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "document/document.h"
+#include "platform/pmwin/pmwin.h"
+#include "resources/ids.h"
+#include "search/search.h"
+#include "state/state.h"
+#include "view/view.h"
+
+namespace {
+
+class Follow : public ViewWindow {
+protected:
+    // Dispatches what is posted (the watch's UM_FILECHANGED among it) until
+    // fDone holds; FALSE after 30 s.
+    bool PumpUntil(const std::function<bool()>& fDone) {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < tEnd) {
+            QMSG qmsg{};
+            while (WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_REMOVE))
+                WinDispatchMsg(hab, &qmsg);
+            QApplication::processEvents();
+            if (fDone())
+                return true;
+            // Where the kernel tells nothing, the timer's look finds it.
+            WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
+            usleep(2000);
+        }
+        return false;
+    }
+
+    static std::string Title() {
+        CHAR sz[CCHTITLE] = "";
+        WinQueryWindowText(hwndFrame, sizeof sz, sz);
+        return sz;
+    }
+
+    static std::string Row(ULONGLONG ulRow) {
+        CHAR ach[512];
+        ULONG cb = 0;
+        if (FetchRow(ulRow, ach, sizeof ach, &cb) != 0)
+            return "<none>";
+        return std::string(ach, std::min<ULONG>(cb, sizeof ach));
+    }
+
+    // The row drawn at the bottom of the window (the last whole one).
+    static std::string BottomRow() {
+        const ULONGLONG ulPage = vs.cyRow > 0 ? static_cast<ULONG>(vs.cyClient) / vs.cyRow : 1;
+        const ULONGLONG ulLast = vs.ullTopRow + ulPage - 1;
+        return Row(std::min<ULONGLONG>(ulLast, vs.ullRows ? vs.ullRows - 1 : 0));
+    }
+
+    void Append(const std::string& strPath, const std::string& str) {
+        std::ofstream out(strPath, std::ios::binary | std::ios::app);
+        out << str;
+    }
+
+    static std::string Lines(int iFirst, int iEnd) {
+        std::string s;
+        for (int i = iFirst; i < iEnd; ++i)
+            s += "line " + std::to_string(i) + "\n";
+        return s;
+    }
+
+    // A file of 200 lines, loaded, shown from its end.
+    std::string LoadAtEnd() {
+        std::string strPath = WriteFile("log.txt", Lines(0, 200));
+        std::snprintf(szCurrentFile, sizeof szCurrentFile, "%s", strPath.c_str());
+        LoadWhole(strPath);
+        ApplyTitleRule();
+        Paint();
+        Key(VK_END);
+        Paint();
+        return strPath;
+    }
+};
+
+TEST_F(Follow, AppendAtTheEndShowsTheNewLineAtTheBottomAndTheTitleSaysFollowing) {
+    const std::string strPath = LoadAtEnd();
+    EXPECT_NE(Title().find("(following)"), std::string::npos) << Title();
+    EXPECT_EQ(BottomRow(), "line 199");
+    const ULONGLONG ulTop = vs.ullTopRow;
+    Append(strPath, "line 200\nline 201\n");
+    ASSERT_TRUE(PumpUntil([] { return BottomRow() == "line 201"; })) << BottomRow();
+    EXPECT_EQ(vs.ullTopRow, ulTop + 2);
+    EXPECT_EQ(vs.ullRows, 202ull);
+    EXPECT_NE(Title().find("(following)"), std::string::npos);
+    // A move away ends following; End resumes it.
+    Key(VK_UP);
+    EXPECT_EQ(Title().find("following"), std::string::npos) << Title();
+    Key(VK_END);
+    Paint();
+    EXPECT_NE(Title().find("(following)"), std::string::npos);
+}
+
+TEST_F(Follow, AppendInTheMiddleKeepsThePlaceAndGrowsTheBar) {
+    const std::string strPath = LoadAtEnd();
+    Key(VK_HOME);
+    Paint();
+    EXPECT_EQ(Title().find("following"), std::string::npos);
+    const ULONGLONG ulMax = vs.ullVertMax;
+    Append(strPath, Lines(200, 250));
+    ASSERT_TRUE(PumpUntil([] { return vs.ullRows == 250; }));
+    EXPECT_EQ(vs.ullTopRow, 0ull);
+    EXPECT_EQ(vs.ullVertMax, ulMax + 50);
+    EXPECT_EQ(Title().find("following"), std::string::npos);
+}
+
+TEST_F(Follow, APartialLastLineIsShownAsItStandsAndCompleted) {
+    const std::string strPath = LoadAtEnd();
+    Append(strPath, "half");
+    ASSERT_TRUE(PumpUntil([] { return BottomRow() == "half"; })) << BottomRow();
+    Append(strPath, " and the rest\nnext\n");
+    ASSERT_TRUE(PumpUntil([] { return BottomRow() == "next"; })) << BottomRow();
+    EXPECT_EQ(Row(200), "half and the rest");
+}
+
+TEST_F(Follow, CutOrReplacedFilesAreOpenedAfreshAndStillFollowed) {
+    // How the file under the name is replaced: cut to nothing and written
+    // again (also copytruncate), renamed away and created anew (logrotate's
+    // create), or deleted and created anew.
+    struct Case {
+        const char* pszName;
+        std::function<void(const std::string&)> fnRotate;
+    };
+    const Case aCases[] = {
+        {"truncate", [](const std::string& p) { ASSERT_EQ(truncate(p.c_str(), 0), 0); }},
+        {"create",
+         [](const std::string& p) {
+             ASSERT_EQ(rename(p.c_str(), (p + ".1").c_str()), 0);
+             std::ofstream(p, std::ios::binary) << "";
+         }},
+        {"copytruncate",
+         [](const std::string& p) {
+             std::ifstream in(p, std::ios::binary);
+             std::ofstream(p + ".1", std::ios::binary) << in.rdbuf();
+             ASSERT_EQ(truncate(p.c_str(), 0), 0);
+         }},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string strPath = LoadAtEnd();
+        c.fnRotate(strPath);
+        Append(strPath, "fresh 0\nfresh 1\n");
+        ASSERT_TRUE(PumpUntil([] { return vs.ullRows == 2 && BottomRow() == "fresh 1"; }))
+            << BottomRow() << " rows " << vs.ullRows;
+        EXPECT_EQ(Row(0), "fresh 0");
+        EXPECT_NE(Title().find("reopened from the start"), std::string::npos) << Title();
+        EXPECT_NE(Title().find("following"), std::string::npos) << Title();
+        Append(strPath, "fresh 2\n");
+        ASSERT_TRUE(PumpUntil([] { return BottomRow() == "fresh 2"; }));
+        // The next key takes the note away.
+        Key(VK_END);
+        EXPECT_EQ(Title().find("reopened"), std::string::npos) << Title();
+        unlink((strPath + ".1").c_str());
+    }
+}
+
+TEST_F(Follow, ADeletedFileKeepsWhatWasShownAndSaysSo) {
+    const std::string strPath = LoadAtEnd();
+    ASSERT_EQ(unlink(strPath.c_str()), 0);
+    ASSERT_TRUE(PumpUntil([] { return Title().find("no longer on disk") != std::string::npos; }))
+        << Title();
+    EXPECT_TRUE(fFileLoaded);
+    EXPECT_EQ(BottomRow(), "line 199");
+    // Reload of a file that is not there keeps it too.
+    Command(IDM_RELOAD);
+    EXPECT_TRUE(fFileLoaded);
+    EXPECT_EQ(Row(0), "line 0");
+    // A new file under the name is shown from its start.
+    WriteFile("log.txt", "back again\n");
+    ASSERT_TRUE(PumpUntil([] { return Row(0) == "back again"; }));
+    EXPECT_EQ(Title().find("no longer on disk"), std::string::npos) << Title();
+}
+
+TEST_F(Follow, ReloadKeepsThePlaceAndTheMode) {
+    const std::string strPath = LoadAtEnd();
+    Key(VK_HOME);
+    for (int i = 0; i < 30; ++i)
+        Key(VK_DOWN);
+    HScroll(SB_LINERIGHT);
+    const ULONGLONG ulTop = vs.ullTopRow;
+    const ULONG ulOffset = vs.ulHorzOffset;
+    ASSERT_EQ(ulTop, 30ull);
+    // Rewritten in place without a change of size or time the watch would
+    // see: Reload reads it all the same.
+    std::string strNew = Lines(0, 200);
+    strNew[strNew.find("line 30")] = 'L';
+    {
+        std::fstream f(strPath, std::ios::binary | std::ios::in | std::ios::out);
+        f << strNew;
+    }
+    Command(IDM_RELOAD);
+    Paint();
+    EXPECT_EQ(vs.ullTopRow, ulTop);
+    EXPECT_EQ(vs.ulHorzOffset, ulOffset);
+    EXPECT_EQ(Row(30), "Line 30");
+    Command(IDM_VIEW_HEX);
+    const ULONGLONG ulHexTop = vs.ullTopRow;
+    Command(IDM_RELOAD);
+    EXPECT_EQ(lViewMode, VIEW_HEX);
+    EXPECT_EQ(vs.ullTopRow, ulHexTop);
+}
+
+TEST_F(Follow, TheHexViewFollowsToo) {
+    const std::string strPath = LoadAtEnd();
+    Command(IDM_VIEW_HEX);
+    Key(VK_END);
+    Paint();
+    const ULONGLONG ulRows = vs.ullRows;
+    Append(strPath, std::string(64, 'x'));
+    ASSERT_TRUE(PumpUntil([ulRows] { return vs.ullRows == ulRows + 4; }));
+    const ULONGLONG ulPage = static_cast<ULONG>(vs.cyClient) / vs.cyRow;
+    EXPECT_EQ(vs.ullTopRow + ulPage, vs.ullRows);
+}
+
+TEST_F(Follow, ASearchWhileTheFileGrowsSeesWholeRowsOnly) {
+    const std::string strPath = LoadAtEnd();
+    // A writer adds rows in pieces; the search for the whole of a row that
+    // comes last must find it whole, never a row cut where a piece ended.
+    std::atomic<bool> fDone{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) {
+            Append(strPath, "grow");
+            Append(strPath, "ing " + std::to_string(i) + "\n");
+        }
+        Append(strPath, "target");
+        Append(strPath, " row\n");
+        fDone = true;
+    });
+    // The rows the document reaches come in as the watch tells.
+    ASSERT_TRUE(PumpUntil([&] { return fDone.load() && Row(vs.ullRows - 1) == "target row"; }));
+    writer.join();
+    for (ULONGLONG ul = 200; ul + 1 < vs.ullRows; ++ul)
+        ASSERT_EQ(Row(ul).rfind("growing ", 0), 0u) << ul << ": " << Row(ul);
+}
+
+}  // namespace
