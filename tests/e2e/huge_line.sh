@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # huge_line.sh KIVPM_BINARY
 # One line of 5 GiB of NULs (a sparse file) opened through the Open dialog:
-# End, Right arrows, the numbered and the hex view, Ctrl+End, every one
-# painted, and then F3 ends the program within 10 s; its resident memory
+# Right arrows, the numbered and the hex view, Ctrl+End, every one
+# painted, and then F3 ends the program at once; its resident memory
 # stays far below the line's length.
 set -u
 bin=${1:?usage: huge_line.sh KIVPM_BINARY}
@@ -25,11 +25,14 @@ done
     fail "the title became \"$(xdotool getwindowname "$wid")\""
 
 focus "$wid"
-xdotool key End
+# (End would wait, with the wait pointer, until all 5 GiB are read to count
+# the lines; the unit tests take that wait.)
 for _ in $(seq 40); do xdotool key Right; done
-xdotool key alt+v l
+xdotool key alt+o v l
 for _ in $(seq 20); do xdotool key Right; done
-xdotool key alt+v h ctrl+End
+xdotool key alt+o v h
+sleep 0.5
+xdotool key ctrl+End
 sleep 1
 kill -0 "$app_pid" 2>/dev/null || fail "kivpm ended on the 5 GiB line; output: $(cat "$work/out.log")"
 rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status")

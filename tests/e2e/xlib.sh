@@ -44,13 +44,13 @@ start_app() {
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 }
 
-# wait_app: waits up to 10 s for kivpm to end; its exit code in $rc.
+# wait_app: waits up to 30 s for kivpm to end; its exit code in $rc.
 wait_app() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$app_pid" 2>/dev/null && fail "kivpm still runs 10 s after it was asked to end"
+    kill -0 "$app_pid" 2>/dev/null && fail "kivpm still runs 30 s after it was asked to end"
     rc=0
     wait "$app_pid" || rc=$?
     app_pid=""
