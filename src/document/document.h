@@ -16,6 +16,7 @@
 
 #include <atomic>
 
+#include "document/record_format.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmdef.h"
 
@@ -112,6 +113,18 @@ struct Document {
     std::atomic<ViewMode> lViewMode{VIEW_TEXT};  // read without the lock
     ULONG fPendingStart = PENDING_NONE;          // the reader's scanner state
 
+    // How rows are framed (RECFM_LINES: by the line-end scanner; any other
+    // format by the record framer, whose state the reader keeps in framer).
+    // Rows from ulBreakRow on are lines: the records' structure broke at
+    // ullBreak. Row 0 starts at ullFirstText: an RDW or BDW lies before the
+    // first record's text. Guarded by hmtxDoc like the counts.
+    RecordFormat rf;
+    RecordFramer framer;
+    ULONG ulBreakRow = 0xFFFFFFFFu;
+    ULONGLONG ullBreak = 0;
+    BOOL fBroken = FALSE;
+    ULONGLONG ullFirstText = 0;
+
     // Posted after every block and when the file is closed: the waits for
     // rows and StopReader wake on it.
     HEV hevProgress = NULLHANDLE;
@@ -155,6 +168,16 @@ ULONGLONG LineStart(ULONGLONG ulLine);
 // reader thread that cannot be started is replaced by reading the rest at
 // once.
 USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady);
+
+// The record format the next OpenDocument frames its rows in (the
+// window's thread; RECFM_LINES until set), and the one in force.
+void SetDocRecordFormat(const RecordFormat* prf);
+void QueryDocRecordFormat(RecordFormat* prf);
+
+// TRUE when the document's record structure broke (an RDW or BDW that did
+// not hold, or a record cut short): *pullBreak is where; the rows from
+// there on are the file's lines.
+BOOL QueryRecordBreak(ULONGLONG* pullBreak);
 
 // Returns when no file is open any more (the reader has closed it).
 void StopReader();

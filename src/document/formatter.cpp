@@ -92,6 +92,30 @@ ULONGLONG FindTextEnd(ULONGLONG ibStart, ULONGLONG ibEnd) {
     return ibLimit;
 }
 
+// The text of a record row of cbRow bytes at ibStart (its framing
+// excluded): a fixed record is all text, an EBCDIC line ends before its NL
+// or LF, a variable record is as long as its RDW, just before it, says.
+ULONGLONG RecordTextBytes(const RecordFormat& rf, ULONGLONG ibStart, ULONGLONG cbRow) {
+    switch (rf.ulFormat) {
+    case RECFM_EBCDIC: {
+        BYTE b = 0;
+        if (cbRow > 0 && ReadDocBytes(ibStart + cbRow - 1, &b, 1) == 1 &&
+            (b == EBCDIC_NL || b == EBCDIC_LF))
+            return cbRow - 1;
+        return cbRow;
+    }
+    case RECFM_VAR:
+    case RECFM_VARBLK: {
+        BYTE abRdw[RDW_BYTES];
+        if (ibStart < RDW_BYTES || ReadDocBytes(ibStart - RDW_BYTES, abRdw, RDW_BYTES) != RDW_BYTES)
+            return 0;
+        return std::min<ULONGLONG>(RecordTextLength(abRdw, rf.flVariant), cbRow);
+    }
+    default:
+        return cbRow;
+    }
+}
+
 USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength, bool fLineNum) {
     if (!LockWhenRead([ulRow] { return ulRow >= doc.cLines; }))
         return DOC_FAILED;
@@ -104,7 +128,9 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
     // The last indexed line ends where reading has got to, and no row goes
     // past what the file still holds.
     const ULONGLONG ibDocEnd = DocEnd();
-    const ULONGLONG ibStart = LineStart(ulRow);
+    const ULONGLONG ibStart = ulRow == 0 ? doc.ullFirstText : LineStart(ulRow);
+    const RecordFormat rf = doc.rf;
+    const bool fRecordRow = rf.ulFormat != RECFM_LINES && ulRow < doc.ulBreakRow;
     ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ulRow + 1);
     ibEnd = std::min(ibEnd, ibDocEnd);
     if (ibStart >= ibDocEnd && ibDocEnd < doc.cbRead) {
@@ -140,7 +166,9 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
     ULONGLONG cbText;
     ULONG cbCopied = 0;
     const ULONGLONG cbRow = ibEnd > ibStart ? ibEnd - ibStart : 0;
-    if (fLast && fIndexFull) {
+    if (fRecordRow) {
+        cbText = RecordTextBytes(rf, ibStart, cbRow);
+    } else if (fLast && fIndexFull) {
         cbText = FindTextEnd(ibStart, ibEnd) - ibStart;
     } else if (cbRow <= cbRoom) {
         // The whole row with its terminator fits: one read, and the text

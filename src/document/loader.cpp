@@ -53,7 +53,65 @@ BOOL AppendStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
     return TRUE;
 }
 
+// The record framer's sink: each record's text start is a row start; the
+// first record's goes to ullFirstText, row 0 being at offset 0 in the index.
+struct RecordSink {
+    IndexSink* ps;
+    RecordFramer* pfr;
+    ULONGLONG cRecords;  // records the index holds, with this block's
+    ULONG ulBreakRow;    // the first row framed after the break
+    ULONGLONG ullFirstText;
+};
+
+void AppendRecord(const RecordSpan* prs, PVOID pv) {
+    auto* prk = static_cast<RecordSink*>(pv);
+    IndexSink* ps = prk->ps;
+    if (ps->fFull)
+        return;
+    if (prk->pfr->fBroken && prk->ulBreakRow == 0xFFFFFFFFu)
+        prk->ulBreakRow = static_cast<ULONG>(std::min<ULONGLONG>(prk->cRecords, MAX_ROWS - 1));
+    if (prk->cRecords == 0) {
+        prk->ullFirstText = prs->ullText;
+        ps->pli->ullLast = prs->ullText;
+    } else if (ps->cLines >= MAX_ROWS || !AppendLineStart(ps->pli, prs->ullText)) {
+        ps->fFull = true;
+        return;
+    } else {
+        ++ps->cLines;
+    }
+    ++prk->cRecords;
+    if (prs->cbText > ps->cchWidest)
+        ps->cchWidest = prs->cbText > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(prs->cbText);
+}
+
+RecordFormat& NextFormat() {
+    static RecordFormat rf;
+    return rf;
+}
+
 }  // namespace
+
+void SetDocRecordFormat(const RecordFormat* prf) {
+    NextFormat() = prf ? *prf : RecordFormat{};
+}
+
+void QueryDocRecordFormat(RecordFormat* prf) {
+    if (!prf || !DocSemaphoresReady())
+        return;
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    *prf = doc.rf;
+    DosReleaseMutexSem(doc.hmtxDoc);
+}
+
+BOOL QueryRecordBreak(ULONGLONG* pullBreak) {
+    if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
+        return FALSE;
+    const BOOL fBroken = doc.fBroken;
+    if (pullBreak)
+        *pullBreak = doc.ullBreak;
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return fBroken;
+}
 
 // The lock and the two events exist for the life of the process; a
 // function-local static makes their creation safe from any thread.
@@ -120,16 +178,27 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
     ULONG cbGot = 0;
     APIRET rc = ERROR_READ_FAULT;
     IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
+    const bool fRecords = doc.rf.ulFormat != RECFM_LINES;
+    RecordSink rsink{&sink, &doc.framer, doc.framer.cRecords, doc.ulBreakRow, doc.ullFirstText};
+    doc.framer.pvSink = &rsink;
     if (ib < doc.cbFile && pb) {
         cbWant = static_cast<ULONG>(
             std::min<ULONGLONG>(std::min<ULONG>(cbBlock, READ_BLOCK), doc.cbFile - ib));
         rc = DosReadAt(doc.hFile, ib, pb, cbWant, &cbGot);
         if (!doc.fIndexFull && cbGot > 0) {
-            ULONG fPending = doc.fPendingStart;
-            ScanLineStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
-            doc.fPendingStart = fPending;
+            if (fRecords) {
+                FrameRecords(&doc.framer, pb, cbGot, ib);
+            } else {
+                ULONG fPending = doc.fPendingStart;
+                ScanLineStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
+                doc.fPendingStart = fPending;
+            }
         }
     }
+    // The framer hands on the last record once the file has ended.
+    if (fRecords && !doc.fIndexFull &&
+        (rc != NO_ERROR || cbGot < cbWant || ib + cbGot >= doc.cbFile))
+        FinishRecords(&doc.framer);
 
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     PublishLines(&doc.index);
@@ -137,6 +206,13 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
     doc.cchWidest = sink.cchWidest;
     if (sink.fFull)
         doc.fIndexFull = TRUE;
+    if (fRecords) {
+        doc.ulBreakRow = rsink.ulBreakRow;
+        doc.ullFirstText = rsink.ullFirstText;
+        doc.fBroken = doc.framer.fBroken;
+        doc.ullBreak = doc.framer.ullBreak;
+    }
+    doc.framer.pvSink = nullptr;
     doc.cbRead = ib + cbGot;
     // A short read or an error: the file ends where its data ended.
     const bool fEnd = rc != NO_ERROR || cbGot < cbWant || doc.cbRead >= doc.cbFile;
@@ -231,6 +307,19 @@ void StopReader() {
     DosReleaseMutexSem(doc.hmtxDoc);
 }
 
+namespace {
+
+void ResetRecordState() {
+    doc.rf = RecordFormat{};
+    doc.framer = RecordFramer{};
+    doc.ulBreakRow = 0xFFFFFFFFu;
+    doc.ullBreak = 0;
+    doc.fBroken = FALSE;
+    doc.ullFirstText = 0;
+}
+
+}  // namespace
+
 void FreeDocument() {
     if (DocSemaphoresReady())
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
@@ -250,6 +339,7 @@ void FreeDocument() {
     doc.cchWidest = 0;
     doc.fIndexFull = FALSE;
     doc.fPendingStart = PENDING_NONE;
+    ResetRecordState();
     if (doc.hmtxDoc)
         DosReleaseMutexSem(doc.hmtxDoc);
 }
@@ -304,6 +394,10 @@ USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady) {
     doc.cchWidest = 0;
     doc.fIndexFull = FALSE;
     doc.fPendingStart = PENDING_NONE;
+    ResetRecordState();
+    doc.rf = NextFormat();
+    InitRecordFramer(&doc.framer, &doc.rf, AppendRecord, nullptr);
+    doc.rf = doc.framer.rf;  // an out-of-range length or format as the framer took it
     OpenBlockCache(hfRows, fs.cbFile);
 
     // The line budget cannot be met once the index is full: the rest is

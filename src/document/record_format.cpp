@@ -9,8 +9,6 @@ namespace {
 
 constexpr BYTE CR = 0x0D;
 constexpr BYTE LF = 0x0A;
-constexpr BYTE EBCDIC_NL = 0x15;
-constexpr BYTE EBCDIC_LF = 0x25;
 
 // RecordFramer.ulStep: what the bytes at ullUnit hold.
 constexpr ULONG STEP_BDW = 0;   // a block's descriptor
@@ -400,4 +398,10 @@ RecordFormat DetectRecordFormat(const BYTE* pb, ULONG cb, ULONGLONG cbFile) {
     if (cb != 0 && EbcdicText(pb, cb))
         rf.ulFormat = RECFM_EBCDIC;
     return rf;
+}
+
+ULONG RecordTextLength(const BYTE* pbRdw, ULONG flVariant) {
+    const ULONG ul =
+        RecordLength(DescriptorWord(pbRdw, flVariant), (flVariant & RECV_EXCLUDE) ? RDW_BYTES : 0);
+    return ul ? ul - RDW_BYTES : 0;
 }

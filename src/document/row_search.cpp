@@ -42,7 +42,8 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
     // Rows whose text is all read and ends at its terminator.
     const ULONG cComplete = doc.cLines - ((fLoading || doc.fIndexFull) ? 1 : 0);
     prs->ulFirst = prs->ulLast = prs->ulHitRow = ulRow;
-    if (ulRow >= cComplete) {
+    // Records' rows are not one run: descriptors lie between their texts.
+    if (ulRow >= cComplete || doc.rf.ulFormat != RECFM_LINES) {
         DosReleaseMutexSem(doc.hmtxDoc);
         prs->ulResult = SPAN_PERROW;
         return 0;
