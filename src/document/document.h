@@ -169,8 +169,16 @@ ULONGLONG LineStart(ULONGLONG ulLine);
 // once.
 USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady);
 
+// SetDocRecordFormat's further formats: RECFM_AUTOMATIC takes what
+// DetectRecordFormat finds in the file's first DETECT_SAMPLE bytes;
+// RECFM_UNLESS_LINES does so only when they hold no CR or LF (the
+// default for a file shown in an EBCDIC code page), else Line ends.
+#define RECFM_AUTOMATIC    5
+#define RECFM_UNLESS_LINES 6
+
 // The record format the next OpenDocument frames its rows in (the
-// window's thread; RECFM_LINES until set), and the one in force.
+// window's thread; RECFM_LINES until set), and the one in force (never
+// RECFM_AUTOMATIC: what it found).
 void SetDocRecordFormat(const RecordFormat* prf);
 void QueryDocRecordFormat(RecordFormat* prf);
 

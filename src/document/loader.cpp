@@ -309,6 +309,22 @@ void StopReader() {
 
 namespace {
 
+// What RECFM_AUTOMATIC and RECFM_UNLESS_LINES come to for the file hf of
+// cbFile bytes, read at its start; the other formats as they are.
+RecordFormat ResolveFormat(HFILE hf, ULONGLONG cbFile) {
+    RecordFormat rf = NextFormat();
+    if (rf.ulFormat != RECFM_AUTOMATIC && rf.ulFormat != RECFM_UNLESS_LINES)
+        return rf;
+    PBYTE pb = ReadBuffer();
+    ULONG cbGot = 0;
+    const ULONG cbWant = static_cast<ULONG>(std::min<ULONGLONG>(cbFile, DETECT_SAMPLE));
+    if (!pb || DosReadAt(hf, 0, pb, cbWant, &cbGot) != NO_ERROR)
+        return RecordFormat{};
+    if (rf.ulFormat == RECFM_UNLESS_LINES && FindLineEnd(pb, pb + cbGot) != pb + cbGot)
+        return RecordFormat{};
+    return DetectRecordFormat(pb, cbGot, cbFile);
+}
+
 void ResetRecordState() {
     doc.rf = RecordFormat{};
     doc.framer = RecordFramer{};
@@ -395,7 +411,7 @@ USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady) {
     doc.fIndexFull = FALSE;
     doc.fPendingStart = PENDING_NONE;
     ResetRecordState();
-    doc.rf = NextFormat();
+    doc.rf = ResolveFormat(hFile, fs.cbFile);
     InitRecordFramer(&doc.framer, &doc.rf, AppendRecord, nullptr);
     doc.rf = doc.framer.rf;  // an out-of-range length or format as the framer took it
     OpenBlockCache(hfRows, fs.cbFile);

@@ -64,3 +64,13 @@ MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Loads szCurrentFile as a file taken back from the list and puts the view
 // at its saved place and mode, whether or not it loaded. The load's result.
 BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode);
+
+// The Record format items (IDM_RECFM_*): the format for the file shown and
+// for files never seen; TRUE when usCmd is one of them.
+BOOL RecordFormatCommand(HWND hwndClient, USHORT usCmd);
+MRESULT EXPENTRY LreclDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Opens the file shown again in the record format of rcFile (and the code
+// page), at the top row's byte offset.
+void ReopenForRecords(HWND hwndClient);
+// The check marks of the Record format submenu in hwndMenuWnd.
+void CheckRecordItems(HWND hwndMenuWnd);

@@ -63,16 +63,22 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     if (FileInfoCommand(hwnd, usCmd))
         return 0;
-    if (ViewCommand(hwnd, usCmd) || HistoryCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd))
+    if (ViewCommand(hwnd, usCmd) || HistoryCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd) ||
+        RecordFormatCommand(hwnd, usCmd))
         return 0;
-    // Every other id, the submenu ids included, is taken as a code page.
+    // Every other id, the submenu ids included, is taken as a code page;
+    // the default record format follows it (EBCDIC pages: Automatic).
+    const ULONG ulRecordsBefore = RecordChoiceInForce();
     CodePageCommand(hwnd, usCmd);
+    if (RecordChoiceInForce() != ulRecordsBefore)
+        ReopenForRecords(hwnd);
     return 0;
 }
 
 MRESULT ShellInitMenu(HWND) {
     SetItemAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     CheckViewItems(hwndMenu);
+    CheckRecordItems(hwndMenu);
     return 0;
 }
 
@@ -122,6 +128,7 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     SetItemAttr(hwndPopup, IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
     SetItemAttr(hwndPopup, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     CheckViewItems(hwndPopup);
+    CheckRecordItems(hwndPopup);
     SetItemAttr(hwndPopup, usCodePage, MIA_CHECKED, TRUE);
 
     WinPopupMenu(hwnd, hwnd, hwndPopup, x, y, 0,

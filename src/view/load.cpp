@@ -8,6 +8,46 @@
 
 #include "state/state.h"
 
+namespace {
+
+bool IsEbcdicCodePage(USHORT us) {
+    switch (us) {
+    case 37:
+    case 273:
+    case 274:
+    case 277:
+    case 278:
+    case 280:
+    case 282:
+    case 284:
+    case 285:
+    case 297:
+    case 500:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+ULONG RecordChoiceInForce() {
+    if (!rcFile.fChosen && rcFile.ulFormat == RECFM_LINES && IsEbcdicCodePage(usCodePage))
+        return RECFM_AUTOMATIC;
+    return rcFile.ulFormat;
+}
+
+void ApplyRecordChoice() {
+    RecordFormat rf;
+    rf.ulFormat = rcFile.ulFormat;
+    rf.ulLrecl = rcFile.ulLrecl;
+    rf.flVariant = rcFile.flVariant;
+    // The default under an EBCDIC page: Automatic for a file without CR or LF.
+    if (rf.ulFormat != RECFM_AUTOMATIC && RecordChoiceInForce() == RECFM_AUTOMATIC)
+        rf.ulFormat = RECFM_UNLESS_LINES;
+    SetDocRecordFormat(&rf);
+}
+
 BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
     // The budget counts lines, also for a hex view being restored; past the
     // last row it simply asks for every row there can be.
@@ -17,6 +57,8 @@ BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
             : static_cast<ULONG>(std::min<unsigned long long>(
                   static_cast<unsigned long long>(ulTopRow) + LINE_BUDGET, 0xFFFFFFFFull));
     ULONG ulReady = vs.ulRows;
+    ApplyRecordChoice();
+    vs.fBreakTold = FALSE;
     if (OpenDocument(pszName, ulBudget, &ulReady) != 0) {
         // The engine keeps the previous document when a file cannot be
         // opened, but the view has let it go: its rows are not read again.

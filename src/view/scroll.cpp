@@ -63,6 +63,20 @@ void ShowIndexFull(HWND hwnd) {
     WinMessageBox(HWND_DESKTOP, hwnd, szText, pszAppTitle, 0, MB_OK | MB_WARNING);
 }
 
+// Tells the user once per file where its record structure broke.
+void ShowRecordBreak(HWND hwnd) {
+    ULONGLONG ullBreak = 0;
+    if (vs.fBreakTold || !QueryRecordBreak(&ullBreak))
+        return;
+    vs.fBreakTold = TRUE;
+    CHAR szFormat[256];
+    CHAR szText[320];
+    LoadResString(IDS_RECBREAK, szFormat, sizeof szFormat);
+    std::snprintf(szText, sizeof szText, szFormat, static_cast<unsigned long long>(ullBreak),
+                  static_cast<unsigned long long>(ullBreak));
+    WinMessageBox(HWND_DESKTOP, hwnd, szText, pszAppTitle, 0, MB_OK | MB_WARNING);
+}
+
 SHORT ViewRowPitch() {
     return vs.cyRow > 0 ? vs.cyRow : 1;
 }
@@ -180,6 +194,7 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
         WinStopTimer(hab, hwnd, TID_LOADING);
     }
     ShowIndexFull(hwnd);
+    ShowRecordBreak(hwnd);
     return 0;
 }
 

@@ -39,6 +39,7 @@ struct ViewState {
     SHORT cxMaxChar;
     SHORT cyRow;
     BOOL fIndexFullShown;  // the user was told that this file's index is full
+    BOOL fBreakTold;       // ... where this file's record structure broke
 };
 
 extern ViewState vs;
@@ -86,6 +87,12 @@ void CenterOnRow(ULONG ulRow, ULONG ulColumn);
 // success; the result is fFileLoaded. Clears the search hit and shows the
 // beginning.
 BOOL LoadFile(PCSZ pszName, ULONG ulTopRow);
+// Hands rcFile to the document for the next open: Automatic, when it is
+// the default and the code page is EBCDIC, for a file without CR or LF.
+void ApplyRecordChoice();
+// The format ApplyRecordChoice asks for: RECFM_AUTOMATIC also for the
+// default under an EBCDIC code page.
+ULONG RecordChoiceInForce();
 // The same, then puts the view at a remembered place and mode (ulTopRow
 // NO_ROW: the beginning), whether the file loaded or not, gives the mode to
 // the formatter and repaints. The one place a remembered place is restored.

@@ -16,3 +16,4 @@ void RefreshExtent();
 void InvalidateAll(HWND hwnd);
 // Tells the user once per file that its index could not hold every line.
 void ShowIndexFull(HWND hwnd);
+void ShowRecordBreak(HWND hwnd);
