@@ -35,7 +35,10 @@ void PutHex16(char* pch, ULONG ul) {
 
 // The offset in the first 12 characters: " hhhh:llll  " with the high and
 // the low 16 bits; past 4 GiB the high part takes as many digits as it
-// needs, from the blanks around it.
+// needs, from the blanks around it (7 of them reach 16 TiB). Past that the
+// colon goes too and the offset is 12 plain digits, which reach 256 TiB;
+// larger offsets keep their low 48 bits (no file system here holds such a
+// file).
 void PutAddress(char* pch, ULONGLONG ull) {
     const ULONGLONG ullHigh = ull >> 16;
     if (ullHigh <= 0xFFFF) {
@@ -48,9 +51,11 @@ void PutAddress(char* pch, ULONGLONG ull) {
     int cch = 0;
     for (ULONGLONG u = ullHigh; u; u >>= 4)
         achHigh[cch++] = "0123456789abcdef"[u & 15];
-    // At most 7 digits fit (offsets below 2^44); more never reach here
-    // while rows are 32-bit.
-    cch = std::min(cch, 7);
+    if (cch > 7) {
+        for (int i = 0; i < 12; ++i)
+            pch[11 - i] = "0123456789abcdef"[(ull >> (4 * i)) & 15];
+        return;
+    }
     const int ichColon = cch <= 5 ? 1 + cch : cch;
     for (int i = 0; i < cch; ++i)
         pch[ichColon - 1 - i] = achHigh[i];
@@ -58,10 +63,10 @@ void PutAddress(char* pch, ULONGLONG ull) {
     PutHex16(pch + ichColon + 1, static_cast<ULONG>(ull & 0xFFFF));
 }
 
-ULONG CchDecimal(ULONG ul) {
+ULONG CchDecimal(ULONGLONG ull) {
     ULONG cch = 1;
-    while (ul >= 10) {
-        ul /= 10;
+    while (ull >= 10) {
+        ull /= 10;
         ++cch;
     }
     return cch;
@@ -116,61 +121,27 @@ ULONGLONG RecordTextBytes(const RecordFormat& rf, ULONGLONG ibStart, ULONGLONG c
     }
 }
 
-USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength, bool fLineNum) {
-    if (!LockWhenRead([ulRow] { return ulRow >= doc.cLines; }))
+USHORT FetchTextRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
+                    bool fLineNum) {
+    TextRowSpan span;
+    if (!PinTextRow(ullRow, &span))
         return DOC_FAILED;
-    if (ulRow >= doc.cLines) {
-        DosReleaseMutexSem(doc.hmtxDoc);
-        return DOC_FAILED;
-    }
-    const bool fLast = ulRow + 1 >= doc.cLines;
-    const bool fIndexFull = doc.fIndexFull;
-    // The last indexed line ends where reading has got to, and no row goes
-    // past what the file still holds.
-    const ULONGLONG ibDocEnd = DocEnd();
-    const ULONGLONG ibStart = ulRow == 0 ? doc.ullFirstText : LineStart(ulRow);
-    const RecordFormat rf = doc.rf;
-    const bool fRecordRow = rf.ulFormat != RECFM_LINES && ulRow < doc.ulBreakRow;
-    ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ulRow + 1);
-    ibEnd = std::min(ibEnd, ibDocEnd);
-    if (ibStart >= ibDocEnd && ibDocEnd < doc.cbRead) {
-        // The file lost this row since it was indexed.
-        DosReleaseMutexSem(doc.hmtxDoc);
-        return DOC_FAILED;
-    }
-    // The copy runs without the lock: the pin keeps the cache and the index
-    // until it is done, also when the window's thread opens another file.
-    PinDocument();
-    DosReleaseMutexSem(doc.hmtxDoc);
+    const ULONGLONG ibStart = span.ibStart, ibEnd = span.ibEnd;
 
     ULONG cbPrefix = 0;
     ULONG cb = 0;
     if (fLineNum) {
-        // "%u: " of the line number, built by hand: snprintf would cost
-        // more than the rest of the row.
-        char achPrefix[16];
-        char* pch = achPrefix + sizeof achPrefix;
-        *--pch = ' ';
-        *--pch = ':';
-        for (unsigned long long ull = static_cast<unsigned long long>(ulRow) + 1;; ull /= 10) {
-            *--pch = static_cast<char>('0' + ull % 10);
-            if (ull < 10)
-                break;
-        }
-        cbPrefix = static_cast<ULONG>(achPrefix + sizeof achPrefix - pch);
+        char achPrefix[LINE_PREFIX_MAX];
+        cbPrefix = LineNumberPrefix(ullRow, achPrefix);
         // A capacity shorter than the prefix gets as much of it as fits.
         cb = std::min<ULONG>(cbPrefix, cbCapacity);
-        std::memcpy(pchRow, pch, cb);
+        std::memcpy(pchRow, achPrefix, cb);
     }
     const ULONG cbRoom = cbCapacity - cb;
     ULONGLONG cbText;
     ULONG cbCopied = 0;
     const ULONGLONG cbRow = ibEnd > ibStart ? ibEnd - ibStart : 0;
-    if (fRecordRow) {
-        cbText = RecordTextBytes(rf, ibStart, cbRow);
-    } else if (fLast && fIndexFull) {
-        cbText = FindTextEnd(ibStart, ibEnd) - ibStart;
-    } else if (cbRow <= cbRoom) {
+    if (!span.fLastOfFull && !span.fRecord && cbRow <= cbRoom) {
         // The whole row with its terminator fits: one read, and the text
         // ends at the terminator in its last two bytes.
         cbCopied =
@@ -180,16 +151,7 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
         cbText = static_cast<ULONG>(FindLineEnd(pbRow + ibTail, pbRow + cbCopied) - pbRow);
         cbCopied = static_cast<ULONG>(cbText);
     } else {
-        // Inside the index a line's terminator is all that lies between its
-        // text and the next line's start.
-        BYTE abTail[2] = {};
-        const ULONG cbTail = static_cast<ULONG>(std::min<ULONGLONG>(2, cbRow));
-        const ULONG cbGot = ReadDocBytes(ibEnd - cbTail, abTail, cbTail);
-        cbText =
-            cbRow - cbTail + static_cast<ULONGLONG>(FindLineEnd(abTail, abTail + cbGot) - abTail);
-        if (cbGot < cbTail)
-            cbText =
-                std::min<ULONGLONG>(cbText, CacheCutAt() > ibStart ? CacheCutAt() - ibStart : 0);
+        cbText = TextRowEnd(span) - ibStart;
     }
     if (cbCopied == 0 && cbText != 0 && cbRoom != 0) {
         const ULONG cbWant = static_cast<ULONG>(std::min<ULONGLONG>(cbText, cbRoom));
@@ -208,12 +170,15 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
     return 0;
 }
 
-USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
+USHORT FetchHexRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
     if (cbCapacity < HEX_ROW_WIDTH) {
         *pcbLength = HEX_ROW_WIDTH;
         return DOC_FAILED;
     }
-    const ULONGLONG ullOffset = static_cast<ULONGLONG>(ulRow) * 16;
+    // Rows past the last possible offset hold no byte.
+    if (ullRow > ~0ull / 16)
+        return DOC_FAILED;
+    const ULONGLONG ullOffset = ullRow * 16;
     if (!LockWhenRead([ullOffset] { return ullOffset >= doc.cbRead; }))
         return DOC_FAILED;
     // What was read and is still there, not the size at open: bytes a
@@ -251,28 +216,95 @@ USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) 
 
 }  // namespace
 
-USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
+bool PinTextRow(ULONGLONG ullRow, TextRowSpan* pspan) {
+    if (!LockWhenRead([ullRow] { return ullRow >= doc.cLines; }))
+        return false;
+    if (ullRow >= doc.cLines) {
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return false;
+    }
+    const bool fLast = ullRow + 1 >= doc.cLines;
+    // The last indexed line ends where reading has got to, and no row goes
+    // past what the file still holds.
+    const ULONGLONG ibDocEnd = DocEnd();
+    const ULONGLONG ibStart = ullRow == 0 ? doc.ullFirstText : LineStart(ullRow);
+    ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ullRow + 1);
+    ibEnd = std::min(ibEnd, ibDocEnd);
+    if (ibStart >= ibDocEnd && ibDocEnd < doc.cbRead) {
+        // The file lost this row since it was indexed.
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return false;
+    }
+    pspan->ibStart = ibStart;
+    pspan->ibEnd = ibEnd;
+    pspan->fLastOfFull = fLast && doc.fIndexFull;
+    pspan->fRecord = doc.rf.ulFormat != RECFM_LINES && ullRow < doc.ullBreakRow;
+    pspan->rf = doc.rf;
+    // The copy runs without the lock: the pin keeps the cache and the index
+    // until it is done, also when the window's thread opens another file.
+    PinDocument();
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return true;
+}
+
+ULONGLONG TextRowEnd(const TextRowSpan& span) {
+    const ULONGLONG ibStart = span.ibStart, ibEnd = span.ibEnd;
+    if (span.fRecord)
+        return ibStart + RecordTextBytes(span.rf, ibStart, ibEnd > ibStart ? ibEnd - ibStart : 0);
+    if (span.fLastOfFull)
+        return FindTextEnd(ibStart, ibEnd);
+    // Inside the index a line's terminator is all that lies between its
+    // text and the next line's start.
+    const ULONGLONG cbRow = ibEnd > ibStart ? ibEnd - ibStart : 0;
+    BYTE abTail[2] = {};
+    const ULONG cbTail = static_cast<ULONG>(std::min<ULONGLONG>(2, cbRow));
+    const ULONG cbGot = ReadDocBytes(ibEnd - cbTail, abTail, cbTail);
+    ULONGLONG cbText =
+        cbRow - cbTail + static_cast<ULONGLONG>(FindLineEnd(abTail, abTail + cbGot) - abTail);
+    if (cbGot < cbTail)
+        cbText = std::min<ULONGLONG>(cbText, CacheCutAt() > ibStart ? CacheCutAt() - ibStart : 0);
+    return ibStart + cbText;
+}
+
+ULONG LineNumberPrefix(ULONGLONG ullRow, PCH pchPrefix) {
+    // "%llu: " of the line number, built by hand: snprintf would cost more
+    // than the rest of the row.
+    char ach[LINE_PREFIX_MAX];
+    char* pch = ach + sizeof ach;
+    *--pch = ' ';
+    *--pch = ':';
+    for (unsigned long long ull = static_cast<unsigned long long>(ullRow) + 1;; ull /= 10) {
+        *--pch = static_cast<char>('0' + ull % 10);
+        if (ull < 10)
+            break;
+    }
+    const ULONG cb = static_cast<ULONG>(ach + sizeof ach - pch);
+    std::memcpy(pchPrefix, pch, cb);
+    return cb;
+}
+
+USHORT FetchRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
     if (!pcbLength || (!pchRow && cbCapacity))
         return DOC_FAILED;
     switch (doc.lViewMode.load(std::memory_order_relaxed)) {
     case VIEW_HEX:
-        return FetchHexRow(ulRow, pchRow, cbCapacity, pcbLength);
+        return FetchHexRow(ullRow, pchRow, cbCapacity, pcbLength);
     case VIEW_LINENUM:
-        return FetchTextRow(ulRow, pchRow, cbCapacity, pcbLength, true);
+        return FetchTextRow(ullRow, pchRow, cbCapacity, pcbLength, true);
     default:
-        return FetchTextRow(ulRow, pchRow, cbCapacity, pcbLength, false);
+        return FetchTextRow(ullRow, pchRow, cbCapacity, pcbLength, false);
     }
 }
 
-void WaitForWholeRow(ULONG ulRow) {
+void WaitForWholeRow(ULONGLONG ullRow) {
     bool fLocked;
     if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX) {
         // Blocks are whole hex rows; only the end of the file cuts one.
-        const ULONGLONG ullEnd = (static_cast<ULONGLONG>(ulRow) + 1) * 16;
+        const ULONGLONG ullEnd = ullRow >= ~0ull / 16 ? ~0ull : (ullRow + 1) * 16;
         fLocked =
             LockWhenRead([ullEnd] { return std::min<ULONGLONG>(ullEnd, doc.cbFile) > doc.cbRead; });
     } else {
-        fLocked = LockWhenRead([ulRow] { return !doc.fIndexFull && ulRow + 1 >= doc.cLines; });
+        fLocked = LockWhenRead([ullRow] { return !doc.fIndexFull && ullRow + 1 >= doc.cLines; });
     }
     if (fLocked)
         DosReleaseMutexSem(doc.hmtxDoc);
@@ -280,17 +312,17 @@ void WaitForWholeRow(ULONG ulRow) {
 
 namespace {
 
-ULONG HexRows(ULONGLONG cb) {
-    return static_cast<ULONG>(std::min<ULONGLONG>(cb / 16 + (cb % 16 ? 1 : 0), MAX_ROWS));
+ULONGLONG HexRows(ULONGLONG cb) {
+    return cb / 16 + (cb % 16 ? 1 : 0);
 }
 
 }  // namespace
 
-USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete) {
+USHORT QueryDocExtent(ULONGLONG* pullRows, PULONG pulWidth, PBOOL pfComplete) {
     if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
         return DOC_FAILED;
     const bool fComplete = doc.hFile == HFILE_NONE;
-    ULONG cRows;
+    ULONGLONG cRows;
     unsigned long long cchWidth;
     const ViewMode lMode = doc.lViewMode.load(std::memory_order_relaxed);
     if (lMode == VIEW_HEX) {
@@ -305,8 +337,8 @@ USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete) {
             cchWidth += CchDecimal(doc.cLines) + 2;
     }
     DosReleaseMutexSem(doc.hmtxDoc);
-    if (pulRows)
-        *pulRows = cRows;
+    if (pullRows)
+        *pullRows = cRows;
     if (pulWidth)
         *pulWidth = static_cast<ULONG>(std::min<unsigned long long>(cchWidth, 0xFFFFFFFFull));
     if (pfComplete)
@@ -314,17 +346,17 @@ USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete) {
     return 0;
 }
 
-USHORT QueryRowsRead(PULONG pulRows) {
-    if (!pulRows || !DocSemaphoresReady() ||
+USHORT QueryRowsRead(ULONGLONG* pullRows) {
+    if (!pullRows || !DocSemaphoresReady() ||
         DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
         return DOC_FAILED;
-    ULONG cRows;
+    ULONGLONG cRows;
     if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX)
         cRows = HexRows(DocEnd());
     else
         cRows = doc.cLines;
     DosReleaseMutexSem(doc.hmtxDoc);
-    *pulRows = cRows;
+    *pullRows = cRows;
     return 0;
 }
 
@@ -332,26 +364,26 @@ void SetViewMode(ViewMode lMode) {
     doc.lViewMode.store(lMode);
 }
 
-void ConvertTopRow(PULONG pulRow, BOOL fToHex) {
-    if (!pulRow || !DocSemaphoresReady())
+void ConvertTopRow(ULONGLONG* pullRow, BOOL fToHex) {
+    if (!pullRow || !DocSemaphoresReady())
         return;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-    const ULONG cLines = doc.index.ppbChunks ? doc.cLines : 0;
-    ULONG ulRow = 0;
+    const ULONGLONG cLines = doc.index.ppbChunks ? doc.cLines : 0;
+    ULONGLONG ullRow = 0;
     if (fToHex) {
-        if (*pulRow < cLines)
-            ulRow = static_cast<ULONG>(std::min<ULONGLONG>(LineStart(*pulRow) / 16, MAX_ROWS - 1));
+        if (*pullRow < cLines)
+            ullRow = LineStart(*pullRow) / 16;
     } else if (cLines > 0) {
         // The first line starting at or after the row's offset.
-        const ULONGLONG ullTarget = static_cast<ULONGLONG>(*pulRow) * 16;
-        const ULONGLONG ul = LineOfOffset(&doc.index, ullTarget, 0, cLines);
-        if (LineStart(ul) == ullTarget)
-            ulRow = static_cast<ULONG>(ul);
-        else if (ul + 1 < cLines)
-            ulRow = static_cast<ULONG>(ul + 1);
+        const ULONGLONG ullTarget = *pullRow > ~0ull / 16 ? ~0ull : *pullRow * 16;
+        const ULONGLONG ull = LineOfOffset(&doc.index, ullTarget, 0, cLines);
+        if (LineStart(ull) == ullTarget)
+            ullRow = ull;
+        else if (ull + 1 < cLines)
+            ullRow = ull + 1;
     }
     DosReleaseMutexSem(doc.hmtxDoc);
-    *pulRow = ulRow;
+    *pullRow = ullRow;
 }
 
 void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart, PULONG pcchFile) {

@@ -35,8 +35,7 @@ struct IndexSink {
 BOOL AppendStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
     auto* ps = static_cast<IndexSink*>(pv);
     for (ULONG i = 0; i < c; ++i) {
-        // A row number counts no further than 32 bits for now.
-        if (ps->cLines >= MAX_ROWS || !AppendLineStart(ps->pli, pull[i])) {
+        if (!AppendLineStart(ps->pli, pull[i])) {
             ps->fFull = true;
             return FALSE;
         }
@@ -58,8 +57,8 @@ BOOL AppendStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
 struct RecordSink {
     IndexSink* ps;
     RecordFramer* pfr;
-    ULONGLONG cRecords;  // records the index holds, with this block's
-    ULONG ulBreakRow;    // the first row framed after the break
+    ULONGLONG cRecords;     // records the index holds, with this block's
+    ULONGLONG ullBreakRow;  // the first row framed after the break
     ULONGLONG ullFirstText;
 };
 
@@ -68,12 +67,12 @@ void AppendRecord(const RecordSpan* prs, PVOID pv) {
     IndexSink* ps = prk->ps;
     if (ps->fFull)
         return;
-    if (prk->pfr->fBroken && prk->ulBreakRow == 0xFFFFFFFFu)
-        prk->ulBreakRow = static_cast<ULONG>(std::min<ULONGLONG>(prk->cRecords, MAX_ROWS - 1));
+    if (prk->pfr->fBroken && prk->ullBreakRow == ~0ull)
+        prk->ullBreakRow = prk->cRecords;
     if (prk->cRecords == 0) {
         prk->ullFirstText = prs->ullText;
         ps->pli->ullLast = prs->ullText;
-    } else if (ps->cLines >= MAX_ROWS || !AppendLineStart(ps->pli, prs->ullText)) {
+    } else if (!AppendLineStart(ps->pli, prs->ullText)) {
         ps->fFull = true;
         return;
     } else {
@@ -124,7 +123,7 @@ BOOL DocSemaphoresReady() {
     return fReady ? TRUE : FALSE;
 }
 
-BOOL QueryIndexFull(PULONG pcLines) {
+BOOL QueryIndexFull(ULONGLONG* pcLines) {
     if (!DocSemaphoresReady())
         return FALSE;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
@@ -179,7 +178,7 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
     APIRET rc = ERROR_READ_FAULT;
     IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
     const bool fRecords = doc.rf.ulFormat != RECFM_LINES;
-    RecordSink rsink{&sink, &doc.framer, doc.framer.cRecords, doc.ulBreakRow, doc.ullFirstText};
+    RecordSink rsink{&sink, &doc.framer, doc.framer.cRecords, doc.ullBreakRow, doc.ullFirstText};
     doc.framer.pvSink = &rsink;
     if (ib < doc.cbFile && pb) {
         cbWant = static_cast<ULONG>(
@@ -202,12 +201,12 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
 
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     PublishLines(&doc.index);
-    doc.cLines = static_cast<ULONG>(std::min<ULONGLONG>(sink.cLines, MAX_ROWS));
+    doc.cLines = sink.cLines;
     doc.cchWidest = sink.cchWidest;
     if (sink.fFull)
         doc.fIndexFull = TRUE;
     if (fRecords) {
-        doc.ulBreakRow = rsink.ulBreakRow;
+        doc.ullBreakRow = rsink.ullBreakRow;
         doc.ullFirstText = rsink.ullFirstText;
         doc.fBroken = doc.framer.fBroken;
         doc.ullBreak = doc.framer.ullBreak;
@@ -328,7 +327,7 @@ RecordFormat ResolveFormat(HFILE hf, ULONGLONG cbFile) {
 void ResetRecordState() {
     doc.rf = RecordFormat{};
     doc.framer = RecordFramer{};
-    doc.ulBreakRow = 0xFFFFFFFFu;
+    doc.ullBreakRow = ~0ull;
     doc.ullBreak = 0;
     doc.fBroken = FALSE;
     doc.ullFirstText = 0;
@@ -349,6 +348,7 @@ void FreeDocument() {
         doc.hfRows = HFILE_NONE;
     }
     FreeLineIndex(&doc.index);
+    ForgetRowMarks();
     doc.cbFile = 0;
     doc.cbRead = 0;
     doc.cLines = 0;
@@ -360,7 +360,7 @@ void FreeDocument() {
         DosReleaseMutexSem(doc.hmtxDoc);
 }
 
-USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady) {
+USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady) {
     if (!DocSemaphoresReady())
         return ERROR_NOT_ENOUGH_MEMORY;
     if (!pszName)
@@ -420,15 +420,15 @@ USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady) {
     // left to the reader. Small blocks first, so that the first screen of a
     // huge file costs what that of a small one does; large ones for a budget
     // far into the file (a place to restore).
-    if (ulLineBudget > 1) {
-        while (doc.cLines < ulLineBudget && !doc.fIndexFull &&
+    if (ullLineBudget > 1) {
+        while (doc.cLines < ullLineBudget && !doc.fIndexFull &&
                ReadNextBlock(doc.cbRead < READ_BLOCK ? READ_PAGE : READ_BLOCK)) {
         }
     }
     doc.fStopReader = FALSE;
     DosResetEventSem(doc.hevWake, nullptr);
-    if (pulLinesReady)
-        *pulLinesReady = doc.cLines;
+    if (pullLinesReady)
+        *pullLinesReady = doc.cLines;
 
     if (doc.hFile != HFILE_NONE) {
         doc.cReaders.fetch_add(1);

@@ -13,9 +13,9 @@
 
 namespace {
 
-// Where row ulRow ends, its terminator included (the caller holds the lock).
-ULONGLONG RowEnd(ULONG ulRow, ULONGLONG ibDocEnd) {
-    const ULONGLONG ib = ulRow + 1 < doc.cLines ? LineStart(ulRow + 1) : ibDocEnd;
+// Where row ullRow ends, its terminator included (the caller holds the lock).
+ULONGLONG RowEnd(ULONGLONG ullRow, ULONGLONG ibDocEnd) {
+    const ULONGLONG ib = ullRow + 1 < doc.cLines ? LineStart(ullRow + 1) : ibDocEnd;
     return std::min(ib, ibDocEnd);
 }
 
@@ -27,23 +27,23 @@ std::vector<BYTE>& Scratch() {
 
 }  // namespace
 
-USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
+USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
                   RowSpan* prs) {
     if (!pfnFind || !prs)
         return DOC_FAILED;
     // While loading, the last indexed line may go on in the next block.
-    if (!LockWhenRead([ulRow] { return !doc.fIndexFull && ulRow + 1 >= doc.cLines; }))
+    if (!LockWhenRead([ullRow] { return !doc.fIndexFull && ullRow + 1 >= doc.cLines; }))
         return DOC_FAILED;
-    if (!doc.index.ppbChunks || ulRow >= doc.cLines) {
+    if (!doc.index.ppbChunks || ullRow >= doc.cLines) {
         DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
     }
     const bool fLoading = doc.hFile != HFILE_NONE;
     // Rows whose text is all read and ends at its terminator.
-    const ULONG cComplete = doc.cLines - ((fLoading || doc.fIndexFull) ? 1 : 0);
-    prs->ulFirst = prs->ulLast = prs->ulHitRow = ulRow;
+    const ULONGLONG cComplete = doc.cLines - ((fLoading || doc.fIndexFull) ? 1 : 0);
+    prs->ullFirst = prs->ullLast = prs->ullHitRow = ullRow;
     // Records' rows are not one run: descriptors lie between their texts.
-    if (ulRow >= cComplete || doc.rf.ulFormat != RECFM_LINES) {
+    if (ullRow >= cComplete || doc.rf.ulFormat != RECFM_LINES) {
         DosReleaseMutexSem(doc.hmtxDoc);
         prs->ulResult = SPAN_PERROW;
         return 0;
@@ -51,22 +51,21 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
     if (cbSpan == 0)
         cbSpan = 1;
     const ULONGLONG ibDocEnd = DocEnd();
-    ULONG ulFirst, ulLast;
+    ULONGLONG ullFirst, ullLast;
     ULONGLONG ibBegin, ibEnd;
     if (!fReverse) {
-        ulFirst = ulRow;
-        ibBegin = LineStart(ulRow);
-        ulLast =
-            static_cast<ULONG>(LineOfOffset(&doc.index, ibBegin + cbSpan - 1, ulRow, cComplete));
-        ibEnd = RowEnd(ulLast, ibDocEnd);
+        ullFirst = ullRow;
+        ibBegin = LineStart(ullRow);
+        ullLast = LineOfOffset(&doc.index, ibBegin + cbSpan - 1, ullRow, cComplete);
+        ibEnd = RowEnd(ullLast, ibDocEnd);
     } else {
-        ulLast = ulRow;
-        ibEnd = RowEnd(ulRow, ibDocEnd);
+        ullLast = ullRow;
+        ibEnd = RowEnd(ullRow, ibDocEnd);
         const ULONGLONG ibLimit = ibEnd > cbSpan ? ibEnd - cbSpan : 0;
-        ulFirst = static_cast<ULONG>(LineOfOffset(&doc.index, ibLimit, 0, ulRow + 1ull));
-        if (LineStart(ulFirst) < ibLimit && ulFirst < ulRow)
-            ++ulFirst;
-        ibBegin = LineStart(ulFirst);
+        ullFirst = LineOfOffset(&doc.index, ibLimit, 0, ullRow + 1);
+        if (LineStart(ullFirst) < ibLimit && ullFirst < ullRow)
+            ++ullFirst;
+        ibBegin = LineStart(ullFirst);
     }
     if (ibBegin >= ibEnd) {
         // The file lost these rows since they were indexed: the search
@@ -88,11 +87,10 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
         fPinned = pbRun != nullptr;
         const ULONGLONG ibBlockEnd = ibBegin + cbHave;
         if (fPinned && ibEnd > ibBlockEnd) {
-            const ULONG ulCut =
-                static_cast<ULONG>(LineOfOffset(&doc.index, ibBlockEnd, ulFirst, ulLast + 1ull));
-            if (ulCut > ulFirst) {
-                ulLast = ulCut - 1;
-                ibEnd = LineStart(ulCut);
+            const ULONGLONG ullCut = LineOfOffset(&doc.index, ibBlockEnd, ullFirst, ullLast + 1);
+            if (ullCut > ullFirst) {
+                ullLast = ullCut - 1;
+                ibEnd = LineStart(ullCut);
             }
         }
     } else {
@@ -102,13 +100,12 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
         fPinned = pb != nullptr;
         if (fPinned && ibBegin < ibBlock) {
             // The first row starting in the block.
-            ULONG ulCut =
-                static_cast<ULONG>(LineOfOffset(&doc.index, ibBlock, ulFirst, ulLast + 1ull));
-            if (LineStart(ulCut) < ibBlock)
-                ++ulCut;
-            if (ulCut <= ulLast) {
-                ulFirst = ulCut;
-                ibBegin = LineStart(ulCut);
+            ULONGLONG ullCut = LineOfOffset(&doc.index, ibBlock, ullFirst, ullLast + 1);
+            if (LineStart(ullCut) < ibBlock)
+                ++ullCut;
+            if (ullCut <= ullLast) {
+                ullFirst = ullCut;
+                ibBegin = LineStart(ullCut);
             }
         }
         // A first row that starts before the block is put together below.
@@ -138,23 +135,22 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
     if (fPinned)
         UnpinBlock(iSlot);
 
-    prs->ulHitRow = ulRow;
+    prs->ullHitRow = ullRow;
     if (ulResult == SPAN_PERROW) {
-        prs->ulFirst = prs->ulLast = ulRow;
+        prs->ullFirst = prs->ullLast = ullRow;
     } else {
         if (ulResult == SPAN_HIT) {
             if (ibHit < cbRun) {
                 // Lines below a count read under the lock stay as they are.
-                prs->ulHitRow = static_cast<ULONG>(
-                    LineOfOffset(&doc.index, ibBegin + ibHit, ulFirst, ulLast + 1ull));
+                prs->ullHitRow = LineOfOffset(&doc.index, ibBegin + ibHit, ullFirst, ullLast + 1);
             } else {
                 ulResult = SPAN_GIVEUP;
             }
         } else if (ulResult != SPAN_NONE) {
             ulResult = SPAN_GIVEUP;
         }
-        prs->ulFirst = ulFirst;
-        prs->ulLast = ulLast;
+        prs->ullFirst = ullFirst;
+        prs->ullLast = ullLast;
     }
     UnpinDocument();
     prs->ulResult = ulResult;

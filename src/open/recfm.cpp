@@ -51,17 +51,17 @@ void ReopenForRecords(HWND hwndClient) {
         return;
     }
     // The place as a byte offset: the hex row of the top row's first byte.
-    ULONG ulHexTop = vs.ulTopRow;
+    ULONGLONG ullHexTop = vs.ullTopRow;
     if (lViewMode != VIEW_HEX)
-        ConvertTopRow(&ulHexTop, TRUE);
+        ConvertTopRow(&ullHexTop, TRUE);
     const ULONG ulHorz = vs.ulHorzOffset;
     SetPointer(SPTR_WAIT);
     const BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, NO_ROW, ulHorz, lViewMode);
     if (fLoaded) {
-        ULONG ulTop = ulHexTop;
+        ULONGLONG ullTop = ullHexTop;
         if (lViewMode != VIEW_HEX) {
             // The rows up to that offset must be indexed first.
-            const ULONGLONG ullWant = static_cast<ULONGLONG>(ulHexTop) * 16;
+            const ULONGLONG ullWant = ullHexTop * 16;
             HurryReader(TRUE);
             for (;;) {
                 ULONGLONG cbRead = 0, cbFile = 0;
@@ -73,9 +73,9 @@ void ReopenForRecords(HWND hwndClient) {
                 DosSleep(2);
             }
             HurryReader(FALSE);
-            ConvertTopRow(&ulTop, FALSE);
+            ConvertTopRow(&ullTop, FALSE);
         }
-        ShowPlace(ulTop, ulHorz);
+        ShowPlace(ullTop, ulHorz);
     }
     SetPointer(SPTR_ARROW);
     AfterOpen();
@@ -94,8 +94,8 @@ BOOL RecordFormatCommand(HWND hwndClient, USHORT usCmd) {
         rc.flVariant ^= RECV_EXCLUDE;
         break;
     case IDM_RECFM_FIXED:
-        ulLreclEdit = rc.ulLrecl >= LRECL_MIN && rc.ulLrecl <= LRECL_MAX ? rc.ulLrecl
-                                                                          : LRECL_DEFAULT;
+        ulLreclEdit =
+            rc.ulLrecl >= LRECL_MIN && rc.ulLrecl <= LRECL_MAX ? rc.ulLrecl : LRECL_DEFAULT;
         if (WinDlgBox(HWND_DESKTOP, hwndClient, LreclDlgProc, NULLHANDLE, IDD_LRECL, nullptr) !=
             TRUE)
             return TRUE;

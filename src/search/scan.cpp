@@ -28,7 +28,7 @@ void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG p
     QueryFileSpan(lMode, pchRow, cbLength, pichStart, pcchFile);
 }
 
-USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole) {
+USHORT SearchFetchRow(ULONGLONG ullRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole) {
     // The one place the search reads the document. FetchRow reports a
     // row's whole length: a row longer than the buffer grows it and is
     // fetched again, so the buffer settles at the longest row.
@@ -37,10 +37,10 @@ USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, boo
     // A row still being read is tested once it is whole: its part read so
     // far could end inside the target.
     if (fWhole)
-        WaitForWholeRow(ulRow);
+        WaitForWholeRow(ullRow);
     for (;;) {
         ULONG cb = 0;
-        const USHORT us = FetchRow(ulRow, buf.data(), static_cast<ULONG>(buf.size()), &cb);
+        const USHORT us = FetchRow(ullRow, buf.data(), static_cast<ULONG>(buf.size()), &cb);
         if (us != 0 || cb <= buf.size()) {
             *pcbLength = cb;
             return us;
@@ -51,16 +51,16 @@ USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, boo
 
 namespace {
 
-// Where a scan goes after the rows down to or up to ulRow; FALSE at the end.
-bool StepRow(ULONG& r, ULONG ulRow, BOOL fReverse) {
+// Where a scan goes after the rows down to or up to ullRow; FALSE at the end.
+bool StepRow(ULONGLONG& r, ULONGLONG ullRow, BOOL fReverse) {
     if (fReverse) {
-        if (ulRow == 0)
+        if (ullRow == 0)
             return false;
-        r = ulRow - 1;
+        r = ullRow - 1;
     } else {
-        if (ulRow == 0xFFFFFFFFu)
+        if (ullRow == ~0ull)
             return false;
-        r = ulRow + 1;
+        r = ullRow + 1;
     }
     return true;
 }
@@ -74,7 +74,8 @@ struct LoadWatch {
     ULONG cUntilLook = 0;
     bool MayBeCut() {
         if (fLoading && cUntilLook-- == 0) {
-            ULONG r, w;
+            ULONGLONG r;
+            ULONG w;
             BOOL fComplete = FALSE;
             fLoading = QueryDocExtent(&r, &w, &fComplete) != 0 || !fComplete;
             cUntilLook = 1024;
@@ -83,7 +84,7 @@ struct LoadWatch {
     }
 };
 
-RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULONG r,
+RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG r,
                   LoadWatch& lw) {
     ULONG cb = 0;
     // A row that cannot be fetched is the end: past the last row once
@@ -95,7 +96,7 @@ RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULO
     if (!matcher.Test(buf.data(), cb, &ulColumn))
         return RowResult::NONE;
     job.fFound = TRUE;
-    job.ulRow = r;
+    job.ullRow = r;
     job.ulColumn = ulColumn;
     return RowResult::FOUND;
 }
@@ -111,7 +112,7 @@ void RunScan(ScanJob& job) {
     std::vector<char> buf;
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
     LoadWatch lw;
-    ULONG r = job.ulStartRow;
+    ULONGLONG r = job.ullStartRow;
     for (;;) {
         if (job.fCancel.load(std::memory_order_relaxed))
             break;
@@ -127,25 +128,25 @@ void RunScan(ScanJob& job) {
         if (SearchRows(r, job.fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0)
             break;
         if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
-            if (TestRow(job, matcher, buf, rs.ulHitRow, lw) != RowResult::NONE ||
-                !StepRow(r, rs.ulHitRow, job.fReverse))
+            if (TestRow(job, matcher, buf, rs.ullHitRow, lw) != RowResult::NONE ||
+                !StepRow(r, rs.ullHitRow, job.fReverse))
                 break;
             continue;
         }
         if (rs.ulResult == SPAN_GIVEUP) {
             RowResult res = RowResult::NONE;
-            for (ULONG ul = job.fReverse ? rs.ulLast : rs.ulFirst;;) {
+            for (ULONGLONG ull = job.fReverse ? rs.ullLast : rs.ullFirst;;) {
                 if (job.fCancel.load(std::memory_order_relaxed))
                     break;
-                res = TestRow(job, matcher, buf, ul, lw);
-                if (res != RowResult::NONE || ul == (job.fReverse ? rs.ulFirst : rs.ulLast))
+                res = TestRow(job, matcher, buf, ull, lw);
+                if (res != RowResult::NONE || ull == (job.fReverse ? rs.ullFirst : rs.ullLast))
                     break;
-                ul = job.fReverse ? ul - 1 : ul + 1;
+                ull = job.fReverse ? ull - 1 : ull + 1;
             }
             if (res != RowResult::NONE)
                 break;
         }
-        if (!StepRow(r, job.fReverse ? rs.ulFirst : rs.ulLast, job.fReverse))
+        if (!StepRow(r, job.fReverse ? rs.ullFirst : rs.ullLast, job.fReverse))
             break;
     }
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
@@ -163,7 +164,7 @@ void ScanThread(PVOID pArg) {
     job.fDone.store(true, std::memory_order_release);
     if (!fCancelled)
         WinPostMsg(job.hwndDlg, UM_SEARCHDONE, MPFROMSHORT(job.fFound ? 1 : 0),
-                   job.fFound ? MPFROM2SHORT(static_cast<USHORT>(job.ulRow),
+                   job.fFound ? MPFROM2SHORT(static_cast<USHORT>(job.ullRow),
                                              static_cast<USHORT>(job.ulColumn))
                               : MPVOID);
     pHolder.reset();

@@ -24,7 +24,7 @@ struct SearchRequest {
 };
 extern SearchRequest srq;
 
-// The search's two flags. The hit itself is the shared one (ulHitRow,
+// The search's two flags. The hit itself is the shared one (ullHitRow,
 // ulHitColumn and fHitMarked, state/state.h): the progress dialog writes
 // the row and column of a found hit, PublishHit marks it.
 struct SearchState {
@@ -156,14 +156,14 @@ struct ScanJob {
     SearchTarget target;
     ULONG ulCodePage = 850;
     ViewMode lMode = VIEW_TEXT;
-    ULONG ulStartRow = 0;
+    ULONGLONG ullStartRow = 0;
     BOOL fReverse = FALSE;
     BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0
     HWND hwndDlg = NULLHANDLE;
     std::atomic<bool> fCancel{false};
     std::atomic<bool> fDone{false};  // set (release) after the result
     BOOL fFound = FALSE;
-    ULONG ulRow = 0;
+    ULONGLONG ullRow = 0;
     ULONG ulColumn = 0;
     BOOL fLimitHit = FALSE;
 };
@@ -182,10 +182,11 @@ ULONG ScanThreadsRunning();
 // the window layer, PCRE2's interpreter and its JIT's setup need room.
 #define SCAN_STACK (256 * 1024)
 
-// The row access of the search: row ulRow of the current mode, whole,
+// The row access of the search: row ullRow of the current mode, whole,
 // into buf (grown as needed); 0 or DOC_FAILED. fWhole: a row the reader
 // has read only part of is waited for until it is whole.
-USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole = true);
+USHORT SearchFetchRow(ULONGLONG ullRow, std::vector<char>& buf, PULONG pcbLength,
+                      bool fWhole = true);
 
 // ------------------------------------------------------------- dialogs
 MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);

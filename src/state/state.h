@@ -65,7 +65,7 @@ extern RecordChoice rcGlobal;  // files never seen (a setting)
 
 // --------------------------------------------------------------- search hit
 extern BOOL fHitMarked;
-extern ULONG ulHitRow;  // 32-bit, like every row
+extern ULONGLONG ullHitRow;  // 64-bit, like every row
 extern ULONG ulHitColumn;
 
 // The client window's loading timer: the title rule starts it, the view
