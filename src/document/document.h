@@ -168,8 +168,10 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
 
 // SetDocRecordFormat's further formats: RECFM_AUTOMATIC takes what
 // DetectRecordFormat finds in the file's first DETECT_SAMPLE bytes;
-// RECFM_UNLESS_LINES does so only when they hold no CR or LF (the
-// default for a file shown in an EBCDIC code page), else Line ends.
+// RECFM_UNLESS_LINES (the default for a file shown in an EBCDIC code page)
+// does so too: the EBCDIC guess needs a sample without CR or LF, and a
+// descriptor chain holding over the whole sample is taken even where CR
+// or LF bytes occur (in lengths and binary fields).
 #define RECFM_AUTOMATIC    5
 #define RECFM_UNLESS_LINES 6
 

@@ -70,8 +70,8 @@ void AppendRecord(const RecordSpan* prs, PVOID pv) {
     if (prk->pfr->fBroken && prk->ullBreakRow == ~0ull)
         prk->ullBreakRow = prk->cRecords;
     if (prk->cRecords == 0) {
+        // The index keeps 0 for row 0; later rows' deltas count from it.
         prk->ullFirstText = prs->ullText;
-        ps->pli->ullLast = prs->ullText;
     } else if (!AppendLineStart(ps->pli, prs->ullText)) {
         ps->fFull = true;
         return;
@@ -319,8 +319,9 @@ RecordFormat ResolveFormat(HFILE hf, ULONGLONG cbFile) {
     const ULONG cbWant = static_cast<ULONG>(std::min<ULONGLONG>(cbFile, DETECT_SAMPLE));
     if (!pb || DosReadAt(hf, 0, pb, cbWant, &cbGot) != NO_ERROR)
         return RecordFormat{};
-    if (rf.ulFormat == RECFM_UNLESS_LINES && FindLineEnd(pb, pb + cbGot) != pb + cbGot)
-        return RecordFormat{};
+    // A descriptor chain that holds over the sample is taken also where a
+    // length or a field holds the byte of a CR or an LF, as binary data
+    // sets often do; a guess of EBCDIC line ends needs none anyway.
     return DetectRecordFormat(pb, cbGot, cbFile);
 }
 
