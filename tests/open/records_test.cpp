@@ -278,4 +278,23 @@ TEST_F(RecordsTest, AutomaticLeavesAFileWithLineEndsAlone) {
     EXPECT_EQ(Rows(VIEW_TEXT), e.rows);
 }
 
+TEST_F(RecordsTest, TheSearchFindsARecordsRow) {
+    const DataSet d = Variable(400, false);
+    StartOn(Write("v.bin", d.bytes));
+    Choose(IDM_RECFM_VAR);
+    TestSeamOnDialog([](HWND hwndDlg) {
+        const HWND hwndField = WinWindowFromID(hwndDlg, EF_SEARCHTEXT);
+        WinSetWindowText(hwndField, "");
+        TestSeamType(hwndField, "R277:");
+        WinSendDlgItemMsg(hwndDlg, CB_FROMTOP, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
+        TestSeamPress(hwndDlg, DID_OK);
+    });
+    TestSeamOnDialog([](HWND hwndDlg) { WinProcessDlg(hwndDlg); });
+    TestSeamOnDialog([](HWND hwndDlg) { TestSeamPress(hwndDlg, DID_CANCEL); });
+    Command(IDM_SEARCH);
+    EXPECT_TRUE(fHitMarked);
+    EXPECT_EQ(ullHitRow, 277u);
+    EXPECT_EQ(ulHitColumn, 0u);
+}
+
 }  // namespace
