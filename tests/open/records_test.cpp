@@ -148,8 +148,7 @@ protected:
     }
     static std::vector<Bytes> Numbered(const std::vector<Bytes>& rows) {
         std::vector<Bytes> v;
-        for (size_t i = 0; i < rows.size(); ++i)
-        {
+        for (size_t i = 0; i < rows.size(); ++i) {
             Bytes s = std::to_string(i + 1);
             s.append(": ");
             s.append(rows[i]);
