@@ -1,6 +1,7 @@
 // The line formatter: a row of the document in each view mode.
 #include "document/document.h"
 #include "document/doc_internal.h"
+#include "document/hex_row.h"
 
 #include <algorithm>
 #include <array>
@@ -8,60 +9,6 @@
 #include <string.h>
 
 namespace {
-
-// Two lower-case hex digits and the character-column glyph of every byte.
-struct HexTables {
-    std::array<std::array<char, 2>, 256> digits{};
-    std::array<char, 256> glyph{};
-    constexpr HexTables() {
-        constexpr char kDigits[] = "0123456789abcdef";
-        for (int b = 0; b < 256; ++b) {
-            digits[b][0] = kDigits[b >> 4];
-            digits[b][1] = kDigits[b & 15];
-            glyph[b] = (b < 32 || b == 0x80) ? '.' : static_cast<char>(b);
-        }
-    }
-};
-constexpr HexTables kHex;
-
-void PutHex16(char* pch, ULONG ul) {
-    const auto& hi = kHex.digits[(ul >> 8) & 0xFF];
-    const auto& lo = kHex.digits[ul & 0xFF];
-    pch[0] = hi[0];
-    pch[1] = hi[1];
-    pch[2] = lo[0];
-    pch[3] = lo[1];
-}
-
-// The offset in the first 12 characters: " hhhh:llll  " with the high and
-// the low 16 bits; past 4 GiB the high part takes as many digits as it
-// needs, from the blanks around it (7 of them reach 16 TiB). Past that the
-// colon goes too and the offset is 12 plain digits, which reach 256 TiB;
-// larger offsets keep their low 48 bits (no file system here holds such a
-// file).
-void PutAddress(char* pch, ULONGLONG ull) {
-    const ULONGLONG ullHigh = ull >> 16;
-    if (ullHigh <= 0xFFFF) {
-        PutHex16(pch + 1, static_cast<ULONG>(ullHigh));
-        pch[5] = ':';
-        PutHex16(pch + 6, static_cast<ULONG>(ull & 0xFFFF));
-        return;
-    }
-    char achHigh[16];
-    int cch = 0;
-    for (ULONGLONG u = ullHigh; u; u >>= 4)
-        achHigh[cch++] = "0123456789abcdef"[u & 15];
-    if (cch > 7) {
-        for (int i = 0; i < 12; ++i)
-            pch[11 - i] = "0123456789abcdef"[(ull >> (4 * i)) & 15];
-        return;
-    }
-    const int ichColon = cch <= 5 ? 1 + cch : cch;
-    for (int i = 0; i < cch; ++i)
-        pch[ichColon - 1 - i] = achHigh[i];
-    pch[ichColon] = ':';
-    PutHex16(pch + ichColon + 1, static_cast<ULONG>(ull & 0xFFFF));
-}
 
 ULONG CchDecimal(ULONGLONG ull) {
     ULONG cch = 1;
@@ -197,19 +144,7 @@ USHORT FetchHexRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLen
     UnpinDocument();
     if (cb == 0)
         return DOC_FAILED;
-    char* pch = pchRow;
-    std::memset(pch, ' ', HEX_ROW_WIDTH);
-    PutAddress(pch, ullOffset);
-    for (ULONG i = 0; i < cb; ++i) {
-        const auto& d = kHex.digits[ab[i]];
-        pch[12 + 3 * i] = d[0];
-        pch[13 + 3 * i] = d[1];
-        pch[62 + i] = kHex.glyph[ab[i]];
-    }
-    if (cb >= 8)
-        pch[35] = '-';
-    pch[61] = '*';
-    pch[78] = '*';
+    FormatHexRow(ab, cb, ullOffset, pchRow);
     *pcbLength = HEX_ROW_WIDTH;
     return 0;
 }
