@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pmdef.h"
+#include "state/state.h"
 #include "platform/pmdrag/pmdrag.h"
 
 // Whether the main window is activated after a dropped file was opened;
@@ -46,7 +47,7 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
 BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
 // Puts pszName on the previous-file list with the given place and mode (or
 // the view's, PushShownFile), and enables Pick and Previous.
-void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode);
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat);
 void PushShownFile(PCSZ pszName);
 // The steps after every open, loaded or not: the title rule, and File Info
 // enabled for a file that loaded.
@@ -72,5 +73,10 @@ MRESULT EXPENTRY LreclDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Opens the file shown again in the record format of rcFile (and the code
 // page), at the top row's byte offset.
 void ReopenForRecords(HWND hwndClient);
+// A record choice as the profile keeps it (REC_WORD; 0 for the default),
+// and back: 0 gives the default (a file on the list was left in it; the
+// choice for files never seen, rcGlobal, is for files opened by name).
+ULONG PackRecordChoice(const RecordChoice& rc);
+RecordChoice UnpackRecordChoice(ULONG ulWord);
 // The check marks of the Record format submenu in hwndMenuWnd.
 void CheckRecordItems(HWND hwndMenuWnd);

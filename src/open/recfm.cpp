@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "history/history.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/ids.h"
@@ -125,4 +126,25 @@ void CheckRecordItems(HWND hwndMenuWnd) {
     SetItemAttr(hwndMenuWnd, IDM_RECFM_LITTLE, MIA_CHECKED, (rcFile.flVariant & RECV_LITTLE) != 0);
     SetItemAttr(hwndMenuWnd, IDM_RECFM_EXCLUDE, MIA_CHECKED,
                 (rcFile.flVariant & RECV_EXCLUDE) != 0);
+}
+
+ULONG PackRecordChoice(const RecordChoice& rc) {
+    return rc.fChosen ? REC_WORD(rc.ulFormat, rc.flVariant, rc.ulLrecl) : 0;
+}
+
+RecordChoice UnpackRecordChoice(ULONG ulWord) {
+    if (ulWord == 0)
+        return RecordChoice{};
+    RecordChoice rc;
+    const ULONG ulFormat = (ulWord & 0xFF) - 1;
+    // A word no format of ours wrote (a damaged profile) is the default.
+    if (ulFormat > RECFM_AUTOMATIC)
+        return RecordChoice{};
+    rc.ulFormat = ulFormat;
+    rc.flVariant = (ulWord >> 8) & (RECV_LITTLE | RECV_EXCLUDE);
+    rc.ulLrecl = ulWord >> 16;
+    if (rc.ulLrecl < LRECL_MIN || rc.ulLrecl > LRECL_MAX)
+        rc.ulLrecl = LRECL_DEFAULT;
+    rc.fChosen = TRUE;
+    return rc;
 }

@@ -5,6 +5,7 @@
 #include "viewer_fixture.h"
 
 #include "document/document.h"
+#include "history/history.h"
 #include "open/open.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
@@ -12,8 +13,10 @@
 #include "view/view.h"
 
 #include "support/testseam/testseam.h"
+#include "support/viewer_state.h"
 #include "platform/pmwin/pmwin.h"
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -294,6 +297,64 @@ TEST_F(RecordsTest, TheSearchFindsARecordsRow) {
     EXPECT_TRUE(fHitMarked);
     EXPECT_EQ(ullHitRow, 277u);
     EXPECT_EQ(ulHitColumn, 0u);
+}
+
+ULONG Le32(const std::vector<BYTE>& b, size_t off) {
+    ULONG v = 0;
+    std::memcpy(&v, b.data() + off, 4);
+    return v;
+}
+
+TEST_F(RecordsTest, ThePlaceAndTheFormatComeBackAndTheDefaultIsStoredAsBefore) {
+    const DataSet d = Fixed80(500);
+    const std::string f = Write("f.bin", d.bytes);
+    const std::string t = MakeFile("t.txt", 30, 10);
+    StartOn(t);
+    // The default file goes on the list as the layout always had it.
+    OpenByDrop(f);
+    WaitLoaded();
+    ChooseFixed("80");
+    ShowPlace(300, 0);
+    WinSendMsg(hwndClient, WM_SAVEAPPLICATION, MPVOID, MPVOID);
+    const std::vector<BYTE> list = Stored(PRF_APPNAME, PRF_KEY_FILELIST);
+    ASSERT_FALSE(list.empty());
+    // The first entry (t.txt): header, path, terminator, padding; no tail.
+    const ULONG ulSecond = Le32(list, 0);
+    EXPECT_EQ(ulSecond, (16 + t.size() + 1 + 3) & ~size_t{3});
+    // The second (f.bin): its tail holds the format field.
+    const size_t ibTail = ulSecond + 16 + f.size() + 1;
+    ASSERT_GE(list.size(), ibTail + 6);
+    EXPECT_EQ(list[ibTail], FLT_RECFM);
+    EXPECT_EQ(list[ibTail + 1], 4);
+    EXPECT_EQ(Le32(list, ibTail + 2), static_cast<ULONG>(REC_WORD(RECFM_FIXED, 0, 80)));
+    // The settings keep the choice for files never seen after their layout.
+    const std::vector<BYTE> s = Stored(PRF_APPNAME, PRF_KEY_SETTINGS);
+    ASSERT_EQ(s.size(), 88u);
+    EXPECT_EQ(Le32(s, 84), static_cast<ULONG>(REC_WORD(RECFM_FIXED, 0, 80)));
+
+    // The next start comes back to f.bin in its format at its place; Previous
+    // takes t.txt back by its line ends.
+    EndApplication();
+    ResetViewerState();
+    TestSeamEnable();
+    SetReadPace(0, FALSE);
+    Start();
+    WaitLoaded();
+    EXPECT_EQ(std::string(szCurrentFile), f);
+    RecordFormat rf;
+    QueryDocRecordFormat(&rf);
+    EXPECT_EQ(rf.ulFormat, static_cast<ULONG>(RECFM_FIXED));
+    EXPECT_EQ(rf.ulLrecl, 80u);
+    EXPECT_EQ(vs.ullTopRow, 300u);
+    EXPECT_EQ(Rows(VIEW_TEXT), d.rows);
+    Command(IDM_PREVIOUS);
+    WaitLoaded();
+    EXPECT_EQ(std::string(szCurrentFile), t);
+    QueryDocRecordFormat(&rf);
+    EXPECT_EQ(rf.ulFormat, static_cast<ULONG>(RECFM_LINES));
+    ULONGLONG cRows = 0;
+    QueryDocExtent(&cRows, nullptr, nullptr);
+    EXPECT_EQ(cRows, 30u);
 }
 
 }  // namespace
