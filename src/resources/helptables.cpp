@@ -12,6 +12,7 @@ static const HELPTABLEITEMRES aHelpTable[] = {
     {1000, 1000, 1000},  // the font dialog
     {2000, 2000, 2000},  // Set Colors
     {6000, 6000, 6000},  // Set Tabs
+    {IDD_LRECL, IDD_LRECL, IDD_LRECL},
     {5050, 5050, 5050},  // "Searching ..."
     {5060, 5060, 5060},  // Search Result
     {IDD_FILEINFO, IDD_FILEINFO, IDD_FILEINFO},
@@ -19,17 +20,37 @@ static const HELPTABLEITEMRES aHelpTable[] = {
 
 // Menu items: each command and submenu to the panel of its own number.
 static const HELPSUBITEMRES aMenuHelp[] = {
-    {9000, 9000},        {9001, 9001},
-    {9002, 9002},        {9003, 9003},
-    {9004, 9004},        {9005, 9005},
-    {9006, 9006},        {9100, 9100},
-    {9101, 9101},        {9102, 9102},
-    {9200, 9200},        {9201, 9201},
-    {9202, 9202},        {9203, 9203},
-    {9204, 9204},        {9205, 9205},
-    {9206, 9206},        {IDM_HELPMENU, IDM_HELP_GENERAL},
-    {IDM_HELP_USING, 0}, {IDM_HELP_GENERAL, IDM_HELP_GENERAL},
-    {IDM_HELP_KEYS, 0},  {IDM_HELP_INDEX, 0},
+    {9000, 9000},
+    {9001, 9001},
+    {9002, 9002},
+    {9003, 9003},
+    {9004, 9004},
+    {9005, 9005},
+    {9006, 9006},
+    {9100, 9100},
+    {9101, 9101},
+    {9102, 9102},
+    {9200, 9200},
+    {9201, 9201},
+    {9202, 9202},
+    {9203, 9203},
+    {9204, 9204},
+    {9205, 9205},
+    {9206, 9206},
+    {IDM_RECFM, IDM_RECFM},
+    {IDM_RECFM_LINES, IDM_RECFM},
+    {IDM_RECFM_EBCDIC, IDM_RECFM},
+    {IDM_RECFM_FIXED, IDM_RECFM},
+    {IDM_RECFM_VAR, IDM_RECFM},
+    {IDM_RECFM_VARBLK, IDM_RECFM},
+    {IDM_RECFM_AUTO, IDM_RECFM},
+    {IDM_RECFM_LITTLE, IDM_RECFM},
+    {IDM_RECFM_EXCLUDE, IDM_RECFM},
+    {IDM_HELPMENU, IDM_HELP_GENERAL},
+    {IDM_HELP_USING, 0},
+    {IDM_HELP_GENERAL, IDM_HELP_GENERAL},
+    {IDM_HELP_KEYS, 0},
+    {IDM_HELP_INDEX, 0},
 };
 
 // The dialogs' OK and Cancel buttons.
@@ -56,6 +77,7 @@ const HELPSUBTABLERES aresHelpSubtables[] = {
     {3000, aButtonHelp, RES_COUNT(aButtonHelp)},
     {5000, aButtonHelp, RES_COUNT(aButtonHelp)},
     {6000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {IDD_LRECL, aButtonHelp, RES_COUNT(aButtonHelp)},
     {7000, aButtonHelp, RES_COUNT(aButtonHelp)},
     {5050, aSearchingHelp, RES_COUNT(aSearchingHelp)},
     {5060, aFoundHelp, RES_COUNT(aFoundHelp)},
