@@ -78,5 +78,9 @@ void ReopenForRecords(HWND hwndClient);
 // choice for files never seen, rcGlobal, is for files opened by name).
 ULONG PackRecordChoice(const RecordChoice& rc);
 RecordChoice UnpackRecordChoice(ULONG ulWord);
+// Whether the file shown must be opened again now that the default
+// record format changed with the code page: to Automatic, or back from an
+// Automatic that found records.
+BOOL RecordsChangeWithCodePage();
 // The check marks of the Record format submenu in hwndMenuWnd.
 void CheckRecordItems(HWND hwndMenuWnd);

@@ -148,3 +148,11 @@ RecordChoice UnpackRecordChoice(ULONG ulWord) {
     rc.fChosen = TRUE;
     return rc;
 }
+
+BOOL RecordsChangeWithCodePage() {
+    if (RecordChoiceInForce() == RECFM_AUTOMATIC)
+        return TRUE;
+    RecordFormat rf;
+    QueryDocRecordFormat(&rf);
+    return rf.ulFormat != RECFM_LINES;
+}

@@ -70,7 +70,7 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     // the default record format follows it (EBCDIC pages: Automatic).
     const ULONG ulRecordsBefore = RecordChoiceInForce();
     CodePageCommand(hwnd, usCmd);
-    if (RecordChoiceInForce() != ulRecordsBefore)
+    if (RecordChoiceInForce() != ulRecordsBefore && RecordsChangeWithCodePage())
         ReopenForRecords(hwnd);
     return 0;
 }
