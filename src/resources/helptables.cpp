@@ -16,6 +16,7 @@ static const HELPTABLEITEMRES aHelpTable[] = {
     {5050, 5050, 5050},  // "Searching ..."
     {5060, 5060, 5060},  // Search Result
     {IDD_FILEINFO, IDD_FILEINFO, IDD_FILEINFO},
+    {IDD_GOTO, IDD_GOTO, IDD_GOTO},
 };
 
 // Menu items: each command and submenu to the panel of its own number.
@@ -37,6 +38,10 @@ static const HELPSUBITEMRES aMenuHelp[] = {
     {9204, 9204},
     {9205, 9205},
     {9206, 9206},
+    {IDM_SEARCHPREV, IDM_SEARCHPREV},
+    {IDM_GOTO, IDM_GOTO},
+    {IDM_EDIT, IDM_EDIT},
+    {IDM_COPY, IDM_COPY},
     {IDM_RECFM, IDM_RECFM},
     {IDM_RECFM_LINES, IDM_RECFM},
     {IDM_RECFM_EBCDIC, IDM_RECFM},
@@ -82,5 +87,6 @@ const HELPSUBTABLERES aresHelpSubtables[] = {
     {5050, aSearchingHelp, RES_COUNT(aSearchingHelp)},
     {5060, aFoundHelp, RES_COUNT(aFoundHelp)},
     {IDD_FILEINFO, aFileInfoHelp, RES_COUNT(aFileInfoHelp)},
+    {IDD_GOTO, aButtonHelp, RES_COUNT(aButtonHelp)},
 };
 const ULONG cresHelpSubtables = RES_COUNT(aresHelpSubtables);

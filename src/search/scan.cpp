@@ -4,6 +4,7 @@
 // before its next row and never touches the state of a later scan.
 #include "search/search_internal.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/doscalls/doscalls.h"
@@ -103,8 +104,24 @@ RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULO
 
 }  // namespace
 
+void NoteExtent(ScanJob& job) {
+    ULONGLONG ulRows = 0;
+    ULONG ulWidth = 0;
+    BOOL fComplete = FALSE;
+    ULONGLONG cbRead = 0, cbFile = 0;
+    if (QueryDocExtent(&ulRows, &ulWidth, &fComplete) != 0 || QueryDocBytes(&cbRead, &cbFile) != 0)
+        return;
+    const ULONG ulPermille =
+        fComplete || cbFile == 0
+            ? 1000
+            : static_cast<ULONG>(std::min<ULONGLONG>(cbRead, cbFile) * 1000 / cbFile);
+    job.ulReadPermille.store(ulPermille, std::memory_order_relaxed);
+    job.ullRowsKnown.store(ulRows, std::memory_order_relaxed);
+}
+
 void RunScan(ScanJob& job) {
     job.fFound = FALSE;
+    NoteExtent(job);
     if (job.fNothingLeft)
         return;
     Hurry hurry;
@@ -113,7 +130,14 @@ void RunScan(ScanJob& job) {
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
     LoadWatch lw;
     ULONGLONG r = job.ullStartRow;
+    ULONG cUntilNote = 0;
     for (;;) {
+        job.ullRowNow.store(r, std::memory_order_relaxed);
+        // Now and then, and never under the document's lock.
+        if (++cUntilNote >= 4096) {
+            cUntilNote = 0;
+            NoteExtent(job);
+        }
         if (job.fCancel.load(std::memory_order_relaxed))
             break;
         if (plan.kind == BulkPlan::NONE) {
@@ -124,6 +148,7 @@ void RunScan(ScanJob& job) {
         }
         // Runs of rows; only a row holding a candidate is tested, and its
         // own test gives the answer and the column.
+        NoteExtent(job);
         RowSpan rs{};
         if (SearchRows(r, job.fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0)
             break;
@@ -136,6 +161,11 @@ void RunScan(ScanJob& job) {
         if (rs.ulResult == SPAN_GIVEUP) {
             RowResult res = RowResult::NONE;
             for (ULONGLONG ull = job.fReverse ? rs.ullLast : rs.ullFirst;;) {
+                job.ullRowNow.store(ull, std::memory_order_relaxed);
+                if (++cUntilNote >= 4096) {
+                    cUntilNote = 0;
+                    NoteExtent(job);
+                }
                 if (job.fCancel.load(std::memory_order_relaxed))
                     break;
                 res = TestRow(job, matcher, buf, ull, lw);
