@@ -28,6 +28,11 @@ using PFNLINESTARTS = BOOL (*)(const ULONGLONG* pullStarts, ULONG cStarts, PVOID
 // format plugs in as another function of the same shape.
 BOOL ScanLineStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
                     PFNLINESTARTS pfnSink, PVOID pv);
+// The same for EBCDIC line ends: NL (0x15) and LF (0x25), each one byte
+// (never PENDING_CR). Kept with the record framer (record_format.cpp).
+BOOL ScanEbcdicStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
+                      PFNLINESTARTS pfnSink, PVOID pv);
+using PFNSCANSTARTS = BOOL (*)(const BYTE*, ULONG, ULONGLONG, PULONG, PFNLINESTARTS, PVOID);
 
 // ---------------------------------------------------------------------------
 // Line index

@@ -88,6 +88,17 @@ void AppendRecord(const RecordSpan* prs, PVOID pv) {
         ps->cchWidest = prs->cbText > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(prs->cbText);
 }
 
+// The formats whose rows are line starts found by a scanner, which the
+// hurried reader runs on pieces beside each other; the others go through
+// the framer, in the file's order.
+bool FramedByScanner(ULONG ulFormat) {
+    return ulFormat == RECFM_LINES || ulFormat == RECFM_EBCDIC;
+}
+
+// The scanner of the document's format (set at the open, before the reader
+// and its workers start).
+PFNSCANSTARTS pfnScanStarts = ScanLineStarts;
+
 RecordFormat& NextFormat() {
     static RecordFormat rf;
     return rf;
@@ -216,7 +227,7 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
     ULONG cbGot = 0;
     APIRET rc = ERROR_READ_FAULT;
     IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
-    const bool fRecords = doc.rf.ulFormat != RECFM_LINES;
+    const bool fRecords = !FramedByScanner(doc.rf.ulFormat);
     RecordSink rsink{&sink, &doc.framer, doc.framer.cRecords, doc.ullBreakRow, doc.ullFirstText};
     doc.framer.pvSink = &rsink;
     if (ib < doc.cbFile && pb) {
@@ -228,7 +239,7 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
                 FrameRecords(&doc.framer, pb, cbGot, ib);
             } else {
                 ULONG fPending = doc.fPendingStart;
-                ScanLineStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
+                pfnScanStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
                 doc.fPendingStart = fPending;
             }
         }
@@ -311,7 +322,7 @@ private:
             if (pp->cbGot > 0) {
                 pp->bFirst = pb[0];
                 if (pp->fScan)
-                    ScanLineStarts(pb.get(), pp->cbGot, 0, &pp->fPendingOut, KeepPieceStarts, pp);
+                    pfnScanStarts(pb.get(), pp->cbGot, 0, &pp->fPendingOut, KeepPieceStarts, pp);
             }
             std::lock_guard<std::mutex> lock(mtx_);
             pp->fDone = true;
@@ -454,7 +465,7 @@ void ReaderThread() {
         // Records are framed in the file's order by the one framer: no
         // pieces scanned beside each other for them.
         bool fLoading;
-        if (fHurried && doc.rf.ulFormat == RECFM_LINES)
+        if (fHurried && FramedByScanner(doc.rf.ulFormat))
             ReadRun(&fLoading);
         else
             ReadBlock(fHurried ? READ_BLOCK : READ_REST, true, &fLoading);
@@ -610,6 +621,7 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
     doc.rf = ResolveFormat(hFile, fs.cbFile);
     InitRecordFramer(&doc.framer, &doc.rf, AppendRecord, nullptr);
     doc.rf = doc.framer.rf;  // an out-of-range length or format as the framer took it
+    pfnScanStarts = doc.rf.ulFormat == RECFM_EBCDIC ? ScanEbcdicStarts : ScanLineStarts;
     OpenBlockCache(hfRows, fs.cbFile);
 
     // The line budget cannot be met once the index is full: the rest is

@@ -88,4 +88,38 @@ TEST_F(RecordRows, ARecordTheFileCutsShortEndsTheStructureThere) {
     }
 }
 
+TEST_F(RecordRows, EbcdicLinesAcrossTheHurriedReadersPieces) {
+    // Past three pieces of READ_BLOCK, with a line end on a piece's last
+    // byte and another on the first byte of the next.
+    std::vector<std::string> rows;
+    std::string s;
+    for (int i = 0; s.size() < 3 * READ_BLOCK + 5000; ++i) {
+        size_t cb = 1 + (i * 131) % 400;
+        if (s.size() < READ_BLOCK && s.size() + cb + 1 > READ_BLOCK)
+            cb = READ_BLOCK - s.size() - 1;  // its NL is the piece's last byte
+        std::string text(cb, static_cast<char>(0xC1 + i % 9));
+        rows.push_back(text);
+        s += text;
+        s.push_back(i % 2 ? '\x15' : '\x25');
+        if (s.size() == READ_BLOCK) {
+            rows.emplace_back();
+            s.push_back('\x15');  // an empty line on the next piece's first byte
+        }
+    }
+    const std::string path = Write(s);
+    RecordFormat rf;
+    rf.ulFormat = RECFM_EBCDIC;
+    SetDocRecordFormat(&rf);
+    OpenWhole(path, 2);
+    ULONGLONG cRows = 0;
+    QueryDocExtent(&cRows, nullptr, nullptr);
+    ASSERT_EQ(cRows, rows.size());
+    std::vector<char> buf(4096);
+    for (ULONGLONG r = 0; r < cRows; ++r) {
+        ULONG cb = 0;
+        ASSERT_EQ(FetchRow(r, buf.data(), static_cast<ULONG>(buf.size()), &cb), 0);
+        ASSERT_EQ(std::string(buf.data(), cb), rows[r]) << "row " << r;
+    }
+}
+
 }  // namespace
