@@ -4,6 +4,10 @@
 //   BM_FrameLines   the framer's CR/LF rule on the same bytes
 //   BM_FrameEbcdic  the same lines in EBCDIC, ending in NL (0x15)
 //   BM_FrameVB      a variable blocked data set (BDWs, RDWs, blocks of 27998)
+//   BM_Engine*      the whole engine indexing each of these as a file on
+//                   disk (written once to $TMPDIR, read warm from the page
+//                   cache): OpenDocument with the record format, the reader
+//                   at full speed, until the load is complete
 // Each records every start it finds in a small ring, as an index would.
 // The block size (bytes) is the benchmark's argument.
 #include "document/doc_internal.h"
@@ -13,7 +17,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -175,6 +183,70 @@ void BM_FrameVB(benchmark::State& state) {
     Frame(state, Kind::Blocked, RECFM_VARBLK);
 }
 
+// The data set of kind as a file, written once per process and removed at
+// its end.
+const std::string& FileOf(Kind kind) {
+    static std::string astr[4];
+    std::string& str = astr[static_cast<int>(kind)];
+    if (!str.empty())
+        return str;
+    const char* pszDir = std::getenv("TMPDIR");
+    str = std::string(pszDir && *pszDir ? pszDir : "/tmp") + "/kivpm_records_bench_" +
+          std::to_string(static_cast<int>(kind)) + ".bin";
+    const std::vector<BYTE>& vb = Data(kind);
+    if (FILE* pf = std::fopen(str.c_str(), "wb")) {
+        std::fwrite(vb.data(), 1, vb.size(), pf);
+        std::fclose(pf);
+    }
+    static std::string* const pastr = astr;
+    static const int iRegistered = std::atexit([] {
+        for (int i = 0; i < 4; ++i)
+            if (!pastr[i].empty())
+                std::remove(pastr[i].c_str());
+    });
+    (void)iRegistered;
+    return str;
+}
+
+void Engine(benchmark::State& state, Kind kind, ULONG ulFormat) {
+    const std::string& str = FileOf(kind);
+    ULONGLONG cbFile = 0;
+    ULONGLONG cRows = 0;
+    RecordFormat rf;
+    rf.ulFormat = ulFormat;
+    SetReadPace(0, FALSE);
+    for (auto _ : state) {
+        SetDocRecordFormat(&rf);
+        ULONGLONG ullReady = 0;
+        if (OpenDocument(str.c_str(), 1, &ullReady) != 0) {
+            state.SkipWithError("the file did not open");
+            return;
+        }
+        for (BOOL fComplete = FALSE; !fComplete;) {
+            QueryDocExtent(&cRows, nullptr, &fComplete);
+            if (!fComplete)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        QueryDocBytes(nullptr, &cbFile);
+        if (QueryRecordBreak(nullptr))
+            state.SkipWithError("the data set did not frame whole");
+        StopReader();
+        FreeDocument();
+    }
+    state.counters["records"] = static_cast<double>(cRows);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * cbFile));
+}
+
+void BM_EngineVB(benchmark::State& state) {
+    Engine(state, Kind::Blocked, RECFM_VARBLK);
+}
+void BM_EngineEbcdic(benchmark::State& state) {
+    Engine(state, Kind::Ebcdic, RECFM_EBCDIC);
+}
+void BM_EngineLines(benchmark::State& state) {
+    Engine(state, Kind::Ascii, RECFM_LINES);
+}
+
 }  // namespace
 
 // The line scan and the framer on the same bytes one after the other, so
@@ -183,5 +255,8 @@ BENCHMARK(BM_LineScan)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameLines)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameEbcdic)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameVB)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineVB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineEbcdic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -5,7 +5,9 @@
 #   - EBCDIC text whose lines end in NL (0x15)
 #   - the framer's CR/LF rule on ASCII lines
 # each in MB/s beside today's scan (NextLineStart) of the same ASCII lines,
-# fed in blocks of 4 KiB and of 64 KiB.
+# fed in blocks of 4 KiB and of 64 KiB; then the same VB and EBCDIC data
+# sets and ASCII lines as files indexed by the engine itself (each 1 GiB
+# file is written once to $TMPDIR and removed at the end).
 #   bench/records/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
@@ -37,4 +39,14 @@ for block in (4096, 65536):
         ours = r["bytes_per_second"] / MB
         print(f"  {what:<34} {ours:8.0f} MB/s  ratio {ours / lines:5.2f}  (goal >= 0.8)"
               f"  {int(r['records'])} records")
+engine_lines = runs["BM_EngineLines"]["bytes_per_second"] / MB
+print(f"through the engine (OpenDocument to a complete index, files read warm):")
+print(f"  line index of the ASCII lines        {engine_lines:8.0f} MB/s "
+      f"({int(runs['BM_EngineLines']['records'])} rows)")
+for name, what in (("BM_EngineVB", "VB data set (BDW and RDW)"),
+                   ("BM_EngineEbcdic", "EBCDIC lines ending in NL")):
+    r = runs[name]
+    ours = r["bytes_per_second"] / MB
+    print(f"  {what:<36} {ours:8.0f} MB/s  ratio {ours / engine_lines:5.2f}  (goal >= 0.8)"
+          f"  {int(r['records'])} rows")
 PY

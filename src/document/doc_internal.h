@@ -28,6 +28,11 @@ using PFNLINESTARTS = BOOL (*)(const ULONGLONG* pullStarts, ULONG cStarts, PVOID
 // format plugs in as another function of the same shape.
 BOOL ScanLineStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
                     PFNLINESTARTS pfnSink, PVOID pv);
+// The same for EBCDIC line ends: NL (0x15) and LF (0x25), each one byte
+// (never PENDING_CR). Kept with the record framer (record_format.cpp).
+BOOL ScanEbcdicStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
+                      PFNLINESTARTS pfnSink, PVOID pv);
+using PFNSCANSTARTS = BOOL (*)(const BYTE*, ULONG, ULONGLONG, PULONG, PFNLINESTARTS, PVOID);
 
 // ---------------------------------------------------------------------------
 // Line index
@@ -99,6 +104,8 @@ struct TextRowSpan {
     ULONGLONG ibStart;
     ULONGLONG ibEnd;
     bool fLastOfFull;  // the last row of a full index: its text ends at its first line end
+    bool fRecord;      // a record's row: its text ends as its format says
+    RecordFormat rf;
 };
 // Waits as FetchRow does for row ullRow of the text views, finds its bytes
 // and pins the document (the caller unpins); false, nothing pinned, when

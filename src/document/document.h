@@ -15,6 +15,7 @@
 
 #include <atomic>
 
+#include "document/record_format.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmdef.h"
 
@@ -118,6 +119,18 @@ struct Document {
     std::atomic<ViewMode> lViewMode{VIEW_TEXT};  // read without the lock
     ULONG fPendingStart = PENDING_NONE;          // the reader's scanner state
 
+    // How rows are framed (RECFM_LINES: by the line-end scanner; any other
+    // format by the record framer, whose state the reader keeps in framer).
+    // Rows from ullBreakRow on are lines: the records' structure broke at
+    // ullBreak. Row 0 starts at ullFirstText: an RDW or BDW lies before the
+    // first record's text. Guarded by hmtxDoc like the counts.
+    RecordFormat rf;
+    RecordFramer framer;
+    ULONGLONG ullBreakRow = ~0ull;
+    ULONGLONG ullBreak = 0;
+    BOOL fBroken = FALSE;
+    ULONGLONG ullFirstText = 0;
+
     // Posted after every block and when the file is closed: the waits for
     // rows and StopReader wake on it.
     HEV hevProgress = NULLHANDLE;
@@ -173,6 +186,26 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
 // reloaded): an empty file is a document of one empty line, which grows as
 // the file is written.
 USHORT ReopenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady);
+
+// SetDocRecordFormat's further formats: RECFM_AUTOMATIC takes what
+// DetectRecordFormat finds in the file's first DETECT_SAMPLE bytes;
+// RECFM_UNLESS_LINES (the default for a file shown in an EBCDIC code page)
+// does so too: the EBCDIC guess needs a sample without CR or LF, and a
+// descriptor chain holding over the whole sample is taken even where CR
+// or LF bytes occur (in lengths and binary fields).
+#define RECFM_AUTOMATIC    5
+#define RECFM_UNLESS_LINES 6
+
+// The record format the next OpenDocument frames its rows in (the
+// window's thread; RECFM_LINES until set), and the one in force (never
+// RECFM_AUTOMATIC: what it found).
+void SetDocRecordFormat(const RecordFormat* prf);
+void QueryDocRecordFormat(RecordFormat* prf);
+
+// TRUE when the document's record structure broke (an RDW or BDW that did
+// not hold, or a record cut short): *pullBreak is where; the rows from
+// there on are the file's lines.
+BOOL QueryRecordBreak(ULONGLONG* pullBreak);
 
 // Returns when no file is open any more (the reader has closed it).
 void StopReader();

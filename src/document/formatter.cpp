@@ -44,6 +44,30 @@ ULONGLONG FindTextEnd(ULONGLONG ibStart, ULONGLONG ibEnd) {
     return ibLimit;
 }
 
+// The text of a record row of cbRow bytes at ibStart (its framing
+// excluded): a fixed record is all text, an EBCDIC line ends before its NL
+// or LF, a variable record is as long as its RDW, just before it, says.
+ULONGLONG RecordTextBytes(const RecordFormat& rf, ULONGLONG ibStart, ULONGLONG cbRow) {
+    switch (rf.ulFormat) {
+    case RECFM_EBCDIC: {
+        BYTE b = 0;
+        if (cbRow > 0 && ReadDocBytes(ibStart + cbRow - 1, &b, 1) == 1 &&
+            (b == EBCDIC_NL || b == EBCDIC_LF))
+            return cbRow - 1;
+        return cbRow;
+    }
+    case RECFM_VAR:
+    case RECFM_VARBLK: {
+        BYTE abRdw[RDW_BYTES];
+        if (ibStart < RDW_BYTES || ReadDocBytes(ibStart - RDW_BYTES, abRdw, RDW_BYTES) != RDW_BYTES)
+            return 0;
+        return std::min<ULONGLONG>(RecordTextLength(abRdw, rf.flVariant), cbRow);
+    }
+    default:
+        return cbRow;
+    }
+}
+
 USHORT FetchTextRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
                     bool fLineNum) {
     TextRowSpan span;
@@ -64,7 +88,7 @@ USHORT FetchTextRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLe
     ULONGLONG cbText;
     ULONG cbCopied = 0;
     const ULONGLONG cbRow = ibEnd > ibStart ? ibEnd - ibStart : 0;
-    if (!span.fLastOfFull && cbRow <= cbRoom) {
+    if (!span.fLastOfFull && !span.fRecord && cbRow <= cbRoom) {
         // The whole row with its terminator fits: one read, and the text
         // ends at the terminator in its last two bytes.
         cbCopied =
@@ -138,7 +162,7 @@ bool PinTextRow(ULONGLONG ullRow, TextRowSpan* pspan) {
     // The last indexed line ends where reading has got to, and no row goes
     // past what the file still holds.
     const ULONGLONG ibDocEnd = DocEnd();
-    const ULONGLONG ibStart = LineStart(ullRow);
+    const ULONGLONG ibStart = ullRow == 0 ? doc.ullFirstText : LineStart(ullRow);
     ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ullRow + 1);
     ibEnd = std::min(ibEnd, ibDocEnd);
     if (ibStart >= ibDocEnd && ibDocEnd < doc.cbRead) {
@@ -149,6 +173,8 @@ bool PinTextRow(ULONGLONG ullRow, TextRowSpan* pspan) {
     pspan->ibStart = ibStart;
     pspan->ibEnd = ibEnd;
     pspan->fLastOfFull = fLast && doc.fIndexFull;
+    pspan->fRecord = doc.rf.ulFormat != RECFM_LINES && ullRow < doc.ullBreakRow;
+    pspan->rf = doc.rf;
     // The copy runs without the lock: the pin keeps the cache and the index
     // until it is done, also when the window's thread opens another file.
     PinDocument();
@@ -158,6 +184,8 @@ bool PinTextRow(ULONGLONG ullRow, TextRowSpan* pspan) {
 
 ULONGLONG TextRowEnd(const TextRowSpan& span) {
     const ULONGLONG ibStart = span.ibStart, ibEnd = span.ibEnd;
+    if (span.fRecord)
+        return ibStart + RecordTextBytes(span.rf, ibStart, ibEnd > ibStart ? ibEnd - ibStart : 0);
     if (span.fLastOfFull)
         return FindTextEnd(ibStart, ibEnd);
     // Inside the index a line's terminator is all that lies between its

@@ -57,7 +57,76 @@ BOOL AppendStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
     return TRUE;
 }
 
+// The record framer's sink: each record's text start is a row start; the
+// first record's goes to ullFirstText, row 0 being at offset 0 in the index.
+struct RecordSink {
+    IndexSink* ps;
+    RecordFramer* pfr;
+    ULONGLONG cRecords;     // records the index holds, with this block's
+    ULONGLONG ullBreakRow;  // the first row framed after the break
+    ULONGLONG ullFirstText;
+};
+
+void AppendRecord(const RecordSpan* prs, PVOID pv) {
+    auto* prk = static_cast<RecordSink*>(pv);
+    IndexSink* ps = prk->ps;
+    if (ps->fFull)
+        return;
+    if (prk->pfr->fBroken && prk->ullBreakRow == ~0ull)
+        prk->ullBreakRow = prk->cRecords;
+    if (prk->cRecords == 0) {
+        // The index keeps 0 for row 0; later rows' deltas count from it.
+        prk->ullFirstText = prs->ullText;
+    } else if (!AppendLineStart(ps->pli, prs->ullText)) {
+        ps->fFull = true;
+        return;
+    } else {
+        ++ps->cLines;
+    }
+    ++prk->cRecords;
+    if (prs->cbText > ps->cchWidest)
+        ps->cchWidest = prs->cbText > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(prs->cbText);
+}
+
+// The formats whose rows are line starts found by a scanner, which the
+// hurried reader runs on pieces beside each other; the others go through
+// the framer, in the file's order.
+bool FramedByScanner(ULONG ulFormat) {
+    return ulFormat == RECFM_LINES || ulFormat == RECFM_EBCDIC;
+}
+
+// The scanner of the document's format (set at the open, before the reader
+// and its workers start).
+PFNSCANSTARTS pfnScanStarts = ScanLineStarts;
+
+RecordFormat& NextFormat() {
+    static RecordFormat rf;
+    return rf;
+}
+
 }  // namespace
+
+void SetDocRecordFormat(const RecordFormat* prf) {
+    NextFormat() = prf ? *prf : RecordFormat{};
+}
+
+void QueryDocRecordFormat(RecordFormat* prf) {
+    if (!prf || !DocSemaphoresReady())
+        return;
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    *prf = doc.rf;
+    DosReleaseMutexSem(doc.hmtxDoc);
+}
+
+BOOL QueryRecordBreak(ULONGLONG* pullBreak) {
+    if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
+        return FALSE;
+    const BOOL fBroken = doc.fBroken;
+    if (pullBreak)
+        *pullBreak = doc.ullBreak;
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return fBroken;
+}
 
 // The lock and the two events exist for the life of the process; a
 // function-local static makes their creation safe from any thread.
@@ -115,7 +184,7 @@ namespace {
 // document may be freed and reopened, so the thread must not take the lock
 // again.
 bool PublishRead(const IndexSink& sink, ULONGLONG ibRead, bool fShort, bool fReader,
-                 bool* pfStop = nullptr) {
+                 bool* pfStop = nullptr, const RecordSink* prk = nullptr) {
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     if (pfStop)
         *pfStop = doc.fStopReader != FALSE;
@@ -124,6 +193,12 @@ bool PublishRead(const IndexSink& sink, ULONGLONG ibRead, bool fShort, bool fRea
     doc.cchWidest = sink.cchWidest;
     if (sink.fFull)
         doc.fIndexFull = TRUE;
+    if (prk) {
+        doc.ullBreakRow = prk->ullBreakRow;
+        doc.ullFirstText = prk->ullFirstText;
+        doc.fBroken = doc.framer.fBroken;
+        doc.ullBreak = doc.framer.ullBreak;
+    }
     doc.cbRead = ibRead;
     const bool fEnd = fShort || doc.cbRead >= doc.cbFile;
     if (fEnd) {
@@ -157,18 +232,31 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     const ULONGLONG cbFile = doc.cbFile;
     DosReleaseMutexSem(doc.hmtxDoc);
+    const bool fRecords = !FramedByScanner(doc.rf.ulFormat);
+    RecordSink rsink{&sink, &doc.framer, doc.framer.cRecords, doc.ullBreakRow, doc.ullFirstText};
+    doc.framer.pvSink = &rsink;
     if (ib < cbFile && pb) {
         cbWant = static_cast<ULONG>(
             std::min<ULONGLONG>(std::min<ULONG>(cbBlock, READ_BLOCK), cbFile - ib));
         rc = DosReadAt(doc.hFile, ib, pb, cbWant, &cbGot);
         if (!doc.fIndexFull && cbGot > 0) {
-            ULONG fPending = doc.fPendingStart;
-            ScanLineStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
-            doc.fPendingStart = fPending;
+            if (fRecords) {
+                FrameRecords(&doc.framer, pb, cbGot, ib);
+            } else {
+                ULONG fPending = doc.fPendingStart;
+                pfnScanStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
+                doc.fPendingStart = fPending;
+            }
         }
     }
+    // The framer hands on the last record once the file has ended.
+    if (fRecords && !doc.fIndexFull &&
+        (rc != NO_ERROR || cbGot < cbWant || ib + cbGot >= cbFile))
+        FinishRecords(&doc.framer);
 
-    *pfLoading = PublishRead(sink, ib + cbGot, rc != NO_ERROR || cbGot < cbWant, fReader);
+    doc.framer.pvSink = nullptr;
+    *pfLoading = PublishRead(sink, ib + cbGot, rc != NO_ERROR || cbGot < cbWant, fReader, nullptr,
+                             fRecords ? &rsink : nullptr);
     return (rc == NO_ERROR && cbGot == cbWant) ? TRUE : FALSE;
 }
 
@@ -239,7 +327,7 @@ private:
             if (pp->cbGot > 0) {
                 pp->bFirst = pb[0];
                 if (pp->fScan)
-                    ScanLineStarts(pb.get(), pp->cbGot, 0, &pp->fPendingOut, KeepPieceStarts, pp);
+                    pfnScanStarts(pb.get(), pp->cbGot, 0, &pp->fPendingOut, KeepPieceStarts, pp);
             }
             std::lock_guard<std::mutex> lock(mtx_);
             pp->fDone = true;
@@ -379,11 +467,13 @@ void ReaderThread() {
         // (ReadBlock counts it out). Resting once more would let the next
         // open's StopReader see no reader and this one go on with the next
         // file beside its own reader.
+        // Records are framed in the file's order by the one framer: no
+        // pieces scanned beside each other for them.
         bool fLoading;
-        if (fHurried)
+        if (fHurried && FramedByScanner(doc.rf.ulFormat))
             ReadRun(&fLoading);
         else
-            ReadBlock(READ_REST, true, &fLoading);
+            ReadBlock(fHurried ? READ_BLOCK : READ_REST, true, &fLoading);
         if (!fLoading)
             return;  // nothing of the document may be touched from here on
     }
@@ -427,6 +517,36 @@ void StopReader() {
     DosReleaseMutexSem(doc.hmtxDoc);
 }
 
+namespace {
+
+// What RECFM_AUTOMATIC and RECFM_UNLESS_LINES come to for the file hf of
+// cbFile bytes, read at its start; the other formats as they are.
+RecordFormat ResolveFormat(HFILE hf, ULONGLONG cbFile) {
+    RecordFormat rf = NextFormat();
+    if (rf.ulFormat != RECFM_AUTOMATIC && rf.ulFormat != RECFM_UNLESS_LINES)
+        return rf;
+    PBYTE pb = ReadBuffer();
+    ULONG cbGot = 0;
+    const ULONG cbWant = static_cast<ULONG>(std::min<ULONGLONG>(cbFile, DETECT_SAMPLE));
+    if (!pb || DosReadAt(hf, 0, pb, cbWant, &cbGot) != NO_ERROR)
+        return RecordFormat{};
+    // A descriptor chain that holds over the sample is taken also where a
+    // length or a field holds the byte of a CR or an LF, as binary data
+    // sets often do; a guess of EBCDIC line ends needs none anyway.
+    return DetectRecordFormat(pb, cbGot, cbFile);
+}
+
+void ResetRecordState() {
+    doc.rf = RecordFormat{};
+    doc.framer = RecordFramer{};
+    doc.ullBreakRow = ~0ull;
+    doc.ullBreak = 0;
+    doc.fBroken = FALSE;
+    doc.ullFirstText = 0;
+}
+
+}  // namespace
+
 void FreeDocument() {
     if (DocSemaphoresReady())
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
@@ -448,6 +568,7 @@ void FreeDocument() {
     doc.fIndexFull = FALSE;
     doc.fPendingStart = PENDING_NONE;
     doc.cbSigned = 0;
+    ResetRecordState();
     if (doc.hmtxDoc)
         DosReleaseMutexSem(doc.hmtxDoc);
 }
@@ -522,6 +643,11 @@ USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pull
     doc.cchWidest = 0;
     doc.fIndexFull = FALSE;
     doc.fPendingStart = PENDING_NONE;
+    ResetRecordState();
+    doc.rf = ResolveFormat(hFile, fs.cbFile);
+    InitRecordFramer(&doc.framer, &doc.rf, AppendRecord, nullptr);
+    doc.rf = doc.framer.rf;  // an out-of-range length or format as the framer took it
+    pfnScanStarts = doc.rf.ulFormat == RECFM_EBCDIC ? ScanEbcdicStarts : ScanLineStarts;
     OpenBlockCache(hfRows, fs.cbFile);
     NoteDocSignature();
 

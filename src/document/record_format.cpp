@@ -1,6 +1,8 @@
 // The record framer and Automatic's choice of a format.
 #include "document/record_format.h"
 
+#include "document/doc_internal.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -9,8 +11,6 @@ namespace {
 
 constexpr BYTE CR = 0x0D;
 constexpr BYTE LF = 0x0A;
-constexpr BYTE EBCDIC_NL = 0x15;
-constexpr BYTE EBCDIC_LF = 0x25;
 
 // RecordFramer.ulStep: what the bytes at ullUnit hold.
 constexpr ULONG STEP_BDW = 0;   // a block's descriptor
@@ -400,4 +400,46 @@ RecordFormat DetectRecordFormat(const BYTE* pb, ULONG cb, ULONGLONG cbFile) {
     if (cb != 0 && EbcdicText(pb, cb))
         rf.ulFormat = RECFM_EBCDIC;
     return rf;
+}
+
+ULONG RecordTextLength(const BYTE* pbRdw, ULONG flVariant) {
+    const ULONG ul =
+        RecordLength(DescriptorWord(pbRdw, flVariant), (flVariant & RECV_EXCLUDE) ? RDW_BYTES : 0);
+    return ul ? ul - RDW_BYTES : 0;
+}
+
+BOOL ScanEbcdicStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
+                      PFNLINESTARTS pfnSink, PVOID pv) {
+    if (cb == 0)
+        return TRUE;
+    constexpr ULONG BATCH = 128;
+    ULONGLONG aull[BATCH];
+    ULONG c = 0;
+    auto Add = [&](ULONGLONG ull) {
+        aull[c++] = ull;
+        if (c < BATCH)
+            return true;
+        c = 0;
+        return pfnSink(aull, BATCH, pv) != FALSE;
+    };
+    // A line end at the previous block's last byte: its line starts here.
+    if (*pfPending != PENDING_NONE) {
+        *pfPending = PENDING_NONE;
+        if (!Add(ibBlock))
+            return FALSE;
+    }
+    const BYTE* const pbEnd = pb + cb;
+    for (const BYTE* p = pb;;) {
+        const BYTE* q = FindEitherByte(p, pbEnd, EBCDIC_NL, EBCDIC_LF);
+        if (q == pbEnd)
+            break;
+        if (q + 1 == pbEnd) {
+            *pfPending = PENDING_LF;
+            break;
+        }
+        if (!Add(ibBlock + static_cast<ULONGLONG>(q + 1 - pb)))
+            return FALSE;
+        p = q + 1;
+    }
+    return c == 0 || pfnSink(aull, c, pv) != FALSE ? TRUE : FALSE;
 }

@@ -19,6 +19,9 @@
 #define RECFM_VAR    3  // each record behind a 4-byte RDW
 #define RECFM_VARBLK 4  // blocks behind a 4-byte BDW, each holding RDW records
 
+#define EBCDIC_NL 0x15  // the line ends of RECFM_EBCDIC
+#define EBCDIC_LF 0x25
+
 // RecordFormat.flVariant, for RECFM_VAR and RECFM_VARBLK.
 #define RECV_LITTLE  0x0001  // descriptors stored as little-endian words (bytes 3..0)
 #define RECV_EXCLUDE 0x0002  // a length counts the bytes after its descriptor only
@@ -144,3 +147,7 @@ RecordFormat DetectRecordFormat(const BYTE* pb, ULONG cb, ULONGLONG cbFile);
 
 // The first of the two bytes b1 and b2 in [pb, pbEnd), or pbEnd.
 const BYTE* FindEitherByte(const BYTE* pb, const BYTE* pbEnd, BYTE b1, BYTE b2);
+
+// The text bytes of the record behind the RDW at pbRdw (its 4 bytes), read
+// as flVariant says; 0 when the RDW does not hold.
+ULONG RecordTextLength(const BYTE* pbRdw, ULONG flVariant);

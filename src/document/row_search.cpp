@@ -42,7 +42,8 @@ USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfn
     // Rows whose text is all read and ends at its terminator.
     const ULONGLONG cComplete = doc.cLines - ((fLoading || doc.fIndexFull) ? 1 : 0);
     prs->ullFirst = prs->ullLast = prs->ullHitRow = ullRow;
-    if (ullRow >= cComplete) {
+    // Records' rows are not one run: descriptors lie between their texts.
+    if (ullRow >= cComplete || doc.rf.ulFormat != RECFM_LINES) {
         DosReleaseMutexSem(doc.hmtxDoc);
         prs->ulResult = SPAN_PERROW;
         return 0;

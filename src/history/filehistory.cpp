@@ -19,7 +19,8 @@ void FreeEntry(HistoryEntry* pEntry) {
 
 }  // namespace
 
-BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode) {
+BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
+                 ULONG ulRecFormat) {
     if (!pszPath || !*pszPath)
         return FALSE;
     // A path that would not fit the buffers it comes back into is refused
@@ -39,25 +40,28 @@ BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lVi
     pEntry->ullTopRow = ullTopRow;
     pEntry->ulHorzOffset = ulHorzOffset;
     pEntry->lViewMode = lViewMode;
+    pEntry->ulRecFormat = ulRecFormat;
     pEntry->pNext = pFileHistory;
     pFileHistory = pEntry;
     return TRUE;
 }
 
-BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode) {
+BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
+                      ULONG ulRecFormat) {
     if (!pszPath || !*pszPath || pszPath[0] == '/')
-        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode);
+        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat);
     char szDir[CCHMAXPATH];
     if (!::getcwd(szDir, sizeof szDir))
-        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode);
+        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat);
     std::string strFull = szDir;
     if (strFull.back() != '/')
         strFull += '/';
     strFull += pszPath;
-    return HistoryPush(strFull.c_str(), ullTopRow, ulHorzOffset, lViewMode);
+    return HistoryPush(strFull.c_str(), ullTopRow, ulHorzOffset, lViewMode, ulRecFormat);
 }
 
-void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode) {
+void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode,
+                PULONG pulRecFormat) {
     HistoryEntry* pEntry = pFileHistory;
     if (!pEntry) {
         pszPath[0] = '\0';
@@ -67,6 +71,8 @@ void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG 
     *pullTopRow = pEntry->ullTopRow;
     *pulHorzOffset = pEntry->ulHorzOffset;
     *plViewMode = pEntry->lViewMode;
+    if (pulRecFormat)
+        *pulRecFormat = pEntry->ulRecFormat;
     pFileHistory = pEntry->pNext;
     FreeEntry(pEntry);
 }

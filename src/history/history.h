@@ -14,6 +14,7 @@ struct HistoryEntry {
     ULONGLONG ullTopRow;  // top row of the view when the file was left
     ULONG ulHorzOffset;   // horizontal offset in pels
     LONG lViewMode;       // ViewMode when the file was left
+    ULONG ulRecFormat;    // the record format chosen for it (REC_WORD), 0 for the default
     HistoryEntry* pNext;  // the next older entry, or null
 };
 
@@ -22,15 +23,18 @@ extern HistoryEntry* pFileHistory;
 
 // Puts a copy of pszPath at the front. FALSE (and the list unchanged) when
 // the path is empty or does not fit a path buffer, or memory runs out.
-BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode);
+BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
+                 ULONG ulRecFormat = 0);
 // HistoryPush for the file being left: a name relative to the working
 // directory (as typed on the command line) goes in with that directory in
 // front, so that the list still names the same file when the program is
 // next started somewhere else.
-BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode);
+BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
+                      ULONG ulRecFormat = 0);
 // Takes the front entry into pszPath (CCHMAXPATH bytes) and the three values.
 // With an empty list pszPath becomes "" and the values stay as they were.
-void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode);
+void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode,
+                PULONG pulRecFormat = nullptr);
 BOOL HistoryIsEmpty();
 HistoryEntry* HistoryFront();
 void HistoryDeleteFront();
@@ -96,7 +100,9 @@ struct PlacementRecord {
 //   FLT_TOPROW: the top row in 8 bytes, little-endian (ulTopRow then holds
 //   the row when it fits in 32 bits, else FLT_TOPROW_FAR, which older
 //   readers take for "from the beginning").
-// A later field (a per-file record format, say) takes the next tag.
+//   FLT_RECFM: the record format chosen for the file, 4 bytes (a REC_WORD),
+//   written only for a file whose format is not the default.
+// A later field takes the next tag.
 struct FileListEntry {
     ULONG ulNext;  // offset of the following entry in the record; 0 in the last
     ULONG ulTopRow;
@@ -115,7 +121,15 @@ static_assert(sizeof(FileListEntry) == 16);
 static_assert(sizeof(FileListField) == 2);
 #define FLT_END        0
 #define FLT_TOPROW     1
+#define FLT_RECFM      2
 #define FLT_TOPROW_FAR 0xFFFFFFFFu
+
+// A record format as stored: 0 for the default, else the format + 1 in
+// the low byte, its variant flags in the next and the fixed length in the
+// high word. The Settings record may carry one for files never seen, in
+// 4 bytes after its layout (a reader of the layout alone ignores them).
+#define REC_WORD(ulFormat, flVariant, ulLrecl) \
+    (((ulFormat) + 1) | (((flVariant)&0xFF) << 8) | (((ulLrecl)&0xFFFF) << 16))
 
 #define WINDOW_STATE_MASK 0x0C00
 
@@ -127,7 +141,10 @@ static_assert(sizeof(FileListField) == 2);
 BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLONG plBackColor,
                   PUSHORT pusCodePage, PUSHORT pusTabWidth, PLONG plViewMode, PULONG pcbFileList);
 BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
-                   USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList);
+                   USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList,
+                   ULONG ulRecFormat = 0);
+// The REC_WORD stored after the Settings record's layout; 0 when none is.
+ULONG ReadSettingsRecFormat();
 // Pushes every stored entry whose path exists, oldest first; returns their
 // number. A damaged record is read only as far as it is sound.
 ULONG ReadFileList(ULONG cbFileList);

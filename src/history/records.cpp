@@ -32,8 +32,12 @@ bool NeedsTopRowField(ULONGLONG ullTopRow) {
     return ullTopRow >= FLT_TOPROW_FAR;
 }
 
-ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow) {
-    const std::size_t cbTail = NeedsTopRowField(ullTopRow) ? kTopRowField : 0;
+// The record-format field, for files whose format is not the default.
+constexpr ULONG kRecFormatField = sizeof(FileListField) + sizeof(ULONG);
+
+ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0) {
+    const std::size_t cbTail =
+        (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) + (ulRecFormat != 0 ? kRecFormatField : 0);
     return static_cast<ULONG>((kEntryHeader + cchPath + 1 + cbTail + 3) & ~std::size_t{3});
 }
 
@@ -41,8 +45,10 @@ ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow) {
 // else the 32-bit field, whose FLT_TOPROW_FAR there means "from the
 // beginning" as it always did. pbTail to pbEnd is the rest of the entry
 // after the path's terminator.
-ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE* pbEnd) {
+ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE* pbEnd,
+                       PULONG pulRecFormat) {
     ULONGLONG ullTopRow = head.ulTopRow == FLT_TOPROW_FAR ? ~0ull : head.ulTopRow;
+    *pulRecFormat = 0;
     while (pbEnd - pbTail >= static_cast<std::ptrdiff_t>(sizeof(FileListField))) {
         FileListField field{};
         std::memcpy(&field, pbTail, sizeof field);
@@ -53,6 +59,8 @@ ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE
             break;  // a field cut by the entry's end is not trusted
         if (field.bTag == FLT_TOPROW && field.cbData == sizeof(ULONGLONG))
             std::memcpy(&ullTopRow, pbTail, sizeof ullTopRow);
+        if (field.bTag == FLT_RECFM && field.cbData == sizeof(ULONG))
+            std::memcpy(pulRecFormat, pbTail, sizeof(ULONG));
         pbTail += field.cbData;
     }
     return ullTopRow;
@@ -108,7 +116,8 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLON
 }
 
 BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
-                   USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList) {
+                   USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList,
+                   ULONG ulRecFormat) {
     SettingsRecord rec{};
     std::memcpy(rec.abFontAttrs, pFontAttrs, CB_FATTRS);
     rec.ulFontSize = usFontSize;
@@ -118,7 +127,25 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, L
     rec.ulTabWidth = usTabWidth;
     rec.lViewMode = lViewMode;
     rec.cbFileList = cbFileList;
-    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, &rec, sizeof rec);
+    // The default format leaves the record as its layout is.
+    BYTE ab[sizeof rec + sizeof(ULONG)];
+    std::memcpy(ab, &rec, sizeof rec);
+    std::memcpy(ab + sizeof rec, &ulRecFormat, sizeof(ULONG));
+    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab,
+                               ulRecFormat != 0 ? sizeof ab : sizeof rec);
+}
+
+ULONG ReadSettingsRecFormat() {
+    BYTE ab[sizeof(SettingsRecord) + sizeof(ULONG)];
+    ULONG cb = 0;
+    if (!StoredSize(PRF_APPNAME, PRF_KEY_SETTINGS, &cb) || cb < sizeof ab)
+        return 0;
+    cb = sizeof ab;
+    ULONG ul = 0;
+    if (PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, &cb) &&
+        cb == sizeof ab)
+        std::memcpy(&ul, ab + sizeof(SettingsRecord), sizeof ul);
+    return ul;
 }
 
 ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
@@ -127,7 +154,7 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     std::vector<const HistoryEntry*> entries;
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
-        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow);
+        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -142,7 +169,7 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const HistoryEntry* p = *it;
         std::size_t cch = std::strlen(p->pszPath);
-        ULONG cbEntry = EntrySize(cch, p->ullTopRow);
+        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat);
         const bool fFar = NeedsTopRowField(p->ullTopRow);
         FileListEntry head{};
         head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
@@ -151,12 +178,18 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
         head.lViewMode = p->lViewMode;
         std::memcpy(pbBuffer + ulOffset, &head, kEntryHeader);
         std::memcpy(pbBuffer + ulOffset + kEntryHeader, p->pszPath, cch);
+        // After the terminator; the padding's zeros end the tail.
+        PBYTE pbTail = pbBuffer + ulOffset + kEntryHeader + cch + 1;
         if (fFar) {
-            // After the terminator; the padding's zeros end the tail.
-            PBYTE pbTail = pbBuffer + ulOffset + kEntryHeader + cch + 1;
             const FileListField field{FLT_TOPROW, sizeof(ULONGLONG)};
             std::memcpy(pbTail, &field, sizeof field);
             std::memcpy(pbTail + sizeof field, &p->ullTopRow, sizeof(ULONGLONG));
+            pbTail += kTopRowField;
+        }
+        if (p->ulRecFormat != 0) {
+            const FileListField field{FLT_RECFM, sizeof(ULONG)};
+            std::memcpy(pbTail, &field, sizeof field);
+            std::memcpy(pbTail + sizeof field, &p->ulRecFormat, sizeof(ULONG));
         }
         ulOffset += cbEntry;
     }
@@ -188,8 +221,10 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
                 head.ulNext > ulOffset && head.ulNext <= cbData ? head.ulNext : cbData;
             const BYTE* pbTail = static_cast<const BYTE*>(pEnd) + 1;
             const BYTE* pbEnd = pbData + ulEnd > pbTail ? pbData + ulEnd : pbTail;
-            if (HistoryPush(pszPath, StoredTopRow(head, pbTail, pbEnd), head.ulHorzOffset,
-                            ValidViewMode(head.lViewMode)))
+            ULONG ulRecFormat = 0;
+            const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat);
+            if (HistoryPush(pszPath, ullTopRow, head.ulHorzOffset, ValidViewMode(head.lViewMode),
+                            ulRecFormat))
                 ++cPushed;
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)

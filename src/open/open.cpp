@@ -98,14 +98,15 @@ void TellOpenProblem(HWND hwndOwner, PCSZ pszName, ULONG idsReason, APIRET rc) {
     WinMessageBox(HWND_DESKTOP, hwndOwner, strText.c_str(), pszAppTitle, 0, MB_OK | MB_WARNING);
 }
 
-void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode) {
-    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode);
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
+              ULONG ulRecFormat) {
+    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat);
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
 }
 
 void PushShownFile(PCSZ pszName) {
-    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, lViewMode);
+    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, lViewMode, PackRecordChoice(rcFile));
 }
 
 void AfterOpen() {
@@ -130,6 +131,9 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     const ULONGLONG ullTopRow = vs.ullTopRow;
     const ULONG ulHorzOffset = vs.ulHorzOffset;
     const LONG lMode = lViewMode;
+    // A file opened by its name starts in the format for files never seen.
+    const RecordChoice rcPrevious = rcFile;
+    rcFile = rcGlobal;
     SetPointer(SPTR_WAIT);
     const BOOL fLoaded = LoadFile(szCurrentFile, NO_ROW);
     SetPointer(SPTR_ARROW);
@@ -139,6 +143,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
         const ULONG ids = OpenProblem(szCurrentFile, TRUE, &rc);
         TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
         std::strcpy(szCurrentFile, szPrevious);
+        rcFile = rcPrevious;
         if (fWasLoaded && *szCurrentFile)
             RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
@@ -147,7 +152,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
         return FALSE;
     }
     if (*szPrevious)
-        PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode);
+        PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious));
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     return TRUE;
@@ -227,7 +232,9 @@ BOOL OpenStartupFile(HWND hwndClient) {
         ULONGLONG ullTopRow = 0;
         ULONG ulHorzOffset = 0;
         LONG lMode = lViewMode;
-        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode);
+        ULONG ulRecFormat = 0;
+        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat);
+        rcFile = UnpackRecordChoice(ulRecFormat);
         RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
     }
     return fFileLoaded;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pmdef.h"
+#include "state/state.h"
 #include "platform/pmdrag/pmdrag.h"
 
 // Whether the main window is activated after a dropped file was opened;
@@ -46,7 +47,7 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
 BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
 // Puts pszName on the previous-file list with the given place and mode (or
 // the view's, PushShownFile), and enables Pick and Previous.
-void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode);
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat);
 void PushShownFile(PCSZ pszName);
 // The steps after every open, loaded or not: the title rule, and File Info
 // enabled for a file that loaded.
@@ -64,3 +65,22 @@ MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Loads szCurrentFile as a file taken back from the list and puts the view
 // at its saved place and mode, whether or not it loaded. The load's result.
 BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode);
+
+// The Record format items (IDM_RECFM_*): the format for the file shown and
+// for files never seen; TRUE when usCmd is one of them.
+BOOL RecordFormatCommand(HWND hwndClient, USHORT usCmd);
+MRESULT EXPENTRY LreclDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Opens the file shown again in the record format of rcFile (and the code
+// page), at the top row's byte offset.
+void ReopenForRecords(HWND hwndClient);
+// A record choice as the profile keeps it (REC_WORD; 0 for the default),
+// and back: 0 gives the default (a file on the list was left in it; the
+// choice for files never seen, rcGlobal, is for files opened by name).
+ULONG PackRecordChoice(const RecordChoice& rc);
+RecordChoice UnpackRecordChoice(ULONG ulWord);
+// Whether the file shown must be opened again now that the default
+// record format changed with the code page: to Automatic, or back from an
+// Automatic that found records.
+BOOL RecordsChangeWithCodePage();
+// The check marks of the Record format submenu in hwndMenuWnd.
+void CheckRecordItems(HWND hwndMenuWnd);

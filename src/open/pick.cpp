@@ -20,9 +20,11 @@ PFNWP pfnOldListProc = nullptr;
 
 // Shared end of Pick and Previous: szCurrentFile holds the file taken back,
 // szBackupFile the one being left.
-void SwitchBack(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode) {
+void SwitchBack(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
+                ULONG ulRecFormat) {
     if (*szBackupFile)
         PushShownFile(szBackupFile);
+    rcFile = UnpackRecordChoice(ulRecFormat);
     RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
@@ -35,12 +37,13 @@ static void TakeBackFront(HWND hwndClient) {
     ULONGLONG ullTopRow = 0;
     ULONG ulHorzOffset = 0;
     LONG lSavedMode = lViewMode;
-    HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lSavedMode);
+    ULONG ulRecFormat = 0;
+    HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lSavedMode, &ulRecFormat);
     if (!*szCurrentFile) {
         std::strcpy(szCurrentFile, szBackupFile);
         return;
     }
-    SwitchBack(hwndClient, ullTopRow, ulHorzOffset, lSavedMode);
+    SwitchBack(hwndClient, ullTopRow, ulHorzOffset, lSavedMode, ulRecFormat);
 }
 
 void PickCommand(HWND hwndClient) {

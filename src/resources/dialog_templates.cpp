@@ -108,6 +108,17 @@ static const DLGITEMRES aTabsItems[] = {
     {WC_BUTTON, "Cancel", DID_CANCEL, 106, 8, 38, 13, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 };
 
+// Fixed Length.
+static const DLGITEMRES aLreclItems[] = {
+    {WC_STATIC, "Record length:", ID_UNNAMED, 8, 32, 64, 8,
+     SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE},
+    {WC_ENTRYFIELD, "", EF_LRECL, 76, 32, 92, 8,
+     ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "Set", DID_OK, 28, 8, 38, 13,
+     BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "Cancel", DID_CANCEL, 106, 8, 38, 13, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+};
+
 // Text Search.
 static const DLGITEMRES aSearchItems[] = {
     {WC_STATIC, "Search for:", ID_UNNAMED, 8, 88, 72, 8, SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE},
@@ -175,6 +186,9 @@ const DLGTEMPLATERES aresDialogs[] = {
      aColorsItems, RES_COUNT(aColorsItems)},
     {IDD_TABS, "Set Tabs", 0, 0, 183, 49, FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS,
      FCF_TITLEBAR | FCF_SYSMENU, aTabsItems, RES_COUNT(aTabsItems)},
+    {IDD_LRECL, "Fixed Length", 0, 0, 183, 49,
+     FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
+     aLreclItems, RES_COUNT(aLreclItems)},
     {IDD_SEARCH, "Text Search", 0, 0, 266, 101,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aSearchItems, RES_COUNT(aSearchItems)},

@@ -12,6 +12,7 @@ static const HELPTABLEITEMRES aHelpTable[] = {
     {1000, 1000, 1000},  // the font dialog
     {2000, 2000, 2000},  // Set Colors
     {6000, 6000, 6000},  // Set Tabs
+    {IDD_LRECL, IDD_LRECL, IDD_LRECL},
     {5050, 5050, 5050},  // "Searching ..."
     {5060, 5060, 5060},  // Search Result
     {IDD_FILEINFO, IDD_FILEINFO, IDD_FILEINFO},
@@ -42,6 +43,15 @@ static const HELPSUBITEMRES aMenuHelp[] = {
     {IDM_GOTO, IDM_GOTO},
     {IDM_EDIT, IDM_EDIT},
     {IDM_COPY, IDM_COPY},
+    {IDM_RECFM, IDM_RECFM},
+    {IDM_RECFM_LINES, IDM_RECFM},
+    {IDM_RECFM_EBCDIC, IDM_RECFM},
+    {IDM_RECFM_FIXED, IDM_RECFM},
+    {IDM_RECFM_VAR, IDM_RECFM},
+    {IDM_RECFM_VARBLK, IDM_RECFM},
+    {IDM_RECFM_AUTO, IDM_RECFM},
+    {IDM_RECFM_LITTLE, IDM_RECFM},
+    {IDM_RECFM_EXCLUDE, IDM_RECFM},
     {IDM_HELPMENU, IDM_HELP_GENERAL},
     {IDM_HELP_USING, 0},
     {IDM_HELP_GENERAL, IDM_HELP_GENERAL},
@@ -73,6 +83,7 @@ const HELPSUBTABLERES aresHelpSubtables[] = {
     {3000, aButtonHelp, RES_COUNT(aButtonHelp)},
     {5000, aButtonHelp, RES_COUNT(aButtonHelp)},
     {6000, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {IDD_LRECL, aButtonHelp, RES_COUNT(aButtonHelp)},
     {7000, aButtonHelp, RES_COUNT(aButtonHelp)},
     {5050, aSearchingHelp, RES_COUNT(aSearchingHelp)},
     {5060, aFoundHelp, RES_COUNT(aFoundHelp)},

@@ -33,13 +33,24 @@
 #define IDM_VIEW_TEXT    9211
 #define IDM_VIEW_LINENUM 9212
 #define IDM_VIEW_HEX     9213
-#define IDM_HELPMENU     9300
-#define IDM_EDIT         9400
-#define IDM_COPY         9401
-#define IDM_HELP_USING   30001
-#define IDM_HELP_GENERAL 30002
-#define IDM_HELP_KEYS    30003
-#define IDM_HELP_INDEX   30004
+// Options > Record format: the formats in RECFM_* order from IDM_RECFM_LINES,
+// then the two variants of the descriptors.
+#define IDM_RECFM         9220
+#define IDM_RECFM_LINES   9221
+#define IDM_RECFM_EBCDIC  9222
+#define IDM_RECFM_FIXED   9223
+#define IDM_RECFM_VAR     9224
+#define IDM_RECFM_VARBLK  9225
+#define IDM_RECFM_AUTO    9226
+#define IDM_RECFM_LITTLE  9227
+#define IDM_RECFM_EXCLUDE 9228
+#define IDM_HELPMENU      9300
+#define IDM_EDIT          9400
+#define IDM_COPY          9401
+#define IDM_HELP_USING    30001
+#define IDM_HELP_GENERAL  30002
+#define IDM_HELP_KEYS     30003
+#define IDM_HELP_INDEX    30004
 
 // Code-page items: the id is the code page itself.
 #define IDM_CP_037  37
@@ -85,6 +96,8 @@
 #define IDS_COPY          31  // the copy's caption
 #define IDS_COPYCUT       32  // a copy cut at its limit (%lu rows copied)
 #define IDS_INDEXFULL     40  // the line index could not grow (%lu: lines indexed)
+#define IDS_RECBREAK      41  // the record structure broke (%llu, %llx: the offset)
+#define IDS_BADLRECL      42
 // A file that cannot be shown: IDS_CANNOTSHOW (%s: the name) and a reason.
 #define IDS_CANNOTSHOW   50
 #define IDS_NOSUCHFILE   51
@@ -111,6 +124,10 @@
 // Set Tabs dialog.
 #define IDD_TABS    6000
 #define EF_TABWIDTH 6001
+
+// Fixed Length dialog.
+#define IDD_LRECL 6100
+#define EF_LRECL  6101
 
 // Select Previous File dialog.
 #define IDD_PICK  3000

@@ -16,6 +16,15 @@
         {2, IDM_VIEW_LINENUM, "Text+~Line #s", MIS_TEXT, 0},                                \
         {2, IDM_VIEW_HEX, "~Hex", MIS_TEXT, 0}, {1, IDM_FONT, "~Font ...", MIS_TEXT, 0},    \
         {1, IDM_COLOR, "~Color ...", MIS_TEXT, 0}, {1, IDM_TABS, "~Tabs ...", MIS_TEXT, 0}, \
+        {1, IDM_RECFM, "~Record format", MIS_SUBMENU | MIS_TEXT, 0},                        \
+        {2, IDM_RECFM_LINES, "~Line ends", MIS_TEXT, MIA_CHECKED},                          \
+        {2, IDM_RECFM_EBCDIC, "~EBCDIC line ends", MIS_TEXT, 0},                            \
+        {2, IDM_RECFM_FIXED, "~Fixed length ...", MIS_TEXT, 0},                             \
+        {2, IDM_RECFM_VAR, "~Variable (RDW)", MIS_TEXT, 0},                                 \
+        {2, IDM_RECFM_VARBLK, "Variable ~blocked (BDW and RDW)", MIS_TEXT, 0},              \
+        {2, IDM_RECFM_AUTO, "~Automatic", MIS_TEXT, 0}, {2, 0, nullptr, MIS_SEPARATOR, 0},  \
+        {2, IDM_RECFM_LITTLE, "L~ittle-endian descriptors", MIS_TEXT, 0},                   \
+        {2, IDM_RECFM_EXCLUDE, "Lengths e~xclude the descriptor", MIS_TEXT, 0},             \
         {1, IDM_CODEPAGE, "Code~Page", MIS_SUBMENU | MIS_TEXT, 0},                          \
         {2, 0, "~ASCII", MIS_SUBMENU | MIS_TEXT, 0},                                        \
         {3, IDM_CP_437, "437: ~US-English (original PC)", MIS_TEXT, 0},                     \

@@ -31,6 +31,10 @@ const STRINGRES aresStrings[] = {
     {IDS_INDEXFULL,
      "Not enough memory to index every line: the text views show the first %lu lines only. The Hex "
      "view shows the whole file."},
+    {IDS_RECBREAK,
+     "The record structure does not hold at offset %llu (0x%llx): from there on the file is "
+     "shown by its line ends."},
+    {IDS_BADLRECL, "The record length must be 1 to 32760."},
     {IDS_CANNOTSHOW, "%s cannot be shown."},
     {IDS_NOSUCHFILE, "There is no such file."},
     {IDS_ISDIRECTORY, "It is a directory."},

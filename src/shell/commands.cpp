@@ -74,10 +74,15 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     if (FileInfoCommand(hwnd, usCmd))
         return 0;
-    if (ViewCommand(hwnd, usCmd) || HistoryCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd))
+    if (ViewCommand(hwnd, usCmd) || HistoryCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd) ||
+        RecordFormatCommand(hwnd, usCmd))
         return 0;
-    // Every other id, the submenu ids included, is taken as a code page.
+    // Every other id, the submenu ids included, is taken as a code page;
+    // the default record format follows it (EBCDIC pages: Automatic).
+    const ULONG ulRecordsBefore = RecordChoiceInForce();
     CodePageCommand(hwnd, usCmd);
+    if (RecordChoiceInForce() != ulRecordsBefore && RecordsChangeWithCodePage())
+        ReopenForRecords(hwnd);
     return 0;
 }
 
@@ -86,6 +91,7 @@ MRESULT ShellInitMenu(HWND) {
     SetItemAttr(hwndMenu, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndMenu, IDM_COPY, MIA_DISABLED, !HaveSelection());
     CheckViewItems(hwndMenu);
+    CheckRecordItems(hwndMenu);
     return 0;
 }
 
@@ -138,6 +144,7 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     SetItemAttr(hwndPopup, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndPopup, IDM_COPY, MIA_DISABLED, !HaveSelection());
     CheckViewItems(hwndPopup);
+    CheckRecordItems(hwndPopup);
     SetItemAttr(hwndPopup, usCodePage, MIA_CHECKED, TRUE);
 
     WinPopupMenu(hwnd, hwnd, hwndPopup, x, y, 0,

@@ -5,6 +5,7 @@
 #include "shell/shell.h"
 
 #include "history/history.h"
+#include "open/open.h"
 #include "resources/ids.h"
 #include "view/view.h"
 
@@ -24,6 +25,8 @@ void ReadSettingsStep(HWND hwndClient) {
     lViewMode = lMode;
     usCodePage = usCp;
     usTabWidth = usTab;
+    rcGlobal = UnpackRecordChoice(ReadSettingsRecFormat());
+    rcFile = rcGlobal;
     if (fat.usRecordLength != 0) {
         // The face name is used as a C string; a damaged record must not
         // run past it.
@@ -52,12 +55,13 @@ MRESULT SaveApplication(HWND hwndClient) {
     // program runs (IDM_SAVE) does not leave the shown file on the list.
     BOOL fPushed = FALSE;
     if (*szCurrentFile)
-        fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, lViewMode);
+        fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, lViewMode,
+                                   PackRecordChoice(rcFile));
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();
     if (!WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
-                       lViewMode, cbFileList))
+                       lViewMode, cbFileList, PackRecordChoice(rcGlobal)))
         WinMessageBox(HWND_DESKTOP, hwndClient, pszProfileError, pszAppTitle, 0,
                       MB_OK | MB_WARNING);
     SaveWindowPos(hwndFrame);

@@ -31,6 +31,8 @@ CHAR szFileNotes[256] = "";
 LONG lForeColor = CLR_PALEGRAY;
 LONG lBackColor = CLR_BLACK;
 USHORT usTabWidth = 8;
+RecordChoice rcFile;
+RecordChoice rcGlobal;
 USHORT usCodePage = 0;
 LONG lViewMode = 0;
 FATTRS fatLoaded = {};

@@ -50,6 +50,19 @@ extern FATTRS fatChosen;    // the font dialog's working copy; the one saved
 extern USHORT usFontSize;   // tenths of a point, belongs to fatChosen; default 10
 extern FATTRS* pfatActive;  // &fatLoaded, &fatChosen, or null for the default font
 
+// The record format the next file opens with (the document's RECFM_*
+// numbers, Automatic included), its fixed length and variant flags;
+// fChosen when the user chose it (else an EBCDIC code page makes it
+// Automatic for a file without CR or LF at its start).
+struct RecordChoice {
+    ULONG ulFormat = 0;
+    ULONG ulLrecl = 80;
+    ULONG flVariant = 0;
+    BOOL fChosen = FALSE;
+};
+extern RecordChoice rcFile;    // the file shown
+extern RecordChoice rcGlobal;  // files never seen (a setting)
+
 // --------------------------------------------------------------- search hit
 extern BOOL fHitMarked;
 extern ULONGLONG ullHitRow;  // 64-bit, like every row

@@ -10,6 +10,25 @@
 
 namespace {
 
+bool IsEbcdicCodePage(USHORT us) {
+    switch (us) {
+    case 37:
+    case 273:
+    case 274:
+    case 277:
+    case 278:
+    case 280:
+    case 282:
+    case 284:
+    case 285:
+    case 297:
+    case 500:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The budget counts lines, also for a hex view being restored; past the
 // last row it simply asks for every row there can be.
 ULONGLONG BudgetFor(ULONGLONG ullTopRow) {
@@ -34,9 +53,28 @@ void TakeDocument(ULONGLONG ullReady) {
 
 }  // namespace
 
+ULONG RecordChoiceInForce() {
+    if (!rcFile.fChosen && rcFile.ulFormat == RECFM_LINES && IsEbcdicCodePage(usCodePage))
+        return RECFM_AUTOMATIC;
+    return rcFile.ulFormat;
+}
+
+void ApplyRecordChoice() {
+    RecordFormat rf;
+    rf.ulFormat = rcFile.ulFormat;
+    rf.ulLrecl = rcFile.ulLrecl;
+    rf.flVariant = rcFile.flVariant;
+    // The default under an EBCDIC page: Automatic for a file without CR or LF.
+    if (rf.ulFormat != RECFM_AUTOMATIC && RecordChoiceInForce() == RECFM_AUTOMATIC)
+        rf.ulFormat = RECFM_UNLESS_LINES;
+    SetDocRecordFormat(&rf);
+}
+
 BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     ULONGLONG ullReady = vs.ullRows;
     ForgetFileNotes();
+    ApplyRecordChoice();
+    vs.fBreakTold = FALSE;
     if (OpenDocument(pszName, BudgetFor(ullTopRow), &ullReady) != 0) {
         // The engine keeps the previous document when a file cannot be
         // opened, but the view has let it go: its rows are not read again.

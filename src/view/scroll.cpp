@@ -82,17 +82,37 @@ void InvalidateAll(HWND hwnd) {
     WinInvalidateRect(hwnd, nullptr, FALSE);
 }
 
+namespace {
+
+// The warning box of string ids, whose one number (%llu, given twice for
+// a string that shows it in two forms) is ull.
+void WarnWithNumber(HWND hwnd, ULONG ids, ULONGLONG ull) {
+    CHAR szFormat[256];
+    CHAR szText[320];
+    LoadResString(ids, szFormat, sizeof szFormat);
+    std::snprintf(szText, sizeof szText, szFormat, static_cast<unsigned long long>(ull),
+                  static_cast<unsigned long long>(ull));
+    WinMessageBox(HWND_DESKTOP, hwnd, szText, pszAppTitle, 0, MB_OK | MB_WARNING);
+}
+
+}  // namespace
+
 // Tells the user once per file that its index could not hold every line.
 void ShowIndexFull(HWND hwnd) {
     ULONGLONG cLines = 0;
     if (vs.fIndexFullShown || !QueryIndexFull(&cLines))
         return;
     vs.fIndexFullShown = TRUE;
-    CHAR szFormat[256];
-    CHAR szText[320];
-    LoadResString(IDS_INDEXFULL, szFormat, sizeof szFormat);
-    std::snprintf(szText, sizeof szText, szFormat, static_cast<unsigned long long>(cLines));
-    WinMessageBox(HWND_DESKTOP, hwnd, szText, pszAppTitle, 0, MB_OK | MB_WARNING);
+    WarnWithNumber(hwnd, IDS_INDEXFULL, cLines);
+}
+
+// Tells the user once per file where its record structure broke.
+void ShowRecordBreak(HWND hwnd) {
+    ULONGLONG ullBreak = 0;
+    if (vs.fBreakTold || !QueryRecordBreak(&ullBreak))
+        return;
+    vs.fBreakTold = TRUE;
+    WarnWithNumber(hwnd, IDS_RECBREAK, ullBreak);
 }
 
 SHORT ViewRowPitch() {
@@ -238,6 +258,7 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
         WinStopTimer(hab, hwnd, TID_LOADING);
     }
     ShowIndexFull(hwnd);
+    ShowRecordBreak(hwnd);
     return 0;
 }
 

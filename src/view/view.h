@@ -41,6 +41,7 @@ struct ViewState {
     SHORT cxMaxChar;
     SHORT cyRow;
     BOOL fIndexFullShown;  // the user was told that this file's index is full
+    BOOL fBreakTold;       // ... where this file's record structure broke
 };
 
 extern ViewState vs;
@@ -96,6 +97,12 @@ void WaitForViewRows(ULONGLONG ullRows);
 // success; the result is fFileLoaded. Clears the search hit and shows the
 // beginning.
 BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow);
+// Hands rcFile to the document for the next open: Automatic, when it is
+// the default and the code page is EBCDIC, for a file without CR or LF.
+void ApplyRecordChoice();
+// The format ApplyRecordChoice asks for: RECFM_AUTOMATIC also for the
+// default under an EBCDIC code page.
+ULONG RecordChoiceInForce();
 // The same, then puts the view at a remembered place and mode (ullTopRow
 // NO_ROW: the beginning), whether the file loaded or not, gives the mode to
 // the formatter and repaints. The one place a remembered place is restored.

@@ -18,6 +18,7 @@ void RefreshExtent();
 void InvalidateAll(HWND hwnd);
 // Tells the user once per file that its index could not hold every line.
 void ShowIndexFull(HWND hwnd);
+void ShowRecordBreak(HWND hwnd);
 
 // The shown file opened again by its name, at ullTopRow (NO_ROW: the start)
 // and ulHorzOffset in the current mode (load.cpp); FALSE, with the document

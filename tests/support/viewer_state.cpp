@@ -13,6 +13,8 @@ void ResetSettings() {
     lForeColor = CLR_PALEGRAY;
     lBackColor = CLR_BLACK;
     usTabWidth = 8;
+    rcFile = RecordChoice{};
+    rcGlobal = RecordChoice{};
     usCodePage = 0;
     lViewMode = 0;
     fatLoaded = FATTRS{};
