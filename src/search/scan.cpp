@@ -4,6 +4,7 @@
 // before its next row and never touches the state of a later scan.
 #include "search/search_internal.h"
 
+#include <functional>
 #include <memory>
 
 #include "platform/doscalls/doscalls.h"
@@ -83,7 +84,7 @@ struct LoadWatch {
     }
 };
 
-RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULONG r,
+RowResult TestRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& buf, ULONG r,
                   LoadWatch& lw) {
     ULONG cb = 0;
     // A row that cannot be fetched is the end: past the last row once
@@ -94,60 +95,99 @@ RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULO
     ULONG ulColumn = 0;
     if (!matcher.Test(buf.data(), cb, &ulColumn))
         return RowResult::NONE;
-    job.fFound = TRUE;
-    job.ulRow = r;
-    job.ulColumn = ulColumn;
+    res.fFound = true;
+    res.ulRow = r;
+    res.ulColumn = ulColumn;
     return RowResult::FOUND;
 }
 
+// Whether the scan has gone past ulBound after the rows up to ulRow.
+bool PastBound(ULONG ulRow, ULONG ulBound, BOOL fReverse) {
+    return fReverse ? ulRow <= ulBound : ulRow >= ulBound;
+}
+
 }  // namespace
+
+void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONG ulFrom,
+                 ULONG ulBound, const std::function<bool()>& fnStop, StretchResult& res) {
+    res = StretchResult{};
+    std::vector<char> buf;
+    LoadWatch lw;
+    const BOOL fReverse = job.fReverse;
+    ULONG r = ulFrom;
+    // Every exit but a hit and a stop is the end, or the bound reached.
+    auto Step = [&](ULONG ulDone) {
+        if (PastBound(ulDone, ulBound, fReverse))
+            return false;
+        if (!StepRow(r, ulDone, fReverse)) {
+            res.fEnd = true;
+            return false;
+        }
+        return true;
+    };
+    for (;;) {
+        if (job.fCancel.load(std::memory_order_relaxed) || (fnStop && fnStop())) {
+            res.fStopped = true;
+            return;
+        }
+        if (plan.kind == BulkPlan::NONE) {
+            const RowResult rr = TestRow(res, matcher, buf, r, lw);
+            if (rr == RowResult::END)
+                res.fEnd = true;
+            if (rr != RowResult::NONE || !Step(r))
+                return;
+            continue;
+        }
+        // Runs of rows; only a row holding a candidate is tested, and its
+        // own test gives the answer and the column.
+        RowSpan rs{};
+        if (SearchRows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0) {
+            res.fEnd = true;
+            return;
+        }
+        if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
+            const RowResult rr = TestRow(res, matcher, buf, rs.ulHitRow, lw);
+            if (rr == RowResult::END)
+                res.fEnd = true;
+            if (rr != RowResult::NONE || !Step(rs.ulHitRow))
+                return;
+            continue;
+        }
+        if (rs.ulResult == SPAN_GIVEUP) {
+            for (ULONG ul = fReverse ? rs.ulLast : rs.ulFirst;;) {
+                if (job.fCancel.load(std::memory_order_relaxed)) {
+                    res.fStopped = true;
+                    return;
+                }
+                const RowResult rr = TestRow(res, matcher, buf, ul, lw);
+                if (rr != RowResult::NONE) {
+                    res.fEnd = rr == RowResult::END;
+                    return;
+                }
+                if (ul == (fReverse ? rs.ulFirst : rs.ulLast))
+                    break;
+                ul = fReverse ? ul - 1 : ul + 1;
+            }
+        }
+        if (!Step(fReverse ? rs.ulFirst : rs.ulLast))
+            return;
+    }
+}
 
 void RunScan(ScanJob& job) {
     job.fFound = FALSE;
     if (job.fNothingLeft)
         return;
     Hurry hurry;
+    if (RunScanThreaded(job))
+        return;
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
-    std::vector<char> buf;
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
-    LoadWatch lw;
-    ULONG r = job.ulStartRow;
-    for (;;) {
-        if (job.fCancel.load(std::memory_order_relaxed))
-            break;
-        if (plan.kind == BulkPlan::NONE) {
-            if (TestRow(job, matcher, buf, r, lw) != RowResult::NONE ||
-                !StepRow(r, r, job.fReverse))
-                break;
-            continue;
-        }
-        // Runs of rows; only a row holding a candidate is tested, and its
-        // own test gives the answer and the column.
-        RowSpan rs{};
-        if (SearchRows(r, job.fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0)
-            break;
-        if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
-            if (TestRow(job, matcher, buf, rs.ulHitRow, lw) != RowResult::NONE ||
-                !StepRow(r, rs.ulHitRow, job.fReverse))
-                break;
-            continue;
-        }
-        if (rs.ulResult == SPAN_GIVEUP) {
-            RowResult res = RowResult::NONE;
-            for (ULONG ul = job.fReverse ? rs.ulLast : rs.ulFirst;;) {
-                if (job.fCancel.load(std::memory_order_relaxed))
-                    break;
-                res = TestRow(job, matcher, buf, ul, lw);
-                if (res != RowResult::NONE || ul == (job.fReverse ? rs.ulFirst : rs.ulLast))
-                    break;
-                ul = job.fReverse ? ul - 1 : ul + 1;
-            }
-            if (res != RowResult::NONE)
-                break;
-        }
-        if (!StepRow(r, job.fReverse ? rs.ulFirst : rs.ulLast, job.fReverse))
-            break;
-    }
+    StretchResult res;
+    ScanStretch(job, matcher, plan, job.ulStartRow, job.fReverse ? 0 : 0xFFFFFFFFu, nullptr, res);
+    job.fFound = res.fFound ? TRUE : FALSE;
+    job.ulRow = res.ulRow;
+    job.ulColumn = res.ulColumn;
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }
 

@@ -1,0 +1,153 @@
+// The scan of a loaded file split over a few threads. The rows from the
+// start row on are cut into stretches of about a few MB of the file; each
+// worker takes the next stretch, and the first stretch in scan order that
+// ends the scan (with a hit, or at the end) gives the answer. A worker
+// leaves its stretch once an earlier one has ended the scan, so the work
+// past the answer is at most a run of rows per worker.
+#include "search/search_internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr ULONG C_WORKERS_DEFAULT = 6;
+constexpr ULONGLONG CB_STRETCH_DEFAULT = 8ull << 20;
+
+std::atomic<ULONG> cWorkersSet{0};
+std::atomic<ULONGLONG> cbStretchSet{0};
+
+struct Slot {
+    StretchResult res;
+    bool fLimitHit = false;
+};
+
+struct Shared {
+    const ScanJob* pJob = nullptr;
+    ULONG cRows = 0;
+    ULONG cPerStretch = 1;
+    ULONG cStretches = 0;
+    std::atomic<ULONG> iNext{0};
+    // The earliest stretch that ended the scan so far.
+    std::atomic<ULONG> iFirstEnd{0xFFFFFFFFu};
+    std::vector<Slot> vSlot;
+};
+
+// The first row of stretch i and its bound (its last row in scan order).
+void StretchRows(const Shared& sh, ULONG i, PULONG pulFrom, PULONG pulBound) {
+    const ScanJob& job = *sh.pJob;
+    const ULONGLONG cOff = static_cast<ULONGLONG>(i) * sh.cPerStretch;
+    const bool fLast = i + 1 == sh.cStretches;
+    if (job.fReverse) {
+        *pulFrom = static_cast<ULONG>(job.ulStartRow - cOff);
+        *pulBound = fLast ? 0 : static_cast<ULONG>(job.ulStartRow - cOff - sh.cPerStretch + 1);
+    } else {
+        *pulFrom = static_cast<ULONG>(job.ulStartRow + cOff);
+        // The last stretch goes on as far as the file does.
+        *pulBound = fLast ? 0xFFFFFFFFu : static_cast<ULONG>(job.ulStartRow + cOff + sh.cPerStretch - 1);
+    }
+}
+
+void Worker(Shared& sh, SearchTarget& tgt) {
+    const ScanJob& job = *sh.pJob;
+    // Each worker its own matcher and plan: their buffers and compiled
+    // records serve one match at a time.
+    RowMatcher matcher(tgt, job.ulCodePage, job.lMode);
+    BulkPlan plan = PlanBulk(tgt, job.ulCodePage, job.lMode, job.fReverse);
+    for (;;) {
+        const ULONG i = sh.iNext.fetch_add(1);
+        if (i >= sh.cStretches || i > sh.iFirstEnd.load())
+            return;
+        ULONG ulFrom = 0, ulBound = 0;
+        StretchRows(sh, i, &ulFrom, &ulBound);
+        matcher.fLimitHit = false;
+        Slot& slot = sh.vSlot[i];
+        ScanStretch(job, matcher, plan, ulFrom, ulBound,
+                    [&sh, i] { return sh.iFirstEnd.load(std::memory_order_relaxed) < i; },
+                    slot.res);
+        slot.fLimitHit = matcher.fLimitHit;
+        if (slot.res.fFound || slot.res.fEnd) {
+            ULONG iOld = sh.iFirstEnd.load();
+            while (i < iOld && !sh.iFirstEnd.compare_exchange_weak(iOld, i)) {
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void SetScanThreads(ULONG cWorkers, ULONGLONG cbStretch) {
+    cWorkersSet.store(cWorkers);
+    cbStretchSet.store(cbStretch);
+}
+
+bool RunScanThreaded(ScanJob& job) {
+    ULONG cWorkers = cWorkersSet.load();
+    if (cWorkers == 0)
+        cWorkers = std::min(C_WORKERS_DEFAULT, std::max(1u, std::thread::hardware_concurrency()));
+    if (cWorkers < 2)
+        return false;
+    ULONGLONG cbStretch = cbStretchSet.load();
+    if (cbStretch == 0)
+        cbStretch = CB_STRETCH_DEFAULT;
+    ULONG cRows = 0, ulWidth = 0;
+    BOOL fComplete = FALSE;
+    ULONGLONG cbRead = 0;
+    if (QueryDocExtent(&cRows, &ulWidth, &fComplete) != 0 || !fComplete || cRows == 0 ||
+        QueryDocBytes(&cbRead, nullptr) != 0 || cbRead == 0 || job.ulStartRow >= cRows)
+        return false;
+    Shared sh;
+    sh.pJob = &job;
+    sh.cRows = cRows;
+    sh.cPerStretch = static_cast<ULONG>(
+        std::clamp<ULONGLONG>(static_cast<ULONGLONG>(cRows) * cbStretch / cbRead, 1, cRows));
+    const ULONGLONG cToScan = job.fReverse ? job.ulStartRow + 1ull : cRows - job.ulStartRow;
+    sh.cStretches = static_cast<ULONG>((cToScan + sh.cPerStretch - 1) / sh.cPerStretch);
+    if (sh.cStretches < 2)
+        return false;
+    cWorkers = std::min(cWorkers, sh.cStretches);
+    // The workers' own targets, each with its compiled record.
+    std::vector<SearchTarget> vTarget(cWorkers, job.target);
+    for (SearchTarget& t : vTarget) {
+        if (!t.fRegExp)
+            continue;
+        PREGEXP pre = RegCompile(t.strText.c_str());
+        if (!pre)
+            return false;
+        t.spCompiled = std::shared_ptr<REGEXP>(pre, RegRelease);
+    }
+    sh.vSlot.resize(sh.cStretches);
+    std::vector<std::thread> vThread;
+    for (ULONG w = 1; w < cWorkers; ++w) {
+        try {
+            vThread.emplace_back(Worker, std::ref(sh), std::ref(vTarget[w]));
+        } catch (const std::system_error&) {
+            break;  // fewer workers: the calling thread is one of them
+        }
+    }
+    Worker(sh, vTarget[0]);
+    for (std::thread& t : vThread)
+        t.join();
+
+    job.fFound = FALSE;
+    bool fLimit = false;
+    for (ULONG i = 0; i < sh.cStretches; ++i) {
+        const Slot& slot = sh.vSlot[i];
+        fLimit = fLimit || slot.fLimitHit;
+        if (slot.res.fStopped)
+            break;  // cancelled: nobody reads the answer
+        if (slot.res.fFound) {
+            job.fFound = TRUE;
+            job.ulRow = slot.res.ulRow;
+            job.ulColumn = slot.res.ulColumn;
+            break;
+        }
+        if (slot.res.fEnd)
+            break;
+    }
+    job.fLimitHit = fLimit ? TRUE : FALSE;
+    return true;
+}
