@@ -16,6 +16,8 @@ constexpr ULONGLONG NO_BLOCK = ~0ull;
 // A copy this long goes straight from the file into the caller's buffer:
 // going through the cache would only push everything else out of it.
 constexpr ULONG CB_DIRECT = 4UL << 20;
+// Slots looked at for the one to reuse.
+constexpr ULONG VICTIM_LOOK = 16;
 
 struct CacheSlot {
     ULONGLONG ibBlock = NO_BLOCK;  // offset of the block held
@@ -32,6 +34,7 @@ struct BlockCache {
     CacheSlot aSlot[CACHE_BLOCKS];
     std::unordered_map<ULONGLONG, ULONG> mapSlot;  // block offset -> slot
     ULONGLONG ulClock = 0;
+    ULONG iHand = 0;  // where the next choice of a slot to reuse starts
     HFILE hf = HFILE_NONE;
     ULONGLONG cbFile = 0;
     std::atomic<ULONGLONG> ibCut{0};
@@ -95,9 +98,13 @@ const BYTE* PinBlockAt(ULONGLONG ib, PULONG pcb, PULONG piSlot) {
             *pcb = s.cbValid > ibIn ? s.cbValid - ibIn : 0;
             return s.pb ? s.pb + ibIn : nullptr;
         }
-        // The least recently used slot that nobody is using.
+        // The least recently used of the next few slots that nobody is
+        // using, from a hand that goes round: the choice stays short under
+        // the lock that every reader takes, and a slot just filled is the
+        // last the hand comes back to.
         ULONG iVictim = CACHE_BLOCKS;
-        for (ULONG i = 0; i < CACHE_BLOCKS; ++i) {
+        for (ULONG k = 0; k < CACHE_BLOCKS && (k < VICTIM_LOOK || iVictim == CACHE_BLOCKS); ++k) {
+            const ULONG i = (c.iHand + k) % CACHE_BLOCKS;
             const CacheSlot& s = c.aSlot[i];
             if (s.cPins == 0 && !s.fLoading &&
                 (iVictim == CACHE_BLOCKS || s.ulUsed < c.aSlot[iVictim].ulUsed))
@@ -107,6 +114,7 @@ const BYTE* PinBlockAt(ULONGLONG ib, PULONG pcb, PULONG piSlot) {
             c.cvLoaded.wait(lock);
             continue;
         }
+        c.iHand = (iVictim + 1) % CACHE_BLOCKS;
         CacheSlot& s = c.aSlot[iVictim];
         if (s.ibBlock != NO_BLOCK)
             c.mapSlot.erase(s.ibBlock);

@@ -13,9 +13,10 @@
 
 namespace {
 
-// Where row ulRow ends, its terminator included (the caller holds the lock).
-ULONGLONG RowEnd(ULONG ulRow, ULONGLONG ibDocEnd) {
-    const ULONGLONG ib = ulRow + 1 < doc.cLines ? LineStart(ulRow + 1) : ibDocEnd;
+// Where row ulRow ends, its terminator included, of cLines rows read under
+// the lock.
+ULONGLONG RowEnd(ULONG ulRow, ULONG cLines, ULONGLONG ibDocEnd) {
+    const ULONGLONG ib = ulRow + 1 < cLines ? LineStart(ulRow + 1) : ibDocEnd;
     return std::min(ib, ibDocEnd);
 }
 
@@ -50,6 +51,11 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
     if (cbSpan == 0)
         cbSpan = 1;
     const ULONGLONG ibDocEnd = DocEnd();
+    const ULONG cLines = doc.cLines;
+    // The index below cComplete and the cache serve pinned users without
+    // the lock: other threads searching other rows are not held up.
+    PinDocument();
+    DosReleaseMutexSem(doc.hmtxDoc);
     ULONG ulFirst, ulLast;
     ULONGLONG ibBegin, ibEnd;
     if (!fReverse) {
@@ -57,10 +63,10 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
         ibBegin = LineStart(ulRow);
         ulLast =
             static_cast<ULONG>(LineOfOffset(&doc.index, ibBegin + cbSpan - 1, ulRow, cComplete));
-        ibEnd = RowEnd(ulLast, ibDocEnd);
+        ibEnd = RowEnd(ulLast, cLines, ibDocEnd);
     } else {
         ulLast = ulRow;
-        ibEnd = RowEnd(ulRow, ibDocEnd);
+        ibEnd = RowEnd(ulRow, cLines, ibDocEnd);
         const ULONGLONG ibLimit = ibEnd > cbSpan ? ibEnd - cbSpan : 0;
         ulFirst = static_cast<ULONG>(LineOfOffset(&doc.index, ibLimit, 0, ulRow + 1ull));
         if (LineStart(ulFirst) < ibLimit && ulFirst < ulRow)
@@ -70,10 +76,9 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
     if (ibBegin >= ibEnd) {
         // The file lost these rows since they were indexed: the search
         // ends as at the end of the file.
-        DosReleaseMutexSem(doc.hmtxDoc);
+        UnpinDocument();
         return DOC_FAILED;
     }
-    PinDocument();
 
     // The block that holds the run's first byte (last, in reverse); rows
     // that go past it are left to the next run, and a run that cannot be
@@ -92,6 +97,11 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
             if (ulCut > ulFirst) {
                 ulLast = ulCut - 1;
                 ibEnd = LineStart(ulCut);
+            } else {
+                // The first row crosses the block's end: it alone is put
+                // together, and the next run starts in the next block.
+                ulLast = ulFirst;
+                ibEnd = RowEnd(ulFirst, cLines, ibDocEnd);
             }
         }
     } else {
@@ -108,6 +118,11 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
             if (ulCut <= ulLast) {
                 ulFirst = ulCut;
                 ibBegin = LineStart(ulCut);
+            } else {
+                // The last row starts before the block: it alone is put
+                // together, and the next run ends in the block before.
+                ulFirst = ulLast;
+                ibBegin = LineStart(ulLast);
             }
         }
         // A first row that starts before the block is put together below.
@@ -118,7 +133,6 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
             cbHave = 0;
         }
     }
-    DosReleaseMutexSem(doc.hmtxDoc);
 
     const ULONGLONG cbRun = ibEnd - ibBegin;
     ULONG ulResult;

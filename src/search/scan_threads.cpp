@@ -47,7 +47,8 @@ void StretchRows(const Shared& sh, ULONG i, PULONG pulFrom, PULONG pulBound) {
     } else {
         *pulFrom = static_cast<ULONG>(job.ulStartRow + cOff);
         // The last stretch goes on as far as the file does.
-        *pulBound = fLast ? 0xFFFFFFFFu : static_cast<ULONG>(job.ulStartRow + cOff + sh.cPerStretch - 1);
+        *pulBound =
+            fLast ? 0xFFFFFFFFu : static_cast<ULONG>(job.ulStartRow + cOff + sh.cPerStretch - 1);
     }
 }
 
@@ -65,9 +66,9 @@ void Worker(Shared& sh, SearchTarget& tgt) {
         StretchRows(sh, i, &ulFrom, &ulBound);
         matcher.fLimitHit = false;
         Slot& slot = sh.vSlot[i];
-        ScanStretch(job, matcher, plan, ulFrom, ulBound,
-                    [&sh, i] { return sh.iFirstEnd.load(std::memory_order_relaxed) < i; },
-                    slot.res);
+        ScanStretch(
+            job, matcher, plan, ulFrom, ulBound,
+            [&sh, i] { return sh.iFirstEnd.load(std::memory_order_relaxed) < i; }, slot.res);
         slot.fLimitHit = matcher.fLimitHit;
         if (slot.res.fFound || slot.res.fEnd) {
             ULONG iOld = sh.iFirstEnd.load();

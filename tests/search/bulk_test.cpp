@@ -87,8 +87,9 @@ Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStar
 
 // The scan split over threads, in stretches of cbStretch bytes of the file;
 // none where the rows to scan make one stretch only.
-std::optional<Answer> Threaded(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
-                BOOL fReverse, ULONGLONG cbStretch, ViewMode lMode = VIEW_TEXT) {
+std::optional<Answer> Threaded(const std::string& strTarget, BOOL fRegExp, BOOL fCase,
+                               ULONG ulStart, BOOL fReverse, ULONGLONG cbStretch,
+                               ViewMode lMode = VIEW_TEXT) {
     SetScanThreads(4, cbStretch);
     ScanJob job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, 1208, lMode);
