@@ -28,11 +28,12 @@ bool OpenWhole() {
     if (fOpen)
         return true;
     SetReadPace(0, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     if (OpenDocument(LogPath().c_str(), 51, &ulReady) != 0)
         return false;
     for (;;) {
-        ULONG r, w;
+        ULONGLONG r;
+        ULONG w;
         BOOL f = FALSE;
         QueryDocExtent(&r, &w, &f);
         if (f)
@@ -62,7 +63,7 @@ void BM_BigScan(benchmark::State& state) {
         job.ulCodePage = 1208;
         RunScan(job);
         fFound = job.fFound;
-        benchmark::DoNotOptimize(job.ulRow);
+        benchmark::DoNotOptimize(job.ullRow);
     }
     SetScanThreads(0, 0);
     ULONGLONG cbRead = 0;
@@ -71,10 +72,7 @@ void BM_BigScan(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(cbRead);
     state.SetBytesProcessed(static_cast<int64_t>(cbRead) * state.iterations());
 }
-BENCHMARK(BM_BigScan)
-    ->ArgsProduct({{0, 1}, {1, 0}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_BigScan)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // memchr for a byte the log does not hold over the file mapped in memory.
 void BM_MemchrMapped(benchmark::State& state) {

@@ -48,7 +48,7 @@ long ResidentKiB() {
 
 void WaitComplete() {
     for (;;) {
-        ULONG ulRows;
+        ULONGLONG ulRows;
         ULONG ulWidth;
         BOOL fComplete = FALSE;
         QueryDocExtent(&ulRows, &ulWidth, &fComplete);
@@ -60,7 +60,7 @@ void WaitComplete() {
 
 bool OpenComplete(const std::string& path) {
     SetReadPace(0, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
         return false;
     WaitComplete();
@@ -110,7 +110,7 @@ void BM_FetchRow(benchmark::State& state) {
         return;
     }
     SetViewMode(lMode);
-    ULONG ulRows = 0;
+    ULONGLONG ulRows = 0;
     ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
     QueryDocExtent(&ulRows, &ulWidth, &fComplete);
@@ -146,7 +146,7 @@ void BM_OpenDocument(benchmark::State& state, const char* pszVar) {
     for (auto _ : state) {
         const long lBefore = ResidentKiB();
         const auto t0 = std::chrono::steady_clock::now();
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         const USHORT usResult = OpenDocument(path.c_str(), 51, &ulReady);
         const auto t1 = std::chrono::steady_clock::now();
         lRssAdded = ResidentKiB() - lBefore;
@@ -166,7 +166,7 @@ void BM_HurriedLoad(benchmark::State& state) {
     const std::string path = FileFromEnv("KV_BENCH_64M");
     for (auto _ : state) {
         SetReadPace(READ_PACE, TRUE);
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
             state.SkipWithError("cannot open the file");
             break;
@@ -195,7 +195,7 @@ void BM_OpenAndEnd(benchmark::State& state, const char* pszVar) {
     for (auto _ : state) {
         SetReadPace(READ_PACE, TRUE);
         const auto t0 = std::chrono::steady_clock::now();
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
             state.SkipWithError("cannot open the file");
             break;

@@ -41,7 +41,8 @@ long StatusKiB(const char* pszField) {
 }
 
 bool Complete() {
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     BOOL fComplete = FALSE;
     QueryDocExtent(&ulRows, &ulWidth, &fComplete);
     return fComplete;
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     // The window's budget and the default pace, as at a real open.
     SetReadPace(READ_PACE, TRUE);
     double t0 = Now();
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     if (OpenDocument(pszFile, 51, &ulReady) != 0) {
         std::fprintf(stderr, "cannot open %s\n", pszFile);
         return 1;
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     while (!Complete())
         DosSleep(1);
     HurryReader(FALSE);
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     BOOL fComplete = FALSE;
     QueryDocExtent(&ulRows, &ulWidth, &fComplete);
     FetchRow(ulRows - 1, achRow, sizeof achRow, &cb);

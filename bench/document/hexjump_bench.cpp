@@ -56,11 +56,11 @@ void BM_HexJumpToEndWhileLoading(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         dMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
 
-        ULONG ulRead = 0;
+        ULONGLONG ulRead = 0;
         QueryRowsRead(&ulRead);
-        if (vs.ulTopRow == 0 || vs.ulTopRow != vs.ulVertMax || ulRead < vs.ulRows)
+        if (vs.ullTopRow == 0 || vs.ullTopRow != vs.ullVertMax || ulRead < vs.ullRows)
             state.SkipWithError("the jump did not reach the last row");
-        state.counters["rows"] = vs.ulRows;
+        state.counters["rows"] = vs.ullRows;
         StopReader();
         FreeDocument();
     }

@@ -114,7 +114,8 @@ void Load(const std::string& strPath, ViewMode lMode) {
     lViewMode = lMode;
     SetViewMode(lMode);
     LoadFile(strPath.c_str(), NO_ROW);
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
         QueryDocExtent(&ulRows, &ulWidth, &fComplete);
@@ -130,7 +131,7 @@ void Load(const std::string& strPath, ViewMode lMode) {
 void FeedDirect() {
     bench.pDirect->rows.clear();
     std::vector<char> ach(ROW_BUFFER);
-    for (ULONG r = 0; r < vs.ulRows; ++r) {
+    for (ULONG r = 0; r < vs.ullRows; ++r) {
         ULONG cch = 0;
         if (FetchRow(r, ach.data(), ROW_BUFFER, &cch) != 0)
             cch = 0;
@@ -181,7 +182,7 @@ void BM_View_ScrollLine_Text(benchmark::State& state) {
                    MPFROM2SHORT(0, fDown ? SB_LINEDOWN : SB_LINEUP));
         fDown = !fDown;
     }
-    if (vs.ulTopRow != 100 && vs.ulTopRow != 101)
+    if (vs.ullTopRow != 100 && vs.ullTopRow != 101)
         state.SkipWithError("the view did not scroll");
 }
 
@@ -254,8 +255,8 @@ void RepaintAtEnd(benchmark::State& state, const std::string& strPath) {
         WinInvalidateRect(hwndClient, nullptr, FALSE);
         WinUpdateWindow(hwndClient);
     }
-    state.counters["rows"] = vs.ulRows;
-    if (vs.ulTopRow + vs.ulVisibleRows != vs.ulRows)
+    state.counters["rows"] = vs.ullRows;
+    if (vs.ullTopRow + vs.ulVisibleRows != vs.ullRows)
         state.SkipWithError("End did not reach the last row");
 }
 void BM_View_RepaintEnd_65K(benchmark::State& state) {

@@ -20,11 +20,12 @@ std::string LogPath() {
 
 bool OpenWhole(const std::string& path) {
     SetReadPace(0, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
         return false;
     for (;;) {
-        ULONG r, w;
+        ULONG w;
+        ULONGLONG r;
         BOOL f = FALSE;
         QueryDocExtent(&r, &w, &f);
         if (f)
@@ -72,9 +73,10 @@ void BM_Scan(benchmark::State& state) {
         job.lMode = lMode;
         RunScan(job);
         fFound = job.fFound;
-        benchmark::DoNotOptimize(job.ulRow);
+        benchmark::DoNotOptimize(job.ullRow);
     }
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     BOOL f;
     QueryDocExtent(&ulRows, &ulWidth, &f);
     state.counters["rows"] = ulRows;
@@ -137,7 +139,7 @@ void BM_ScanWhileLoading(benchmark::State& state) {
         SetViewMode(VIEW_TEXT);
         state.ResumeTiming();
         SetReadPace(READ_PACE, TRUE);
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
             state.SkipWithError("cannot open the file");
             break;

@@ -9,9 +9,8 @@
 // thread at the same time); they wait for rows the reader has not reached
 // yet. The readers return 0 for success and DOC_FAILED (0xFFFF) for failure.
 //
-// Byte offsets and sizes are 64-bit; rows and row counts at this interface
-// are still 32-bit: a text view shows at most 0xFFFFFFFF lines (the index
-// then counts as full) and a hex view the first 0xFFFFFFFF rows.
+// Byte offsets, sizes, rows and row counts are 64-bit: the text views reach
+// every line of any file and the hex view every byte.
 #pragma once
 
 #include <atomic>
@@ -36,8 +35,6 @@
 #define DOC_FAILED 0xFFFF  // result of a reader that did not succeed
 
 #define HFILE_NONE ((HFILE)-1)  // Document.hFile when no file is open
-
-#define MAX_ROWS 0xFFFFFFFFull  // rows a 32-bit row number reaches
 
 // ---------------------------------------------------------------------------
 // Types
@@ -104,8 +101,8 @@ struct Document {
     ULONGLONG cbFile = 0;       // size taken at open: never read past
     ULONGLONG cbRead = 0;       // bytes read and indexed so far; where the document ends
     ULONG cchWidest = 0;        // widest line measured so far (an estimate)
-    ULONG cLines = 0;           // lines the text views show: at least 1 with a file
-    BOOL fIndexFull = FALSE;    // memory or the row range ran out: later lines are not indexed
+    ULONGLONG cLines = 0;       // lines the text views show: at least 1 with a file
+    BOOL fIndexFull = FALSE;    // memory ran out: later lines are not indexed
     LineIndex index;
     HMTX hmtxDoc = NULLHANDLE;
     BOOL fStopReader = FALSE;
@@ -137,9 +134,9 @@ struct Document {
 
 extern Document doc;
 
-// Where line ulLine starts. The caller holds hmtxDoc, or ulLine is below a
+// Where line ullLine starts. The caller holds hmtxDoc, or ullLine is below a
 // cLines it read under the lock (or below the index's published count).
-ULONGLONG LineStart(ULONGLONG ulLine);
+ULONGLONG LineStart(ULONGLONG ullLine);
 
 // ---------------------------------------------------------------------------
 // Loader, line index and reader thread
@@ -147,14 +144,14 @@ ULONGLONG LineStart(ULONGLONG ulLine);
 
 // Opens pszName and, once it is open, stops the previous reader, frees the
 // previous document and makes the file the document: reads until at least
-// ulLineBudget lines are indexed (or the file ends), starts the reader
-// thread for the rest and returns 0 with *pulLinesReady = cLines.
+// ullLineBudget lines are indexed (or the file ends), starts the reader
+// thread for the rest and returns 0 with *pullLinesReady = cLines.
 // Failures: the platform's error code (2, 3, 5, ...), or 8 for a
 // zero-length file and when the index cannot be allocated; the document
 // shown before stays as it was (StopReader then FreeDocument drop it). A
 // reader thread that cannot be started is replaced by reading the rest at
 // once.
-USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady);
+USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady);
 
 // Returns when no file is open any more (the reader has closed it).
 void StopReader();
@@ -178,10 +175,10 @@ BOOL ReadNextPage();
 // the thread exists.
 BOOL ReadNextBlock(ULONG cbBlock);
 
-// TRUE when the line index cannot grow (memory ran out, or the lines reached
-// what a row number counts): the text views show only the *pcLines lines
-// indexed so far (the hex view still reaches every byte).
-BOOL QueryIndexFull(PULONG pcLines);
+// TRUE when the line index cannot grow (memory ran out): the text views
+// show only the *pcLines lines indexed so far (the hex view still reaches
+// every byte).
+BOOL QueryIndexFull(ULONGLONG* pcLines);
 
 // The bytes read so far and the file's size at the open (either may be
 // null). 0, or DOC_FAILED when the lock was not obtained in time.
@@ -207,7 +204,7 @@ void HurryReader(BOOL fHurry);
 // Line formatter
 // ---------------------------------------------------------------------------
 
-// Formats row ulRow in the current view mode into pchRow, never writing
+// Formats row ullRow in the current view mode into pchRow, never writing
 // more than cbCapacity bytes, and sets *pcbLength to the row's whole length,
 // also when that is more than cbCapacity (a caller then grows its buffer and
 // fetches again). 0 on success, DOC_FAILED when the lock was not obtained
@@ -215,25 +212,25 @@ void HurryReader(BOOL fHurry);
 // below HEX_ROW_WIDTH fails too, writing nothing, with *pcbLength =
 // HEX_ROW_WIDTH. Waits while the row is not read yet and the file is still
 // loading.
-USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength);
+USHORT FetchRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength);
 
-// Waits, while the file is loading, until row ulRow of the current mode is
+// Waits, while the file is loading, until row ullRow of the current mode is
 // read to its end: FetchRow gives the last line indexed so far as far as it
 // has been read, which suits the painter but would let a search test half
 // a row. Returns at once when the row is whole, when loading has ended,
 // and for the last line of a full index (it grows until the end).
-void WaitForWholeRow(ULONG ulRow);
+void WaitForWholeRow(ULONGLONG ullRow);
 
 // Rows and widest row (characters) in the current mode, and whether loading
 // is complete. 0, or DOC_FAILED when the lock was not obtained within
 // LOCK_TIMEOUT (outputs unchanged).
-USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete);
+USHORT QueryDocExtent(ULONGLONG* pullRows, PULONG pulWidth, PBOOL pfComplete);
 
 // The rows of the current mode that FetchRow gives without waiting for the
 // reader: the lines indexed so far, or the hex rows that hold a byte read
 // so far (every row once loading is complete). 0, or DOC_FAILED when the
-// lock was not obtained within LOCK_TIMEOUT (*pulRows unchanged).
-USHORT QueryRowsRead(PULONG pulRows);
+// lock was not obtained within LOCK_TIMEOUT (*pullRows unchanged).
+USHORT QueryRowsRead(ULONGLONG* pullRows);
 
 // The mode rows are formatted in from now on.
 void SetViewMode(ViewMode lMode);
@@ -241,7 +238,7 @@ void SetViewMode(ViewMode lMode);
 // Converts a top row of the text modes to the hex row holding the line's
 // first byte (fToHex TRUE), or a hex row to the first line starting at or
 // after its offset (FALSE; 0 when none does).
-void ConvertTopRow(PULONG pulRow, BOOL fToHex);
+void ConvertTopRow(ULONGLONG* pullRow, BOOL fToHex);
 
 // The part of a row formatted in lMode (cbLength bytes at pchRow, tabs
 // expanded or not) that is the file's own bytes: *pcchFile characters from
@@ -277,19 +274,19 @@ ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWid
 using PFNSPANFIND = ULONG (*)(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit);
 
 struct RowSpan {
-    ULONG ulResult;  // SPAN_*
-    ULONG ulFirst;   // the rows the bytes covered, ulFirst to ulLast
-    ULONG ulLast;
-    ULONG ulHitRow;  // SPAN_HIT: the row the candidate starts in
+    ULONG ulResult;      // SPAN_*
+    ULONGLONG ullFirst;  // the rows the bytes covered, ullFirst to ullLast
+    ULONGLONG ullLast;
+    ULONGLONG ullHitRow;  // SPAN_HIT: the row the candidate starts in
 };
 
-// Hands pfnFind the bytes of whole text rows from ulRow onward (fReverse:
-// from ulRow back), about cbSpan of them but at least row ulRow, and maps
+// Hands pfnFind the bytes of whole text rows from ullRow onward (fReverse:
+// from ullRow back), about cbSpan of them but at least row ullRow, and maps
 // a candidate to its row through the line index. Only complete rows are
 // searched: while the file is loading it waits, hurried like FetchRow, for
-// the row after ulRow to be indexed. The last row of a full index, which
+// the row after ullRow to be indexed. The last row of a full index, which
 // may hold further lines, is left to FetchRow (SPAN_PERROW). DOC_FAILED as
-// FetchRow fails for ulRow: no such row once loading has ended, no
+// FetchRow fails for ullRow: no such row once loading has ended, no
 // document, or the lock not obtained in time.
-USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
+USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
                   RowSpan* prs);

@@ -35,7 +35,10 @@ void PutHex16(char* pch, ULONG ul) {
 
 // The offset in the first 12 characters: " hhhh:llll  " with the high and
 // the low 16 bits; past 4 GiB the high part takes as many digits as it
-// needs, from the blanks around it.
+// needs, from the blanks around it (7 of them reach 16 TiB). Past that the
+// colon goes too and the offset is 12 plain digits, which reach 256 TiB;
+// larger offsets keep their low 48 bits (no file system here holds such a
+// file).
 void PutAddress(char* pch, ULONGLONG ull) {
     const ULONGLONG ullHigh = ull >> 16;
     if (ullHigh <= 0xFFFF) {
@@ -48,9 +51,11 @@ void PutAddress(char* pch, ULONGLONG ull) {
     int cch = 0;
     for (ULONGLONG u = ullHigh; u; u >>= 4)
         achHigh[cch++] = "0123456789abcdef"[u & 15];
-    // At most 7 digits fit (offsets below 2^44); more never reach here
-    // while rows are 32-bit.
-    cch = std::min(cch, 7);
+    if (cch > 7) {
+        for (int i = 0; i < 12; ++i)
+            pch[11 - i] = "0123456789abcdef"[(ull >> (4 * i)) & 15];
+        return;
+    }
     const int ichColon = cch <= 5 ? 1 + cch : cch;
     for (int i = 0; i < cch; ++i)
         pch[ichColon - 1 - i] = achHigh[i];
@@ -58,10 +63,10 @@ void PutAddress(char* pch, ULONGLONG ull) {
     PutHex16(pch + ichColon + 1, static_cast<ULONG>(ull & 0xFFFF));
 }
 
-ULONG CchDecimal(ULONG ul) {
+ULONG CchDecimal(ULONGLONG ull) {
     ULONG cch = 1;
-    while (ul >= 10) {
-        ul /= 10;
+    while (ull >= 10) {
+        ull /= 10;
         ++cch;
     }
     return cch;
@@ -92,20 +97,21 @@ ULONGLONG FindTextEnd(ULONGLONG ibStart, ULONGLONG ibEnd) {
     return ibLimit;
 }
 
-USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength, bool fLineNum) {
-    if (!LockWhenRead([ulRow] { return ulRow >= doc.cLines; }))
+USHORT FetchTextRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
+                    bool fLineNum) {
+    if (!LockWhenRead([ullRow] { return ullRow >= doc.cLines; }))
         return DOC_FAILED;
-    if (ulRow >= doc.cLines) {
+    if (ullRow >= doc.cLines) {
         DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
     }
-    const bool fLast = ulRow + 1 >= doc.cLines;
+    const bool fLast = ullRow + 1 >= doc.cLines;
     const bool fIndexFull = doc.fIndexFull;
     // The last indexed line ends where reading has got to, and no row goes
     // past what the file still holds.
     const ULONGLONG ibDocEnd = DocEnd();
-    const ULONGLONG ibStart = LineStart(ulRow);
-    ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ulRow + 1);
+    const ULONGLONG ibStart = LineStart(ullRow);
+    ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ullRow + 1);
     ibEnd = std::min(ibEnd, ibDocEnd);
     if (ibStart >= ibDocEnd && ibDocEnd < doc.cbRead) {
         // The file lost this row since it was indexed.
@@ -120,13 +126,14 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
     ULONG cbPrefix = 0;
     ULONG cb = 0;
     if (fLineNum) {
-        // "%u: " of the line number, built by hand: snprintf would cost
-        // more than the rest of the row.
-        char achPrefix[16];
+        // "%llu: " of the line number, built by hand: snprintf would cost
+        // more than the rest of the row. Room for the 20 digits of any
+        // 64-bit number.
+        char achPrefix[24];
         char* pch = achPrefix + sizeof achPrefix;
         *--pch = ' ';
         *--pch = ':';
-        for (unsigned long long ull = static_cast<unsigned long long>(ulRow) + 1;; ull /= 10) {
+        for (unsigned long long ull = static_cast<unsigned long long>(ullRow) + 1;; ull /= 10) {
             *--pch = static_cast<char>('0' + ull % 10);
             if (ull < 10)
                 break;
@@ -180,12 +187,15 @@ USHORT FetchTextRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
     return 0;
 }
 
-USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
+USHORT FetchHexRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
     if (cbCapacity < HEX_ROW_WIDTH) {
         *pcbLength = HEX_ROW_WIDTH;
         return DOC_FAILED;
     }
-    const ULONGLONG ullOffset = static_cast<ULONGLONG>(ulRow) * 16;
+    // Rows past the last possible offset hold no byte.
+    if (ullRow > ~0ull / 16)
+        return DOC_FAILED;
+    const ULONGLONG ullOffset = ullRow * 16;
     if (!LockWhenRead([ullOffset] { return ullOffset >= doc.cbRead; }))
         return DOC_FAILED;
     // What was read and is still there, not the size at open: bytes a
@@ -223,28 +233,28 @@ USHORT FetchHexRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) 
 
 }  // namespace
 
-USHORT FetchRow(ULONG ulRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
+USHORT FetchRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
     if (!pcbLength || (!pchRow && cbCapacity))
         return DOC_FAILED;
     switch (doc.lViewMode.load(std::memory_order_relaxed)) {
     case VIEW_HEX:
-        return FetchHexRow(ulRow, pchRow, cbCapacity, pcbLength);
+        return FetchHexRow(ullRow, pchRow, cbCapacity, pcbLength);
     case VIEW_LINENUM:
-        return FetchTextRow(ulRow, pchRow, cbCapacity, pcbLength, true);
+        return FetchTextRow(ullRow, pchRow, cbCapacity, pcbLength, true);
     default:
-        return FetchTextRow(ulRow, pchRow, cbCapacity, pcbLength, false);
+        return FetchTextRow(ullRow, pchRow, cbCapacity, pcbLength, false);
     }
 }
 
-void WaitForWholeRow(ULONG ulRow) {
+void WaitForWholeRow(ULONGLONG ullRow) {
     bool fLocked;
     if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX) {
         // Blocks are whole hex rows; only the end of the file cuts one.
-        const ULONGLONG ullEnd = (static_cast<ULONGLONG>(ulRow) + 1) * 16;
+        const ULONGLONG ullEnd = ullRow >= ~0ull / 16 ? ~0ull : (ullRow + 1) * 16;
         fLocked =
             LockWhenRead([ullEnd] { return std::min<ULONGLONG>(ullEnd, doc.cbFile) > doc.cbRead; });
     } else {
-        fLocked = LockWhenRead([ulRow] { return !doc.fIndexFull && ulRow + 1 >= doc.cLines; });
+        fLocked = LockWhenRead([ullRow] { return !doc.fIndexFull && ullRow + 1 >= doc.cLines; });
     }
     if (fLocked)
         DosReleaseMutexSem(doc.hmtxDoc);
@@ -252,17 +262,17 @@ void WaitForWholeRow(ULONG ulRow) {
 
 namespace {
 
-ULONG HexRows(ULONGLONG cb) {
-    return static_cast<ULONG>(std::min<ULONGLONG>(cb / 16 + (cb % 16 ? 1 : 0), MAX_ROWS));
+ULONGLONG HexRows(ULONGLONG cb) {
+    return cb / 16 + (cb % 16 ? 1 : 0);
 }
 
 }  // namespace
 
-USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete) {
+USHORT QueryDocExtent(ULONGLONG* pullRows, PULONG pulWidth, PBOOL pfComplete) {
     if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
         return DOC_FAILED;
     const bool fComplete = doc.hFile == HFILE_NONE;
-    ULONG cRows;
+    ULONGLONG cRows;
     unsigned long long cchWidth;
     const ViewMode lMode = doc.lViewMode.load(std::memory_order_relaxed);
     if (lMode == VIEW_HEX) {
@@ -277,8 +287,8 @@ USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete) {
             cchWidth += CchDecimal(doc.cLines) + 2;
     }
     DosReleaseMutexSem(doc.hmtxDoc);
-    if (pulRows)
-        *pulRows = cRows;
+    if (pullRows)
+        *pullRows = cRows;
     if (pulWidth)
         *pulWidth = static_cast<ULONG>(std::min<unsigned long long>(cchWidth, 0xFFFFFFFFull));
     if (pfComplete)
@@ -286,17 +296,17 @@ USHORT QueryDocExtent(PULONG pulRows, PULONG pulWidth, PBOOL pfComplete) {
     return 0;
 }
 
-USHORT QueryRowsRead(PULONG pulRows) {
-    if (!pulRows || !DocSemaphoresReady() ||
+USHORT QueryRowsRead(ULONGLONG* pullRows) {
+    if (!pullRows || !DocSemaphoresReady() ||
         DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
         return DOC_FAILED;
-    ULONG cRows;
+    ULONGLONG cRows;
     if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX)
         cRows = HexRows(DocEnd());
     else
         cRows = doc.cLines;
     DosReleaseMutexSem(doc.hmtxDoc);
-    *pulRows = cRows;
+    *pullRows = cRows;
     return 0;
 }
 
@@ -304,26 +314,26 @@ void SetViewMode(ViewMode lMode) {
     doc.lViewMode.store(lMode);
 }
 
-void ConvertTopRow(PULONG pulRow, BOOL fToHex) {
-    if (!pulRow || !DocSemaphoresReady())
+void ConvertTopRow(ULONGLONG* pullRow, BOOL fToHex) {
+    if (!pullRow || !DocSemaphoresReady())
         return;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-    const ULONG cLines = doc.index.ppbChunks ? doc.cLines : 0;
-    ULONG ulRow = 0;
+    const ULONGLONG cLines = doc.index.ppbChunks ? doc.cLines : 0;
+    ULONGLONG ullRow = 0;
     if (fToHex) {
-        if (*pulRow < cLines)
-            ulRow = static_cast<ULONG>(std::min<ULONGLONG>(LineStart(*pulRow) / 16, MAX_ROWS - 1));
+        if (*pullRow < cLines)
+            ullRow = LineStart(*pullRow) / 16;
     } else if (cLines > 0) {
         // The first line starting at or after the row's offset.
-        const ULONGLONG ullTarget = static_cast<ULONGLONG>(*pulRow) * 16;
-        const ULONGLONG ul = LineOfOffset(&doc.index, ullTarget, 0, cLines);
-        if (LineStart(ul) == ullTarget)
-            ulRow = static_cast<ULONG>(ul);
-        else if (ul + 1 < cLines)
-            ulRow = static_cast<ULONG>(ul + 1);
+        const ULONGLONG ullTarget = *pullRow > ~0ull / 16 ? ~0ull : *pullRow * 16;
+        const ULONGLONG ull = LineOfOffset(&doc.index, ullTarget, 0, cLines);
+        if (LineStart(ull) == ullTarget)
+            ullRow = ull;
+        else if (ull + 1 < cLines)
+            ullRow = ull + 1;
     }
     DosReleaseMutexSem(doc.hmtxDoc);
-    *pulRow = ulRow;
+    *pullRow = ullRow;
 }
 
 void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart, PULONG pcchFile) {

@@ -35,8 +35,7 @@ struct IndexSink {
 BOOL AppendStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
     auto* ps = static_cast<IndexSink*>(pv);
     for (ULONG i = 0; i < c; ++i) {
-        // A row number counts no further than 32 bits for now.
-        if (ps->cLines >= MAX_ROWS || !AppendLineStart(ps->pli, pull[i])) {
+        if (!AppendLineStart(ps->pli, pull[i])) {
             ps->fFull = true;
             return FALSE;
         }
@@ -66,7 +65,7 @@ BOOL DocSemaphoresReady() {
     return fReady ? TRUE : FALSE;
 }
 
-BOOL QueryIndexFull(PULONG pcLines) {
+BOOL QueryIndexFull(ULONGLONG* pcLines) {
     if (!DocSemaphoresReady())
         return FALSE;
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
@@ -133,7 +132,7 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
 
     DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     PublishLines(&doc.index);
-    doc.cLines = static_cast<ULONG>(std::min<ULONGLONG>(sink.cLines, MAX_ROWS));
+    doc.cLines = sink.cLines;
     doc.cchWidest = sink.cchWidest;
     if (sink.fFull)
         doc.fIndexFull = TRUE;
@@ -254,7 +253,7 @@ void FreeDocument() {
         DosReleaseMutexSem(doc.hmtxDoc);
 }
 
-USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady) {
+USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady) {
     if (!DocSemaphoresReady())
         return ERROR_NOT_ENOUGH_MEMORY;
     if (!pszName)
@@ -310,15 +309,15 @@ USHORT OpenDocument(PCSZ pszName, ULONG ulLineBudget, PULONG pulLinesReady) {
     // left to the reader. Small blocks first, so that the first screen of a
     // huge file costs what that of a small one does; large ones for a budget
     // far into the file (a place to restore).
-    if (ulLineBudget > 1) {
-        while (doc.cLines < ulLineBudget && !doc.fIndexFull &&
+    if (ullLineBudget > 1) {
+        while (doc.cLines < ullLineBudget && !doc.fIndexFull &&
                ReadNextBlock(doc.cbRead < READ_BLOCK ? READ_PAGE : READ_BLOCK)) {
         }
     }
     doc.fStopReader = FALSE;
     DosResetEventSem(doc.hevWake, nullptr);
-    if (pulLinesReady)
-        *pulLinesReady = doc.cLines;
+    if (pullLinesReady)
+        *pullLinesReady = doc.cLines;
 
     if (doc.hFile != HFILE_NONE) {
         doc.cReaders.fetch_add(1);

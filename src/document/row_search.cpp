@@ -13,10 +13,10 @@
 
 namespace {
 
-// Where row ulRow ends, its terminator included, of cLines rows read under
-// the lock.
-ULONGLONG RowEnd(ULONG ulRow, ULONG cLines, ULONGLONG ibDocEnd) {
-    const ULONGLONG ib = ulRow + 1 < cLines ? LineStart(ulRow + 1) : ibDocEnd;
+// Where row ullRow ends, its terminator included, of cLines rows read
+// under the lock.
+ULONGLONG RowEnd(ULONGLONG ullRow, ULONGLONG cLines, ULONGLONG ibDocEnd) {
+    const ULONGLONG ib = ullRow + 1 < cLines ? LineStart(ullRow + 1) : ibDocEnd;
     return std::min(ib, ibDocEnd);
 }
 
@@ -28,22 +28,22 @@ std::vector<BYTE>& Scratch() {
 
 }  // namespace
 
-USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
+USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
                   RowSpan* prs) {
     if (!pfnFind || !prs)
         return DOC_FAILED;
     // While loading, the last indexed line may go on in the next block.
-    if (!LockWhenRead([ulRow] { return !doc.fIndexFull && ulRow + 1 >= doc.cLines; }))
+    if (!LockWhenRead([ullRow] { return !doc.fIndexFull && ullRow + 1 >= doc.cLines; }))
         return DOC_FAILED;
-    if (!doc.index.ppbChunks || ulRow >= doc.cLines) {
+    if (!doc.index.ppbChunks || ullRow >= doc.cLines) {
         DosReleaseMutexSem(doc.hmtxDoc);
         return DOC_FAILED;
     }
     const bool fLoading = doc.hFile != HFILE_NONE;
     // Rows whose text is all read and ends at its terminator.
-    const ULONG cComplete = doc.cLines - ((fLoading || doc.fIndexFull) ? 1 : 0);
-    prs->ulFirst = prs->ulLast = prs->ulHitRow = ulRow;
-    if (ulRow >= cComplete) {
+    const ULONGLONG cComplete = doc.cLines - ((fLoading || doc.fIndexFull) ? 1 : 0);
+    prs->ullFirst = prs->ullLast = prs->ullHitRow = ullRow;
+    if (ullRow >= cComplete) {
         DosReleaseMutexSem(doc.hmtxDoc);
         prs->ulResult = SPAN_PERROW;
         return 0;
@@ -51,27 +51,26 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
     if (cbSpan == 0)
         cbSpan = 1;
     const ULONGLONG ibDocEnd = DocEnd();
-    const ULONG cLines = doc.cLines;
+    const ULONGLONG cLines = doc.cLines;
     // The index below cComplete and the cache serve pinned users without
     // the lock: other threads searching other rows are not held up.
     PinDocument();
     DosReleaseMutexSem(doc.hmtxDoc);
-    ULONG ulFirst, ulLast;
+    ULONGLONG ullFirst, ullLast;
     ULONGLONG ibBegin, ibEnd;
     if (!fReverse) {
-        ulFirst = ulRow;
-        ibBegin = LineStart(ulRow);
-        ulLast =
-            static_cast<ULONG>(LineOfOffset(&doc.index, ibBegin + cbSpan - 1, ulRow, cComplete));
-        ibEnd = RowEnd(ulLast, cLines, ibDocEnd);
+        ullFirst = ullRow;
+        ibBegin = LineStart(ullRow);
+        ullLast = LineOfOffset(&doc.index, ibBegin + cbSpan - 1, ullRow, cComplete);
+        ibEnd = RowEnd(ullLast, cLines, ibDocEnd);
     } else {
-        ulLast = ulRow;
-        ibEnd = RowEnd(ulRow, cLines, ibDocEnd);
+        ullLast = ullRow;
+        ibEnd = RowEnd(ullRow, cLines, ibDocEnd);
         const ULONGLONG ibLimit = ibEnd > cbSpan ? ibEnd - cbSpan : 0;
-        ulFirst = static_cast<ULONG>(LineOfOffset(&doc.index, ibLimit, 0, ulRow + 1ull));
-        if (LineStart(ulFirst) < ibLimit && ulFirst < ulRow)
-            ++ulFirst;
-        ibBegin = LineStart(ulFirst);
+        ullFirst = LineOfOffset(&doc.index, ibLimit, 0, ullRow + 1);
+        if (LineStart(ullFirst) < ibLimit && ullFirst < ullRow)
+            ++ullFirst;
+        ibBegin = LineStart(ullFirst);
     }
     if (ibBegin >= ibEnd) {
         // The file lost these rows since they were indexed: the search
@@ -92,16 +91,15 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
         fPinned = pbRun != nullptr;
         const ULONGLONG ibBlockEnd = ibBegin + cbHave;
         if (fPinned && ibEnd > ibBlockEnd) {
-            const ULONG ulCut =
-                static_cast<ULONG>(LineOfOffset(&doc.index, ibBlockEnd, ulFirst, ulLast + 1ull));
-            if (ulCut > ulFirst) {
-                ulLast = ulCut - 1;
-                ibEnd = LineStart(ulCut);
+            const ULONGLONG ullCut = LineOfOffset(&doc.index, ibBlockEnd, ullFirst, ullLast + 1);
+            if (ullCut > ullFirst) {
+                ullLast = ullCut - 1;
+                ibEnd = LineStart(ullCut);
             } else {
                 // The first row crosses the block's end: it alone is put
                 // together, and the next run starts in the next block.
-                ulLast = ulFirst;
-                ibEnd = RowEnd(ulFirst, cLines, ibDocEnd);
+                ullLast = ullFirst;
+                ibEnd = RowEnd(ullFirst, cLines, ibDocEnd);
             }
         }
     } else {
@@ -111,18 +109,17 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
         fPinned = pb != nullptr;
         if (fPinned && ibBegin < ibBlock) {
             // The first row starting in the block.
-            ULONG ulCut =
-                static_cast<ULONG>(LineOfOffset(&doc.index, ibBlock, ulFirst, ulLast + 1ull));
-            if (LineStart(ulCut) < ibBlock)
-                ++ulCut;
-            if (ulCut <= ulLast) {
-                ulFirst = ulCut;
-                ibBegin = LineStart(ulCut);
+            ULONGLONG ullCut = LineOfOffset(&doc.index, ibBlock, ullFirst, ullLast + 1);
+            if (LineStart(ullCut) < ibBlock)
+                ++ullCut;
+            if (ullCut <= ullLast) {
+                ullFirst = ullCut;
+                ibBegin = LineStart(ullCut);
             } else {
                 // The last row starts before the block: it alone is put
                 // together, and the next run ends in the block before.
-                ulFirst = ulLast;
-                ibBegin = LineStart(ulLast);
+                ullFirst = ullLast;
+                ibBegin = LineStart(ullLast);
             }
         }
         // A first row that starts before the block is put together below.
@@ -151,23 +148,22 @@ USHORT SearchRows(ULONG ulRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
     if (fPinned)
         UnpinBlock(iSlot);
 
-    prs->ulHitRow = ulRow;
+    prs->ullHitRow = ullRow;
     if (ulResult == SPAN_PERROW) {
-        prs->ulFirst = prs->ulLast = ulRow;
+        prs->ullFirst = prs->ullLast = ullRow;
     } else {
         if (ulResult == SPAN_HIT) {
             if (ibHit < cbRun) {
                 // Lines below a count read under the lock stay as they are.
-                prs->ulHitRow = static_cast<ULONG>(
-                    LineOfOffset(&doc.index, ibBegin + ibHit, ulFirst, ulLast + 1ull));
+                prs->ullHitRow = LineOfOffset(&doc.index, ibBegin + ibHit, ullFirst, ullLast + 1);
             } else {
                 ulResult = SPAN_GIVEUP;
             }
         } else if (ulResult != SPAN_NONE) {
             ulResult = SPAN_GIVEUP;
         }
-        prs->ulFirst = ulFirst;
-        prs->ulLast = ulLast;
+        prs->ullFirst = ullFirst;
+        prs->ullLast = ullLast;
     }
     UnpinDocument();
     prs->ulResult = ulResult;

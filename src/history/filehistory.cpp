@@ -19,7 +19,7 @@ void FreeEntry(HistoryEntry* pEntry) {
 
 }  // namespace
 
-BOOL HistoryPush(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMode) {
+BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode) {
     if (!pszPath || !*pszPath)
         return FALSE;
     // A path that would not fit the buffers it comes back into is refused
@@ -36,7 +36,7 @@ BOOL HistoryPush(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMod
         return FALSE;
     }
     std::memcpy(pEntry->pszPath, pszPath, cch + 1);
-    pEntry->ulTopRow = ulTopRow;
+    pEntry->ullTopRow = ullTopRow;
     pEntry->ulHorzOffset = ulHorzOffset;
     pEntry->lViewMode = lViewMode;
     pEntry->pNext = pFileHistory;
@@ -44,27 +44,27 @@ BOOL HistoryPush(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMod
     return TRUE;
 }
 
-BOOL HistoryPushShown(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMode) {
+BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode) {
     if (!pszPath || !*pszPath || pszPath[0] == '/')
-        return HistoryPush(pszPath, ulTopRow, ulHorzOffset, lViewMode);
+        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode);
     char szDir[CCHMAXPATH];
     if (!::getcwd(szDir, sizeof szDir))
-        return HistoryPush(pszPath, ulTopRow, ulHorzOffset, lViewMode);
+        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode);
     std::string strFull = szDir;
     if (strFull.back() != '/')
         strFull += '/';
     strFull += pszPath;
-    return HistoryPush(strFull.c_str(), ulTopRow, ulHorzOffset, lViewMode);
+    return HistoryPush(strFull.c_str(), ullTopRow, ulHorzOffset, lViewMode);
 }
 
-void HistoryPop(PSZ pszPath, PULONG pulTopRow, PULONG pulHorzOffset, PLONG plViewMode) {
+void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode) {
     HistoryEntry* pEntry = pFileHistory;
     if (!pEntry) {
         pszPath[0] = '\0';
         return;
     }
     std::memcpy(pszPath, pEntry->pszPath, std::strlen(pEntry->pszPath) + 1);
-    *pulTopRow = pEntry->ulTopRow;
+    *pullTopRow = pEntry->ullTopRow;
     *pulHorzOffset = pEntry->ulHorzOffset;
     *plViewMode = pEntry->lViewMode;
     pFileHistory = pEntry->pNext;

@@ -11,7 +11,7 @@
 // ---------------------------------------------------------------------------
 struct HistoryEntry {
     PSZ pszPath;          // own heap copy, at most CCHMAXPATH - 1 characters
-    ULONG ulTopRow;       // top row of the view when the file was left
+    ULONGLONG ullTopRow;  // top row of the view when the file was left
     ULONG ulHorzOffset;   // horizontal offset in pels
     LONG lViewMode;       // ViewMode when the file was left
     HistoryEntry* pNext;  // the next older entry, or null
@@ -22,15 +22,15 @@ extern HistoryEntry* pFileHistory;
 
 // Puts a copy of pszPath at the front. FALSE (and the list unchanged) when
 // the path is empty or does not fit a path buffer, or memory runs out.
-BOOL HistoryPush(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMode);
+BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode);
 // HistoryPush for the file being left: a name relative to the working
 // directory (as typed on the command line) goes in with that directory in
 // front, so that the list still names the same file when the program is
 // next started somewhere else.
-BOOL HistoryPushShown(PCSZ pszPath, ULONG ulTopRow, ULONG ulHorzOffset, LONG lViewMode);
+BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode);
 // Takes the front entry into pszPath (CCHMAXPATH bytes) and the three values.
 // With an empty list pszPath becomes "" and the values stay as they were.
-void HistoryPop(PSZ pszPath, PULONG pulTopRow, PULONG pulHorzOffset, PLONG plViewMode);
+void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode);
 BOOL HistoryIsEmpty();
 HistoryEntry* HistoryFront();
 void HistoryDeleteFront();
@@ -84,19 +84,38 @@ struct PlacementRecord {
     ULONG ulIconY;
     ULONG ulIconX;
 };
-// One entry of the Filelist record, followed by the path, its terminator and
-// zero padding to a multiple of 4.
+// One entry of the Filelist record, followed by the path, its terminator,
+// the entry's tail and zero padding to a multiple of 4.
+//
+// The tail: fields after the path's terminator, inside the entry's length,
+// which a reader that knows only the header and the path skips (it goes
+// on at ulNext). Each field is a FileListField header, tag then length,
+// followed by cbData bytes; a tag 0 (or the padding) ends the tail. A
+// reader takes the fields it knows, skips the others by their length, and
+// stops at a field that does not fit in the entry. Tags:
+//   FLT_TOPROW: the top row in 8 bytes, little-endian (ulTopRow then holds
+//   the row when it fits in 32 bits, else FLT_TOPROW_FAR, which older
+//   readers take for "from the beginning").
+// A later field (a per-file record format, say) takes the next tag.
 struct FileListEntry {
     ULONG ulNext;  // offset of the following entry in the record; 0 in the last
     ULONG ulTopRow;
     ULONG ulHorzOffset;
     LONG lViewMode;
 };
+struct FileListField {
+    BYTE bTag;    // FLT_*; FLT_END ends the tail
+    BYTE cbData;  // bytes of the field's data after this header
+};
 #pragma pack(pop)
 static_assert(sizeof(SettingsRecord) == 84);
 static_assert(sizeof(OldSettingsRecord) == 70);
 static_assert(sizeof(PlacementRecord) == 28);
 static_assert(sizeof(FileListEntry) == 16);
+static_assert(sizeof(FileListField) == 2);
+#define FLT_END        0
+#define FLT_TOPROW     1
+#define FLT_TOPROW_FAR 0xFFFFFFFFu
 
 #define WINDOW_STATE_MASK 0x0C00
 

@@ -5,6 +5,7 @@
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmshapi/pmshapi.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,8 +23,39 @@ LONG ValidViewMode(LONG lMode) {
     return lMode >= 0 && lMode <= 2 ? lMode : 0;
 }
 
-ULONG EntrySize(std::size_t cchPath) {
-    return static_cast<ULONG>((kEntryHeader + cchPath + 1 + 3) & ~std::size_t{3});
+// The bytes of the top-row field in an entry's tail (see FileListEntry).
+constexpr ULONG kTopRowField = sizeof(FileListField) + sizeof(ULONGLONG);
+
+// Rows the 32-bit field cannot hold go in the tail as well; every other
+// entry is stored exactly as before the tail existed.
+bool NeedsTopRowField(ULONGLONG ullTopRow) {
+    return ullTopRow >= FLT_TOPROW_FAR;
+}
+
+ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow) {
+    const std::size_t cbTail = NeedsTopRowField(ullTopRow) ? kTopRowField : 0;
+    return static_cast<ULONG>((kEntryHeader + cchPath + 1 + cbTail + 3) & ~std::size_t{3});
+}
+
+// The top row of an entry: its tail's field when there is a sound one,
+// else the 32-bit field, whose FLT_TOPROW_FAR there means "from the
+// beginning" as it always did. pbTail to pbEnd is the rest of the entry
+// after the path's terminator.
+ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE* pbEnd) {
+    ULONGLONG ullTopRow = head.ulTopRow == FLT_TOPROW_FAR ? ~0ull : head.ulTopRow;
+    while (pbEnd - pbTail >= static_cast<std::ptrdiff_t>(sizeof(FileListField))) {
+        FileListField field{};
+        std::memcpy(&field, pbTail, sizeof field);
+        if (field.bTag == FLT_END)
+            break;
+        pbTail += sizeof field;
+        if (field.cbData > pbEnd - pbTail)
+            break;  // a field cut by the entry's end is not trusted
+        if (field.bTag == FLT_TOPROW && field.cbData == sizeof(ULONGLONG))
+            std::memcpy(&ullTopRow, pbTail, sizeof ullTopRow);
+        pbTail += field.cbData;
+    }
+    return ullTopRow;
 }
 
 // The stored length of a record, when it exists.
@@ -95,7 +127,7 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     std::vector<const HistoryEntry*> entries;
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
-        ULONG cbEntry = EntrySize(std::strlen(p->pszPath));
+        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -110,14 +142,22 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const HistoryEntry* p = *it;
         std::size_t cch = std::strlen(p->pszPath);
-        ULONG cbEntry = EntrySize(cch);
+        ULONG cbEntry = EntrySize(cch, p->ullTopRow);
+        const bool fFar = NeedsTopRowField(p->ullTopRow);
         FileListEntry head{};
         head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
-        head.ulTopRow = p->ulTopRow;
+        head.ulTopRow = fFar ? FLT_TOPROW_FAR : static_cast<ULONG>(p->ullTopRow);
         head.ulHorzOffset = p->ulHorzOffset;
         head.lViewMode = p->lViewMode;
         std::memcpy(pbBuffer + ulOffset, &head, kEntryHeader);
         std::memcpy(pbBuffer + ulOffset + kEntryHeader, p->pszPath, cch);
+        if (fFar) {
+            // After the terminator; the padding's zeros end the tail.
+            PBYTE pbTail = pbBuffer + ulOffset + kEntryHeader + cch + 1;
+            const FileListField field{FLT_TOPROW, sizeof(ULONGLONG)};
+            std::memcpy(pbTail, &field, sizeof field);
+            std::memcpy(pbTail + sizeof field, &p->ullTopRow, sizeof(ULONGLONG));
+        }
         ulOffset += cbEntry;
     }
     return cbTotal;
@@ -143,7 +183,12 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
         FILESTATUS3 fs{};
         if (cch > 0 && cch < CCHMAXPATH &&
             DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0) {
-            if (HistoryPush(pszPath, head.ulTopRow, head.ulHorzOffset,
+            // The entry ends at the next one, or at the data's end.
+            const ULONG ulEnd =
+                head.ulNext > ulOffset && head.ulNext <= cbData ? head.ulNext : cbData;
+            const BYTE* pbTail = static_cast<const BYTE*>(pEnd) + 1;
+            const BYTE* pbEnd = pbData + ulEnd > pbTail ? pbData + ulEnd : pbTail;
+            if (HistoryPush(pszPath, StoredTopRow(head, pbTail, pbEnd), head.ulHorzOffset,
                             ValidViewMode(head.lViewMode)))
                 ++cPushed;
         }

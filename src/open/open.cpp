@@ -98,14 +98,14 @@ void TellOpenProblem(HWND hwndOwner, PCSZ pszName, ULONG idsReason, APIRET rc) {
     WinMessageBox(HWND_DESKTOP, hwndOwner, strText.c_str(), pszAppTitle, 0, MB_OK | MB_WARNING);
 }
 
-void PushFile(PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
-    HistoryPushShown(pszName, ulTopRow, ulHorzOffset, lMode);
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode) {
+    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode);
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
 }
 
 void PushShownFile(PCSZ pszName) {
-    PushFile(pszName, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
+    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, lViewMode);
 }
 
 void AfterOpen() {
@@ -127,7 +127,8 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
         return FALSE;
     }
     const BOOL fWasLoaded = fFileLoaded;
-    const ULONG ulTopRow = vs.ulTopRow, ulHorzOffset = vs.ulHorzOffset;
+    const ULONGLONG ullTopRow = vs.ullTopRow;
+    const ULONG ulHorzOffset = vs.ulHorzOffset;
     const LONG lMode = lViewMode;
     SetPointer(SPTR_WAIT);
     const BOOL fLoaded = LoadFile(szCurrentFile, NO_ROW);
@@ -139,22 +140,22 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
         TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
         std::strcpy(szCurrentFile, szPrevious);
         if (fWasLoaded && *szCurrentFile)
-            RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
+            RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
         AfterOpen();
         WinInvalidateRect(hwndClient, nullptr, FALSE);
         return FALSE;
     }
     if (*szPrevious)
-        PushFile(szPrevious, ulTopRow, ulHorzOffset, lMode);
+        PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     return TRUE;
 }
 
-BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode) {
     SetPointer(SPTR_WAIT);
-    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ulTopRow, ulHorzOffset, lMode);
+    BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ullTopRow, ulHorzOffset, lMode);
     SetPointer(SPTR_ARROW);
     return fLoaded;
 }
@@ -223,10 +224,11 @@ BOOL OpenStartupFile(HWND hwndClient) {
     }
     ShowNoFile();
     if (!HistoryIsEmpty()) {
-        ULONG ulTopRow = 0, ulHorzOffset = 0;
+        ULONGLONG ullTopRow = 0;
+        ULONG ulHorzOffset = 0;
         LONG lMode = lViewMode;
-        HistoryPop(szCurrentFile, &ulTopRow, &ulHorzOffset, &lMode);
-        RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
+        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode);
+        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
     }
     return fFileLoaded;
 }

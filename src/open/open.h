@@ -46,7 +46,7 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
 BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
 // Puts pszName on the previous-file list with the given place and mode (or
 // the view's, PushShownFile), and enables Pick and Previous.
-void PushFile(PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode);
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode);
 void PushShownFile(PCSZ pszName);
 // The steps after every open, loaded or not: the title rule, and File Info
 // enabled for a file that loaded.
@@ -63,4 +63,4 @@ MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Loads szCurrentFile as a file taken back from the list and puts the view
 // at its saved place and mode, whether or not it loaded. The load's result.
-BOOL RestoreFile(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode);
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode);

@@ -20,10 +20,10 @@ PFNWP pfnOldListProc = nullptr;
 
 // Shared end of Pick and Previous: szCurrentFile holds the file taken back,
 // szBackupFile the one being left.
-void SwitchBack(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode) {
+void SwitchBack(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode) {
     if (*szBackupFile)
         PushShownFile(szBackupFile);
-    RestoreFile(hwndClient, ulTopRow, ulHorzOffset, lMode);
+    RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
@@ -32,14 +32,15 @@ void SwitchBack(HWND hwndClient, ULONG ulTopRow, ULONG ulHorzOffset, LONG lMode)
 // empty list leaves everything as it is.
 static void TakeBackFront(HWND hwndClient) {
     std::strcpy(szBackupFile, szCurrentFile);
-    ULONG ulTopRow = 0, ulHorzOffset = 0;
+    ULONGLONG ullTopRow = 0;
+    ULONG ulHorzOffset = 0;
     LONG lSavedMode = lViewMode;
-    HistoryPop(szCurrentFile, &ulTopRow, &ulHorzOffset, &lSavedMode);
+    HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lSavedMode);
     if (!*szCurrentFile) {
         std::strcpy(szCurrentFile, szBackupFile);
         return;
     }
-    SwitchBack(hwndClient, ulTopRow, ulHorzOffset, lSavedMode);
+    SwitchBack(hwndClient, ullTopRow, ulHorzOffset, lSavedMode);
 }
 
 void PickCommand(HWND hwndClient) {

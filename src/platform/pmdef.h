@@ -14,7 +14,8 @@ using SHORT = std::int16_t;
 using USHORT = std::uint16_t;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
-using FIXED = std::int32_t;  // 16.16 fixed point
+using ULONGLONG = std::uint64_t;  // byte offsets, sizes and row numbers
+using FIXED = std::int32_t;       // 16.16 fixed point
 using APIRET = ULONG;
 
 using PVOID = void*;

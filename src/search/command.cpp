@@ -23,19 +23,19 @@ std::shared_ptr<ScanJob> MakeScanJob() {
     spJob->lMode = lViewMode;
     spJob->fReverse = srq.fReverse;
     if (srq.fFromTop) {
-        spJob->ulStartRow = 0;
+        spJob->ullStartRow = 0;
     } else if (sst.fContinue) {
         // The row beyond the hit: further hits in the hit's row are skipped.
         if (srq.fReverse) {
-            if (ulHitRow == 0)
+            if (ullHitRow == 0)
                 spJob->fNothingLeft = TRUE;
             else
-                spJob->ulStartRow = ulHitRow - 1;
+                spJob->ullStartRow = ullHitRow - 1;
         } else {
-            spJob->ulStartRow = ulHitRow + 1;
+            spJob->ullStartRow = ullHitRow + 1;
         }
     } else {
-        spJob->ulStartRow = vs.ulTopRow;
+        spJob->ullStartRow = vs.ullTopRow;
     }
     return spJob;
 }
@@ -74,7 +74,7 @@ BOOL ScanAndShow(HWND hwnd) {
                          spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
         return FALSE;
     }
-    CenterOnRow(ulHitRow, ulHitColumn);
+    CenterOnRow(ullHitRow, ulHitColumn);
     PublishHit(TRUE);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     SHORT cyRow = vs.cyRow;

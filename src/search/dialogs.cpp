@@ -139,7 +139,7 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (!spJob || spJob->hwndDlg != hwndDlg || !spJob->fDone.load(std::memory_order_acquire))
             return 0;
         if (spJob->fFound) {
-            ulHitRow = spJob->ulRow;
+            ullHitRow = spJob->ullRow;
             ulHitColumn = spJob->ulColumn;
         }
         sst.fContinue = FALSE;
@@ -184,7 +184,7 @@ MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSetWindowPos(hwndDlg, NULLHANDLE, x, y, 0, 0, SWP_MOVE);
         }
         CHAR sz[16];
-        std::snprintf(sz, sizeof sz, "%lu", static_cast<unsigned long>(ulHitRow) + 1);
+        std::snprintf(sz, sizeof sz, "%llu", static_cast<unsigned long long>(ullHitRow) + 1);
         WinSetDlgItemText(hwndDlg, ST_ROW, sz);
         std::snprintf(sz, sizeof sz, "%lu", static_cast<unsigned long>(ulHitColumn) + 1);
         WinSetDlgItemText(hwndDlg, ST_COLUMN, sz);

@@ -29,7 +29,7 @@ void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG p
     QueryFileSpan(lMode, pchRow, cbLength, pichStart, pcchFile);
 }
 
-USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole) {
+USHORT SearchFetchRow(ULONGLONG ullRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole) {
     // The one place the search reads the document. FetchRow reports a
     // row's whole length: a row longer than the buffer grows it and is
     // fetched again, so the buffer settles at the longest row.
@@ -38,10 +38,10 @@ USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, boo
     // A row still being read is tested once it is whole: its part read so
     // far could end inside the target.
     if (fWhole)
-        WaitForWholeRow(ulRow);
+        WaitForWholeRow(ullRow);
     for (;;) {
         ULONG cb = 0;
-        const USHORT us = FetchRow(ulRow, buf.data(), static_cast<ULONG>(buf.size()), &cb);
+        const USHORT us = FetchRow(ullRow, buf.data(), static_cast<ULONG>(buf.size()), &cb);
         if (us != 0 || cb <= buf.size()) {
             *pcbLength = cb;
             return us;
@@ -52,16 +52,16 @@ USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, boo
 
 namespace {
 
-// Where a scan goes after the rows down to or up to ulRow; FALSE at the end.
-bool StepRow(ULONG& r, ULONG ulRow, BOOL fReverse) {
+// Where a scan goes after the rows down to or up to ullRow; FALSE at the end.
+bool StepRow(ULONGLONG& r, ULONGLONG ullRow, BOOL fReverse) {
     if (fReverse) {
-        if (ulRow == 0)
+        if (ullRow == 0)
             return false;
-        r = ulRow - 1;
+        r = ullRow - 1;
     } else {
-        if (ulRow == 0xFFFFFFFFu)
+        if (ullRow == ~0ull)
             return false;
-        r = ulRow + 1;
+        r = ullRow + 1;
     }
     return true;
 }
@@ -75,7 +75,8 @@ struct LoadWatch {
     ULONG cUntilLook = 0;
     bool MayBeCut() {
         if (fLoading && cUntilLook-- == 0) {
-            ULONG r, w;
+            ULONGLONG r;
+            ULONG w;
             BOOL fComplete = FALSE;
             fLoading = QueryDocExtent(&r, &w, &fComplete) != 0 || !fComplete;
             cUntilLook = 1024;
@@ -84,7 +85,7 @@ struct LoadWatch {
     }
 };
 
-RowResult TestRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& buf, ULONG r,
+RowResult TestRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG r,
                   LoadWatch& lw) {
     ULONG cb = 0;
     // A row that cannot be fetched is the end: past the last row once
@@ -96,30 +97,30 @@ RowResult TestRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& bu
     if (!matcher.Test(buf.data(), cb, &ulColumn))
         return RowResult::NONE;
     res.fFound = true;
-    res.ulRow = r;
+    res.ullRow = r;
     res.ulColumn = ulColumn;
     return RowResult::FOUND;
 }
 
-// Whether the scan has gone past ulBound after the rows up to ulRow.
-bool PastBound(ULONG ulRow, ULONG ulBound, BOOL fReverse) {
-    return fReverse ? ulRow <= ulBound : ulRow >= ulBound;
+// Whether the scan has gone past ullBound after the rows up to ullRow.
+bool PastBound(ULONGLONG ullRow, ULONGLONG ullBound, BOOL fReverse) {
+    return fReverse ? ullRow <= ullBound : ullRow >= ullBound;
 }
 
 }  // namespace
 
-void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONG ulFrom,
-                 ULONG ulBound, const std::function<bool()>& fnStop, StretchResult& res) {
+void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
+                 ULONGLONG ullBound, const std::function<bool()>& fnStop, StretchResult& res) {
     res = StretchResult{};
     std::vector<char> buf;
     LoadWatch lw;
     const BOOL fReverse = job.fReverse;
-    ULONG r = ulFrom;
+    ULONGLONG r = ullFrom;
     // Every exit but a hit and a stop is the end, or the bound reached.
-    auto Step = [&](ULONG ulDone) {
-        if (PastBound(ulDone, ulBound, fReverse))
+    auto Step = [&](ULONGLONG ullDone) {
+        if (PastBound(ullDone, ullBound, fReverse))
             return false;
-        if (!StepRow(r, ulDone, fReverse)) {
+        if (!StepRow(r, ullDone, fReverse)) {
             res.fEnd = true;
             return false;
         }
@@ -146,30 +147,30 @@ void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONG 
             return;
         }
         if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
-            const RowResult rr = TestRow(res, matcher, buf, rs.ulHitRow, lw);
+            const RowResult rr = TestRow(res, matcher, buf, rs.ullHitRow, lw);
             if (rr == RowResult::END)
                 res.fEnd = true;
-            if (rr != RowResult::NONE || !Step(rs.ulHitRow))
+            if (rr != RowResult::NONE || !Step(rs.ullHitRow))
                 return;
             continue;
         }
         if (rs.ulResult == SPAN_GIVEUP) {
-            for (ULONG ul = fReverse ? rs.ulLast : rs.ulFirst;;) {
+            for (ULONGLONG ull = fReverse ? rs.ullLast : rs.ullFirst;;) {
                 if (job.fCancel.load(std::memory_order_relaxed)) {
                     res.fStopped = true;
                     return;
                 }
-                const RowResult rr = TestRow(res, matcher, buf, ul, lw);
+                const RowResult rr = TestRow(res, matcher, buf, ull, lw);
                 if (rr != RowResult::NONE) {
                     res.fEnd = rr == RowResult::END;
                     return;
                 }
-                if (ul == (fReverse ? rs.ulFirst : rs.ulLast))
+                if (ull == (fReverse ? rs.ullFirst : rs.ullLast))
                     break;
-                ul = fReverse ? ul - 1 : ul + 1;
+                ull = fReverse ? ull - 1 : ull + 1;
             }
         }
-        if (!Step(fReverse ? rs.ulFirst : rs.ulLast))
+        if (!Step(fReverse ? rs.ullFirst : rs.ullLast))
             return;
     }
 }
@@ -184,9 +185,9 @@ void RunScan(ScanJob& job) {
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
     StretchResult res;
-    ScanStretch(job, matcher, plan, job.ulStartRow, job.fReverse ? 0 : 0xFFFFFFFFu, nullptr, res);
+    ScanStretch(job, matcher, plan, job.ullStartRow, job.fReverse ? 0 : ~0ull, nullptr, res);
     job.fFound = res.fFound ? TRUE : FALSE;
-    job.ulRow = res.ulRow;
+    job.ullRow = res.ullRow;
     job.ulColumn = res.ulColumn;
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }
@@ -203,7 +204,7 @@ void ScanThread(PVOID pArg) {
     job.fDone.store(true, std::memory_order_release);
     if (!fCancelled)
         WinPostMsg(job.hwndDlg, UM_SEARCHDONE, MPFROMSHORT(job.fFound ? 1 : 0),
-                   job.fFound ? MPFROM2SHORT(static_cast<USHORT>(job.ulRow),
+                   job.fFound ? MPFROM2SHORT(static_cast<USHORT>(job.ullRow),
                                              static_cast<USHORT>(job.ulColumn))
                               : MPVOID);
     pHolder.reset();

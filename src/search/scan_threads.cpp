@@ -16,6 +16,7 @@ namespace {
 
 constexpr ULONG C_WORKERS_DEFAULT = 6;
 constexpr ULONGLONG CB_STRETCH_DEFAULT = 8ull << 20;
+constexpr ULONGLONG C_STRETCHES_MAX = 1u << 20;
 
 std::atomic<ULONG> cWorkersSet{0};
 std::atomic<ULONGLONG> cbStretchSet{0};
@@ -27,8 +28,8 @@ struct Slot {
 
 struct Shared {
     const ScanJob* pJob = nullptr;
-    ULONG cRows = 0;
-    ULONG cPerStretch = 1;
+    ULONGLONG cRows = 0;
+    ULONGLONG cPerStretch = 1;
     ULONG cStretches = 0;
     std::atomic<ULONG> iNext{0};
     // The earliest stretch that ended the scan so far.
@@ -37,18 +38,17 @@ struct Shared {
 };
 
 // The first row of stretch i and its bound (its last row in scan order).
-void StretchRows(const Shared& sh, ULONG i, PULONG pulFrom, PULONG pulBound) {
+void StretchRows(const Shared& sh, ULONG i, ULONGLONG* pullFrom, ULONGLONG* pullBound) {
     const ScanJob& job = *sh.pJob;
-    const ULONGLONG cOff = static_cast<ULONGLONG>(i) * sh.cPerStretch;
+    const ULONGLONG cOff = i * sh.cPerStretch;
     const bool fLast = i + 1 == sh.cStretches;
     if (job.fReverse) {
-        *pulFrom = static_cast<ULONG>(job.ulStartRow - cOff);
-        *pulBound = fLast ? 0 : static_cast<ULONG>(job.ulStartRow - cOff - sh.cPerStretch + 1);
+        *pullFrom = job.ullStartRow - cOff;
+        *pullBound = fLast ? 0 : job.ullStartRow - cOff - sh.cPerStretch + 1;
     } else {
-        *pulFrom = static_cast<ULONG>(job.ulStartRow + cOff);
+        *pullFrom = job.ullStartRow + cOff;
         // The last stretch goes on as far as the file does.
-        *pulBound =
-            fLast ? 0xFFFFFFFFu : static_cast<ULONG>(job.ulStartRow + cOff + sh.cPerStretch - 1);
+        *pullBound = fLast ? ~0ull : job.ullStartRow + cOff + sh.cPerStretch - 1;
     }
 }
 
@@ -62,12 +62,12 @@ void Worker(Shared& sh, SearchTarget& tgt) {
         const ULONG i = sh.iNext.fetch_add(1);
         if (i >= sh.cStretches || i > sh.iFirstEnd.load())
             return;
-        ULONG ulFrom = 0, ulBound = 0;
-        StretchRows(sh, i, &ulFrom, &ulBound);
+        ULONGLONG ullFrom = 0, ullBound = 0;
+        StretchRows(sh, i, &ullFrom, &ullBound);
         matcher.fLimitHit = false;
         Slot& slot = sh.vSlot[i];
         ScanStretch(
-            job, matcher, plan, ulFrom, ulBound,
+            job, matcher, plan, ullFrom, ullBound,
             [&sh, i] { return sh.iFirstEnd.load(std::memory_order_relaxed) < i; }, slot.res);
         slot.fLimitHit = matcher.fLimitHit;
         if (slot.res.fFound || slot.res.fEnd) {
@@ -94,18 +94,23 @@ bool RunScanThreaded(ScanJob& job) {
     ULONGLONG cbStretch = cbStretchSet.load();
     if (cbStretch == 0)
         cbStretch = CB_STRETCH_DEFAULT;
-    ULONG cRows = 0, ulWidth = 0;
+    ULONGLONG cRows = 0;
+    ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
     ULONGLONG cbRead = 0;
     if (QueryDocExtent(&cRows, &ulWidth, &fComplete) != 0 || !fComplete || cRows == 0 ||
-        QueryDocBytes(&cbRead, nullptr) != 0 || cbRead == 0 || job.ulStartRow >= cRows)
+        QueryDocBytes(&cbRead, nullptr) != 0 || cbRead == 0 || job.ullStartRow >= cRows)
         return false;
     Shared sh;
     sh.pJob = &job;
     sh.cRows = cRows;
-    sh.cPerStretch = static_cast<ULONG>(
-        std::clamp<ULONGLONG>(static_cast<ULONGLONG>(cRows) * cbStretch / cbRead, 1, cRows));
-    const ULONGLONG cToScan = job.fReverse ? job.ulStartRow + 1ull : cRows - job.ulStartRow;
+    // Rows in proportion to bytes (a product that could overflow is not
+    // needed exactly).
+    const long double ldPer = static_cast<long double>(cRows) * cbStretch / cbRead;
+    sh.cPerStretch = ldPer < 1 ? 1 : ldPer > cRows ? cRows : static_cast<ULONGLONG>(ldPer);
+    const ULONGLONG cToScan = job.fReverse ? job.ullStartRow + 1 : cRows - job.ullStartRow;
+    // A slot per stretch: past C_STRETCHES_MAX of them the stretches grow.
+    sh.cPerStretch = std::max(sh.cPerStretch, (cToScan + C_STRETCHES_MAX - 1) / C_STRETCHES_MAX);
     sh.cStretches = static_cast<ULONG>((cToScan + sh.cPerStretch - 1) / sh.cPerStretch);
     if (sh.cStretches < 2)
         return false;
@@ -142,7 +147,7 @@ bool RunScanThreaded(ScanJob& job) {
             break;  // cancelled: nobody reads the answer
         if (slot.res.fFound) {
             job.fFound = TRUE;
-            job.ulRow = slot.res.ulRow;
+            job.ullRow = slot.res.ullRow;
             job.ulColumn = slot.res.ulColumn;
             break;
         }

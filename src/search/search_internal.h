@@ -25,7 +25,7 @@ struct SearchRequest {
 };
 extern SearchRequest srq;
 
-// The search's two flags. The hit itself is the shared one (ulHitRow,
+// The search's two flags. The hit itself is the shared one (ullHitRow,
 // ulHitColumn and fHitMarked, state/state.h): the progress dialog writes
 // the row and column of a found hit, PublishHit marks it.
 struct SearchState {
@@ -157,14 +157,14 @@ struct ScanJob {
     SearchTarget target;
     ULONG ulCodePage = 850;
     ViewMode lMode = VIEW_TEXT;
-    ULONG ulStartRow = 0;
+    ULONGLONG ullStartRow = 0;
     BOOL fReverse = FALSE;
     BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0
     HWND hwndDlg = NULLHANDLE;
     std::atomic<bool> fCancel{false};
     std::atomic<bool> fDone{false};  // set (release) after the result
     BOOL fFound = FALSE;
-    ULONG ulRow = 0;
+    ULONGLONG ullRow = 0;
     ULONG ulColumn = 0;
     BOOL fLimitHit = FALSE;
 };
@@ -176,16 +176,16 @@ struct StretchResult {
     bool fFound = false;
     bool fEnd = false;
     bool fStopped = false;
-    ULONG ulRow = 0;
+    ULONGLONG ullRow = 0;
     ULONG ulColumn = 0;
 };
-// Tests the rows of job's mode from ulFrom in job's direction until a hit,
-// the end, a stop, or once every row up to ulBound (inclusive; 0xFFFFFFFF
-// forward or 0 back: no bound) is tested. A run of rows may take it past
-// the bound: a hit found there is still the first one after ulFrom.
+// Tests the rows of job's mode from ullFrom in job's direction until a hit,
+// the end, a stop, or once every row up to ullBound (inclusive; ~0 forward
+// or 0 back: no bound) is tested. A run of rows may take it past the
+// bound: a hit found there is still the first one after ullFrom.
 // fnStop (may be empty) is asked before each run of rows.
-void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONG ulFrom,
-                 ULONG ulBound, const std::function<bool()>& fnStop, StretchResult& res);
+void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
+                 ULONGLONG ullBound, const std::function<bool()>& fnStop, StretchResult& res);
 // The scan of a loaded file over a few threads, each taking the next
 // stretch of rows, the first stretch in scan order that ends the scan
 // giving the answer: exactly the answer of a scan on one thread. FALSE
@@ -210,10 +210,11 @@ ULONG ScanThreadsRunning();
 // the window layer, PCRE2's interpreter and its JIT's setup need room.
 #define SCAN_STACK (256 * 1024)
 
-// The row access of the search: row ulRow of the current mode, whole,
+// The row access of the search: row ullRow of the current mode, whole,
 // into buf (grown as needed); 0 or DOC_FAILED. fWhole: a row the reader
 // has read only part of is waited for until it is whole.
-USHORT SearchFetchRow(ULONG ulRow, std::vector<char>& buf, PULONG pcbLength, bool fWhole = true);
+USHORT SearchFetchRow(ULONGLONG ullRow, std::vector<char>& buf, PULONG pcbLength,
+                      bool fWhole = true);
 
 // ------------------------------------------------------------- dialogs
 MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -52,7 +52,7 @@ MRESULT SaveApplication(HWND hwndClient) {
     // program runs (IDM_SAVE) does not leave the shown file on the list.
     BOOL fPushed = FALSE;
     if (*szCurrentFile)
-        fPushed = HistoryPushShown(szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode);
+        fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, lViewMode);
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();

@@ -38,5 +38,5 @@ USHORT usFontSize = 10;
 FATTRS* pfatActive = nullptr;
 
 BOOL fHitMarked = FALSE;
-ULONG ulHitRow = 0;
+ULONGLONG ullHitRow = 0;
 ULONG ulHitColumn = 0;

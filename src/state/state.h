@@ -52,7 +52,7 @@ extern FATTRS* pfatActive;  // &fatLoaded, &fatChosen, or null for the default f
 
 // --------------------------------------------------------------- search hit
 extern BOOL fHitMarked;
-extern ULONG ulHitRow;  // 32-bit, like every row
+extern ULONGLONG ullHitRow;  // 64-bit, like every row
 extern ULONG ulHitColumn;
 
 // The client window's loading timer: the title rule starts it, the view

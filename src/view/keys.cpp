@@ -34,7 +34,7 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
             return WinSendMsg(hwndHScroll, WM_CHAR, mp1, mp2);
         if (fKeyDown) {
             if (vs.ulHorzOffset != 0) {
-                ShowPlace(vs.ulTopRow, 0);
+                ShowPlace(vs.ullTopRow, 0);
                 InvalidateAll(hwnd);
             } else {
                 WinAlarm(HWND_DESKTOP, WA_NOTE);
@@ -52,23 +52,11 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case VK_END:
         if (fFileLoaded && fKeyDown) {
             if (!vs.fLoadComplete) {
-                // The one place besides painting that waits for the reader.
-                SetPointer(SPTR_WAIT);
-                HurryReader(TRUE);
-                for (;;) {
-                    RefreshExtent();
-                    if (vs.fLoadComplete)
-                        break;
-                    DosSleep(500);
-                }
-                HurryReader(FALSE);
-                SetUpVertBar();
-                SetUpHorzBar();
-                SetPointer(SPTR_ARROW);
+                WaitForViewRows(~0ull);
                 ShowIndexFull(hwnd);
             }
-            const ULONG ulPage = RowsPerWindow();
-            ShowPlace(vs.ulRows > ulPage ? vs.ulRows - ulPage : 0, 0);
+            const ULONGLONG ullPage = RowsPerWindow();
+            ShowPlace(vs.ullRows > ullPage ? vs.ullRows - ullPage : 0, 0);
             InvalidateAll(hwnd);
         }
         return 0;
@@ -93,7 +81,7 @@ BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
         // at the top and drop the hit, whose row belongs to the old numbering.
         RefreshExtent();
         vs.ulHorzOffset = 0;
-        ConvertTopRow(&vs.ulTopRow, lNew == VIEW_HEX);
+        ConvertTopRow(&vs.ullTopRow, lNew == VIEW_HEX);
         fHitMarked = FALSE;
     }
     InvalidateAll(hwnd);

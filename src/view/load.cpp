@@ -8,16 +8,14 @@
 
 #include "state/state.h"
 
-BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
+BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     // The budget counts lines, also for a hex view being restored; past the
     // last row it simply asks for every row there can be.
-    ULONG ulBudget =
-        ulTopRow == NO_ROW
-            ? LINE_BUDGET
-            : static_cast<ULONG>(std::min<unsigned long long>(
-                  static_cast<unsigned long long>(ulTopRow) + LINE_BUDGET, 0xFFFFFFFFull));
-    ULONG ulReady = vs.ulRows;
-    if (OpenDocument(pszName, ulBudget, &ulReady) != 0) {
+    const ULONGLONG ullBudget = ullTopRow == NO_ROW               ? LINE_BUDGET
+                                : ullTopRow > ~0ull - LINE_BUDGET ? ~0ull
+                                                                  : ullTopRow + LINE_BUDGET;
+    ULONGLONG ullReady = vs.ullRows;
+    if (OpenDocument(pszName, ullBudget, &ullReady) != 0) {
         // The engine keeps the previous document when a file cannot be
         // opened, but the view has let it go: its rows are not read again.
         StopReader();
@@ -26,27 +24,30 @@ BOOL LoadFile(PCSZ pszName, ULONG ulTopRow) {
         return FALSE;
     }
     ReleaseLongRowBuffer();
-    vs.ulRows = ulReady;
+    vs.ullRows = ullReady;
     vs.fLoadComplete = FALSE;
     vs.fIndexFullShown = FALSE;
     ShowPlace(0, 0);
     fHitMarked = FALSE;
-    ulHitRow = 0;
+    ullHitRow = 0;
     ulHitColumn = 0;
     fFileLoaded = TRUE;
     return TRUE;
 }
 
-BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, ViewMode lMode) {
-    const BOOL fLoaded = LoadFile(pszName, ulTopRow);
-    // A file that did not load keeps its place and mode all the same, so
-    // that it goes back on the list where it was left.
-    if (!fLoaded || ulTopRow != NO_ROW)
-        ShowPlace(ulTopRow, ulHorzOffset);
-    else
-        ShowPlace(vs.ulTopRow, ulHorzOffset);
+BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset,
+              ViewMode lMode) {
+    const BOOL fLoaded = LoadFile(pszName, ullTopRow);
+    // The mode first: a place in rows not read yet is waited for in the
+    // rows of its own mode.
     lViewMode = lMode;
     SetViewMode(lMode);
+    // A file that did not load keeps its place and mode all the same, so
+    // that it goes back on the list where it was left.
+    if (!fLoaded || ullTopRow != NO_ROW)
+        ShowPlace(ullTopRow, ulHorzOffset);
+    else
+        ShowPlace(vs.ullTopRow, ulHorzOffset);
     InvalidateAll(hwndClient);
     return fLoaded;
 }

@@ -60,21 +60,20 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch) {
     if (fPointer)
         SetPointer(SPTR_WAIT);
     const BOOL fHex = lViewMode == VIEW_HEX;
-    const unsigned long long ullEnough = static_cast<unsigned long long>(vs.ulTopRow) +
-                                         std::max<SHORT>(cyClient, 0) / cyPitch + (fHex ? 1 : 0);
-    // No more rows than 32 bits count can ever exist.
-    const ULONG ulEnough =
-        static_cast<ULONG>(std::min<unsigned long long>(ullEnough, 0xFFFFFFFFull));
+    const ULONGLONG ullEnough = vs.ullTopRow +
+                                static_cast<ULONGLONG>(std::max<SHORT>(cyClient, 0) / cyPitch) +
+                                (fHex ? 1 : 0);
     BOOL fHurried = FALSE;
     for (;;) {
         BOOL fComplete = FALSE;
-        ULONG ulRead = 0;
+        ULONGLONG ullRead = 0;
         // A document that cannot be asked (its lock timed out) is not waited
         // for: its rows then draw as empty.
-        if (QueryDocExtent(&vs.ulRows, &vs.ulWidth, &fComplete) != 0 || QueryRowsRead(&ulRead) != 0)
+        if (QueryDocExtent(&vs.ullRows, &vs.ulWidth, &fComplete) != 0 ||
+            QueryRowsRead(&ullRead) != 0)
             break;
-        const ULONG ulNeed = fHex ? std::min(ulEnough, vs.ulRows) : ulEnough;
-        if (fComplete || ulRead >= ulNeed)
+        const ULONGLONG ullNeed = fHex ? std::min(ullEnough, vs.ullRows) : ullEnough;
+        if (fComplete || ullRead >= ullNeed)
             break;
         if (!fHurried) {
             HurryReader(TRUE);
@@ -231,13 +230,13 @@ void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG c
 // growing the buffer as the row needs; the row's length, and in
 // *pcchWhole its length with every tab expanded (more than the buffer
 // holds only when memory ran out: the row is then cut).
-ULONG FetchExpandedRow(ULONG ulRow, PULONG pcchWhole) {
+ULONG FetchExpandedRow(ULONGLONG ullRow, PULONG pcchWhole) {
     ULONG cb = 0;
-    if (FetchRow(ulRow, pchRow, cbRowBuffer, &cb) != 0) {
+    if (FetchRow(ullRow, pchRow, cbRowBuffer, &cb) != 0) {
         *pcchWhole = 0;
         return 0;
     }
-    if (cb > cbRowBuffer && GrowRowBuffer(cb, 0) && FetchRow(ulRow, pchRow, cbRowBuffer, &cb) != 0)
+    if (cb > cbRowBuffer && GrowRowBuffer(cb, 0) && FetchRow(ullRow, pchRow, cbRowBuffer, &cb) != 0)
         cb = 0;
     cb = std::min(cb, cbRowBuffer);
     ULONG cchWhole = ExpandTabs(pchRow, &cb, cbRowBuffer, usTabWidth);
@@ -258,7 +257,7 @@ void ReleaseLongRowBuffer() {
     }
 }
 
-BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow, BOOL fExtraRow) {
+BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRow, BOOL fExtraRow) {
     SHORT cxEmInc = vs.cxEmInc, cxAveChar = vs.cxAveChar;
     SHORT cxMaxChar = vs.cxMaxChar, cyPitch = vs.cyRow;
     SelectViewFont(hps, &cxEmInc, &cxAveChar, &cxMaxChar, &cyPitch);
@@ -267,18 +266,18 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow, BO
     if (!vs.fLoadComplete)
         WaitForRows(cyClient, static_cast<SHORT>(h));
 
-    // Row numbers in 64 bits: the sums below pass 32 bits near the end of
-    // the longest documents.
-    const long long llTop = vs.ulTopRow;
+    // Signed row numbers: no document has 2^63 rows (a hex row holds 16
+    // bytes), and the sums below may go below the top.
+    const long long llTop = static_cast<long long>(vs.ullTopRow);
     long long llFirst, llEnd;
     if (prclUpdate) {
         llFirst = std::max<long long>(0, llTop + (cyClient - prclUpdate->yTop) / h);
         llEnd = llTop + (cyClient - prclUpdate->yBottom) / h + 1;
     } else {
-        llFirst = ulRow;
+        llFirst = static_cast<long long>(ullRow);
         llEnd = llFirst + 1;
     }
-    llEnd = std::min<long long>(llEnd, vs.ulRows);
+    llEnd = std::min<long long>(llEnd, static_cast<long long>(vs.ullRows));
 
     LONG y = static_cast<LONG>(cyClient - (llFirst - llTop) * h);
     if (fExtraRow && llFirst > 0) {
@@ -290,7 +289,7 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow, BO
         // The baseline lies on the lower edge of the row's cell.
         y -= h;
         ULONG cchWhole = 0;
-        const ULONG cch = FetchExpandedRow(static_cast<ULONG>(r), &cchWhole);
+        const ULONG cch = FetchExpandedRow(static_cast<ULONGLONG>(r), &cchWhole);
         if (cchWhole > vs.ulWidth)
             vs.ulWidth = cchWhole;
         if (cch > 0)
@@ -323,12 +322,12 @@ MRESULT ViewPaint(HWND hwnd) {
 
     // The hit is marked only in a whole row: one in the partly visible row
     // at the bottom stays unmarked.
-    if (fFileLoaded && fHitMarked && ulHitRow >= vs.ulTopRow &&
-        ulHitRow - vs.ulTopRow < vs.ulVisibleRows) {
+    if (fFileLoaded && fHitMarked && ullHitRow >= vs.ullTopRow &&
+        ullHitRow - vs.ullTopRow < vs.ulVisibleRows) {
         GpiSetColor(hps, lBackColor);
         GpiSetBackColor(hps, lForeColor);
         GpiSetBackMix(hps, BM_OVERPAINT);
-        PaintRows(hps, vs.cyClient, nullptr, ulHitRow, FALSE);
+        PaintRows(hps, vs.cyClient, nullptr, ullHitRow, FALSE);
     }
 
     WinEndPaint(hps);

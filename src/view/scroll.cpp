@@ -1,13 +1,16 @@
 // The view's place in the document and the scroll bars that show it: the
 // view state, the bars' ranges, the loading timer that re-ranges them, the
 // scroll messages, and the operations through which the rest of the viewer
-// puts the view somewhere (ShowPlace, CenterOnRow). Positions are 32-bit
-// unsigned over their whole range; steps are clamped in 64-bit arithmetic,
-// and a range longer than the platform's bars take is mapped onto the bar.
+// puts the view somewhere (ShowPlace, CenterOnRow). Rows are 64-bit
+// unsigned over their whole range (no document has 2^63 rows, so a step
+// is clamped in signed 64-bit arithmetic), and a range longer than the
+// platform's bars take is mapped onto the bar in 128-bit products, exact
+// at both ends.
 #include "view/view.h"
 #include "view/view_internal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "platform/pmwin/pmwin.h"
@@ -30,10 +33,16 @@ void RefreshWhileLoading() {
     }
 }
 
-// Clamps a step so that pos + d stays within 0 to ulMax.
-long long ClampStep(long long d, ULONG ulPos, ULONG ulMax) {
-    return std::max<long long>(-static_cast<long long>(ulPos),
-                               std::min<long long>(d, static_cast<long long>(ulMax) - ulPos));
+// Clamps a step so that pos + d stays within 0 to ullMax.
+long long ClampStep(long long d, ULONGLONG ullPos, ULONGLONG ullMax) {
+    const long long llPos = static_cast<long long>(std::min<ULONGLONG>(ullPos, LLONG_MAX));
+    const long long llMax = static_cast<long long>(std::min<ULONGLONG>(ullMax, LLONG_MAX));
+    return std::max<long long>(-llPos, std::min<long long>(d, llMax - llPos));
+}
+
+// a * b / c, with the product in 128 bits (c > 0, the result fits).
+ULONGLONG MulDiv(ULONGLONG a, ULONGLONG b, ULONGLONG c) {
+    return static_cast<ULONGLONG>(static_cast<unsigned __int128>(a) * b / c);
 }
 
 }  // namespace
@@ -43,7 +52,29 @@ ULONG RowsPerWindow() {
 }
 
 void RefreshExtent() {
-    QueryDocExtent(&vs.ulRows, &vs.ulWidth, &vs.fLoadComplete);
+    QueryDocExtent(&vs.ullRows, &vs.ulWidth, &vs.fLoadComplete);
+}
+
+void WaitForViewRows(ULONGLONG ullRows) {
+    if (vs.fLoadComplete)
+        return;
+    RefreshExtent();
+    if (vs.fLoadComplete || vs.ullRows >= ullRows)
+        return;
+    SetPointer(SPTR_WAIT);
+    HurryReader(TRUE);
+    for (;;) {
+        // Wakes on the reader's progress: returns once the row after the
+        // wanted ones is indexed (the last may still grow), or at the end.
+        WaitForWholeRow(ullRows - 1);
+        RefreshExtent();
+        if (vs.fLoadComplete || vs.ullRows >= ullRows || QueryIndexFull(nullptr))
+            break;
+    }
+    HurryReader(FALSE);
+    SetUpVertBar();
+    SetUpHorzBar();
+    SetPointer(SPTR_ARROW);
 }
 
 void InvalidateAll(HWND hwnd) {
@@ -52,14 +83,14 @@ void InvalidateAll(HWND hwnd) {
 
 // Tells the user once per file that its index could not hold every line.
 void ShowIndexFull(HWND hwnd) {
-    ULONG cLines = 0;
+    ULONGLONG cLines = 0;
     if (vs.fIndexFullShown || !QueryIndexFull(&cLines))
         return;
     vs.fIndexFullShown = TRUE;
     CHAR szFormat[256];
     CHAR szText[320];
     LoadResString(IDS_INDEXFULL, szFormat, sizeof szFormat);
-    std::snprintf(szText, sizeof szText, szFormat, static_cast<unsigned long>(cLines));
+    std::snprintf(szText, sizeof szText, szFormat, static_cast<unsigned long long>(cLines));
     WinMessageBox(HWND_DESKTOP, hwnd, szText, pszAppTitle, 0, MB_OK | MB_WARNING);
 }
 
@@ -67,82 +98,104 @@ SHORT ViewRowPitch() {
     return vs.cyRow > 0 ? vs.cyRow : 1;
 }
 
-USHORT ScrollBarPos(ULONG ulPosition, ULONG ulLimit) {
-    if (ulLimit <= SCROLL_BAR_MAX)
-        return static_cast<USHORT>(std::min(ulPosition, ulLimit));
-    const unsigned long long ull = std::min(ulPosition, ulLimit);
-    return static_cast<USHORT>(ull * SCROLL_BAR_MAX / ulLimit);
+USHORT ScrollBarPos(ULONGLONG ullPosition, ULONGLONG ullLimit) {
+    if (ullLimit <= SCROLL_BAR_MAX)
+        return static_cast<USHORT>(std::min(ullPosition, ullLimit));
+    return static_cast<USHORT>(MulDiv(std::min(ullPosition, ullLimit), SCROLL_BAR_MAX, ullLimit));
 }
 
-ULONG ScrollPosFromBar(USHORT usBarPos, ULONG ulLimit) {
-    if (ulLimit <= SCROLL_BAR_MAX)
-        return std::min<ULONG>(usBarPos, ulLimit);
+ULONGLONG ScrollPosFromBar(USHORT usBarPos, ULONGLONG ullLimit) {
+    if (ullLimit <= SCROLL_BAR_MAX)
+        return std::min<ULONGLONG>(usBarPos, ullLimit);
     // Rounded up: the first position the bar shows at usBarPos, so the bar
     // ends are the view's ends and the bar position comes back unchanged.
-    const unsigned long long ull = std::min<unsigned long long>(usBarPos, SCROLL_BAR_MAX);
-    return static_cast<ULONG>((ull * ulLimit + SCROLL_BAR_MAX - 1) / SCROLL_BAR_MAX);
+    const ULONGLONG ullBar = std::min<ULONGLONG>(usBarPos, SCROLL_BAR_MAX);
+    const unsigned __int128 u = static_cast<unsigned __int128>(ullBar) * ullLimit;
+    return static_cast<ULONGLONG>((u + SCROLL_BAR_MAX - 1) / SCROLL_BAR_MAX);
 }
 
-void SetScrollBar(HWND hwndBar, ULONG ulTotal, ULONG ulUnit, ULONG ulVisible, PULONG pulPosition,
-                  PULONG pulLimit) {
-    long long llLimit = (static_cast<long long>(ulTotal) - static_cast<long long>(ulVisible)) *
-                        static_cast<long long>(ulUnit);
-    llLimit = std::clamp<long long>(llLimit, 0, 0xFFFFFFFFll);
-    const ULONG ulLimit = static_cast<ULONG>(llLimit);
-    const ULONG ulPos = std::min(*pulPosition, ulLimit);
+void SetScrollBar(HWND hwndBar, ULONGLONG ullTotal, ULONG ulUnit, ULONG ulVisible,
+                  ULONGLONG* pullPosition, ULONGLONG* pullLimit) {
+    const unsigned __int128 uLimit =
+        ullTotal > ulVisible ? static_cast<unsigned __int128>(ullTotal - ulVisible) * ulUnit : 0;
+    const ULONGLONG ullLimit = uLimit > ~0ull ? ~0ull : static_cast<ULONGLONG>(uLimit);
+    const ULONGLONG ullPos = std::min(*pullPosition, ullLimit);
 
     // The thumb keeps its proportion when the counts are scaled to 16 bits.
-    ULONG ulThumbVisible = ulVisible;
-    ULONG ulThumbTotal = ulTotal;
-    const ULONG ulLarger = std::max(ulVisible, ulTotal);
-    if (ulLarger > SCROLL_BAR_MAX) {
-        ulThumbVisible = static_cast<ULONG>(std::max<unsigned long long>(
-            1, static_cast<unsigned long long>(ulVisible) * SCROLL_BAR_MAX / ulLarger));
-        ulThumbTotal = static_cast<ULONG>(static_cast<unsigned long long>(ulTotal) *
-                                          SCROLL_BAR_MAX / ulLarger);
+    ULONGLONG ullThumbVisible = ulVisible;
+    ULONGLONG ullThumbTotal = ullTotal;
+    const ULONGLONG ullLarger = std::max<ULONGLONG>(ulVisible, ullTotal);
+    if (ullLarger > SCROLL_BAR_MAX) {
+        ullThumbVisible = std::max<ULONGLONG>(1, MulDiv(ulVisible, SCROLL_BAR_MAX, ullLarger));
+        ullThumbTotal = MulDiv(ullTotal, SCROLL_BAR_MAX, ullLarger);
     }
-    const USHORT usBarLimit = static_cast<USHORT>(std::min<ULONG>(ulLimit, SCROLL_BAR_MAX));
-    WinSendMsg(hwndBar, SBM_SETSCROLLBAR, MPFROMSHORT(ScrollBarPos(ulPos, ulLimit)),
+    const USHORT usBarLimit = static_cast<USHORT>(std::min<ULONGLONG>(ullLimit, SCROLL_BAR_MAX));
+    WinSendMsg(hwndBar, SBM_SETSCROLLBAR, MPFROMSHORT(ScrollBarPos(ullPos, ullLimit)),
                MPFROM2SHORT(0, usBarLimit));
-    WinSendMsg(hwndBar, SBM_SETTHUMBSIZE,
-               MPFROM2SHORT(static_cast<USHORT>(ulThumbVisible), static_cast<USHORT>(ulThumbTotal)),
-               MPVOID);
-    WinEnableWindow(hwndBar, ulLimit != 0);
+    WinSendMsg(
+        hwndBar, SBM_SETTHUMBSIZE,
+        MPFROM2SHORT(static_cast<USHORT>(ullThumbVisible), static_cast<USHORT>(ullThumbTotal)),
+        MPVOID);
+    WinEnableWindow(hwndBar, ullLimit != 0);
 
-    *pulPosition = ulPos;
-    *pulLimit = ulLimit;
+    *pullPosition = ullPos;
+    *pullLimit = ullLimit;
 }
 
 void SetUpVertBar() {
-    SetScrollBar(hwndVScroll, vs.ulRows, 1, RowsPerWindow(), &vs.ulTopRow, &vs.ulVertMax);
+    SetScrollBar(hwndVScroll, vs.ullRows, 1, RowsPerWindow(), &vs.ullTopRow, &vs.ullVertMax);
 }
 
 void SetUpHorzBar() {
     ULONG ulVisible = static_cast<ULONG>(std::max<SHORT>(vs.cxClient, 0) / CharPitch());
-    SetScrollBar(hwndHScroll, vs.ulWidth, static_cast<ULONG>(CharPitch()), ulVisible,
-                 &vs.ulHorzOffset, &vs.ulHorzMax);
+    // Pels stay 32-bit: the widest row of 2^32 - 1 characters is cut there.
+    ULONGLONG ullOffset = vs.ulHorzOffset;
+    ULONGLONG ullMax = 0;
+    SetScrollBar(hwndHScroll, vs.ulWidth, static_cast<ULONG>(CharPitch()), ulVisible, &ullOffset,
+                 &ullMax);
+    vs.ulHorzMax = static_cast<ULONG>(std::min<ULONGLONG>(ullMax, 0xFFFFFFFFull));
+    vs.ulHorzOffset = static_cast<ULONG>(std::min<ULONGLONG>(ullOffset, vs.ulHorzMax));
 }
 
-void ShowPlace(ULONG ulTopRow, ULONG ulHorzOffset) {
-    vs.ulTopRow = ulTopRow;
+namespace {
+
+// Rows the view needs to show ullTop at the top with a window of rows
+// below it.
+ULONGLONG RowsForTop(ULONGLONG ullTop) {
+    const ULONGLONG ullPage = RowsPerWindow();
+    return ullTop > ~0ull - ullPage ? ~0ull : ullTop + ullPage;
+}
+
+}  // namespace
+
+void ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset) {
+    // The hex view's rows come from the file's size, known from the open;
+    // the painter waits for their bytes.
+    if (fFileLoaded && ullTopRow > 0 && lViewMode != VIEW_HEX)
+        WaitForViewRows(RowsForTop(ullTopRow));
+    vs.ullTopRow = ullTopRow;
     vs.ulHorzOffset = ulHorzOffset;
 }
 
-void CenterOnRow(ULONG ulRow, ULONG ulColumn) {
+void CenterOnRow(ULONGLONG ullRow, ULONG ulColumn) {
     const LONG cyRow = std::max<LONG>(vs.cyRow, 1);
     const LONG cxAve = std::max<LONG>(vs.cxAveChar, 1);
-    const ULONG ulPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
-    const ULONG ulHalf = ulPage / 2;
-    ULONG ulTop = ulRow >= ulHalf ? ulRow - ulHalf : 0;
+    const ULONGLONG ullPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
+    const ULONGLONG ullHalf = ullPage / 2;
+    ULONGLONG ullTop = ullRow >= ullHalf ? ullRow - ullHalf : 0;
     // A scan may have read past what the loading timer last showed the
-    // view: take the count as it is now, or the row would be clamped away.
-    ULONG ulRowsNow = 0, ulWidth = 0;
+    // view: take the count as it is now, or the row would be clamped away;
+    // the rows below the hit that centre it are waited for.
+    ULONGLONG ullRowsNow = 0;
+    ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
-    if (QueryDocExtent(&ulRowsNow, &ulWidth, &fComplete) == 0 && ulRowsNow > vs.ulRows)
-        vs.ulRows = ulRowsNow;
-    const ULONG ulRows = vs.ulRows;
-    if (ulRows >= ulPage && ulTop > ulRows - ulPage)
-        ulTop = ulRows - ulPage;
+    if (QueryDocExtent(&ullRowsNow, &ulWidth, &fComplete) == 0 && ullRowsNow > vs.ullRows)
+        vs.ullRows = ullRowsNow;
+    if (fFileLoaded && lViewMode != VIEW_HEX)
+        WaitForViewRows(RowsForTop(ullTop));
+    const ULONGLONG ullRows = vs.ullRows;
+    if (ullRows >= ullPage && ullTop > ullRows - ullPage)
+        ullTop = ullRows - ullPage;
     const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
     const ULONG ulColumns = static_cast<ULONG>(cxClient / cxAve);
     ULONG ulOffset = 0;
@@ -150,7 +203,8 @@ void CenterOnRow(ULONG ulRow, ULONG ulColumn) {
         const long long llOffset = static_cast<long long>(ulColumn) * cxAve - cxClient / 2;
         ulOffset = static_cast<ULONG>(std::clamp<long long>(llOffset, 0, 0xFFFFFFFFll));
     }
-    ShowPlace(ulTop, ulOffset);
+    vs.ullTopRow = ullTop;
+    vs.ulHorzOffset = ulOffset;
 }
 
 MRESULT ViewSize(HWND, MPARAM, MPARAM mp2) {
@@ -186,7 +240,7 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
 MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
     RefreshWhileLoading();
 
-    const ULONG ulTop = vs.ulTopRow;
+    const ULONGLONG ullTop = vs.ullTopRow;
     const long long llPage = std::max<long long>(1, RowsPerWindow());
     long long d = 0;
     switch (SHORT2FROMMP(mp2)) {
@@ -203,22 +257,28 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
         d = llPage;
         break;
     case SB_SLIDERTRACK:
-        d = static_cast<long long>(ScrollPosFromBar(SHORT1FROMMP(mp2), vs.ulVertMax)) - ulTop;
+        d = static_cast<long long>(ScrollPosFromBar(SHORT1FROMMP(mp2), vs.ullVertMax)) -
+            static_cast<long long>(ullTop);
         break;
     default:
         break;
     }
-    d = ClampStep(d, ulTop, vs.ulVertMax);
+    // A step into rows not read yet waits for them instead of stopping at
+    // what is read (the hex view's rows are all known from the open).
+    if (d > 0 && ullTop + static_cast<ULONGLONG>(d) > vs.ullVertMax && !vs.fLoadComplete &&
+        lViewMode != VIEW_HEX)
+        WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d)));
+    d = ClampStep(d, ullTop, vs.ullVertMax);
 
     if (d != 0) {
-        vs.ulTopRow = static_cast<ULONG>(ulTop + d);
+        vs.ullTopRow = static_cast<ULONGLONG>(static_cast<long long>(ullTop) + d);
         // A step of a window or more moves every pixel out: draw afresh.
         if (d > -llPage - 1 && d < llPage + 1)
             WinScrollWindow(hwnd, 0, static_cast<LONG>(d) * ViewRowPitch(), nullptr, nullptr,
                             NULLHANDLE, nullptr, SW_INVALIDATERGN);
         else
             InvalidateAll(hwnd);
-        WinSendMsg(hwndVScroll, SBM_SETPOS, MPFROMSHORT(ScrollBarPos(vs.ulTopRow, vs.ulVertMax)),
+        WinSendMsg(hwndVScroll, SBM_SETPOS, MPFROMSHORT(ScrollBarPos(vs.ullTopRow, vs.ullVertMax)),
                    MPVOID);
         WinUpdateWindow(hwnd);
     }

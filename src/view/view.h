@@ -12,7 +12,7 @@
 #define LINE_BUDGET 50
 
 // LoadFile's top row for a file shown from its beginning.
-#define NO_ROW 0xFFFFFFFFul
+#define NO_ROW 0xFFFFFFFFFFFFFFFFull
 
 // The largest position and range the platform's scroll bars take; longer
 // ranges are mapped onto it (ScrollBarPos, ScrollPosFromBar).
@@ -20,21 +20,21 @@
 
 // The main window's view; one instance (vs), used on the window's thread.
 // The view mode itself is the shared lViewMode, the scroll bars are the
-// shared hwndVScroll and hwndHScroll (state/state.h). Rows, counts and offsets take 32
-// bits, so that every row and column of a file the loader accepts is
-// reached.
+// shared hwndVScroll and hwndHScroll (state/state.h). Rows and row counts
+// take 64 bits, so that every line and every hex row of any file is
+// reached; horizontal offsets and widths take 32.
 struct ViewState {
     BOOL fLoadComplete;   // loading finished, as QueryDocExtent last said
-    ULONG ulTopRow;       // row drawn at the top of the client area
+    ULONGLONG ullTopRow;  // row drawn at the top of the client area
     ULONG ulHorzOffset;   // rows shifted left by this many pels
-    ULONG ulRows;         // rows of the document in the current mode
+    ULONGLONG ullRows;    // rows of the document in the current mode
     ULONG ulWidth;        // widest row in characters (raised by painting)
     ULONG ulVisibleRows;  // cyClient / cyRow, whole rows only
     SHORT cxClient;       // client size from the last WM_SIZE
     SHORT cyClient;
-    ULONG ulVertMax;  // largest ulTopRow, as set on the vertical bar
-    ULONG ulHorzMax;  // largest ulHorzOffset, as set on the horizontal bar
-    SHORT cxEmInc;    // the character cell, in pels
+    ULONGLONG ullVertMax;  // largest ullTopRow, as set on the vertical bar
+    ULONG ulHorzMax;       // largest ulHorzOffset, as set on the horizontal bar
+    SHORT cxEmInc;         // the character cell, in pels
     SHORT cxAveChar;
     SHORT cxMaxChar;
     SHORT cyRow;
@@ -54,17 +54,18 @@ void RestoreViewFont(HPS hps);
 
 // Painting. prclUpdate gives the rows the rectangle touches; when it is
 // null, only row usRow is drawn.
-BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONG ulRow, BOOL fExtraRow);
+BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRow, BOOL fExtraRow);
 
 // Scroll bars. The limit is (total - visible) x unit, at least 0; a limit
 // past SCROLL_BAR_MAX is mapped onto the bar's range, its ends exactly.
-void SetScrollBar(HWND hwndBar, ULONG ulTotal, ULONG ulUnit, ULONG ulVisible, PULONG pulPosition,
-                  PULONG pulLimit);
+// Limits take 64 bits (a limit past 2^64 - 1 stops there).
+void SetScrollBar(HWND hwndBar, ULONGLONG ullTotal, ULONG ulUnit, ULONG ulVisible,
+                  ULONGLONG* pullPosition, ULONGLONG* pullLimit);
 // The bar's position for a view position within 0 to ulLimit, and back: the
 // smallest position that shows at that bar position, so that a position
 // taken from the bar goes back to the same bar position.
-USHORT ScrollBarPos(ULONG ulPosition, ULONG ulLimit);
-ULONG ScrollPosFromBar(USHORT usBarPos, ULONG ulLimit);
+USHORT ScrollBarPos(ULONGLONG ullPosition, ULONGLONG ullLimit);
+ULONGLONG ScrollPosFromBar(USHORT usBarPos, ULONGLONG ullLimit);
 // Set up the vertical or the horizontal scroll bar from vs (SetScrollBar
 // with the view's fixed arguments); every paint calls them.
 void SetUpVertBar();
@@ -75,21 +76,29 @@ SHORT ViewRowPitch();
 // is shown).
 void ReleaseLongRowBuffer();
 
-// The view's place: ulTopRow at the top, rows shifted left by ulHorzOffset
-// pels. The caller repaints.
-void ShowPlace(ULONG ulTopRow, ULONG ulHorzOffset);
-// Puts row ulRow in the middle of the window (or as near as the document's
+// The view's place: ullTopRow at the top, rows shifted left by ulHorzOffset
+// pels. A place in rows not read yet waits for them (WaitForViewRows). The
+// caller repaints.
+void ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset);
+// Puts row ullRow in the middle of the window (or as near as the document's
 // ends allow) and character ulColumn in sight. The caller repaints.
-void CenterOnRow(ULONG ulRow, ULONG ulColumn);
+void CenterOnRow(ULONGLONG ullRow, ULONG ulColumn);
+// While the file is loading, holds the window's thread with the wait
+// pointer and a hurried reader until the current mode has at least
+// ullRows rows or loading has ended (or the index is full), then re-ranges
+// the scroll bars. Every move of the view into rows not read yet goes
+// through here.
+void WaitForViewRows(ULONGLONG ullRows);
 
-// Opens pszName for the view (ulTopRow NO_ROW: from the beginning). TRUE on
+// Opens pszName for the view (ullTopRow NO_ROW: from the beginning). TRUE on
 // success; the result is fFileLoaded. Clears the search hit and shows the
 // beginning.
-BOOL LoadFile(PCSZ pszName, ULONG ulTopRow);
-// The same, then puts the view at a remembered place and mode (ulTopRow
+BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow);
+// The same, then puts the view at a remembered place and mode (ullTopRow
 // NO_ROW: the beginning), whether the file loaded or not, gives the mode to
 // the formatter and repaints. The one place a remembered place is restored.
-BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONG ulTopRow, ULONG ulHorzOffset, ViewMode lMode);
+BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset,
+              ViewMode lMode);
 // No file is shown (a start-up that opened nothing): fFileLoaded is FALSE.
 void ShowNoFile();
 

@@ -42,7 +42,7 @@ protected:
     // Waits (bounded) until the reader has finished.
     static bool WaitComplete() {
         for (int i = 0; i < 20000; ++i) {
-            ULONG ulRows;
+            ULONGLONG ulRows;
             ULONG ulWidth;
             BOOL fComplete = FALSE;
             if (QueryDocExtent(&ulRows, &ulWidth, &fComplete) == 0 && fComplete)
@@ -54,7 +54,7 @@ protected:
 
     // Opens the whole file (budget as given) and waits for the reader.
     static void OpenWhole(const std::string& path, ULONG ulBudget = 51) {
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         ASSERT_EQ(OpenDocument(path.c_str(), ulBudget, &ulReady), 0);
         ASSERT_TRUE(WaitComplete());
     }

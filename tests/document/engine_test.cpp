@@ -99,7 +99,7 @@ TEST_F(DocTest, RowsMatchAnIndependentSplitterAtEveryBlockEdge) {
                 RowSpan rs{};
                 strRun.clear();
                 ASSERT_EQ(SearchRows(ulRow, fReverse, 256 * 1024, FindNothing, &strRun, &rs), 0);
-                ASSERT_LE(rs.ulFirst, rs.ulLast);
+                ASSERT_LE(rs.ullFirst, rs.ullLast);
                 if (rs.ulResult == SPAN_PERROW) {
                     strRun = s.substr(
                         LineStart(ulRow),
@@ -108,9 +108,9 @@ TEST_F(DocTest, RowsMatchAnIndependentSplitterAtEveryBlockEdge) {
                     ASSERT_EQ(rs.ulResult, ULONG(SPAN_NONE));
                 }
                 strAll = fReverse ? strRun + strAll : strAll + strRun;
-                if (fReverse ? rs.ulFirst == 0 : rs.ulLast + 1 >= lines.size())
+                if (fReverse ? rs.ullFirst == 0 : rs.ullLast + 1 >= lines.size())
                     break;
-                ulRow = fReverse ? rs.ulFirst - 1 : rs.ulLast + 1;
+                ulRow = fReverse ? rs.ullFirst - 1 : rs.ullLast + 1;
             }
             EXPECT_TRUE(strAll == s) << (fReverse ? "backwards" : "forwards");
         }
@@ -149,7 +149,7 @@ TEST_F(DocTest, ReadersOnOtherThreadsWhileTheIndexGrows) {
     std::mt19937 rng(77);
     const std::string s = RandomFile(rng, 3 * READ_BLOCK, {READ_BLOCK, 2 * READ_BLOCK});
     const std::vector<std::string> lines = SplitLines(s);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 1, &ulReady), 0);
     std::atomic<int> cBad{0};
     auto Fetcher = [&](ULONG ulFirst, ULONG ulStep) {
@@ -175,9 +175,9 @@ TEST_F(DocTest, ReadersOnOtherThreadsWhileTheIndexGrows) {
                 break;
             }
             if (rs.ulResult == SPAN_NONE &&
-                s.compare(LineStart(rs.ulFirst), strRun.size(), strRun) != 0)
+                s.compare(LineStart(rs.ullFirst), strRun.size(), strRun) != 0)
                 ++cBad;
-            ul = rs.ulLast + 1;
+            ul = rs.ullLast + 1;
         }
     };
     std::thread t1(Fetcher, 0, 7);
@@ -214,7 +214,7 @@ TEST_F(DocTest, FileCutShortUnderIndexedRows) {
     ULONGLONG cbRead = 0;
     ASSERT_EQ(QueryDocBytes(&cbRead, nullptr), 0);
     EXPECT_EQ(cbRead, 100000u);
-    ULONG ulRows = 0;
+    ULONGLONG ulRows = 0;
     ASSERT_EQ(QueryRowsRead(&ulRows), 0);
     EXPECT_EQ(ulRows, 100000u / 16);
     SetViewMode(VIEW_TEXT);

@@ -50,7 +50,7 @@ TEST_F(DocTest, RowsAreCutAtTheCapacity) {
     OpenWhole(Write(s + "\nshort\n"));
     struct Case {
         ViewMode lMode;
-        ULONG ulRow;
+        ULONGLONG ulRow;
         ULONG cbCapacity;
         std::string expected;
         ULONG cbWhole;
@@ -183,7 +183,7 @@ TEST_F(DocTest, ExtentInEachMode) {
         s.resize(c.cbFile);
         OpenWhole(Write(s));
         SetViewMode(c.lMode);
-        ULONG ulRows = 0;
+        ULONGLONG ulRows = 0;
         ULONG ulWidth = 0;
         BOOL fComplete = FALSE;
         ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
@@ -213,7 +213,7 @@ TEST_F(DocTest, ConvertTopRowBothWays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.ulIn << (c.fToHex ? " to hex" : " from hex"));
-        ULONG ulRow = c.ulIn;
+        ULONGLONG ulRow = c.ulIn;
         ConvertTopRow(&ulRow, c.fToHex);
         EXPECT_EQ(ulRow, c.ulOut);
     }
@@ -225,7 +225,7 @@ TEST_F(DocTest, ConvertTopRowPastTheFirstMiB) {
     s[0x100000 + 0x0f] = '\n';
     OpenWhole(Write(s));
     ASSERT_EQ(doc.cLines, 2u);
-    ULONG ulRow = 1;
+    ULONGLONG ulRow = 1;
     ConvertTopRow(&ulRow, TRUE);
     EXPECT_EQ(ulRow, 0x10001u);
     ConvertTopRow(&ulRow, FALSE);

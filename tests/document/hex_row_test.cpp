@@ -26,7 +26,8 @@ TEST_F(HexRowTest, SameRowsAsTheFormatterOnRandomBytes) {
         strName += std::to_string(cbTail);
         OpenWhole(Write(s, strName));
         SetViewMode(VIEW_HEX);
-        ULONG cRows = 0, w;
+        ULONG w;
+        ULONGLONG cRows = 0;
         BOOL f;
         ASSERT_EQ(QueryDocExtent(&cRows, &w, &f), 0);
         char achWant[HEX_ROW_WIDTH], achGot[HEX_ROW_WIDTH];

@@ -141,7 +141,7 @@ TEST_F(DocTest, IndexHoldsEveryLine) {
     EXPECT_EQ(Row(139999), "139999");
     EXPECT_EQ(Row(140000), "<none>");
 
-    ULONG ulRows = 0;
+    ULONGLONG ulRows = 0;
     ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
     ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
@@ -150,7 +150,7 @@ TEST_F(DocTest, IndexHoldsEveryLine) {
 
     // A budget past 65536 lines is met during the open.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Path("f").c_str(), 100050, &ulReady), 0);
     EXPECT_GE(ulReady, 100050u);
     SetReadPace(0, FALSE);
@@ -177,14 +177,14 @@ TEST_F(DocTest, FilesThatCannotBeShownKeepTheDocumentShown) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.path);
             OpenWhole(Write("an earlier file\nline 2\n", "earlier"));
-            ULONG ulReady = 77;
+            ULONGLONG ulReady = 77;
             EXPECT_EQ(OpenDocument(c.path.c_str(), 51, &ulReady), c.ulResult);
             EXPECT_EQ(ulReady, 77u);
             SetViewMode(VIEW_TEXT);
             EXPECT_EQ(Row(0, 100), "an earlier file");
             EXPECT_EQ(Row(1, 100), "line 2");
             SetViewMode(lMode);
-            ULONG ulRows = 9;
+            ULONGLONG ulRows = 9;
             ULONG ulWidth = 0;
             BOOL fComplete = FALSE;
             ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
@@ -194,7 +194,7 @@ TEST_F(DocTest, FilesThatCannotBeShownKeepTheDocumentShown) {
         StopReader();
         FreeDocument();
         EXPECT_EQ(Row(0, 100), "<none>");
-        ULONG ulRows = 9;
+        ULONGLONG ulRows = 9;
         ASSERT_EQ(QueryDocExtent(&ulRows, nullptr, nullptr), 0);
         EXPECT_EQ(ulRows, 0u);
         EXPECT_EQ(doc.index.ppbChunks, nullptr);
@@ -203,7 +203,7 @@ TEST_F(DocTest, FilesThatCannotBeShownKeepTheDocumentShown) {
 
 TEST_F(DocTest, FileShorterThanTheBudgetIsReadDuringTheOpen) {
     const std::string s = "one\ntwo\nthree\n" + std::string(5000, 'z');
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
     EXPECT_EQ(ulReady, 4);
     EXPECT_EQ(doc.hFile, HFILE_NONE) << "complete at once, no reader";
@@ -225,11 +225,12 @@ TEST_F(DocTest, FilesPast4GiBOpenAndReachTheirLastByte) {
         ASSERT_EQ(::truncate(path.c_str(), 0), 0);
         ASSERT_EQ(::truncate(path.c_str(), c.cb), 0);
         SetViewMode(VIEW_TEXT);
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         ASSERT_EQ(OpenDocument(path.c_str(), 51, &ulReady), 0);
         EXPECT_EQ(ulReady, 1u) << "one line of NULs";
         SetViewMode(VIEW_HEX);
-        ULONG ulRows = 0, ulWidth = 0;
+        ULONG ulWidth = 0;
+        ULONGLONG ulRows = 0;
         BOOL fComplete = FALSE;
         ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
         EXPECT_EQ(ulRows, static_cast<ULONG>((c.cb + 15) / 16));
@@ -253,7 +254,7 @@ TEST_F(DocTest, FilesPast4GiBOpenAndReachTheirLastByte) {
     EXPECT_EQ(LineStart(2), static_cast<ULONGLONG>(ibFar) + 1);
     EXPECT_EQ(Row(2), "far line");
     EXPECT_EQ(Row(3), "last");
-    ULONG ulRow = 2;
+    ULONGLONG ulRow = 2;
     ConvertTopRow(&ulRow, TRUE);
     EXPECT_EQ(ulRow, static_cast<ULONG>((ibFar + 1) / 16));
     ConvertTopRow(&ulRow, FALSE);

@@ -31,7 +31,7 @@ std::string ExpectedLine(int i, char chPad = '.') {
 }
 
 BOOL Complete() {
-    ULONG ulRows;
+    ULONGLONG ulRows;
     ULONG ulWidth;
     BOOL fComplete = FALSE;
     EXPECT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
@@ -43,7 +43,7 @@ BOOL Complete() {
 TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground) {
     const std::string s = NumberedLines(2000);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
     EXPECT_GE(ulReady, 51);
     EXPECT_LT(ulReady, 2000);
@@ -61,7 +61,7 @@ TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground) {
 // The default pace at the lowest priority still gets the file in.
 TEST_F(DocTest, DefaultPaceLoadsTheFile) {
     SetReadPace(READ_PACE, TRUE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 2, &ulReady), 0);
     EXPECT_EQ(doc.cbRead, ULONG(READ_PAGE)) << "the open read one block";
     EXPECT_EQ(Row(1999), ExpectedLine(1999)) << "waits for the reader's later blocks";
@@ -70,7 +70,7 @@ TEST_F(DocTest, DefaultPaceLoadsTheFile) {
 
 TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 51, &ulReady), 0);
     const ULONGLONG cbRead = doc.cbRead;
     StopReader();
@@ -88,7 +88,7 @@ TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead) {
 TEST_F(DocTest, ReaderEndsWithTheLastPage) {
     SetReadPace(20, FALSE);
     for (int i = 0; i < 3; ++i) {
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         ASSERT_EQ(OpenDocument(Write(NumberedLines(1200)).c_str(), 2, &ulReady), 0);
         EXPECT_LE(doc.cReaders.load(), 1);
         ASSERT_TRUE(WaitComplete());
@@ -101,7 +101,7 @@ TEST_F(DocTest, ReaderEndsWithTheLastPage) {
 
 TEST_F(DocTest, SecondOpenWhileTheFirstStillLoads) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(NumberedLines(3000, 'a'), "first").c_str(), 51, &ulReady), 0);
     ASSERT_FALSE(Complete());
     ASSERT_EQ(OpenDocument(Write(NumberedLines(2500, 'b'), "second").c_str(), 51, &ulReady), 0);
@@ -121,7 +121,7 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
         SCOPED_TRACE(lMode);
         SetViewMode(VIEW_TEXT);
         SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
         SetViewMode(lMode);
         const ULONG ulRow = lMode == VIEW_HEX ? 199990 / 16 : 1999;
@@ -145,7 +145,7 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
 
 TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 2, &ulReady), 0);
     std::string strRow;
     std::thread waiter([&] { strRow = Row(1999); });
@@ -160,7 +160,7 @@ TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped) {
 TEST_F(DocTest, TextRowEndsWhereReadingHasGot) {
     const std::string s = std::string(READ_PAGE - 96, 'a') + "\n" + std::string(500, 'y') + "\nz";
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
     ASSERT_EQ(doc.cbRead, ULONG(READ_PAGE));
     EXPECT_EQ(Row(1), std::string(95, 'y'));
@@ -175,7 +175,7 @@ TEST_F(DocTest, TextRowEndsWhereReadingHasGot) {
 TEST_F(DocTest, ReaderThatCannotStartIsReplacedByReadingAtOnce) {
     const std::string s = NumberedLines(5000);
     DosTestFailThreadCreation(TRUE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     const ULONG ulResult = OpenDocument(Write(s).c_str(), 2, &ulReady);
     DosTestFailThreadCreation(FALSE);
     ASSERT_EQ(ulResult, 0);
@@ -198,7 +198,7 @@ TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds) {
         const std::string s = NumberedLines(2000);
         const std::string path = Write(s);
         SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         ASSERT_EQ(OpenDocument(path.c_str(), 2, &ulReady), 0);
         ASSERT_EQ(::truncate(path.c_str(), c.cbShrunk), 0);
         SetReadPace(0, FALSE);
@@ -209,7 +209,7 @@ TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds) {
         EXPECT_EQ(Row(ulLast), s.substr(LineStart(ulLast), c.cbShrunk % 100));
 
         SetViewMode(VIEW_HEX);
-        ULONG ulRows = 0;
+        ULONGLONG ulRows = 0;
         ULONG ulWidth = 0;
         BOOL fComplete = FALSE;
         ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
@@ -223,7 +223,7 @@ TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen) {
     const std::string s = NumberedLines(2000);
     const std::string path = Write(s);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(path.c_str(), 2, &ulReady), 0);
     std::ofstream(path, std::ios::binary | std::ios::app) << std::string(10000, 'G') << "\n";
     SetReadPace(0, FALSE);
@@ -239,7 +239,7 @@ TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen) {
 TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives) {
     const int cLines = 3000;
     const std::string s = NumberedLines(cLines);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 1, &ulReady), 0);
     std::atomic<int> cBad{0};
     auto fetchAll = [&](int iStart, int iStep) {
@@ -253,11 +253,11 @@ TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives) {
     std::thread b(fetchAll, cLines - 1, -7);
     std::thread c([] {
         for (int i = 0; i < 200; ++i) {
-            ULONG ulRows;
+            ULONGLONG ulRows;
             ULONG ulWidth;
             BOOL fComplete;
             QueryDocExtent(&ulRows, &ulWidth, &fComplete);
-            ULONG ulRow = 5;
+            ULONGLONG ulRow = 5;
             ConvertTopRow(&ulRow, TRUE);
         }
     });
@@ -281,7 +281,7 @@ TEST_F(DocTest, OpensInQuickSuccessionHandOverCleanly) {
         const bool fHeld = i % 3 == 0;
         SetReadPace(fHeld ? SEM_INDEFINITE_WAIT : 0, FALSE);
         const bool fA = i % 2 == 0;
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         ASSERT_EQ(OpenDocument((fA ? a : b).c_str(), static_cast<ULONG>(2 + i % 5), &ulReady), 0);
         EXPECT_EQ(Row(0), ExpectedLine(0, fA ? 'a' : 'b'));
         if (!fHeld && i % 4 == 1) {  // a held reader would keep this waiting

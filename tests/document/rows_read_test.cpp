@@ -17,10 +17,12 @@ std::string Lines(int cLines) {
 TEST_F(DocTest, RowsReadFollowTheReaderInEveryMode) {
     const std::string s = Lines(3000);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
 
-    ULONG ulRows = 0, ulWidth = 0, ulRead = 0;
+    ULONGLONG ulRows = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRead = 0;
     BOOL fComplete = TRUE;
     ASSERT_EQ(QueryRowsRead(&ulRead), 0);
     ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
@@ -47,7 +49,7 @@ TEST_F(DocTest, RowsReadFollowTheReaderInEveryMode) {
 }
 
 TEST_F(DocTest, RowsReadWithoutADocument) {
-    ULONG ulRead = 7;
+    ULONGLONG ulRead = 7;
     FreeDocument();
     EXPECT_EQ(QueryRowsRead(nullptr), DOC_FAILED);
     // No file: whatever the lock says, nothing can be fetched.

@@ -58,7 +58,8 @@ TEST_F(DocTest, RowsAtEachChunkBoundary) {
     SetViewMode(VIEW_TEXT);
     EXPECT_EQ(Row(cLines - 1), Number(cLines - 1));
     EXPECT_EQ(Row(cLines), "<none>");
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     BOOL fComplete = FALSE;
     SetViewMode(VIEW_LINENUM);
     ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
@@ -71,7 +72,7 @@ TEST_F(DocTest, RowsAtEachChunkBoundary) {
 TEST_F(DocTest, IndexGrowsWhileOtherThreadsRead) {
     const ULONG cLines = 2 * LINE_CHUNK + 1000;
     const std::string s = NumberedLines(cLines);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
     ASSERT_LT(ulReady, cLines);
 
@@ -100,11 +101,12 @@ TEST_F(DocTest, IndexGrowsWhileOtherThreadsRead) {
     };
     auto Converter = [&] {
         for (ULONG ul = 0; ul < cLines; ul += 997) {
-            ULONG ulRows = 0, ulWidth = 0;
+            ULONG ulWidth = 0;
+            ULONGLONG ulRows = 0;
             BOOL fComplete = FALSE;
             if (QueryDocExtent(&ulRows, &ulWidth, &fComplete) != 0 || ulRows == 0)
                 ++cBad;
-            ULONG ulRow = ul;
+            ULONGLONG ulRow = ul;
             ConvertTopRow(&ulRow, TRUE);
             // Lines still unread convert to 0; read ones to their own bytes.
             if (ulRow != 0 && ulRow != ul * 10 / 16)
@@ -146,7 +148,7 @@ TEST_F(DocTest, ConvertTopRowBothWaysPast65536Rows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.ulIn << (c.fToHex ? " to hex" : " from hex"));
-        ULONG ulRow = c.ulIn;
+        ULONGLONG ulRow = c.ulIn;
         ConvertTopRow(&ulRow, c.fToHex);
         EXPECT_EQ(ulRow, c.ulOut);
     }
@@ -158,7 +160,8 @@ TEST_F(DocTest, HexViewReachesTheLastByte) {
     s[(2 << 20) - 1] = 'Z';
     OpenWhole(Write(s));
     SetViewMode(VIEW_HEX);
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     BOOL fComplete = FALSE;
     ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
     EXPECT_EQ(ulRows, 0x20000u);
@@ -183,14 +186,15 @@ TEST_F(DocTest, IndexThatCannotGrowKeepsItsLines) {
         OpenWhole(strPath, 3 * LINE_CHUNK);
     }
     EXPECT_EQ(doc.cLines, 2 * LINE_CHUNK);
-    ULONG cIndexed = 0;
+    ULONGLONG cIndexed = 0;
     EXPECT_TRUE(QueryIndexFull(&cIndexed));
     EXPECT_EQ(cIndexed, 2 * LINE_CHUNK);
     EXPECT_EQ(doc.cbRead, s.size());
     EXPECT_EQ(Row(2 * LINE_CHUNK - 1), Number(2 * LINE_CHUNK - 1));
     EXPECT_EQ(Row(2 * LINE_CHUNK), "<none>");
     SetViewMode(VIEW_HEX);
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     BOOL fComplete = FALSE;
     ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
     EXPECT_EQ(ulRows, (s.size() + 15) / 16);
@@ -200,7 +204,7 @@ TEST_F(DocTest, IndexThatCannotGrowKeepsItsLines) {
     // memory, and the file shown stays.
     {
         ChunkLimit limit(0);
-        ULONG ulReady = 7;
+        ULONGLONG ulReady = 7;
         EXPECT_EQ(OpenDocument(Write("other\n", "other").c_str(), 51, &ulReady),
                   ERROR_NOT_ENOUGH_MEMORY);
         EXPECT_EQ(ulReady, 7u);
@@ -221,7 +225,7 @@ TEST_F(DocTest, MillionsOfEmptyLines) {
     EXPECT_EQ(Row(LINE_CHUNK * 40), "");
     SetViewMode(VIEW_LINENUM);
     EXPECT_EQ(Row(cLines - 1), "3000000: ");
-    ULONG ulRow = cLines - 1;
+    ULONGLONG ulRow = cLines - 1;
     ConvertTopRow(&ulRow, TRUE);
     EXPECT_EQ(ulRow, (cLines - 1) / 16);
     ConvertTopRow(&ulRow, FALSE);
@@ -332,7 +336,7 @@ TEST_F(DocTest, FileThatChangesWhileLoadingPastTheFirstChunk) {
     const std::string strPath = Write(s);
     const off_t cbShrunk = static_cast<off_t>(LINE_CHUNK + 1234) * 10 + 5;
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(strPath.c_str(), 51, &ulReady), 0);
     ASSERT_EQ(::truncate(strPath.c_str(), cbShrunk), 0);
     std::string strFar;
@@ -382,7 +386,7 @@ TEST_F(DocTest, OpeningAnotherFileWaitsForRowsBeingCopied) {
         }
     });
     for (int i = 0; i < 40; ++i) {
-        ULONG ulReady = 0;
+        ULONGLONG ulReady = 0;
         ASSERT_EQ(OpenDocument((i % 2 ? pathA : pathB).c_str(), 51, &ulReady), 0);
         DosSleep(1);
     }
@@ -401,7 +405,7 @@ TEST_F(DocTest, AWaitForAWholeRowLastsUntilItsEndIsRead) {
     const std::string strLong = std::string(2 * READ_PAGE, 'L') + "end";
     s += strLong + "\nafter\n";
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ulReady = 0;
+    ULONGLONG ulReady = 0;
     ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
     ASSERT_EQ(ulReady, 101u);
     EXPECT_EQ(Row(100, 3 * READ_PAGE), std::string(READ_PAGE - 600, 'L'));  // cut by the page

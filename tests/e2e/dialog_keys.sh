@@ -121,8 +121,15 @@ done
 # Pick: with two.log and one.log on the list, Down and Enter take one.log
 # back; acting twice would take two.log instead.
 menu alt+f o
-open_title=$(timeout 10 xdotool search --sync --onlyvisible --name . 2>/dev/null |
-    while read -r w; do n=$(xdotool getwindowname "$w"); [ "${n#KIVPM}" = "$n" ] && echo "$n"; done | head -n1)
+# The dialog's title is the only visible one not starting with KIVPM: look
+# until it shows (the main window alone is visible until then).
+open_title=""
+for _ in $(seq 100); do
+    open_title=$(xdotool search --onlyvisible --name . 2>/dev/null |
+        while read -r w; do n=$(xdotool getwindowname "$w"); [ -n "$n" ] && [ "${n#KIVPM}" = "$n" ] && echo "$n"; done | head -n1)
+    [ -n "$open_title" ] && break
+    sleep 0.1
+done
 [ -n "$open_title" ] || fail "File > Open showed no dialog"
 xdotool key Escape
 dlg_gone "$open_title" || fail "Esc left the Open dialog open"

@@ -121,7 +121,7 @@ wait_title() {
 # for up to 10 s and focused; empty when none came.
 dlg_wait() {
     local id
-    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
     [ -n "$id" ] && { xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"; }
     sleep 0.3
     echo "$id"

@@ -34,7 +34,8 @@ TEST_F(HistoryTest, PopHandsBackTheFrontAndItsPlace) {
     ASSERT_TRUE(HistoryPush("/old", 1, 2, 0));
     ASSERT_TRUE(HistoryPush("/new", 500, 48, 2));
     char sz[CCHMAXPATH];
-    ULONG ulTop = 0, ulHorz = 0;
+    ULONG ulHorz = 0;
+    ULONGLONG ulTop = 0;
     LONG lMode = 0;
     HistoryPop(sz, &ulTop, &ulHorz, &lMode);
     EXPECT_STREQ(sz, "/new");
@@ -88,7 +89,8 @@ TEST_F(HistoryTest, RefusesPathsThatDoNotFitAPathBuffer) {
     EXPECT_FALSE(HistoryPush(nullptr, 0, 0, 0));
     ASSERT_EQ(Paths().size(), 1u);
     char sz[CCHMAXPATH];
-    ULONG a = 0, b = 0;
+    ULONG b = 0;
+    ULONGLONG a = 0;
     LONG l = 0;
     HistoryPop(sz, &a, &b, &l);
     EXPECT_EQ(std::string(sz), longest);

@@ -52,7 +52,8 @@ void Store(PCSZ app, PCSZ key, const Bytes& b) {
 
 struct Entry {
     std::string path;
-    ULONG ulTop, ulHorz;
+    ULONGLONG ullTop;
+    ULONG ulHorz;
     LONG lMode;
     bool operator==(const Entry&) const = default;
 };
@@ -60,7 +61,7 @@ struct Entry {
 std::vector<Entry> Entries() {
     std::vector<Entry> v;
     for (HistoryEntry* p = HistoryFront(); p; p = p->pNext)
-        v.push_back({p->pszPath, p->ulTopRow, p->ulHorzOffset, p->lViewMode});
+        v.push_back({p->pszPath, p->ullTopRow, p->ulHorzOffset, p->lViewMode});
     return v;
 }
 

@@ -184,7 +184,7 @@ TEST_F(FilesInOutTest, LongerSettingsAndWindowRecordsAreReadByTheirLeadingBytes)
     EXPECT_EQ(usCodePage, 850);
     EXPECT_TRUE(fFileLoaded);
     EXPECT_EQ(std::string(szCurrentFile), a) << "the list is read";
-    EXPECT_EQ(vs.ulTopRow, 7);
+    EXPECT_EQ(vs.ullTopRow, 7);
     EXPECT_EQ(lViewMode, 2);
     EXPECT_EQ(HistoryPaths(), std::vector<std::string>{b});
     SWP swp{};

@@ -99,11 +99,11 @@ TEST_P(CommandLineTest, ChoosesTheStartupFile) {
     }
     if (shown == m_old) {
         // Taken back from the list at its place and mode.
-        EXPECT_EQ(vs.ulTopRow, 7);
+        EXPECT_EQ(vs.ullTopRow, 7);
         EXPECT_EQ(vs.ulHorzOffset, 24);
         EXPECT_EQ(lViewMode, VIEW_LINENUM);
     } else if (!shown.empty()) {
-        EXPECT_EQ(vs.ulTopRow, 0);
+        EXPECT_EQ(vs.ullTopRow, 0);
         EXPECT_EQ(lViewMode, VIEW_TEXT);
     }
 }
@@ -160,12 +160,12 @@ TEST_F(ViewerTest, OpenCancelChangesNothingAndADirectoryOpensTheDialogInside) {
     std::string d = MakeDir("sub");
     std::string c = MakeFile("sub/c.txt");
     Start({a});
-    vs.ulTopRow = 5;
+    vs.ullTopRow = 5;
     TestSeamAnswerFileDialog(nullptr);
     Command(IDM_OPEN);
     EXPECT_EQ(std::string(szCurrentFile), a);
     EXPECT_TRUE(HistoryIsEmpty());
-    EXPECT_EQ(vs.ulTopRow, 5);
+    EXPECT_EQ(vs.ullTopRow, 5);
 
     TestSeamAnswerFileDialog(d.c_str());
     TestSeamAnswerFileDialog(c.c_str());
@@ -178,7 +178,7 @@ TEST_F(ViewerTest, OpenCancelChangesNothingAndADirectoryOpensTheDialogInside) {
     // The file left goes on the list with its place.
     ASSERT_NE(HistoryFront(), nullptr);
     EXPECT_EQ(std::string(HistoryFront()->pszPath), a);
-    EXPECT_EQ(HistoryFront()->ulTopRow, 5);
+    EXPECT_EQ(HistoryFront()->ullTopRow, 5);
 }
 
 TEST_F(ViewerTest, AfterACancelledStartupPatternOpenStartsThereAndPushesThePattern) {
@@ -242,7 +242,7 @@ TEST_P(UnshownFileTest, TheBoxNamesTheReasonAndTheShownFileStays) {
         WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
                    MPFROM2SHORT(0, SB_LINEDOWN));
     Command(IDM_VIEW_LINENUM);
-    ASSERT_EQ(vs.ulTopRow, 40u);
+    ASSERT_EQ(vs.ullTopRow, 40u);
     const auto history = HistoryPaths();
 
     const bool fAsOther = std::string(c.name) == "unreadable" && ::geteuid() == 0;
@@ -270,7 +270,7 @@ TEST_P(UnshownFileTest, TheBoxNamesTheReasonAndTheShownFileStays) {
     EXPECT_TRUE(fFileLoaded);
     EXPECT_EQ(std::string(szCurrentFile), a);
     EXPECT_EQ(Title(), "KIVPM : " + a);
-    EXPECT_EQ(vs.ulTopRow, 40u);
+    EXPECT_EQ(vs.ullTopRow, 40u);
     EXPECT_EQ(lViewMode, VIEW_LINENUM);
     EXPECT_EQ(HistoryPaths(), history);
     EXPECT_TRUE(MenuEnabled(IDM_FILEINFO));

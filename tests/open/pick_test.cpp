@@ -18,29 +18,30 @@ namespace {
 
 struct Place {
     std::string path;
-    ULONG ulTop, ulHorz;
+    ULONGLONG ullTop;
+    ULONG ulHorz;
     LONG lMode;
     bool operator==(const Place&) const = default;
 };
 
 Place Shown() {
-    return {szCurrentFile, vs.ulTopRow, vs.ulHorzOffset, lViewMode};
+    return {szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, lViewMode};
 }
 
 std::ostream& operator<<(std::ostream& os, const Place& p) {
-    return os << p.path << " @" << p.ulTop << "," << p.ulHorz << " mode " << p.lMode;
+    return os << p.path << " @" << p.ullTop << "," << p.ulHorz << " mode " << p.lMode;
 }
 
 TEST_F(ViewerTest, PreviousTwiceComesBackToTheSameFileAndPlace) {
     std::string a = MakeFile("a.txt"), b = MakeFile("b.txt");
     Start({a});
     Command(IDM_VIEW_LINENUM);
-    vs.ulTopRow = 30;
+    vs.ullTopRow = 30;
     vs.ulHorzOffset = 16;
     Place placeA = Shown();
     OpenByDrop(b);
     Command(IDM_VIEW_HEX);
-    vs.ulTopRow = 3;
+    vs.ullTopRow = 3;
     Place placeB = Shown();
 
     Command(IDM_PREVIOUS);
@@ -56,7 +57,7 @@ TEST_F(ViewerTest, PreviousTwiceComesBackToTheSameFileAndPlace) {
 TEST_F(ViewerTest, PreviousWithAnEmptyListChangesNothing) {
     std::string a = MakeFile("a.txt");
     Start({"-n", a});
-    vs.ulTopRow = 9;
+    vs.ullTopRow = 9;
     Command(IDM_PREVIOUS);
     EXPECT_EQ(Shown(), (Place{a, 9, 0, VIEW_TEXT}));
     EXPECT_TRUE(HistoryIsEmpty());
@@ -67,7 +68,7 @@ TEST_F(ViewerTest, PickOkOnTheThirdItemShowsItAtItsPlace) {
                 d = MakeFile("d.txt");
     StoreProfile({{c, 0, 0, 0}, {b, 0, 0, 0}, {a, 44, 8, VIEW_LINENUM}});
     Start({d});
-    vs.ulTopRow = 12;
+    vs.ullTopRow = 12;
     TestSeamOnDialog([](HWND hwndDlg) {
         TestSeamClickItem(WinWindowFromID(hwndDlg, LB_FILES), 2);
         TestSeamPress(hwndDlg, DID_OK);
@@ -87,7 +88,7 @@ TEST_F(ViewerTest, PickOkOnTheThirdItemShowsItAtItsPlace) {
     EXPECT_EQ(Title(), "KIVPM : " + a);
     // The file left is the first item next time; the others keep their order.
     EXPECT_EQ(HistoryPaths(), (std::vector<std::string>{d, c, b}));
-    EXPECT_EQ(HistoryFront()->ulTopRow, 12);
+    EXPECT_EQ(HistoryFront()->ullTopRow, 12);
 }
 
 TEST_F(ViewerTest, DeletingTheLastEntryEndsThePickAndDisablesPickAndPrevious) {

@@ -56,7 +56,7 @@ TEST_F(ViewerTest, SavingPutsTheShownFileLastAndTheNextStartReopensIt) {
     Start({a});
     Command(IDM_VIEW_LINENUM);
     OpenByDrop(b);
-    vs.ulTopRow = 40;
+    vs.ullTopRow = 40;
     vs.ulHorzOffset = 8;
     Save();
     // In memory the list stays as it was: a save while running must not
@@ -85,7 +85,7 @@ TEST_F(ViewerTest, SavingPutsTheShownFileLastAndTheNextStartReopensIt) {
     ASSERT_TRUE(ReadSettings(abFont, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cb));
     EXPECT_EQ(ReadFileList(cb), 2u);
     EXPECT_EQ(HistoryPaths(), (std::vector<std::string>{b, a}));
-    EXPECT_EQ(HistoryFront()->ulTopRow, 40);
+    EXPECT_EQ(HistoryFront()->ullTopRow, 40);
 }
 
 // A name typed relative to the working directory shows as typed, but goes on
@@ -212,7 +212,7 @@ TEST_F(ViewerTest, DamagedFileListsReadSafelyAtStart) {
     Start();
     EXPECT_TRUE(fFileLoaded);
     EXPECT_EQ(std::string(szCurrentFile), a);
-    EXPECT_EQ(vs.ulTopRow, 3);
+    EXPECT_EQ(vs.ullTopRow, 3);
     EXPECT_EQ(HistoryPaths(), std::vector<std::string>{b});
 }
 

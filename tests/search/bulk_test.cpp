@@ -37,11 +37,12 @@ protected:
         return path;
     }
     static void OpenWhole(const std::string& path) {
-        ULONG ul = 0;
+        ULONGLONG ul = 0;
         ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
         for (int i = 0; i < 20000; ++i) {
             BOOL f = FALSE;
-            ULONG r, w;
+            ULONG w;
+            ULONGLONG r;
             if (QueryDocExtent(&r, &w, &f) == 0 && f)
                 return;
             DosSleep(1);
@@ -54,7 +55,7 @@ protected:
 
 struct Answer {
     BOOL fFound;
-    ULONG ulRow;
+    ULONGLONG ulRow;
     ULONG ulColumn;
     bool operator==(const Answer&) const = default;
 };
@@ -72,7 +73,7 @@ void MakeJob(ScanJob& job, const std::string& strTarget, BOOL fRegExp, BOOL fCas
     PrepareTarget(job.target, strTarget.c_str(), fRegExp, fCase, sp);
     job.ulCodePage = ulCodePage;
     job.lMode = lMode;
-    job.ulStartRow = ulStart;
+    job.ullStartRow = ulStart;
     job.fReverse = fReverse;
 }
 
@@ -82,7 +83,7 @@ Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStar
     ScanJob job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
     RunScan(job);
-    return {job.fFound, job.fFound ? job.ulRow : 0, job.fFound ? job.ulColumn : 0};
+    return {job.fFound, job.fFound ? job.ullRow : 0, job.fFound ? job.ulColumn : 0};
 }
 
 // The scan split over threads, in stretches of cbStretch bytes of the file;
@@ -97,7 +98,7 @@ std::optional<Answer> Threaded(const std::string& strTarget, BOOL fRegExp, BOOL 
     SetScanThreads(0, 0);
     if (!fThreaded)
         return std::nullopt;
-    return Answer{job.fFound, job.fFound ? job.ulRow : 0, job.fFound ? job.ulColumn : 0};
+    return Answer{job.fFound, job.fFound ? job.ullRow : 0, job.fFound ? job.ulColumn : 0};
 }
 
 // Row by row, each row fetched and tested on its own.
@@ -196,11 +197,13 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
         if (iFile == 3)
             s.back() = 'Q';  // the last row has no terminator
         OpenWhole(Write(s));
-        ULONG cRows = 0, w;
+        ULONG w;
+        ULONGLONG cRows = 0;
         BOOL f;
         QueryDocExtent(&cRows, &w, &f);
         for (const Target& t : kTargets) {
-            for (ULONG ulStart : {ULONG(0), ULONG(1), cRows / 3, cRows / 2, cRows - 2, cRows - 1}) {
+            for (ULONGLONG ulStart :
+                 {ULONGLONG(0), ULONGLONG(1), cRows / 3, cRows / 2, cRows - 2, cRows - 1}) {
                 for (BOOL fReverse : {FALSE, TRUE}) {
                     SCOPED_TRACE(::testing::Message()
                                  << "file " << iFile << " target " << t.pszText << " from "
@@ -241,7 +244,8 @@ TEST_F(BulkTest, NumberedViewSameAnswersAsRowByRow) {
         PutAt(s, (k * 7919 + 13) % (s.size() - 12), apszHits[k % std::size(apszHits)]);
     OpenWhole(Write(s));
     SetViewMode(VIEW_LINENUM);
-    ULONG cRows = 0, w;
+    ULONG w;
+    ULONGLONG cRows = 0;
     BOOL f;
     QueryDocExtent(&cRows, &w, &f);
     const Target targets[] = {
@@ -250,7 +254,7 @@ TEST_F(BulkTest, NumberedViewSameAnswersAsRowByRow) {
         {"\\d: XY", TRUE, TRUE}, {"\\d-\\d{4}", TRUE, TRUE},
     };
     for (const Target& t : targets)
-        for (ULONG ulStart : {ULONG(0), cRows / 2, cRows - 1})
+        for (ULONGLONG ulStart : {ULONGLONG(0), cRows / 2, cRows - 1})
             for (BOOL fReverse : {FALSE, TRUE}) {
                 SCOPED_TRACE(::testing::Message()
                              << t.pszText << " from " << ulStart << (fReverse ? " back" : ""));
@@ -488,7 +492,7 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
          "\nend\n";
     const std::string path = Write(s);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONG ul = 0;
+    ULONGLONG ul = 0;
     ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
     ASSERT_EQ(ul, 101u);  // the long row is the last one indexed, cut by the page
 
@@ -508,7 +512,7 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
     t.join();
     ASSERT_EQ(us, 0);
     EXPECT_EQ(rs.ulResult, SPAN_HIT);
-    EXPECT_EQ(rs.ulHitRow, 100u);
+    EXPECT_EQ(rs.ullHitRow, 100u);
     // And the scan of a loading file finds it with its column.
     StopReader();
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
@@ -523,7 +527,7 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
     jobNum.lMode = VIEW_LINENUM;
     RunScan(jobNum);
     EXPECT_TRUE(jobNum.fFound);
-    EXPECT_EQ(jobNum.ulRow, 100u);
+    EXPECT_EQ(jobNum.ullRow, 100u);
     EXPECT_EQ(jobNum.ulColumn, READ_PAGE - 602 + 5);  // after "101: "
 }
 

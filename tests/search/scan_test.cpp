@@ -34,11 +34,12 @@ protected:
         return path;
     }
     static void Open(const std::string& path, bool fWait = true) {
-        ULONG ul = 0;
+        ULONGLONG ul = 0;
         ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
         for (int i = 0; fWait && i < 20000; ++i) {
             BOOL f = FALSE;
-            ULONG r, w;
+            ULONG w;
+            ULONGLONG r;
             if (QueryDocExtent(&r, &w, &f) == 0 && f)
                 break;
             DosSleep(1);
@@ -54,7 +55,7 @@ protected:
         PrepareTarget(job.target, pszText, fRegExp, fCase, sp);
         job.ulCodePage = 1208;
         job.lMode = VIEW_TEXT;
-        job.ulStartRow = ulStart;
+        job.ullStartRow = ulStart;
         job.fReverse = fReverse;
         return pJob;
     }
@@ -89,7 +90,7 @@ TEST_F(ScanTest, StartRowAndDirection) {
         RunScan(job);
         EXPECT_EQ(job.fFound, c.fFound) << c.ulStart << (c.fReverse ? " reverse" : "");
         if (c.fFound) {
-            EXPECT_EQ(job.ulRow, c.ulRow);
+            EXPECT_EQ(job.ullRow, c.ulRow);
             EXPECT_EQ(job.ulColumn, 6u);  // the first hit in its row
         }
     }
@@ -109,7 +110,7 @@ TEST_F(ScanTest, LongRowsAreSearchedWhole) {
     ScanJob& job = *pOwnedJob;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
-    EXPECT_EQ(job.ulRow, 1u);
+    EXPECT_EQ(job.ullRow, 1u);
     EXPECT_EQ(job.ulColumn, 5001u);
 }
 
@@ -121,7 +122,7 @@ TEST_F(ScanTest, RowsInTheNumberedAndHexViews) {
     job.lMode = VIEW_LINENUM;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
-    EXPECT_EQ(job.ulRow, 7u);  // line 8 is row 7
+    EXPECT_EQ(job.ullRow, 7u);  // line 8 is row 7
     EXPECT_EQ(job.ulColumn, 0u);
 
     SetViewMode(VIEW_HEX);
@@ -130,7 +131,7 @@ TEST_F(ScanTest, RowsInTheNumberedAndHexViews) {
     jobHex.lMode = VIEW_HEX;
     RunScan(jobHex);
     ASSERT_TRUE(jobHex.fFound);
-    EXPECT_EQ(jobHex.ulRow, 1u);  // bytes 16-31 hold row 2's "hit"
+    EXPECT_EQ(jobHex.ullRow, 1u);  // bytes 16-31 hold row 2's "hit"
 }
 
 TEST_F(ScanTest, RowsBeyond65536) {
@@ -143,11 +144,11 @@ TEST_F(ScanTest, RowsBeyond65536) {
     ScanJob& job = *pOwnedJob;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
-    EXPECT_EQ(job.ulRow, 70000u);
+    EXPECT_EQ(job.ullRow, 70000u);
     // And back from beyond it.
     auto pOwnedBack = Job("a", 69999, TRUE);
     RunScan(*pOwnedBack);
-    EXPECT_EQ(pOwnedBack->ulRow, 69999u);
+    EXPECT_EQ(pOwnedBack->ullRow, 69999u);
 }
 
 TEST_F(ScanTest, CatastrophicPatternEndsAndIsReported) {
@@ -173,14 +174,15 @@ TEST_F(ScanTest, ScanOfAFileStillLoadingHurriesTheReader) {
     s += "the end\n";
     Open(Write(s), false);
     BOOL fComplete = TRUE;
-    ULONG r, w;
+    ULONG w;
+    ULONGLONG r;
     QueryDocExtent(&r, &w, &fComplete);
     EXPECT_FALSE(fComplete);
     auto pOwnedJob = Job("the end", 0);
     ScanJob& job = *pOwnedJob;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
-    EXPECT_EQ(job.ulRow, (8u << 20) / 64);
+    EXPECT_EQ(job.ullRow, (8u << 20) / 64);
     // The pace comes back once the scan is over.
     EXPECT_EQ(doc.cHurry.load(), 0u);
 }

@@ -38,7 +38,7 @@ protected:
         srq = {};
         sst = {};
         fHitMarked = FALSE;
-        ulHitRow = 0;
+        ullHitRow = 0;
         ulHitColumn = 0;
     }
 
@@ -57,7 +57,8 @@ protected:
     static void Settle() {
         for (int i = 0; i < 20000; ++i) {
             BOOL f = FALSE;
-            ULONG r, w;
+            ULONG w;
+            ULONGLONG r;
             if (QueryDocExtent(&r, &w, &f) == 0 && f)
                 break;
             DosSleep(1);
@@ -254,10 +255,10 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown(), std::make_pair(std::string("11"), std::string("9")));  // a tab is one column
     EXPECT_TRUE(fHitMarked);
-    EXPECT_EQ(ulHitRow, 10);
+    EXPECT_EQ(ullHitRow, 10);
     EXPECT_EQ(ulHitColumn, 8);
     const ULONG ulPage = vs.cyClient / vs.cyRow;
-    EXPECT_EQ(vs.ulTopRow, 10 >= ulPage / 2 ? 10 - ulPage / 2 : 0);
+    EXPECT_EQ(vs.ullTopRow, 10 >= ulPage / 2 ? 10 - ulPage / 2 : 0);
     EXPECT_EQ(vs.ulHorzOffset, 0);
     EXPECT_TRUE(NextEnabled());
 
@@ -267,10 +268,10 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     F8();
-    EXPECT_EQ(ulHitRow, 150u);  // F8 found 120, Again 150
+    EXPECT_EQ(ullHitRow, 150u);  // F8 found 120, Again 150
     EXPECT_EQ(Shown().first, "151");
-    const ULONG ulRows = vs.ulRows;
-    EXPECT_EQ(vs.ulTopRow, std::min<ULONG>(150 - ulPage / 2, ulRows - ulPage));
+    const ULONG ulRows = vs.ullRows;
+    EXPECT_EQ(vs.ullTopRow, std::min<ULONG>(150 - ulPage / 2, ulRows - ulPage));
 
     // Past the last hit: not found, the mark goes and Next is disabled.
     AnswerProgress();
@@ -291,7 +292,7 @@ static double HitRowBackShare() {
                            ->grabWindow(pTop->winId(), pt.x(), pt.y(), pw->width(), pw->height())
                            .toImage()
                            .convertToFormat(QImage::Format_RGB32);
-    const int iRow = static_cast<int>(ulHitRow - vs.ulTopRow);
+    const int iRow = static_cast<int>(ullHitRow - vs.ullTopRow);
     const QRgb rgbBack = img.pixel(img.width() - 2, iRow * vs.cyRow + vs.cyRow / 2);
     int cAll = 0, cBack = 0;
     for (int y = iRow * vs.cyRow + vs.cyRow / 4; y < iRow * vs.cyRow + 3 * vs.cyRow / 4; ++y)
@@ -322,12 +323,12 @@ TEST_F(SearchWindow, NotFoundRepaintsTheRowWhoseMarkWent) {
 
 TEST_F(SearchWindow, StartRowIsTheTopRowWithoutFromTop) {
     StartOn(WriteFile(Lines()));
-    vs.ulTopRow = 100;
+    vs.ullTopRow = 100;
     AnswerSearch("word");
     AnswerProgress();
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
-    EXPECT_EQ(ulHitRow, 120u);
+    EXPECT_EQ(ullHitRow, 120u);
 
     // Reverse with "from top" tests row 0 only.
     AnswerSearch("line 0", {.fFromTop = true, .fReverse = true});
@@ -355,7 +356,7 @@ TEST_F(SearchWindow, CaseInPlainAndRegularExpressionModes) {
         AnswerProgress();
         AnswerResult(DID_CANCEL);
         Command(IDM_SEARCH);
-        EXPECT_EQ(ulHitRow, c.ulRow) << c.pszText;
+        EXPECT_EQ(ullHitRow, c.ulRow) << c.pszText;
     }
 }
 
@@ -502,11 +503,11 @@ TEST_F(SearchWindow, CancelledLongScanThenANewSearchFindsItsOwnHit) {
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "60001");
-    EXPECT_EQ(ulHitRow, 60000u);
+    EXPECT_EQ(ullHitRow, 60000u);
     for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i)
         DosSleep(1);
     EXPECT_EQ(ScanThreadsRunning(), 0u);
-    EXPECT_EQ(ulHitRow, 60000u);
+    EXPECT_EQ(ullHitRow, 60000u);
 }
 
 TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {
@@ -519,19 +520,19 @@ TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {
     Start({WriteFile(s)});
     WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
     WinUpdateWindow(hwndClient);
-    ASSERT_LT(vs.ulRows, 15000);
+    ASSERT_LT(vs.ullRows, 15000);
     AnswerSearch("needle");
     TestSeamOnDialog([](HWND hwndDlg) {
         WinProcessDlg(hwndDlg);
-        vs.ulRows = 100;  // what the loading timer last gave the view
+        vs.ullRows = 100;  // what the loading timer last gave the view
     });
     AnswerResult(DID_CANCEL);
     Command(IDM_SEARCH);
     EXPECT_EQ(Shown().first, "15001");
     const ULONG ulPage = vs.cyClient / vs.cyRow;
-    EXPECT_EQ(vs.ulTopRow, 15000 - ulPage / 2);
+    EXPECT_EQ(vs.ullTopRow, 15000 - ulPage / 2);
     WinUpdateWindow(hwndClient);  // the repaint keeps it in range
-    EXPECT_EQ(vs.ulTopRow, 15000 - ulPage / 2);
+    EXPECT_EQ(vs.ullTopRow, 15000 - ulPage / 2);
 }
 
 TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom) {

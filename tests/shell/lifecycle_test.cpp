@@ -74,7 +74,8 @@ TEST_F(ShellTest, DestroyingTheWindowStopsTheReaderAndFreesTheDocument) {
     ULONG cchRow = 0;
     ASSERT_EQ(FetchRow(0, achRow, sizeof achRow, &cchRow), 0);
     BOOL fComplete = TRUE;
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
     ASSERT_FALSE(fComplete);
 

@@ -45,7 +45,7 @@ void ResetViewerState() {
     ResetSettings();
 
     fHitMarked = FALSE;
-    ulHitRow = 0;
+    ullHitRow = 0;
     ulHitColumn = 0;
 
     vs = ViewState{};

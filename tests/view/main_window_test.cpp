@@ -55,7 +55,8 @@ protected:
     }
 
     void WaitLoaded() {
-        ULONG ulRows = 0, ulWidth = 0;
+        ULONG ulWidth = 0;
+        ULONGLONG ulRows = 0;
         BOOL fComplete = FALSE;
         while (!fComplete) {
             ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
@@ -93,28 +94,28 @@ TEST_F(MainWindow, StartUpFileIsShownAndScrolls) {
     QImage img = Grab();
     ASSERT_GT(vs.cyRow, 0);
     EXPECT_GT(FindInk(img, 0, vs.cyRow, GpiInternalColor(lBackColor).rgb()).cPixels, 0);
-    EXPECT_EQ(vs.ulRows, 300);
+    EXPECT_EQ(vs.ullRows, 300);
     EXPECT_EQ(vs.ulVisibleRows, vs.cyClient / vs.cyRow);
 
     Key(VK_PAGEDOWN);
-    EXPECT_EQ(vs.ulTopRow, vs.ulVisibleRows);
+    EXPECT_EQ(vs.ullTopRow, vs.ulVisibleRows);
     Key(VK_END);
-    EXPECT_EQ(vs.ulTopRow, 300 - vs.ulVisibleRows);
+    EXPECT_EQ(vs.ullTopRow, 300 - vs.ulVisibleRows);
     Key(VK_HOME);
-    EXPECT_EQ(vs.ulTopRow, 0);
+    EXPECT_EQ(vs.ullTopRow, 0);
 }
 
 TEST_F(MainWindow, ViewModeCommandsKeepThePlace) {
     Grab();
     Send(WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(50, SB_SLIDERTRACK));
-    ASSERT_EQ(vs.ulTopRow, 50);
+    ASSERT_EQ(vs.ullTopRow, 50);
     Command(IDM_VIEW_HEX);
     EXPECT_EQ(lViewMode, VIEW_HEX);
-    EXPECT_EQ(vs.ulTopRow, 312);
+    EXPECT_EQ(vs.ullTopRow, 312);
     Command(IDM_VIEW_LINENUM);
-    EXPECT_EQ(vs.ulTopRow, 50);
+    EXPECT_EQ(vs.ullTopRow, 50);
     Command(IDM_VIEW_TEXT);
-    EXPECT_EQ(vs.ulTopRow, 50);
+    EXPECT_EQ(vs.ullTopRow, 50);
 }
 
 TEST_F(MainWindow, UnlistedCommandsReachTheCodePageCommand) {

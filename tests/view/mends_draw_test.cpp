@@ -307,7 +307,7 @@ TEST_F(MendsDraw, HexSliderToTheEndWhileLoadingHurriesTheReader) {
     Mode(IDM_VIEW_HEX);
     Paint();
     ASSERT_FALSE(vs.fLoadComplete);
-    const ULONG ulRows = vs.ulRows;
+    const ULONG ulRows = vs.ullRows;
     ASSERT_GT(ulRows, 100000u);
 
     TestSeamResetMenus();
@@ -317,8 +317,8 @@ TEST_F(MendsDraw, HexSliderToTheEndWhileLoadingHurriesTheReader) {
     dog.Stop();
     EXPECT_FALSE(dog.Fired()) << "the paint waited for a reader that was not hurried";
 
-    EXPECT_EQ(vs.ulTopRow, vs.ulVertMax);
-    EXPECT_EQ(vs.ulTopRow, ulRows - vs.ulVisibleRows);
+    EXPECT_EQ(vs.ullTopRow, vs.ullVertMax);
+    EXPECT_EQ(vs.ullTopRow, ulRows - vs.ulVisibleRows);
     // The wait pointer while the paint waits, the arrow after it.
     const std::vector<LONG>& pointers = TestSeamPointers();
     ASSERT_FALSE(pointers.empty());
@@ -328,10 +328,10 @@ TEST_F(MendsDraw, HexSliderToTheEndWhileLoadingHurriesTheReader) {
     const int yLast = static_cast<int>(vs.ulVisibleRows - 1) * vs.cyRow;
     EXPECT_GT(FindInk(img, yLast, yLast + vs.cyRow, Rgb(lBackColor)).cPixels, 0);
     // Afterwards the reader keeps its pace again: it is held once more.
-    ULONG ulRead = 0;
+    ULONGLONG ulRead = 0;
     ASSERT_EQ(QueryRowsRead(&ulRead), 0);
     DosSleep(50);
-    ULONG ulLater = 0;
+    ULONGLONG ulLater = 0;
     ASSERT_EQ(QueryRowsRead(&ulLater), 0);
     if (!dog.Fired()) {
         EXPECT_EQ(ulLater, ulRead);
@@ -353,7 +353,7 @@ TEST_F(MendsDraw, HexViewReopenedFarIntoALoadingFileHurriesTheReader) {
     dog.Stop();
     EXPECT_FALSE(dog.Fired()) << "the paint waited for a reader that was not hurried";
     EXPECT_FALSE(vs.fLoadComplete);
-    EXPECT_EQ(vs.ulTopRow, 150000u);
+    EXPECT_EQ(vs.ullTopRow, 150000u);
     ASSERT_FALSE(TestSeamPointers().empty());
     EXPECT_EQ(TestSeamPointers().front(), SPTR_WAIT);
     EXPECT_EQ(TestSeamPointers().back(), SPTR_ARROW);

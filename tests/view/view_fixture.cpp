@@ -78,7 +78,8 @@ std::string ViewWindow::WriteFile(const std::string& strName, const std::string&
 
 void ViewWindow::LoadWhole(const std::string& strPath) {
     ASSERT_TRUE(LoadFile(strPath.c_str(), NO_ROW));
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
         ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);

@@ -58,7 +58,8 @@ class SetScrollBarTable : public ViewWindow, public ::testing::WithParamInterfac
 
 TEST_P(SetScrollBarTable, LimitPositionAndEnabling) {
     const ScrollBarCase& c = GetParam();
-    ULONG ulPos = c.ulPos, ulLimit = 1234;
+    ULONGLONG ulLimit = 1234;
+    ULONGLONG ulPos = c.ulPos;
     SetScrollBar(hwndHScroll, c.ulTotal, c.ulUnit, c.ulVisible, &ulPos, &ulLimit);
     EXPECT_EQ(ulLimit, c.ulLimit);
     EXPECT_EQ(ulPos, c.ulPosAfter);
@@ -89,16 +90,22 @@ INSTANTIATE_TEST_SUITE_P(
 // Every bar position maps to a view position that maps back to it, and the
 // two ends map to the ends.
 TEST(ScrollMapping, BarPositionsRoundTrip) {
-    for (ULONG ulLimit : {0ul, 1ul, 75ul, 65535ul, 65536ul, 70000ul, 49999975ul, 0xFFFFFFFFul}) {
-        SCOPED_TRACE(ulLimit);
-        const ULONG ulBarMax = std::min<ULONG>(ulLimit, 65535);
-        EXPECT_EQ(ScrollPosFromBar(0, ulLimit), 0u);
-        EXPECT_EQ(ScrollPosFromBar(static_cast<USHORT>(ulBarMax), ulLimit), ulLimit);
-        EXPECT_EQ(ScrollBarPos(ulLimit, ulLimit), ulBarMax);
-        for (ULONG ulBar = 0; ulBar <= ulBarMax; ulBar += 1 + ulBarMax / 4000) {
-            const ULONG ulPos = ScrollPosFromBar(static_cast<USHORT>(ulBar), ulLimit);
-            ASSERT_LE(ulPos, ulLimit);
-            ASSERT_EQ(ScrollBarPos(ulPos, ulLimit), ulBar);
+    // Up to 64-bit limits: the hex rows of a 100 GB file, and beyond.
+    for (ULONGLONG ullLimit :
+         {ULONGLONG(0), ULONGLONG(1), ULONGLONG(75), ULONGLONG(65535), ULONGLONG(65536),
+          ULONGLONG(70000), ULONGLONG(49999975), ULONGLONG(0xFFFFFFFF), ULONGLONG(0x100000000),
+          ULONGLONG(6710886400), ULONGLONG(1) << 60, ~ULONGLONG(0) - 1, ~ULONGLONG(0)}) {
+        SCOPED_TRACE(ullLimit);
+        const ULONGLONG ullBarMax = std::min<ULONGLONG>(ullLimit, 65535);
+        EXPECT_EQ(ScrollPosFromBar(0, ullLimit), 0u);
+        EXPECT_EQ(ScrollPosFromBar(static_cast<USHORT>(ullBarMax), ullLimit), ullLimit);
+        EXPECT_EQ(ScrollBarPos(ullLimit, ullLimit), ullBarMax);
+        EXPECT_EQ(ScrollBarPos(ullLimit - (ullLimit > 0), ullLimit),
+                  ullLimit > 65535 ? 65534u : ullBarMax - (ullLimit > 0));
+        for (ULONGLONG ullBar = 0; ullBar <= ullBarMax; ullBar += 1 + ullBarMax / 4000) {
+            const ULONGLONG ullPos = ScrollPosFromBar(static_cast<USHORT>(ullBar), ullLimit);
+            ASSERT_LE(ullPos, ullLimit);
+            ASSERT_EQ(ScrollBarPos(ullPos, ullLimit), ullBar);
         }
     }
 }
@@ -113,7 +120,7 @@ protected:
         Paint();
         SizeClient(640, 25 * vs.cyRow);
         ASSERT_EQ(vs.ulVisibleRows, 25);
-        ASSERT_EQ(vs.ulVertMax, 75);
+        ASSERT_EQ(vs.ullVertMax, 75);
     }
 };
 
@@ -130,9 +137,9 @@ class VerticalScrollTable : public VerticalScroll,
 TEST_P(VerticalScrollTable, StepsAreClampedToTheRange) {
     const VScrollCase& c = GetParam();
     VScroll(SB_SLIDERTRACK, c.usFrom);
-    ASSERT_EQ(vs.ulTopRow, c.usFrom);
+    ASSERT_EQ(vs.ullTopRow, c.usFrom);
     VScroll(c.usCmd, c.usSlider);
-    EXPECT_EQ(vs.ulTopRow, c.usTo);
+    EXPECT_EQ(vs.ullTopRow, c.usTo);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndVScroll, SBM_QUERYPOS, MPVOID, MPVOID)), c.usTo);
 }
 
@@ -149,12 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VerticalScroll, KeysReachTheViewThroughTheScrollBar) {
     Key(VK_PAGEDOWN);
-    EXPECT_EQ(vs.ulTopRow, 25);
+    EXPECT_EQ(vs.ullTopRow, 25);
     Key(VK_DOWN);
-    EXPECT_EQ(vs.ulTopRow, 26);
+    EXPECT_EQ(vs.ullTopRow, 26);
     Key(VK_UP);
     Key(VK_PAGEUP);
-    EXPECT_EQ(vs.ulTopRow, 0);
+    EXPECT_EQ(vs.ullTopRow, 0);
 }
 
 TEST_F(VerticalScroll, ScrolledRowsShowTheirText) {
@@ -166,7 +173,7 @@ TEST_F(VerticalScroll, ScrolledRowsShowTheirText) {
     VScroll(SB_SLIDERTRACK, 39);
     Paint();
     VScroll(SB_LINEDOWN);
-    EXPECT_EQ(vs.ulTopRow, 40);
+    EXPECT_EQ(vs.ullTopRow, 40);
     EXPECT_TRUE(Grab() == imgFresh);
 }
 
@@ -174,12 +181,12 @@ TEST_F(ViewWindow, ShortDocumentDisablesTheBarAndEndStaysAtTheTop) {
     LoadWhole(WriteFile("short.txt", NumberedLines(10)));
     Paint();
     SizeClient(640, 25 * vs.cyRow);
-    EXPECT_EQ(vs.ulVertMax, 0);
+    EXPECT_EQ(vs.ullVertMax, 0);
     EXPECT_FALSE(BarEnabled(hwndVScroll));
     Key(VK_END);
-    EXPECT_EQ(vs.ulTopRow, 0);
+    EXPECT_EQ(vs.ullTopRow, 0);
     VScroll(SB_PAGEDOWN);
-    EXPECT_EQ(vs.ulTopRow, 0);
+    EXPECT_EQ(vs.ullTopRow, 0);
 }
 
 TEST_F(ViewWindow, DocumentOfMoreThan65535RowsScrollsToItsEnd) {
@@ -193,28 +200,28 @@ TEST_F(ViewWindow, DocumentOfMoreThan65535RowsScrollsToItsEnd) {
     }
     LoadWhole(WriteFile("many.txt", str));
     Paint();
-    ASSERT_EQ(vs.ulRows, 70000u);
+    ASSERT_EQ(vs.ullRows, 70000u);
     const ULONG ulEnd = 70000 - vs.ulVisibleRows;
-    EXPECT_EQ(vs.ulVertMax, ulEnd);
+    EXPECT_EQ(vs.ullVertMax, ulEnd);
     EXPECT_EQ(BarLimit(hwndVScroll), 65535);
 
     VScroll(SB_SLIDERTRACK, 40000);
-    EXPECT_EQ(vs.ulTopRow, ScrollPosFromBar(40000, ulEnd));
+    EXPECT_EQ(vs.ullTopRow, ScrollPosFromBar(40000, ulEnd));
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndVScroll, SBM_QUERYPOS, MPVOID, MPVOID)), 40000);
-    const ULONG ulAt = vs.ulTopRow;
+    const ULONG ulAt = vs.ullTopRow;
     VScroll(SB_PAGEDOWN);
-    EXPECT_EQ(vs.ulTopRow, ulAt + vs.ulVisibleRows);
+    EXPECT_EQ(vs.ullTopRow, ulAt + vs.ulVisibleRows);
     VScroll(SB_SLIDERTRACK, 65535);
-    EXPECT_EQ(vs.ulTopRow, ulEnd);
+    EXPECT_EQ(vs.ullTopRow, ulEnd);
     VScroll(SB_LINEDOWN);
     VScroll(SB_PAGEDOWN);
-    EXPECT_EQ(vs.ulTopRow, ulEnd);
+    EXPECT_EQ(vs.ullTopRow, ulEnd);
     VScroll(SB_PAGEUP);
-    EXPECT_EQ(vs.ulTopRow, ulEnd - vs.ulVisibleRows);
+    EXPECT_EQ(vs.ullTopRow, ulEnd - vs.ulVisibleRows);
     VScroll(SB_LINEDOWN);
-    EXPECT_EQ(vs.ulTopRow, ulEnd - vs.ulVisibleRows + 1);
+    EXPECT_EQ(vs.ullTopRow, ulEnd - vs.ulVisibleRows + 1);
     Key(VK_END);
-    EXPECT_EQ(vs.ulTopRow, ulEnd);
+    EXPECT_EQ(vs.ullTopRow, ulEnd);
 
     // The last whole row of the window is drawn.
     QImage img = Grab();
@@ -331,14 +338,14 @@ TEST_F(ViewModes, TextToHexAndBackKeepsTheBytesAtTheTop) {
     fHitMarked = TRUE;
     Command(IDM_VIEW_HEX);
     EXPECT_EQ(lViewMode, VIEW_HEX);
-    EXPECT_EQ(vs.ulTopRow, 312);  // 5000 / 16
-    EXPECT_EQ(vs.ulRows, 1313);   // the extent is the hex view's now
+    EXPECT_EQ(vs.ullTopRow, 312);  // 5000 / 16
+    EXPECT_EQ(vs.ullRows, 1313);   // the extent is the hex view's now
     EXPECT_EQ(vs.ulHorzOffset, 0);
     EXPECT_FALSE(fHitMarked);
 
     Command(IDM_VIEW_TEXT);  // row 312 is offset 4992
-    EXPECT_EQ(vs.ulTopRow, 50);
-    EXPECT_EQ(vs.ulRows, 201);
+    EXPECT_EQ(vs.ullTopRow, 50);
+    EXPECT_EQ(vs.ullRows, 201);
 }
 
 struct HexBackCase {
@@ -352,9 +359,9 @@ TEST_P(HexBackTable, FirstLineStartingAtOrAfterTheHexRow) {
     Command(IDM_VIEW_HEX);
     Paint();
     VScroll(SB_SLIDERTRACK, GetParam().usHexRow);
-    ASSERT_EQ(vs.ulTopRow, GetParam().usHexRow);
+    ASSERT_EQ(vs.ullTopRow, GetParam().usHexRow);
     Command(IDM_VIEW_LINENUM);
-    EXPECT_EQ(vs.ulTopRow, GetParam().usLine);
+    EXPECT_EQ(vs.ullTopRow, GetParam().usLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(View, HexBackTable,
@@ -369,15 +376,15 @@ TEST_F(ViewModes, TextToNumberedTextKeepsPlaceAndHit) {
     HScroll(SB_LINERIGHT);
     ULONG ulOffset = vs.ulHorzOffset;
     fHitMarked = TRUE;
-    ulHitRow = 52;
+    ullHitRow = 52;
     Command(IDM_VIEW_LINENUM);
     EXPECT_EQ(lViewMode, VIEW_LINENUM);
-    EXPECT_EQ(vs.ulTopRow, 50);
+    EXPECT_EQ(vs.ullTopRow, 50);
     EXPECT_EQ(vs.ulHorzOffset, ulOffset);
     EXPECT_TRUE(fHitMarked);
     // The same mode again changes nothing.
     Command(IDM_VIEW_LINENUM);
-    EXPECT_EQ(vs.ulTopRow, 50);
+    EXPECT_EQ(vs.ullTopRow, 50);
     EXPECT_TRUE(fHitMarked);
 }
 
@@ -392,7 +399,7 @@ protected:
         Paint();
         VScroll(SB_SLIDERTRACK, 30);
         HScroll(SB_SLIDERTRACK, 100);
-        ASSERT_EQ(vs.ulTopRow, 30);
+        ASSERT_EQ(vs.ullTopRow, 30);
         ASSERT_EQ(vs.ulHorzOffset, 100);
         TestSeamResetMenus();
     }
@@ -403,21 +410,21 @@ TEST_F(Keys, HomeGoesToTheStartWithOrWithoutCtrl) {
         VScroll(SB_SLIDERTRACK, 30);
         HScroll(SB_SLIDERTRACK, 100);
         Key(VK_HOME, fs);
-        EXPECT_EQ(vs.ulTopRow, 0);
+        EXPECT_EQ(vs.ullTopRow, 0);
         EXPECT_EQ(vs.ulHorzOffset, 0);
     }
 }
 
 TEST_F(Keys, EndShowsTheLastPageFromTheLeft) {
     Key(VK_END);
-    EXPECT_EQ(vs.ulTopRow, 101 - 25);
+    EXPECT_EQ(vs.ullTopRow, 101 - 25);
     EXPECT_EQ(vs.ulHorzOffset, 0);
 }
 
 TEST_F(Keys, CtrlLeftGoesToTheLeftEdgeThenSoundsTheNote) {
     Key(VK_LEFT, KC_CTRL);
     EXPECT_EQ(vs.ulHorzOffset, 0);
-    EXPECT_EQ(vs.ulTopRow, 30);
+    EXPECT_EQ(vs.ullTopRow, 30);
     EXPECT_TRUE(TestSeamAlarms().empty());
     Key(VK_LEFT, KC_CTRL);
     EXPECT_EQ(vs.ulHorzOffset, 0);
@@ -429,7 +436,7 @@ class KeyUpTable : public Keys, public ::testing::WithParamInterface<std::pair<U
 
 TEST_P(KeyUpTable, ReleasesChangeNothing) {
     Key(GetParam().first, GetParam().second | KC_KEYUP);
-    EXPECT_EQ(vs.ulTopRow, 30);
+    EXPECT_EQ(vs.ullTopRow, 30);
     EXPECT_EQ(vs.ulHorzOffset, 100);
     EXPECT_TRUE(TestSeamAlarms().empty());
 }
@@ -453,7 +460,7 @@ TEST_F(ViewWindow, WithoutAFileTheKeysDoNothing) {
     // Right still goes to the horizontal bar, which has nowhere to go.
     Key(VK_RIGHT);
     EXPECT_TRUE(TestSeamAlarms().empty());
-    EXPECT_EQ(vs.ulTopRow, 0);
+    EXPECT_EQ(vs.ullTopRow, 0);
     EXPECT_EQ(vs.ulHorzOffset, 0);
     EXPECT_FALSE(BarEnabled(hwndVScroll));
     EXPECT_FALSE(BarEnabled(hwndHScroll));
@@ -473,10 +480,10 @@ TEST_F(ViewWindow, EndWaitsForTheWholeFile) {
     Paint();
     Key(VK_END);
     EXPECT_TRUE(vs.fLoadComplete);
-    EXPECT_EQ(vs.ulRows, 3000);
-    EXPECT_EQ(vs.ulTopRow, 3000 - vs.cyClient / vs.cyRow);
-    EXPECT_EQ(vs.ulVertMax, vs.ulTopRow);
-    EXPECT_EQ(BarLimit(hwndVScroll), vs.ulVertMax);
+    EXPECT_EQ(vs.ullRows, 3000);
+    EXPECT_EQ(vs.ullTopRow, 3000 - vs.cyClient / vs.cyRow);
+    EXPECT_EQ(vs.ullVertMax, vs.ullTopRow);
+    EXPECT_EQ(BarLimit(hwndVScroll), vs.ullVertMax);
     EXPECT_EQ(vs.ulWidth, 1500);
     EXPECT_EQ(vs.ulHorzMax, (1500 - vs.cxClient / vs.cxMaxChar) * vs.cxMaxChar);
     EXPECT_EQ(BarLimit(hwndHScroll), vs.ulHorzMax);
@@ -488,32 +495,33 @@ TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests) {
     // that needs unread rows gets them the same way.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), NO_ROW));
-    ASSERT_LT(vs.ulRows, 3000);
+    ASSERT_LT(vs.ullRows, 3000);
     Paint();
     TestSeamResetMenus();
     Key(VK_END);
     EXPECT_TRUE(vs.fLoadComplete);
-    EXPECT_EQ(vs.ulRows, 3000);
-    EXPECT_EQ(vs.ulTopRow, 3000 - vs.cyClient / vs.cyRow);
+    EXPECT_EQ(vs.ullRows, 3000);
+    EXPECT_EQ(vs.ullTopRow, 3000 - vs.cyClient / vs.cyRow);
     // The wait pointer while End waits, the arrow once the file is in.
     EXPECT_EQ(TestSeamPointers(), (std::vector<LONG>{SPTR_WAIT, SPTR_ARROW}));
 
     // Afterwards the reader keeps its pace again.
     ASSERT_TRUE(LoadFile(WriteFile("slow2.txt", NumberedLines(3000)).c_str(), NO_ROW));
     DosSleep(100);
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     BOOL fComplete = TRUE;
     ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
     EXPECT_FALSE(fComplete);
     EXPECT_LT(ulRows, 3000);
 }
 
-TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar) {
+TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFarAndWaitsForMore) {
     // The reader rests between pages for longer than the test runs; the
     // test hands it pages itself.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ASSERT_TRUE(LoadFile(WriteFile("slow.txt", NumberedLines(3000)).c_str(), NO_ROW));
-    ULONG ulFirst = vs.ulRows;
+    ULONG ulFirst = vs.ullRows;
     ASSERT_GE(ulFirst, LINE_BUDGET);
     ASSERT_LT(ulFirst, 3000);
     Paint();
@@ -523,13 +531,69 @@ TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFar) {
     DosReleaseMutexSem(doc.hmtxDoc);
 
     Key(VK_PAGEDOWN);
-    EXPECT_GT(vs.ulRows, ulFirst);
-    ULONG ulLast = static_cast<USHORT>(vs.ulRows - vs.ulVisibleRows);
+    EXPECT_GT(vs.ullRows, ulFirst);
+    ULONG ulLast = static_cast<USHORT>(vs.ullRows - vs.ulVisibleRows);
     VScroll(SB_SLIDERTRACK, 65535);
-    EXPECT_EQ(vs.ulTopRow, ulLast);
+    EXPECT_EQ(vs.ullTopRow, ulLast);
+    // A page past the rows read waits for them instead of stopping.
     VScroll(SB_PAGEDOWN);
-    EXPECT_EQ(vs.ulTopRow, ulLast);
-    EXPECT_FALSE(vs.fLoadComplete);
+    EXPECT_EQ(vs.ullTopRow, ulLast + vs.ulVisibleRows);
+}
+
+// About 3 MB of log lines, numbered from 0.
+std::string LogLines(int cLines) {
+    std::string str;
+    char sz[128];
+    for (int i = 0; i < cLines; ++i) {
+        std::snprintf(sz, sizeof sz,
+                      "2026-12-25 19:45:%02d.%03d INFO worker-%02d request %08d served in %4d ms\n",
+                      i % 60, i % 1000, i % 16, i, i % 9999);
+        str += sz;
+    }
+    return str;
+}
+
+TEST_F(ViewWindow, MovesIntoRowsNotReadYetWaitForThem) {
+    // The reader reads only when someone waits for it: every row past the
+    // first screen comes from a wait of the move itself.
+    const std::string strPath = WriteFile("big.log", LogLines(32700));
+    struct Case {
+        const char* pszMove;
+        ULONGLONG ullTop;  // the place to restore (0: from the top)
+        int cPageDowns;
+        int cLineDowns;
+    };
+    const Case kCases[] = {
+        {"100 PgDn", 0, 100, 0},
+        {"Down past the rows read", 0, 0, 200},
+        {"a stored place", 20000, 0, 0},
+        {"PgDn from a stored place", 30000, 3, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszMove);
+        SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+        ASSERT_TRUE(
+            LoadFile(hwndClient, strPath.c_str(), c.ullTop == 0 ? NO_ROW : c.ullTop, 0, VIEW_TEXT));
+        Paint();
+        const ULONGLONG ullPage = vs.ulVisibleRows;
+        ASSERT_GT(ullPage, 2u);
+        for (int i = 0; i < c.cPageDowns; ++i)
+            Key(VK_PAGEDOWN);
+        for (int i = 0; i < c.cLineDowns; ++i)
+            Key(VK_DOWN);
+        const ULONGLONG ullWant =
+            std::min<ULONGLONG>(c.ullTop + ullPage * c.cPageDowns + c.cLineDowns, 32700 - ullPage);
+        EXPECT_EQ(vs.ullTopRow, ullWant);
+        Paint();
+        EXPECT_EQ(vs.ullTopRow, ullWant) << "the paint kept the place";
+    }
+    // Ctrl+End on the held reader reaches the last line too.
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), NO_ROW, 0, VIEW_TEXT));
+    Paint();
+    Key(VK_END, KC_CTRL);
+    EXPECT_TRUE(vs.fLoadComplete);
+    EXPECT_EQ(vs.ullTopRow, 32700 - vs.ulVisibleRows);
 }
 
 TEST_F(ViewWindow, HorizontalScrollWhileLoadingTakesInTheWidestRowReadSoFar) {
@@ -558,22 +622,23 @@ TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops) {
                                                    "\r\n" + NumberedLines(999))
                              .c_str(),
                          NO_ROW));
-    ULONG ulRows = 0, ulWidth = 0;
+    ULONG ulWidth = 0;
+    ULONGLONG ulRows = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
         QueryDocExtent(&ulRows, &ulWidth, &fComplete);
         DosSleep(1);
     }
-    EXPECT_LT(vs.ulRows, 3000);
+    EXPECT_LT(vs.ullRows, 3000);
     // The widest row is only read after the open: both bars learn of it
     // from the tick.
     const ULONG ulHorzMaxBefore = vs.ulHorzMax;
     WinStartTimer(hab, hwndClient, TID_LOADING, 1000);
     WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
     EXPECT_TRUE(vs.fLoadComplete);
-    EXPECT_EQ(vs.ulRows, 3000);
-    EXPECT_EQ(vs.ulVertMax, 3000 - vs.cyClient / vs.cyRow);
-    EXPECT_EQ(BarLimit(hwndVScroll), vs.ulVertMax);
+    EXPECT_EQ(vs.ullRows, 3000);
+    EXPECT_EQ(vs.ullVertMax, 3000 - vs.cyClient / vs.cyRow);
+    EXPECT_EQ(BarLimit(hwndVScroll), vs.ullVertMax);
     EXPECT_EQ(vs.ulWidth, 1500);
     EXPECT_GT(vs.ulHorzMax, ulHorzMaxBefore);
     EXPECT_EQ(vs.ulHorzMax, (1500 - vs.cxClient / vs.cxMaxChar) * vs.cxMaxChar);
@@ -603,7 +668,7 @@ TEST_F(ViewWindow, PaintWhileLoadingWaitsForTheRowsOfTheWindow) {
     for (int i = 0; i < 300; ++i)
         str += std::string(998, 'M') + "\r\n";
     ASSERT_TRUE(LoadFile(WriteFile("tall.txt", str).c_str(), NO_ROW));
-    ULONG ulOpened = vs.ulRows;
+    ULONG ulOpened = vs.ullRows;
     TestSeamResetMenus();
     QImage img = Grab();
     // The wait pointer while the paint waits, the arrow when it is done.
@@ -611,13 +676,13 @@ TEST_F(ViewWindow, PaintWhileLoadingWaitsForTheRowsOfTheWindow) {
     ASSERT_GT(vs.cyRow, 0);
     int cRows = vs.cyClient / vs.cyRow;
     ASSERT_GT(cRows, ulOpened);
-    EXPECT_GE(vs.ulRows, cRows);
+    EXPECT_GE(vs.ullRows, cRows);
     int yLast = (cRows - 1) * vs.cyRow;
     EXPECT_GT(FindInk(img, yLast, yLast + vs.cyRow, Rgb(lBackColor)).cPixels, 0);
 }
 
 struct BudgetCase {
-    ULONG ulTopRow;
+    ULONG ullTopRow;
     int cLinesAtLeast;
 };
 
@@ -626,9 +691,9 @@ class LoadBudgetTable : public ViewWindow, public ::testing::WithParamInterface<
 TEST_P(LoadBudgetTable, OpenReadsTheLinesUpToTheTopRowAndFiftyMore) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ASSERT_TRUE(
-        LoadFile(WriteFile("budget.txt", NumberedLines(2000)).c_str(), GetParam().ulTopRow));
-    EXPECT_GE(vs.ulRows, GetParam().cLinesAtLeast);
-    EXPECT_EQ(vs.ulTopRow, 0);
+        LoadFile(WriteFile("budget.txt", NumberedLines(2000)).c_str(), GetParam().ullTopRow));
+    EXPECT_GE(vs.ullRows, GetParam().cLinesAtLeast);
+    EXPECT_EQ(vs.ullTopRow, 0);
     EXPECT_EQ(vs.ulHorzOffset, 0);
 }
 
@@ -644,14 +709,14 @@ TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace) {
     Paint();
     VScroll(SB_SLIDERTRACK, 20);
     fHitMarked = TRUE;
-    ulHitRow = 22;
+    ullHitRow = 22;
     ulHitColumn = 3;
     ASSERT_TRUE(LoadFile(WriteFile("other.txt", NumberedLines(80)).c_str(), NO_ROW));
     EXPECT_TRUE(fFileLoaded);
     EXPECT_FALSE(fHitMarked);
-    EXPECT_EQ(ulHitRow, 0);
+    EXPECT_EQ(ullHitRow, 0);
     EXPECT_EQ(ulHitColumn, 0);
-    EXPECT_EQ(vs.ulTopRow, 0);
+    EXPECT_EQ(vs.ullTopRow, 0);
     EXPECT_FALSE(vs.fLoadComplete);
 
     LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
@@ -661,8 +726,8 @@ TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace) {
     USHORT usOffset = vs.ulHorzOffset;
     EXPECT_FALSE(LoadFile((m_strDir + "/missing.txt").c_str(), NO_ROW));
     EXPECT_FALSE(LoadFile(WriteFile("empty.txt", "").c_str(), NO_ROW));
-    EXPECT_EQ(vs.ulRows, 100);
-    EXPECT_EQ(vs.ulTopRow, 20);
+    EXPECT_EQ(vs.ullRows, 100);
+    EXPECT_EQ(vs.ullTopRow, 20);
     EXPECT_EQ(vs.ulHorzOffset, usOffset);
     EXPECT_FALSE(fFileLoaded);
     // Nothing is drawn without a document.
@@ -673,11 +738,11 @@ TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace) {
 TEST_F(ViewWindow, LoadFileRestoresARememberedPlaceAndMode) {
     std::string strPath = WriteFile("rows.txt", NumberedLines(400));
     ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), 200, 16, VIEW_LINENUM));
-    EXPECT_EQ(vs.ulTopRow, 200);
+    EXPECT_EQ(vs.ullTopRow, 200);
     EXPECT_EQ(vs.ulHorzOffset, 16);
     EXPECT_EQ(lViewMode, VIEW_LINENUM);
     EXPECT_EQ(doc.lViewMode.load(), VIEW_LINENUM);
-    EXPECT_GE(vs.ulRows, 250);
+    EXPECT_GE(vs.ullRows, 250);
 }
 
 // ----------------------------------------------------------------- painting
@@ -711,14 +776,15 @@ TEST_P(PaintRangeTable, RowsTheUpdateTouchesPlusOneAbove) {
     // Opened at row 10 as a remembered place: nothing is painted before the
     // one paint looked at.
     ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), 10, 0, VIEW_TEXT));
-    ULONG ulRows = 0, ulEstimate = 0;
+    ULONG ulEstimate = 0;
+    ULONGLONG ulRows = 0;
     BOOL fComplete = FALSE;
     while (!fComplete)
         ASSERT_EQ(QueryDocExtent(&ulRows, &ulEstimate, &fComplete), 0);
     ASSERT_LT(ulEstimate, 320);
     Paint();
     ASSERT_EQ(vs.cyRow, 16);
-    ASSERT_EQ(vs.ulTopRow, 10);
+    ASSERT_EQ(vs.ullTopRow, 10);
     EXPECT_EQ(vs.ulWidth, GetParam().fDrawn ? 320 : ulEstimate) << "row " << iRow;
 }
 
@@ -760,8 +826,8 @@ TEST_F(ViewWindow, LongRowIsDrawnWhole) {
 }
 
 struct HitCase {
-    ULONG ulTopRow;
-    ULONG ulHitRow;
+    ULONG ullTopRow;
+    ULONG ullHitRow;
     BOOL fMarked;
 };
 
@@ -775,9 +841,9 @@ TEST_P(HitRowTable, MarkedInExchangedColoursOnlyWhenWhollyVisible) {
     Paint();
     SHORT h = vs.cyRow;
     SizeClient(640, 10 * h + h / 2);  // ten whole rows and half a row
-    VScroll(SB_SLIDERTRACK, GetParam().ulTopRow);
+    VScroll(SB_SLIDERTRACK, GetParam().ullTopRow);
     fHitMarked = TRUE;
-    ulHitRow = GetParam().ulHitRow;
+    ullHitRow = GetParam().ullHitRow;
     QImage img = Grab();
     ASSERT_EQ(vs.ulVisibleRows, 10);
 
@@ -793,7 +859,7 @@ TEST_P(HitRowTable, MarkedInExchangedColoursOnlyWhenWhollyVisible) {
                 cBack += (img.pixel(x, y) & 0xFFFFFF) == rgbBack;
         return cAll ? double(cBack) / cAll : 1.0;
     };
-    const int iHit = ulHitRow - vs.ulTopRow;
+    const int iHit = ullHitRow - vs.ullTopRow;
     for (int r = 0; r <= 10; ++r) {
         if (r == iHit && GetParam().fMarked) {
             // The text in exchanged colours, as far as the text reaches.
@@ -845,7 +911,7 @@ TEST_F(ViewWindow, EbcdicFileUnder037LooksLikeItsAsciiTwinUnder850) {
     Command(IDM_CP_850);
     LoadWhole(strAscii);
     QImage imgAscii = Grab();
-    ULONG ulRowsAscii = vs.ulRows;
+    ULONG ulRowsAscii = vs.ullRows;
 
     LoadWhole(strEbcdic);
     QImage imgEbcdic850 = Grab();
@@ -853,7 +919,7 @@ TEST_F(ViewWindow, EbcdicFileUnder037LooksLikeItsAsciiTwinUnder850) {
     ASSERT_EQ(usCodePage, 37);
     QImage imgEbcdic037 = Grab();
 
-    EXPECT_EQ(vs.ulRows, ulRowsAscii);
+    EXPECT_EQ(vs.ullRows, ulRowsAscii);
     EXPECT_FALSE(imgEbcdic850 == imgAscii);
     EXPECT_TRUE(imgEbcdic037 == imgAscii);
 }
@@ -898,14 +964,14 @@ TEST_F(ViewWindow, CodePageChangeKeepsRowsAndPlace) {
     LoadWhole(WriteFile("rows.txt", NumberedLines(100)));
     Paint();
     VScroll(SB_SLIDERTRACK, 33);
-    ULONG ulRows = vs.ulRows, ulMax = vs.ulVertMax;
+    ULONG ulRows = vs.ullRows, ulMax = vs.ullVertMax;
     Command(IDM_CP_850);
     QImage img850 = Grab();
     Command(IDM_CP_037);
     QImage img037 = Grab();
-    EXPECT_EQ(vs.ulTopRow, 33);
-    EXPECT_EQ(vs.ulRows, ulRows);
-    EXPECT_EQ(vs.ulVertMax, ulMax);
+    EXPECT_EQ(vs.ullTopRow, 33);
+    EXPECT_EQ(vs.ullRows, ulRows);
+    EXPECT_EQ(vs.ullVertMax, ulMax);
     EXPECT_FALSE(img850 == img037);
 }
 

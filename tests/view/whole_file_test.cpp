@@ -71,9 +71,10 @@ protected:
 
     // LoadFile at a remembered place and mode, then the whole file as the
     // loading timer would take it in.
-    void LoadAt(const std::string& strPath, ULONG ulTop, ULONG ulOffset, ViewMode lMode) {
-        ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), ulTop, ulOffset, lMode));
-        ULONG ulRows = 0, ulWidth = 0;
+    void LoadAt(const std::string& strPath, ULONGLONG ullTop, ULONG ulOffset, ViewMode lMode) {
+        ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), ullTop, ulOffset, lMode));
+        ULONG ulWidth = 0;
+        ULONGLONG ulRows = 0;
         BOOL fComplete = FALSE;
         while (!fComplete) {
             ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
@@ -94,19 +95,19 @@ TEST_F(WholeFile, CtrlEndAndTheSliderShowTheLastOf100000Lines) {
     QImage img = Grab();
     const ULONG cVisible = vs.ulVisibleRows;
     ASSERT_GT(cVisible, 2u);
-    EXPECT_EQ(vs.ulTopRow, 100000 - cVisible);
+    EXPECT_EQ(vs.ullTopRow, 100000 - cVisible);
     const QImage imgBottom = Strip(img, cVisible - 1);
 
     // Back to the top, then the slider dragged to the end of its groove.
     Key(VK_HOME);
     Paint();
-    ASSERT_EQ(vs.ulTopRow, 0u);
+    ASSERT_EQ(vs.ullTopRow, 0u);
     auto* pBar = qobject_cast<QScrollBar*>(WinInternalWidget(hwndVScroll));
     ASSERT_NE(pBar, nullptr);
     pBar->setSliderDown(true);
     pBar->setSliderPosition(pBar->maximum());
     pBar->setSliderDown(false);
-    EXPECT_EQ(vs.ulTopRow, 100000 - cVisible);
+    EXPECT_EQ(vs.ullTopRow, 100000 - cVisible);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndVScroll, SBM_QUERYPOS, MPVOID, MPVOID)), pBar->maximum());
     EXPECT_TRUE(Strip(Grab(), cVisible - 1) == imgBottom);
 
@@ -117,7 +118,7 @@ TEST_F(WholeFile, StoredTopRowPast65535ReopensThere) {
     const std::string strPath = WriteFile("log.txt", CountedLines(100000));
     LoadAt(strPath, 90000, 0, VIEW_TEXT);
     QImage img = Grab();
-    EXPECT_EQ(vs.ulTopRow, 90000u);
+    EXPECT_EQ(vs.ullTopRow, 90000u);
     EXPECT_TRUE(Strip(img, 0) == TopRowOf("L90001"));
 }
 
@@ -126,8 +127,8 @@ TEST_F(WholeFile, HexViewOf2MiBEndsAtItsLastRow) {
     Command(IDM_VIEW_HEX);
     Key(VK_END);
     QImage img = Grab();
-    ASSERT_EQ(vs.ulRows, 0x20000u);
-    EXPECT_EQ(vs.ulTopRow, 0x20000 - vs.ulVisibleRows);
+    ASSERT_EQ(vs.ullRows, 0x20000u);
+    EXPECT_EQ(vs.ullTopRow, 0x20000 - vs.ulVisibleRows);
     std::string strLast = " 001f:fff0  ";
     for (int i = 0; i < 16; ++i)
         strLast += i == 7 ? "68-" : "68 ";
@@ -170,7 +171,7 @@ TEST_F(WholeFile, LineNumberPrefixOfLine1234567) {
     Command(IDM_VIEW_LINENUM);
     Key(VK_END);
     QImage img = Grab();
-    ASSERT_EQ(vs.ulRows, 1234567u);
+    ASSERT_EQ(vs.ullRows, 1234567u);
     EXPECT_TRUE(Strip(img, vs.ulVisibleRows - 1) == TopRowOf("1234567: X"));
 }
 
@@ -185,19 +186,19 @@ TEST_F(WholeFile, IndexThatCannotGrowIsToldOnce) {
     LineChunkSeamAllow(1);
     LoadWhole(WriteFile("log.txt", str));
     LineChunkSeamAllow(-1);
-    EXPECT_EQ(vs.ulRows, LINE_CHUNK);
+    EXPECT_EQ(vs.ullRows, LINE_CHUNK);
     const auto& boxes = TestSeamMessageBoxesShown();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].strText.find("first 65536 lines"), std::string::npos) << boxes[0].strText;
     EXPECT_EQ(boxes[0].flStyle & MB_WARNING, ULONG(MB_WARNING));
     WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
     Key(VK_END);
-    EXPECT_EQ(vs.ulTopRow, LINE_CHUNK - vs.ulVisibleRows);
+    EXPECT_EQ(vs.ullTopRow, LINE_CHUNK - vs.ulVisibleRows);
     EXPECT_EQ(boxes.size(), 1u);
 
     Command(IDM_VIEW_HEX);
     Key(VK_END);
-    EXPECT_EQ(vs.ulRows, (str.size() + 15) / 16);
-    EXPECT_EQ(vs.ulTopRow, vs.ulRows - vs.ulVisibleRows);
+    EXPECT_EQ(vs.ullRows, (str.size() + 15) / 16);
+    EXPECT_EQ(vs.ullTopRow, vs.ullRows - vs.ulVisibleRows);
     EXPECT_EQ(boxes.size(), 1u);
 }

@@ -78,8 +78,6 @@ using PPVOID = PVOID*;
 #define FIL_STANDARD  1
 #define FIL_STANDARDL 11  // FILESTATUS3L: the sizes in 64 bits
 
-using ULONGLONG = std::uint64_t;
-
 // Dates and times in local time, packed as OS/2 packs them.
 struct FDATE {
     USHORT day : 5;    // 1-31

@@ -5,12 +5,18 @@
 #include "platform/pmgpi/codepages_internal.h"
 #include "platform/utf8cut.h"
 
+#include "platform/pmgpi/gpi_for_platform.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
+
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace kv::gpi {
 
@@ -343,3 +349,18 @@ FONTMETRICS FontInfo::Metrics(unsigned uCodePage) const {
 }
 
 }  // namespace kv::gpi
+
+// The configuration files and font caches are read once a process, by
+// whichever caller comes first; the font database's own request then finds
+// them read (fontconfig makes the first reading safe from any thread). The
+// thread holds nothing of ours and may still run when the process ends.
+void GpiInternalStartFontConfiguration() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            std::thread([] { FcInit(); }).detach();
+        } catch (const std::system_error&) {
+            // No thread: the font database reads the configuration itself.
+        }
+    });
+}

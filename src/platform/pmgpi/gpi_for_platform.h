@@ -26,6 +26,12 @@ HPS GpiInternalCreateMeasurePS(QWidget* pWidget);
 
 void GpiInternalDestroyPS(HPS hps);
 
+// Begins reading the system's font configuration on a thread of its own, at
+// most once a process: called before the window system is connected, so
+// that the reading overlaps the connection instead of delaying the first
+// measured text.
+void GpiInternalStartFontConfiguration();
+
 // The painter of a paint presentation space, null for a measuring one.
 QPainter* GpiInternalPainter(HPS hps);
 

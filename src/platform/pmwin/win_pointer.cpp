@@ -1,10 +1,12 @@
 // System pointers: one application-wide override cursor stands for the
 // pointer the viewer set, except while a modal window runs.
 #include "platform/pmwin/win_core_internal.h"
+#include "platform/pmwin/win_for_platform.h"
 #include "platform/pmwin/win_standins.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QTimer>
 
 #include <vector>
 
@@ -18,6 +20,8 @@ constexpr HPOINTER kPointerBase = 0x7000;
 struct PointerState {
     std::vector<LONG> levels{SPTR_ARROW};
     bool fOverride = false;
+    // A pointer noted while nothing was on screen waits for the loop.
+    bool fPending = false;
 };
 
 PointerState& Pointer() {
@@ -60,7 +64,7 @@ HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL) {
 
 // Shows the top level's pointer: one application-wide override at most,
 // none for the normal pointer.
-static void ShowPointer() {
+static void ApplyPointer() {
     auto& ps = Pointer();
     const LONG iptr = ps.levels.back();
     if (iptr == SPTR_ARROW) {
@@ -74,6 +78,36 @@ static void ShowPointer() {
     else
         QApplication::setOverrideCursor(QCursor(ShapeOf(iptr)));
     ps.fOverride = true;
+}
+
+// While the main window is being made hidden and no other window of the
+// program is up, a pointer reaches no one. Put on then, the wait pointer
+// would have its images loaded when the frame is shown, only to be replaced
+// by the normal pointer before the frame's first paint: it is put on at the
+// loop's next turn instead, as the pointer set by then.
+static bool NoWindowUpWhileMaking() {
+    const pmwin::WindowRecord* rec = pmwin::Find(WinInternalMainFrame());
+    if (!rec || !rec->pFrame || !rec->pFrame->fCreating)
+        return false;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return false;
+    return true;
+}
+
+static void ShowPointer() {
+    auto& ps = Pointer();
+    if (!NoWindowUpWhileMaking()) {
+        ApplyPointer();
+        return;
+    }
+    if (ps.fPending)
+        return;
+    ps.fPending = true;
+    QTimer::singleShot(0, qApp, [] {
+        Pointer().fPending = false;
+        ApplyPointer();
+    });
 }
 
 BOOL WinSetPointer(HWND, HPOINTER hptr) {

@@ -5,6 +5,8 @@
 #include "platform/pmwin/win_core_internal.h"
 #include "platform/pmwin/win_drag.h"
 
+#include "platform/pmgpi/gpi_for_platform.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -267,6 +269,7 @@ bool EnsureApplication() {
         static int argc = 1;
         static char arg0[] = "kivpm";
         static char* argv[] = {arg0, nullptr};
+        GpiInternalStartFontConfiguration();
         MakeApplication(argc, argv);
         qs.fOwnApp = true;
     }

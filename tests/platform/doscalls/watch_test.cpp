@@ -359,6 +359,11 @@ TEST(Watch, DirectoryMovedAwayFallsBackToPolls) {
 // No descriptor left for the kernel's notification (as when its limits are
 // reached): the watch opens in poll mode and still gives the answers.
 TEST(Watch, NoNotificationLeftOpensInPollMode) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens descriptors of its own (a pipe to test
+    // whether memory can be read): with none left it reports false faults.
+    GTEST_SKIP() << "no descriptors to spare under the sanitizers";
+#endif
     TempDir dir;
     const std::string file = dir.Path("f.log");
     Write(file, "abc");

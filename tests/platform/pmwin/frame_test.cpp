@@ -563,6 +563,40 @@ TEST_F(FrameTest, TheWaitPointerIsOneOverrideThatTheArrowRemoves) {
     EXPECT_EQ(TestSeamPointers(), (std::vector<LONG>{SPTR_WAIT, SPTR_WAIT, SPTR_ARROW}));
 }
 
+// A pointer set while the hidden main window is made shows once the loop
+// turns, as the one set by then: a wait pointer left on is seen, one that
+// the normal pointer replaced after the frame was shown is not.
+TEST_F(FrameTest, APointerSetWhileTheHiddenFrameIsMadeIsTheOneOnWhenTheLoopTurns) {
+    const HPOINTER hptrWait = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+    const HPOINTER hptrArrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+    for (const bool fShownAndRestored : {false, true}) {
+        SCOPED_TRACE(fShownAndRestored);
+        Hook() = [&](HWND hwnd, ULONG msg, MPARAM, MPARAM, MRESULT*) {
+            if (msg == WM_CREATE) {
+                WinSetPointer(HWND_DESKTOP, hptrWait);
+                if (fShownAndRestored) {
+                    WinShowWindow(WinQueryWindow(hwnd, QW_PARENT), TRUE);
+                    WinSetPointer(HWND_DESKTOP, hptrArrow);
+                }
+            }
+            return false;
+        };
+        CreateMain();
+        Hook() = nullptr;
+        QCoreApplication::processEvents();
+        const QCursor* pc = QApplication::overrideCursor();
+        if (fShownAndRestored) {
+            EXPECT_EQ(pc, nullptr);
+        } else {
+            ASSERT_NE(pc, nullptr);
+            EXPECT_EQ(pc->shape(), Qt::WaitCursor);
+        }
+        WinSetPointer(HWND_DESKTOP, hptrArrow);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        WinDestroyWindow(hwndFrame);
+    }
+}
+
 TEST_F(FrameTest, AnUnknownPointerIsRefusedAndChangesNothing) {
     CreateMain();
     EXPECT_EQ(WinQuerySysPointer(HWND_DESKTOP, SPTR_ILLEGAL + 1, FALSE), NULLHANDLE);
