@@ -91,6 +91,10 @@ bool RunScanThreaded(ScanJob& job) {
         cWorkers = std::min(C_WORKERS_DEFAULT, std::max(1u, std::thread::hardware_concurrency()));
     if (cWorkers < 2)
         return false;
+    // Rows tested one by one take the document's lock each: threads
+    // would only queue on it.
+    if (PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse).kind == BulkPlan::NONE)
+        return false;
     ULONGLONG cbStretch = cbStretchSet.load();
     if (cbStretch == 0)
         cbStretch = CB_STRETCH_DEFAULT;

@@ -189,8 +189,8 @@ void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGL
 // The scan of a loaded file over a few threads, each taking the next
 // stretch of rows, the first stretch in scan order that ends the scan
 // giving the answer: exactly the answer of a scan on one thread. FALSE
-// (nothing done) where it does not pay: a file still loading, a file of
-// one stretch, one core.
+// (nothing done) where it does not pay: rows tested one by one, a file
+// still loading, a file of one stretch, one core.
 bool RunScanThreaded(ScanJob& job);
 // Workers and bytes of file per stretch for the threaded scan; 0 keeps the
 // default, one worker scans on the calling thread only.
