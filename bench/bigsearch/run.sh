@@ -24,21 +24,7 @@ if [ -z "$log" ]; then
   fi
   log="$tmp/log"
   # 48 copies of a 64 MiB log, then the line holding the targets.
-  python3 - "$tmp/part" <<'PY'
-import random, sys
-random.seed(11)
-levels = ["INFO ", "WARN ", "DEBUG", "TRACE"]
-words = ["served", "queued", "cached", "retried", "opened", "closed", "parsed"]
-out, size = [], 0
-while size < (64 << 20):
-    l = "2026-12-%02d %02d:%02d:%02d.%03d %s worker%d request %d %s in %d ms\n" % (
-        random.randint(1, 28), random.randint(0, 23), random.randint(0, 59), random.randint(0, 59),
-        random.randint(0, 999), random.choice(levels), random.randint(1, 64), random.randint(1, 99999),
-        random.choice(words), random.randint(1, 999))
-    out.append(l)
-    size += len(l)
-open(sys.argv[1], "w").write("".join(out))
-PY
+  python3 "$(dirname "$0")/../make_log.py" "$tmp/part" $((64 << 20))
   for _ in $(seq 48); do cat "$tmp/part"; done > "$log"
   rm -f "$tmp/part"
   echo "2026-12-23 23:59:59.999 host ERROR  555-1234 XYZZY end of log" >> "$log"
