@@ -5,6 +5,7 @@
 //   KV_BENCH_1M   1 MiB of text
 //   KV_BENCH_1G   1 GiB, sparse after its first MiB
 //   KV_BENCH_65K  65000 lines; KV_BENCH_50M  50 million lines (of seq)
+//   KV_BENCH_LOG70  64 MiB of log lines of about 70 bytes
 #include "document/document.h"
 #include "document/doc_internal.h"
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -77,12 +79,27 @@ BOOL AppendAll(const ULONGLONG* pull, ULONG c, PVOID pv) {
     return TRUE;
 }
 
-void BM_IndexLines(benchmark::State& state) {
-    std::vector<BYTE> data = ReadWhole(FileFromEnv("KV_BENCH_64M"));
-    if (data.empty()) {
-        state.SkipWithError("KV_BENCH_64M not set or empty");
-        return;
+// The bytes of the file the environment variable names, read once; null
+// (and the benchmark skipped) when there are none.
+const std::vector<BYTE>* Bytes(benchmark::State& state, const char* pszVar) {
+    static std::vector<std::pair<std::string, std::vector<BYTE>>> v;
+    for (auto& [strVar, data] : v)
+        if (strVar == pszVar)
+            return &data;
+    v.emplace_back(pszVar, ReadWhole(FileFromEnv(pszVar)));
+    if (v.back().second.empty()) {
+        state.SkipWithError((std::string(pszVar) + " not set or empty").c_str());
+        return nullptr;
     }
+    return &v.back().second;
+}
+
+// The scan and the index over the bytes in memory, in the reader's blocks.
+void IndexBytes(benchmark::State& state, const char* pszVar) {
+    const std::vector<BYTE>* pData = Bytes(state, pszVar);
+    if (!pData || pData->empty())
+        return;
+    const std::vector<BYTE>& data = *pData;
     const ULONG cb = static_cast<ULONG>(data.size());
     LineIndex li;
     for (auto _ : state) {
@@ -100,7 +117,72 @@ void BM_IndexLines(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
     FreeLineIndex(&li);
 }
+
+void BM_IndexLines(benchmark::State& state) {
+    IndexBytes(state, "KV_BENCH_64M");
+}
 BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
+
+// The scan alone on log lines of about 70 bytes (KV_BENCH_LOG70), its
+// starts kept in a small ring as the reader's hand-over would take them;
+// the whole index on the same bytes; and the peer in memory, a memchr loop
+// counting the same LFs.
+struct StartRing {
+    ULONGLONG aull[4096];
+    ULONGLONG c = 0;
+};
+BOOL KeepStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
+    auto* pr = static_cast<StartRing*>(pv);
+    for (ULONG i = 0; i < c; ++i)
+        pr->aull[pr->c++ & 4095] = pull[i];
+    return TRUE;
+}
+
+void BM_ScanLog70(benchmark::State& state) {
+    const std::vector<BYTE>* pData = Bytes(state, "KV_BENCH_LOG70");
+    if (!pData || pData->empty())
+        return;
+    const std::vector<BYTE>& data = *pData;
+    const ULONG cb = static_cast<ULONG>(data.size());
+    static StartRing ring;
+    for (auto _ : state) {
+        ring.c = 1;
+        ULONG fPending = PENDING_NONE;
+        for (ULONG ul = 0; ul < cb; ul += READ_BLOCK)
+            ScanLineStarts(data.data() + ul, std::min<ULONG>(READ_BLOCK, cb - ul), ul, &fPending,
+                           KeepStarts, &ring);
+        benchmark::DoNotOptimize(ring.aull);
+    }
+    state.counters["lines"] = static_cast<double>(ring.c);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
+}
+BENCHMARK(BM_ScanLog70)->Unit(benchmark::kMillisecond);
+
+void BM_IndexLog70(benchmark::State& state) {
+    IndexBytes(state, "KV_BENCH_LOG70");
+}
+BENCHMARK(BM_IndexLog70)->Unit(benchmark::kMillisecond);
+
+void BM_MemchrLog70(benchmark::State& state) {
+    const std::vector<BYTE>* pData = Bytes(state, "KV_BENCH_LOG70");
+    if (!pData || pData->empty())
+        return;
+    const std::vector<BYTE>& data = *pData;
+    ULONGLONG c = 0;
+    for (auto _ : state) {
+        c = 0;
+        const BYTE* pb = data.data();
+        const BYTE* pbEnd = pb + data.size();
+        while (const void* pv = std::memchr(pb, '\n', static_cast<std::size_t>(pbEnd - pb))) {
+            ++c;
+            pb = static_cast<const BYTE*>(pv) + 1;
+        }
+        benchmark::DoNotOptimize(c);
+    }
+    state.counters["lines"] = static_cast<double>(c);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_MemchrLog70)->Unit(benchmark::kMillisecond);
 
 // Every row of the 1 MiB file in one mode.
 void BM_FetchRow(benchmark::State& state) {
@@ -238,7 +320,7 @@ BENCHMARK_CAPTURE(BM_OpenDocument, 1G, "KV_BENCH_1G")
 
 // The hex row from its bytes in memory: the table-driven formatter beside a
 // bare C one of the same 79 characters (nibbles through a digit string).
-void BareHexRow(const BYTE* pb, ULONG cb, ULONG ulOffset, char* pch) {
+void BareHexRow(const BYTE* pb, ULONG cb, ULONGLONG ulOffset, char* pch) {
     static const char kDigits[] = "0123456789abcdef";
     std::memset(pch, ' ', HEX_ROW_WIDTH);
     for (int i = 0; i < 4; ++i) {

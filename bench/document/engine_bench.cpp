@@ -21,6 +21,13 @@
 
 namespace {
 
+// Rows as the engine measured counts them (the whole-file engine: 32 bits).
+#ifdef KV_BENCH_BASE
+using BenchRows = ULONG;
+#else
+using BenchRows = ULONGLONG;
+#endif
+
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -42,7 +49,7 @@ long StatusKiB(const char* pszField) {
 
 bool Complete() {
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    BenchRows ulRows = 0;
     BOOL fComplete = FALSE;
     QueryDocExtent(&ulRows, &ulWidth, &fComplete);
     return fComplete;
@@ -63,7 +70,7 @@ int main(int argc, char** argv) {
     // The window's budget and the default pace, as at a real open.
     SetReadPace(READ_PACE, TRUE);
     double t0 = Now();
-    ULONGLONG ulReady = 0;
+    BenchRows ulReady = 0;
     if (OpenDocument(pszFile, 51, &ulReady) != 0) {
         std::fprintf(stderr, "cannot open %s\n", pszFile);
         return 1;
@@ -79,7 +86,7 @@ int main(int argc, char** argv) {
         DosSleep(1);
     HurryReader(FALSE);
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    BenchRows ulRows = 0;
     BOOL fComplete = FALSE;
     QueryDocExtent(&ulRows, &ulWidth, &fComplete);
     FetchRow(ulRows - 1, achRow, sizeof achRow, &cb);

@@ -35,6 +35,22 @@ truncate -s 1G "$tmp/f1g"
 seq 65000 > "$tmp/f65k"
 seq 50000000 > "$tmp/f50m"
 
+# 64 MiB of log lines of about 70 bytes, for the line scan beside `wc -l`
+# and a memchr loop.
+python3 - "$tmp/log70" <<'PY'
+import random, sys
+random.seed(70)
+lv = ["INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"]
+out, size, i = [], 0, 0
+while size < 64 << 20:
+    s = "12-%02d %02d:%02d:%02d.%03d %s w%02d req=%06x %s\n" % (
+        1 + i // 3000000 % 28, i // 100000 % 24, i // 1000 % 60, i // 17 % 60, i % 1000,
+        random.choice(lv), random.randrange(32), random.getrandbits(24),
+        "x" * random.randrange(8, 32))
+    out.append(s); size += len(s); i += 1
+open(sys.argv[1], "w").write("".join(out))
+PY
+export KV_BENCH_LOG70="$tmp/log70"
 export KV_BENCH_64M="$tmp/f64m" KV_BENCH_1M="$tmp/f1m" KV_BENCH_1G="$tmp/f1g"
 export KV_BENCH_65K="$tmp/f65k" KV_BENCH_50M="$tmp/f50m"
 "$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
@@ -46,6 +62,7 @@ jump="$(bench_binary "$build" document hexjump_bench)"
 # The peers, with the file in the page cache.
 time_peer "$tmp/wc.json" wc -l "$tmp/f64m"
 time_peer "$tmp/xxd.json" xxd "$tmp/f1m"
+time_peer "$tmp/wc70.json" wc -l "$tmp/log70"
 
 python3 - "$tmp" <<'PY'
 import json, sys, os
@@ -66,6 +83,16 @@ ours = runs["BM_IndexLines"]["bytes_per_second"] / MB
 wc = size64 / peer("wc.json") / MB
 print(f"IndexLines, 64 MiB, {int(runs['BM_IndexLines']['lines'])} lines: "
       f"{ours:9.0f} MB/s   wc -l {wc:9.0f} MB/s   ratio {ours / wc:5.2f}  (goal >= 1)")
+size70 = os.path.getsize(os.path.join(tmp, "log70"))
+wc70 = size70 / peer("wc70.json") / MB
+mc = runs["BM_MemchrLog70"]["bytes_per_second"] / MB
+lines70 = int(runs["BM_MemchrLog70"]["lines"])
+print(f"Line scan, 64 MiB log, {size70 / lines70:.1f} bytes a line: wc -l {wc70:6.0f} MB/s   "
+      f"memchr loop (in memory) {mc:6.0f} MB/s")
+for name, what in (("BM_ScanLog70", "ScanLineStarts"), ("BM_IndexLog70", "scan + index")):
+    r = runs[name]["bytes_per_second"] / MB
+    print(f"  {what:<15} {r:6.0f} MB/s   / wc -l {r / wc70:5.2f} (goal >= 1.5)   "
+          f"/ memchr {r / mc:5.2f} (goal >= 1)")
 ours = runs["BM_FetchRow/2"]["bytes_per_second"] / MB
 xxd = size1 / peer("xxd.json") / MB
 print(f"Hex FetchRow, 1 MiB:              {ours:9.0f} MB/s   xxd   {xxd:9.0f} MB/s   "
@@ -123,10 +150,113 @@ open(sys.argv[1], "w").write("".join(out))
 PY
 [ -s "$big" ] || for i in $(seq 48); do cat "$tmp/log64m"; done > "$big"
 head -c 67108864 /dev/zero | tr '\0' '\n' > "$tmp/empty64m"
+
+# The engine before this one (the whole file read into memory), built from
+# the last commit that had it, so that FetchRow and the jump are compared in
+# the same run. Without the repository's history the phase-1 figures stand in.
+base_commit=ae005d2
+base="$build/engine-base"
+if [ ! -x "$base/engine_bench_base" ] && git cat-file -e "$base_commit^{commit}" 2>/dev/null; then
+  rm -rf "$base" && mkdir -p "$base/src"
+  git archive "$base_commit" | tar -x -C "$base/src"
+  cmake -S "$base/src" -B "$base/b" -DKIVPM_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Release \
+    -DKIVPM_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$base/b" -j6 --target kv_document >/dev/null
+  "${CXX:-c++}" -std=c++20 -O2 -DKV_BENCH_BASE -I"$base/b/include/kv_platform_base" \
+    -I"$base/b/include/kv_doscalls/public" -I"$base/b/include/kv_document/public" \
+    "$(dirname "$0")/engine_bench.cpp" "$base/b/libkv_document.a" "$base/b/libkv_doscalls.a" \
+    -lpthread -o "$base/engine_bench_base"
+fi
+
+# Dropping the page cache needs root; without it the cold figures are left out.
+drop_caches() { sync && echo 3 > /proc/sys/vm/drop_caches 2>/dev/null; }
+# glogg's peak resident memory once it has loaded the file (it is given
+# $2 seconds), under a private Xvfb; nothing when glogg or Xvfb is missing.
+glogg_rss() {
+  command -v glogg >/dev/null && command -v Xvfb >/dev/null || return 0
+  local d="$tmp/xvfb" pid kib
+  rm -f "$d"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$d" 2>/dev/null &
+  pid=$!
+  for _ in $(seq 50); do [ -s "$d" ] && break; sleep 0.1; done
+  kib=$(DISPLAY=":$(head -n1 "$d")" /usr/bin/time -f %M timeout "$2" glogg "$1" 2>&1 >/dev/null | tail -1) || true
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "glogg_rss_kib $kib"
+}
+
 for f in "$tmp/log64m" "$big" "$tmp/empty64m"; do
+  name=$(basename "$f")
+  out="$tmp/$name.fig"
   cat "$f" > /dev/null
-  echo "--- $(basename "$f"): $(stat -c %s "$f") bytes"
+  echo "size $(stat -c %s "$f")" > "$out"
   time_peer "$tmp/wcl.json" wc -l "$f"
-  python3 -c "import json,sys; print('wc_l_ms', round(json.load(open(sys.argv[1]))['results'][0]['median']*1000, 1))" "$tmp/wcl.json"
-  "$engine" "$f"
+  python3 -c "import json,sys; print('wc_l_ms', json.load(open(sys.argv[1]))['results'][0]['median']*1000)" "$tmp/wcl.json" >> "$out"
+  for i in 1 2 3; do "$engine" "$f" | sed "s/^/run$i./"; done >> "$out"
+  [ -x "$base/engine_bench_base" ] && "$base/engine_bench_base" "$f" | sed 's/^/base./' >> "$out"
+  if [ "$f" = "$big" ]; then
+    if drop_caches; then
+      t0=$(date +%s%N); dd if="$f" of=/dev/null bs=128k status=none; t1=$(date +%s%N)
+      echo "dd_cold_ms $(( (t1 - t0) / 1000000 ))" >> "$out"
+      drop_caches && "$engine" "$f" | sed 's/^/cold./' >> "$out"
+      cat "$f" > /dev/null
+    fi
+    glogg_rss "$f" 20 >> "$out"
+  fi
 done
+
+python3 - "$tmp" "$(basename "$big")" <<'PY'
+import os, statistics, sys
+tmp, big = sys.argv[1], sys.argv[2]
+def figs(name):
+    d = {}
+    for line in open(os.path.join(tmp, name + ".fig")):
+        k, v = line.split()
+        d[k] = float(v)
+    return d
+def med(d, key):
+    v = [d[f"run{i}.{key}"] for i in (1, 2, 3) if f"run{i}.{key}" in d]
+    return statistics.median(v), min(v), max(v)
+def rng(m):
+    return f"{m[0]:9.1f} ({m[1]:.1f}-{m[2]:.1f})"
+# The phase-1 note's figures of the whole-file engine, when it cannot be built.
+OLD = {"fetch_random_cold_ns": 490, "jump_repaint_us": 3.2}
+print("engine on large files: median (range) of 3 fresh processes; page cache warm unless 'cold'")
+for name in ("log64m", big, "empty64m"):
+    d = figs(name)
+    lines = d["run1.lines"]
+    print(f"--- {name}: {d['size'] / 1e6:.0f} MB, {lines:.0f} lines")
+    end = med(d, "end_ms")
+    print(f"  End to the last line  {rng(end)} ms   wc -l {d['wc_l_ms']:7.1f} ms   "
+          f"ratio {end[0] / d['wc_l_ms']:5.2f}  (goal <= 1.0)")
+    if "cold.end_ms" in d:
+        print(f"  End, page cache cold  {d['cold.end_ms']:9.1f} ms   dd bs=128k cold {d['dd_cold_ms']:7.0f} ms   "
+              f"ratio {d['cold.end_ms'] / d['dd_cold_ms']:5.2f}  (goal <= 1.2)")
+    peak = med(d, "rss_peak_kib")
+    over = (peak[0] - d["run1.rss_start_kib"]) / 1024
+    goal = 64 + 1.5 * lines / 2**20
+    line = (f"  peak resident {peak[0] / 1024:7.1f} MiB (+{over:.1f} over the start)   file {d['size'] / 2**20:7.0f} MiB   "
+            f"goal <= {goal:.1f} MiB over the start")
+    if "glogg_rss_kib" in d:
+        line += f"   glogg {d['glogg_rss_kib'] / 1024:6.1f} MiB"
+    if "base.rss_peak_kib" in d:
+        line += f"   whole-file engine {d['base.rss_peak_kib'] / 1024:7.1f} MiB"
+    print(line)
+    print(f"  index {d['run1.index_bytes_per_line']:5.3f} bytes a line  (goal <= 1.5 for logs, <= 8 for any file)")
+    op = med(d, "open_first_screen_ms")
+    print(f"  open to the first screen {rng(op)} ms")
+    base = "base.fetch_random_cold_ns" in d
+    for key, unit, what in (("fetch_random_cold_ns", "ns", "FetchRow, random row, block not cached"),
+                            ("fetch_random_warm_ns", "ns", "FetchRow, random row, block cached"),
+                            ("jump_repaint_us", "us", "repaint of 60 rows after a random jump")):
+        m = med(d, key)
+        old = d.get(f"base.{key}", OLD.get(key))
+        src = "whole-file engine, this run" if base else "phase-1 note"
+        txt = f"  {what:<40} {rng(m)} {unit}"
+        if old:
+            txt += f"   {src} {old:8.1f} {unit}   ratio {m[0] / old:6.2f}  (goal <= 2)"
+        print(txt)
+b, s = figs(big), figs("log64m")
+ob, os_ = med(b, "open_first_screen_ms")[0], med(s, "open_first_screen_ms")[0]
+print(f"open, first screen: {big} {ob:.3f} ms / 64 MiB {os_:.3f} ms   ratio {ob / os_:5.2f}  (goal <= 1.1)")
+PY

@@ -96,6 +96,7 @@ struct Bench {
     std::string strDir;
     std::string strText;
     std::string strLongLine;  // one line of 5 MB among short ones
+    std::string strHugeLine;  // one line of 5 GiB of NULs, a sparse file
     std::string str65K;       // 65000 lines
     std::string str50M;       // 50 million lines (KV_BENCH_50M), or empty
     std::string strLoaded;    // what LoadOnce last loaded
@@ -278,6 +279,24 @@ void BM_View_Repaint_LongLineMiddle(benchmark::State& state) {
         state.SkipWithError("the offset was not kept");
 }
 
+// A whole repaint with the window as far right into a 5 GiB line of NULs
+// (a sparse file) as the horizontal bar goes, once the line's column marks
+// are learnt (the first paint there learns them).
+void BM_View_Repaint_HugeLineFar(benchmark::State& state) {
+    LoadOnce(bench.strHugeLine, VIEW_TEXT);
+    WinSendMsg(hwndClient, WM_HSCROLL, MPFROMSHORT(FID_HORZSCROLL),
+               MPFROM2SHORT(0xFFFF, SB_SLIDERTRACK));
+    WinUpdateWindow(hwndClient);
+    for (auto _ : state) {
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+        WinUpdateWindow(hwndClient);
+    }
+    state.counters["column"] =
+        static_cast<double>(vs.ulHorzOffset / std::max<SHORT>(vs.cxEmInc, 1));
+    if (vs.ulHorzOffset < 0x80000000u)
+        state.SkipWithError("the offset did not reach far into the line");
+}
+
 }  // namespace
 
 BENCHMARK(BM_View_Repaint_Text)->Unit(benchmark::kMillisecond);
@@ -289,6 +308,7 @@ BENCHMARK(BM_Direct_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewNoBar_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectBar_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_View_Repaint_LongLineMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View_Repaint_HugeLineFar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_RepaintEnd_65K)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_RepaintEnd_50M)->Unit(benchmark::kMillisecond);
 
@@ -324,6 +344,9 @@ int main(int argc, char** argv) {
         strLong += ' ';
     }
     bench.strLongLine = WriteData("longline.txt", "short\n" + strLong + "\nshort\n");
+    bench.strHugeLine = WriteData("hugeline.bin", "");
+    if (truncate(bench.strHugeLine.c_str(), 5ll << 30) != 0)
+        return 1;
     std::string str65K;
     for (int i = 1; i <= 65000; ++i)
         str65K += std::to_string(i) + "\n";

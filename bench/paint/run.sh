@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the paint benchmark offscreen and prints each of the view's figures
 # beside drawing the same strings directly with QPainter::drawText, then a
-# repaint in the middle of a 5 MB line beside an ordinary one, and a repaint
+# repaint in the middle of a 5 MB line beside an ordinary one, one as far into
+# a 5 GiB sparse line as the bar goes, and a repaint
 # at End of 50 million lines beside 65000.
 #   bench/paint/run.sh BUILD_DIR
 set -euo pipefail
@@ -40,6 +41,9 @@ ordinary, unit = runs["BM_View_Repaint_Text"]
 long_, _ = runs["BM_View_Repaint_LongLineMiddle"]
 print(f"repaint in the middle of a 5 MB line {long_:9.3f} {unit}  beside an ordinary repaint "
       f"{ordinary:9.3f} {unit}  ratio {long_ / ordinary:6.2f}")
+huge, _ = runs["BM_View_Repaint_HugeLineFar"]
+print(f"repaint far into a 5 GiB line of NULs {huge:9.3f} {unit}  beside an ordinary repaint "
+      f"{ordinary:9.3f} {unit}  ratio {huge / ordinary:6.2f}")
 small, unit = runs["BM_View_RepaintEnd_65K"]
 big, _ = runs["BM_View_RepaintEnd_50M"]
 print(f"repaint at End, 50 million lines {big:9.3f} {unit}  beside 65000 lines {small:9.3f} {unit}  "

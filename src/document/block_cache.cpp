@@ -16,13 +16,20 @@ constexpr ULONGLONG NO_BLOCK = ~0ull;
 // A copy this long goes straight from the file into the caller's buffer:
 // going through the cache would only push everything else out of it.
 constexpr ULONG CB_DIRECT = 4UL << 20;
+// A small copy that misses reads only the pages it needs and those of a
+// screen after them, not the whole block: a jump to a random row costs one
+// short read. A later use beyond those pages reads the whole block.
+constexpr ULONG CB_PAGE = 4096;
+constexpr ULONG CB_PARTIAL = 8192;
 // Slots looked at for the one to reuse.
 constexpr ULONG VICTIM_LOOK = 16;
 
 struct CacheSlot {
     ULONGLONG ibBlock = NO_BLOCK;  // offset of the block held
     PBYTE pb = nullptr;            // CACHE_BLOCK bytes, allocated at first use
-    ULONG cbValid = 0;             // bytes the read delivered
+    ULONG ibValid = 0;             // where in the block the bytes read begin
+    ULONG cbValid = 0;             // bytes the read delivered from there
+    bool fWhole = false;           // the whole block was asked for
     ULONG cPins = 0;               // callers using pb
     ULONGLONG ulUsed = 0;          // when last pinned
     bool fLoading = false;         // being read: others wait for it
@@ -78,12 +85,24 @@ ULONGLONG CacheCutAt() {
     return Cache().ibCut.load(std::memory_order_acquire);
 }
 
-const BYTE* PinBlockAt(ULONGLONG ib, PULONG pcb, PULONG piSlot) {
+namespace {
+
+// The bytes the slot holds from ibIn on (0 when ibIn lies before them).
+ULONG HeldFrom(const CacheSlot& s, ULONG ibIn) {
+    return ibIn >= s.ibValid && s.ibValid + s.cbValid > ibIn ? s.ibValid + s.cbValid - ibIn : 0;
+}
+
+// PinBlockAt's work: cbNeed bytes from ib on are wanted (0: the rest of the
+// block); a slot that was read only in part and does not hold them is read
+// again whole.
+const BYTE* PinRange(ULONGLONG ib, ULONG cbNeed, PULONG pcb, PULONG piSlot) {
     BlockCache& c = Cache();
     *pcb = 0;
     const ULONGLONG ibBlock = ib & ~static_cast<ULONGLONG>(CACHE_BLOCK - 1);
+    const ULONG ibIn = static_cast<ULONG>(ib - ibBlock);
     std::unique_lock<std::mutex> lock(c.mtx);
     for (;;) {
+        ULONG iSlot = CACHE_BLOCKS;
         auto it = c.mapSlot.find(ibBlock);
         if (it != c.mapSlot.end()) {
             CacheSlot& s = c.aSlot[it->second];
@@ -91,32 +110,39 @@ const BYTE* PinBlockAt(ULONGLONG ib, PULONG pcb, PULONG piSlot) {
                 c.cvLoaded.wait(lock);
                 continue;
             }
-            ++s.cPins;
-            s.ulUsed = ++c.ulClock;
-            *piSlot = it->second;
-            const ULONG ibIn = static_cast<ULONG>(ib - ibBlock);
-            *pcb = s.cbValid > ibIn ? s.cbValid - ibIn : 0;
-            return s.pb ? s.pb + ibIn : nullptr;
+            if (s.fWhole || (cbNeed != 0 && HeldFrom(s, ibIn) >= cbNeed)) {
+                ++s.cPins;
+                s.ulUsed = ++c.ulClock;
+                *piSlot = it->second;
+                *pcb = HeldFrom(s, ibIn);
+                return s.pb ? s.pb + ibIn : nullptr;
+            }
+            // Read in part: read again whole once nobody uses it.
+            if (s.cPins != 0) {
+                c.cvLoaded.wait(lock);
+                continue;
+            }
+            iSlot = it->second;
+        } else {
+            // The least recently used of the next few slots that nobody
+            // is using, from a hand that goes round: the choice stays short
+            // under the lock that every reader takes, and a slot just
+            // filled is the last the hand comes back to.
+            for (ULONG k = 0; k < CACHE_BLOCKS && (k < VICTIM_LOOK || iSlot == CACHE_BLOCKS); ++k) {
+                const ULONG i = (c.iHand + k) % CACHE_BLOCKS;
+                const CacheSlot& s = c.aSlot[i];
+                if (s.cPins == 0 && !s.fLoading &&
+                    (iSlot == CACHE_BLOCKS || s.ulUsed < c.aSlot[iSlot].ulUsed))
+                    iSlot = i;
+            }
+            if (iSlot == CACHE_BLOCKS) {
+                c.cvLoaded.wait(lock);
+                continue;
+            }
+            c.iHand = (iSlot + 1) % CACHE_BLOCKS;
         }
-        // The least recently used of the next few slots that nobody is
-        // using, from a hand that goes round: the choice stays short under
-        // the lock that every reader takes, and a slot just filled is the
-        // last the hand comes back to.
-        ULONG iVictim = CACHE_BLOCKS;
-        for (ULONG k = 0; k < CACHE_BLOCKS && (k < VICTIM_LOOK || iVictim == CACHE_BLOCKS); ++k) {
-            const ULONG i = (c.iHand + k) % CACHE_BLOCKS;
-            const CacheSlot& s = c.aSlot[i];
-            if (s.cPins == 0 && !s.fLoading &&
-                (iVictim == CACHE_BLOCKS || s.ulUsed < c.aSlot[iVictim].ulUsed))
-                iVictim = i;
-        }
-        if (iVictim == CACHE_BLOCKS) {
-            c.cvLoaded.wait(lock);
-            continue;
-        }
-        c.iHand = (iVictim + 1) % CACHE_BLOCKS;
-        CacheSlot& s = c.aSlot[iVictim];
-        if (s.ibBlock != NO_BLOCK)
+        CacheSlot& s = c.aSlot[iSlot];
+        if (s.ibBlock != NO_BLOCK && s.ibBlock != ibBlock)
             c.mapSlot.erase(s.ibBlock);
         if (!s.pb) {
             PVOID pv = nullptr;
@@ -126,35 +152,54 @@ const BYTE* PinBlockAt(ULONGLONG ib, PULONG pcb, PULONG piSlot) {
             }
             s.pb = static_cast<PBYTE>(pv);
         }
+        // A small want that is the block's first: its pages and a screen's
+        // worth after them.
+        const bool fPart = cbNeed != 0 && cbNeed <= CB_PARTIAL && s.ibBlock != ibBlock;
+        const ULONG ibFrom = fPart ? ibIn & ~(CB_PAGE - 1) : 0;
+        const ULONG ibTo =
+            fPart ? std::min<ULONG>(CACHE_BLOCK,
+                                    (ibIn + cbNeed + CB_PARTIAL + CB_PAGE - 1) & ~(CB_PAGE - 1))
+                  : CACHE_BLOCK;
         s.ibBlock = ibBlock;
+        s.ibValid = ibFrom;
         s.cbValid = 0;
+        s.fWhole = !fPart;
         s.fLoading = true;
         s.cPins = 1;
         s.ulUsed = ++c.ulClock;
-        c.mapSlot[ibBlock] = iVictim;
+        c.mapSlot[ibBlock] = iSlot;
         const HFILE hf = c.hf;
         const ULONGLONG cbFile = c.cbFile;
         // The read runs without the lock: other blocks stay available
         // while a slow device answers.
         lock.unlock();
+        const ULONGLONG ibRead = ibBlock + ibFrom;
         const ULONG cbWant =
-            ibBlock < cbFile
-                ? static_cast<ULONG>(std::min<ULONGLONG>(CACHE_BLOCK, cbFile - ibBlock))
+            ibRead < cbFile
+                ? static_cast<ULONG>(std::min<ULONGLONG>(ibTo - ibFrom, cbFile - ibRead))
                 : 0;
         ULONG cbGot = 0;
         if (cbWant != 0 && hf != HFILE_NONE)
-            DosReadAt(hf, ibBlock, s.pb, cbWant, &cbGot);
+            DosReadAt(hf, ibRead, s.pb + ibFrom, cbWant, &cbGot);
         if (cbGot < cbWant)
-            NoteCut(c, ibBlock + cbGot);
+            NoteCut(c, ibRead + cbGot);
         lock.lock();
         s.cbValid = cbGot;
+        // Read from the block's start up to where the file ends: all there is.
+        if (ibFrom == 0 && (cbGot < cbWant || ibRead + cbGot >= cbFile))
+            s.fWhole = true;
         s.fLoading = false;
         c.cvLoaded.notify_all();
-        *piSlot = iVictim;
-        const ULONG ibIn = static_cast<ULONG>(ib - ibBlock);
-        *pcb = cbGot > ibIn ? cbGot - ibIn : 0;
+        *piSlot = iSlot;
+        *pcb = HeldFrom(s, ibIn);
         return s.pb + ibIn;
     }
+}
+
+}  // namespace
+
+const BYTE* PinBlockAt(ULONGLONG ib, PULONG pcb, PULONG piSlot) {
+    return PinRange(ib, 0, pcb, piSlot);
 }
 
 void UnpinBlock(ULONG iSlot) {
@@ -181,7 +226,9 @@ ULONG ReadDocBytes(ULONGLONG ib, PBYTE pb, ULONG cb) {
     while (cbDone < cb) {
         ULONG cbHave = 0;
         ULONG iSlot = 0;
-        const BYTE* pbFrom = PinBlockAt(ib + cbDone, &cbHave, &iSlot);
+        const ULONGLONG ibAt = ib + cbDone;
+        const ULONG cbToBlockEnd = CACHE_BLOCK - static_cast<ULONG>(ibAt & (CACHE_BLOCK - 1));
+        const BYTE* pbFrom = PinRange(ibAt, std::min(cb - cbDone, cbToBlockEnd), &cbHave, &iSlot);
         if (!pbFrom)
             break;
         const ULONG cbCopy = std::min(cbHave, cb - cbDone);

@@ -83,6 +83,30 @@ void UnpinBlock(ULONG iSlot);
 ULONGLONG CacheCutAt();
 
 // ---------------------------------------------------------------------------
+// Text rows (formatter)
+// ---------------------------------------------------------------------------
+
+// Where a text row's bytes lie: from its start to the next row's start or
+// where the document ends.
+struct TextRowSpan {
+    ULONGLONG ibStart;
+    ULONGLONG ibEnd;
+    bool fLastOfFull;  // the last row of a full index: its text ends at its first line end
+};
+// Waits as FetchRow does for row ullRow of the text views, finds its bytes
+// and pins the document (the caller unpins); false, nothing pinned, when
+// the row does not exist or the lock was not obtained.
+bool PinTextRow(ULONGLONG ullRow, TextRowSpan* pspan);
+// Where the row's text ends, before its terminator (the caller pins).
+ULONGLONG TextRowEnd(const TextRowSpan& span);
+// The line-number prefix of row ullRow ("%llu: " of ullRow + 1), written to pchPrefix
+// (room for LINE_PREFIX_MAX: the 20 digits of any 64-bit number and more); returns its length.
+#define LINE_PREFIX_MAX 24
+ULONG LineNumberPrefix(ULONGLONG ullRow, PCH pchPrefix);
+// Forgets what FetchRowPart learnt of the rows (the document is freed).
+void ForgetRowMarks();
+
+// ---------------------------------------------------------------------------
 // Waits and pins
 // ---------------------------------------------------------------------------
 

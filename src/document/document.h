@@ -214,6 +214,28 @@ void HurryReader(BOOL fHurry);
 // loading.
 USHORT FetchRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength);
 
+// A part of a row of the text views: what FetchRowPart wrote.
+struct RowPart {
+    ULONG cchPart;    // characters written
+    ULONG cchPrefix;  // of them, the generated line-number prefix in front
+    // The row's length in characters with its tabs expanded: exact when
+    // fExact, else at least this (tabs not looked at yet count one each).
+    ULONGLONG cchRow;
+    BOOL fExact;
+};
+
+// Formats the characters ichFrom onward of text row ullRow, with its tabs
+// expanded as ExpandTabs does (usTabWidth blanks each), into pchPart: at
+// most cchCapacity of them, fewer where the row ends; a part may begin
+// inside a tab's blanks. Reads only the bytes the part needs; to find
+// where character ichFrom lies it keeps, per recently used row and tab
+// width, the column at every 64 KiB of the row's bytes, learnt the first
+// time the row is reached that far (tabs of width 0 or 1 need nothing).
+// Waits for the row like FetchRow; DOC_FAILED as FetchRow fails, and in
+// the hex view (its rows are short: FetchRow gives them whole).
+USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH pchPart,
+                    ULONG cchCapacity, RowPart* prp);
+
 // Waits, while the file is loading, until row ullRow of the current mode is
 // read to its end: FetchRow gives the last line indexed so far as far as it
 // has been read, which suits the painter but would let a search test half

@@ -1,6 +1,7 @@
 // The line formatter: a row of the document in each view mode.
 #include "document/document.h"
 #include "document/doc_internal.h"
+#include "document/hex_row.h"
 
 #include <algorithm>
 #include <array>
@@ -8,60 +9,6 @@
 #include <string.h>
 
 namespace {
-
-// Two lower-case hex digits and the character-column glyph of every byte.
-struct HexTables {
-    std::array<std::array<char, 2>, 256> digits{};
-    std::array<char, 256> glyph{};
-    constexpr HexTables() {
-        constexpr char kDigits[] = "0123456789abcdef";
-        for (int b = 0; b < 256; ++b) {
-            digits[b][0] = kDigits[b >> 4];
-            digits[b][1] = kDigits[b & 15];
-            glyph[b] = (b < 32 || b == 0x80) ? '.' : static_cast<char>(b);
-        }
-    }
-};
-constexpr HexTables kHex;
-
-void PutHex16(char* pch, ULONG ul) {
-    const auto& hi = kHex.digits[(ul >> 8) & 0xFF];
-    const auto& lo = kHex.digits[ul & 0xFF];
-    pch[0] = hi[0];
-    pch[1] = hi[1];
-    pch[2] = lo[0];
-    pch[3] = lo[1];
-}
-
-// The offset in the first 12 characters: " hhhh:llll  " with the high and
-// the low 16 bits; past 4 GiB the high part takes as many digits as it
-// needs, from the blanks around it (7 of them reach 16 TiB). Past that the
-// colon goes too and the offset is 12 plain digits, which reach 256 TiB;
-// larger offsets keep their low 48 bits (no file system here holds such a
-// file).
-void PutAddress(char* pch, ULONGLONG ull) {
-    const ULONGLONG ullHigh = ull >> 16;
-    if (ullHigh <= 0xFFFF) {
-        PutHex16(pch + 1, static_cast<ULONG>(ullHigh));
-        pch[5] = ':';
-        PutHex16(pch + 6, static_cast<ULONG>(ull & 0xFFFF));
-        return;
-    }
-    char achHigh[16];
-    int cch = 0;
-    for (ULONGLONG u = ullHigh; u; u >>= 4)
-        achHigh[cch++] = "0123456789abcdef"[u & 15];
-    if (cch > 7) {
-        for (int i = 0; i < 12; ++i)
-            pch[11 - i] = "0123456789abcdef"[(ull >> (4 * i)) & 15];
-        return;
-    }
-    const int ichColon = cch <= 5 ? 1 + cch : cch;
-    for (int i = 0; i < cch; ++i)
-        pch[ichColon - 1 - i] = achHigh[i];
-    pch[ichColon] = ':';
-    PutHex16(pch + ichColon + 1, static_cast<ULONG>(ull & 0xFFFF));
-}
 
 ULONG CchDecimal(ULONGLONG ull) {
     ULONG cch = 1;
@@ -99,57 +46,25 @@ ULONGLONG FindTextEnd(ULONGLONG ibStart, ULONGLONG ibEnd) {
 
 USHORT FetchTextRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength,
                     bool fLineNum) {
-    if (!LockWhenRead([ullRow] { return ullRow >= doc.cLines; }))
+    TextRowSpan span;
+    if (!PinTextRow(ullRow, &span))
         return DOC_FAILED;
-    if (ullRow >= doc.cLines) {
-        DosReleaseMutexSem(doc.hmtxDoc);
-        return DOC_FAILED;
-    }
-    const bool fLast = ullRow + 1 >= doc.cLines;
-    const bool fIndexFull = doc.fIndexFull;
-    // The last indexed line ends where reading has got to, and no row goes
-    // past what the file still holds.
-    const ULONGLONG ibDocEnd = DocEnd();
-    const ULONGLONG ibStart = LineStart(ullRow);
-    ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ullRow + 1);
-    ibEnd = std::min(ibEnd, ibDocEnd);
-    if (ibStart >= ibDocEnd && ibDocEnd < doc.cbRead) {
-        // The file lost this row since it was indexed.
-        DosReleaseMutexSem(doc.hmtxDoc);
-        return DOC_FAILED;
-    }
-    // The copy runs without the lock: the pin keeps the cache and the index
-    // until it is done, also when the window's thread opens another file.
-    PinDocument();
-    DosReleaseMutexSem(doc.hmtxDoc);
+    const ULONGLONG ibStart = span.ibStart, ibEnd = span.ibEnd;
 
     ULONG cbPrefix = 0;
     ULONG cb = 0;
     if (fLineNum) {
-        // "%llu: " of the line number, built by hand: snprintf would cost
-        // more than the rest of the row. Room for the 20 digits of any
-        // 64-bit number.
-        char achPrefix[24];
-        char* pch = achPrefix + sizeof achPrefix;
-        *--pch = ' ';
-        *--pch = ':';
-        for (unsigned long long ull = static_cast<unsigned long long>(ullRow) + 1;; ull /= 10) {
-            *--pch = static_cast<char>('0' + ull % 10);
-            if (ull < 10)
-                break;
-        }
-        cbPrefix = static_cast<ULONG>(achPrefix + sizeof achPrefix - pch);
+        char achPrefix[LINE_PREFIX_MAX];
+        cbPrefix = LineNumberPrefix(ullRow, achPrefix);
         // A capacity shorter than the prefix gets as much of it as fits.
         cb = std::min<ULONG>(cbPrefix, cbCapacity);
-        std::memcpy(pchRow, pch, cb);
+        std::memcpy(pchRow, achPrefix, cb);
     }
     const ULONG cbRoom = cbCapacity - cb;
     ULONGLONG cbText;
     ULONG cbCopied = 0;
     const ULONGLONG cbRow = ibEnd > ibStart ? ibEnd - ibStart : 0;
-    if (fLast && fIndexFull) {
-        cbText = FindTextEnd(ibStart, ibEnd) - ibStart;
-    } else if (cbRow <= cbRoom) {
+    if (!span.fLastOfFull && cbRow <= cbRoom) {
         // The whole row with its terminator fits: one read, and the text
         // ends at the terminator in its last two bytes.
         cbCopied =
@@ -159,16 +74,7 @@ USHORT FetchTextRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLe
         cbText = static_cast<ULONG>(FindLineEnd(pbRow + ibTail, pbRow + cbCopied) - pbRow);
         cbCopied = static_cast<ULONG>(cbText);
     } else {
-        // Inside the index a line's terminator is all that lies between its
-        // text and the next line's start.
-        BYTE abTail[2] = {};
-        const ULONG cbTail = static_cast<ULONG>(std::min<ULONGLONG>(2, cbRow));
-        const ULONG cbGot = ReadDocBytes(ibEnd - cbTail, abTail, cbTail);
-        cbText =
-            cbRow - cbTail + static_cast<ULONGLONG>(FindLineEnd(abTail, abTail + cbGot) - abTail);
-        if (cbGot < cbTail)
-            cbText =
-                std::min<ULONGLONG>(cbText, CacheCutAt() > ibStart ? CacheCutAt() - ibStart : 0);
+        cbText = TextRowEnd(span) - ibStart;
     }
     if (cbCopied == 0 && cbText != 0 && cbRoom != 0) {
         const ULONG cbWant = static_cast<ULONG>(std::min<ULONGLONG>(cbText, cbRoom));
@@ -214,24 +120,75 @@ USHORT FetchHexRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLen
     UnpinDocument();
     if (cb == 0)
         return DOC_FAILED;
-    char* pch = pchRow;
-    std::memset(pch, ' ', HEX_ROW_WIDTH);
-    PutAddress(pch, ullOffset);
-    for (ULONG i = 0; i < cb; ++i) {
-        const auto& d = kHex.digits[ab[i]];
-        pch[12 + 3 * i] = d[0];
-        pch[13 + 3 * i] = d[1];
-        pch[62 + i] = kHex.glyph[ab[i]];
-    }
-    if (cb >= 8)
-        pch[35] = '-';
-    pch[61] = '*';
-    pch[78] = '*';
+    FormatHexRow(ab, cb, ullOffset, pchRow);
     *pcbLength = HEX_ROW_WIDTH;
     return 0;
 }
 
 }  // namespace
+
+bool PinTextRow(ULONGLONG ullRow, TextRowSpan* pspan) {
+    if (!LockWhenRead([ullRow] { return ullRow >= doc.cLines; }))
+        return false;
+    if (ullRow >= doc.cLines) {
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return false;
+    }
+    const bool fLast = ullRow + 1 >= doc.cLines;
+    // The last indexed line ends where reading has got to, and no row goes
+    // past what the file still holds.
+    const ULONGLONG ibDocEnd = DocEnd();
+    const ULONGLONG ibStart = LineStart(ullRow);
+    ULONGLONG ibEnd = fLast ? ibDocEnd : LineStart(ullRow + 1);
+    ibEnd = std::min(ibEnd, ibDocEnd);
+    if (ibStart >= ibDocEnd && ibDocEnd < doc.cbRead) {
+        // The file lost this row since it was indexed.
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return false;
+    }
+    pspan->ibStart = ibStart;
+    pspan->ibEnd = ibEnd;
+    pspan->fLastOfFull = fLast && doc.fIndexFull;
+    // The copy runs without the lock: the pin keeps the cache and the index
+    // until it is done, also when the window's thread opens another file.
+    PinDocument();
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return true;
+}
+
+ULONGLONG TextRowEnd(const TextRowSpan& span) {
+    const ULONGLONG ibStart = span.ibStart, ibEnd = span.ibEnd;
+    if (span.fLastOfFull)
+        return FindTextEnd(ibStart, ibEnd);
+    // Inside the index a line's terminator is all that lies between its
+    // text and the next line's start.
+    const ULONGLONG cbRow = ibEnd > ibStart ? ibEnd - ibStart : 0;
+    BYTE abTail[2] = {};
+    const ULONG cbTail = static_cast<ULONG>(std::min<ULONGLONG>(2, cbRow));
+    const ULONG cbGot = ReadDocBytes(ibEnd - cbTail, abTail, cbTail);
+    ULONGLONG cbText =
+        cbRow - cbTail + static_cast<ULONGLONG>(FindLineEnd(abTail, abTail + cbGot) - abTail);
+    if (cbGot < cbTail)
+        cbText = std::min<ULONGLONG>(cbText, CacheCutAt() > ibStart ? CacheCutAt() - ibStart : 0);
+    return ibStart + cbText;
+}
+
+ULONG LineNumberPrefix(ULONGLONG ullRow, PCH pchPrefix) {
+    // "%llu: " of the line number, built by hand: snprintf would cost more
+    // than the rest of the row.
+    char ach[LINE_PREFIX_MAX];
+    char* pch = ach + sizeof ach;
+    *--pch = ' ';
+    *--pch = ':';
+    for (unsigned long long ull = static_cast<unsigned long long>(ullRow) + 1;; ull /= 10) {
+        *--pch = static_cast<char>('0' + ull % 10);
+        if (ull < 10)
+            break;
+    }
+    const ULONG cb = static_cast<ULONG>(ach + sizeof ach - pch);
+    std::memcpy(pchPrefix, pch, cb);
+    return cb;
+}
 
 USHORT FetchRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength) {
     if (!pcbLength || (!pchRow && cbCapacity))

@@ -36,16 +36,45 @@ struct Tables {
 };
 const Tables kT;
 
+void PutHex16(char* pch, ULONG ul) {
+    std::memcpy(pch, &kT.digits[(ul >> 8) & 0xFF], 2);
+    std::memcpy(pch + 2, &kT.digits[ul & 0xFF], 2);
+}
+
+// Past 4 GiB the high part of the offset takes as many digits as it needs,
+// from the blanks around it (7 of them reach 16 TiB). Past that the colon
+// goes too and the offset is 12 plain digits, which reach 256 TiB; larger
+// offsets keep their low 48 bits (no file system here holds such a file).
+void PutWideAddress(char* pch, ULONGLONG ull) {
+    char achHigh[16];
+    int cch = 0;
+    for (ULONGLONG u = ull >> 16; u; u >>= 4)
+        achHigh[cch++] = "0123456789abcdef"[u & 15];
+    pch[5] = ' ';
+    if (cch > 7) {
+        for (int i = 0; i < 12; ++i)
+            pch[11 - i] = "0123456789abcdef"[(ull >> (4 * i)) & 15];
+        return;
+    }
+    const int ichColon = cch <= 5 ? 1 + cch : cch;
+    for (int i = 0; i < cch; ++i)
+        pch[ichColon - 1 - i] = achHigh[i];
+    pch[ichColon] = ':';
+    PutHex16(pch + ichColon + 1, static_cast<ULONG>(ull & 0xFFFF));
+}
+
 }  // namespace
 
-void FormatHexRow(const BYTE* pb, ULONG cb, ULONG ulOffset, char* pch) {
+void FormatHexRow(const BYTE* pb, ULONG cb, ULONGLONG ullOffset, char* pch) {
     if (cb > 16)
         cb = 16;
     std::memcpy(pch, kT.blank.data(), HEX_ROW_WIDTH);
-    std::memcpy(pch + 1, &kT.digits[(ulOffset >> 24) & 0xFF], 2);
-    std::memcpy(pch + 3, &kT.digits[(ulOffset >> 16) & 0xFF], 2);
-    std::memcpy(pch + 6, &kT.digits[(ulOffset >> 8) & 0xFF], 2);
-    std::memcpy(pch + 8, &kT.digits[ulOffset & 0xFF], 2);
+    if (ullOffset >> 32) {
+        PutWideAddress(pch, ullOffset);
+    } else {
+        PutHex16(pch + 1, static_cast<ULONG>(ullOffset >> 16));
+        PutHex16(pch + 6, static_cast<ULONG>(ullOffset & 0xFFFF));
+    }
     // Each word also blanks the first place of the next pair, written after.
     for (ULONG i = 0; i < cb; ++i)
         std::memcpy(pch + 12 + 3 * i, &kT.pair[pb[i]], 4);

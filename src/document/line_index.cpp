@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Delta bytes: 1 to 250 stand for themselves; 251 to 254 say that 2, 3, 4
@@ -39,8 +43,24 @@ PBYTE PutDelta(PBYTE pb, ULONGLONG d) {
     return pb;
 }
 
-// Adds the first c deltas at pb to ull.
+// Adds the first c deltas at pb to ull. Where the first bytes hold no
+// longer delta (logs: every one), 16 of them are added in one step.
 ULONGLONG SumDeltas(const BYTE* pb, ULONG c, ULONGLONG ull) {
+#if defined(__SSE2__)
+    const __m128i vMax = _mm_set1_epi8(static_cast<char>(DELTA_DIRECT_MAX));
+    __m128i vSum = _mm_setzero_si128();
+    while (c >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+        // A byte above DELTA_DIRECT_MAX: min(v, max) differs from v there.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, vMax), v)) != 0xFFFF)
+            break;
+        vSum = _mm_add_epi64(vSum, _mm_sad_epu8(v, _mm_setzero_si128()));
+        pb += 16;
+        c -= 16;
+    }
+    ull += static_cast<ULONGLONG>(_mm_cvtsi128_si64(vSum)) +
+           static_cast<ULONGLONG>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(vSum, vSum)));
+#endif
     while (c--) {
         const BYTE b = *pb++;
         if (b <= DELTA_DIRECT_MAX) {

@@ -1,30 +1,58 @@
 // The line-end scanner: where the lines of a block of the file start, CR LF,
-// lone CR and lone LF alike, with SSE2 over the block.
+// lone CR and lone LF alike, 64 bytes a step with AVX2 where the processor
+// has it, SSE2 otherwise.
 #include "document/doc_internal.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
 
 constexpr BYTE CR = 13;
 constexpr BYTE LF = 10;
-constexpr ULONG SCAN_BATCH = 128;  // line starts handed to the sink at once
+constexpr ULONG SCAN_BATCH = 512;  // line starts handed to the sink at once
 
-#if defined(__SSE2__)
-// Bit i set where pb[i] is a CR or an LF, for the 64 bytes at pb.
-inline unsigned long long EndMask64(const BYTE* pb) {
+// The CRs and the LFs of 64 bytes, one bit a byte.
+struct Ends {
+    unsigned long long mCR;
+    unsigned long long mLF;
+};
+
+#if defined(__x86_64__)
+inline Ends Ends64Sse2(const BYTE* pb) {
     const __m128i vCR = _mm_set1_epi8(static_cast<char>(CR));
     const __m128i vLF = _mm_set1_epi8(static_cast<char>(LF));
-    unsigned long long m = 0;
+    Ends e{0, 0};
     for (int k = 0; k < 4; ++k) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 16 * k));
-        const __m128i e = _mm_or_si128(_mm_cmpeq_epi8(a, vCR), _mm_cmpeq_epi8(a, vLF));
-        m |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(e)))
-             << (16 * k);
+        e.mCR |= static_cast<unsigned long long>(
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, vCR))))
+                 << (16 * k);
+        e.mLF |= static_cast<unsigned long long>(
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, vLF))))
+                 << (16 * k);
     }
-    return m;
+    return e;
+}
+
+__attribute__((target("avx2"))) inline unsigned long long Bits32(__m256i v) {
+    return static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(v)));
+}
+
+__attribute__((target("avx2"))) inline Ends Ends64Avx2(const BYTE* pb) {
+    const __m256i vCR = _mm256_set1_epi8(static_cast<char>(CR));
+    const __m256i vLF = _mm256_set1_epi8(static_cast<char>(LF));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + 32));
+    return Ends{Bits32(_mm256_cmpeq_epi8(a, vCR)) | Bits32(_mm256_cmpeq_epi8(b, vCR)) << 32,
+                Bits32(_mm256_cmpeq_epi8(a, vLF)) | Bits32(_mm256_cmpeq_epi8(b, vLF)) << 32};
+}
+
+// Whether the processor runs AVX2, asked once.
+bool HasAvx2() {
+    static const bool f = __builtin_cpu_supports("avx2");
+    return f;
 }
 #endif
 
@@ -40,6 +68,12 @@ struct Batch {
         c = 0;
         return pfnSink(aull, SCAN_BATCH, pv) != FALSE;
     }
+    // Room for 64 more without a hand-over in between.
+    bool Room64() {
+        if (c <= SCAN_BATCH - 64)
+            return true;
+        return Flush();
+    }
     bool Flush() {
         const ULONG cHad = c;
         c = 0;
@@ -47,25 +81,11 @@ struct Batch {
     }
 };
 
-}  // namespace
-
-const BYTE* FindLineEnd(const BYTE* pb, const BYTE* pbEnd) {
-#if defined(__SSE2__)
-    while (pbEnd - pb >= 64) {
-        const unsigned long long m = EndMask64(pb);
-        if (m != 0)
-            return pb + __builtin_ctzll(m);
-        pb += 64;
-    }
-#endif
-    for (; pb < pbEnd; ++pb)
-        if (*pb == CR || *pb == LF)
-            return pb;
-    return pbEnd;
-}
-
-BOOL ScanLineStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
-                    PFNLINESTARTS pfnSink, PVOID pv) {
+// The scan of one block with the 64-byte step Step (inlined into each
+// instruction set's copy).
+template <Ends (*Step)(const BYTE*)>
+__attribute__((always_inline)) inline BOOL Scan(const BYTE* pb, ULONG cb, ULONGLONG ibBlock,
+                                                PULONG pfPending, PFNLINESTARTS pfnSink, PVOID pv) {
     if (cb == 0)
         return TRUE;
     Batch batch;
@@ -97,18 +117,23 @@ BOOL ScanLineStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPendin
             return 0;
         return batch.Add(ibBlock + p + 1) ? 0 : -1;
     };
-#if defined(__SSE2__)
-    while (cb - i >= 64) {
-        unsigned long long m = EndMask64(pb + i);
-        while (m) {
-            const int r = Terminator(i + static_cast<ULONG>(__builtin_ctzll(m)));
-            if (r < 0)
+    // Steps that end before the block's last byte and hold LFs only (every
+    // log of this system) put their starts straight into the batch.
+    while (cb - i > 64) {
+        const Ends e = Step(pb + i);
+        if (e.mCR == 0) {
+            if (!batch.Room64())
                 return FALSE;
-            m &= m - 1;
+            const ULONGLONG ibNext = ibBlock + i + 1;
+            for (unsigned long long m = e.mLF; m; m &= m - 1)
+                batch.aull[batch.c++] = ibNext + static_cast<ULONG>(__builtin_ctzll(m));
+        } else {
+            for (unsigned long long m = e.mCR | e.mLF; m; m &= m - 1)
+                if (Terminator(i + static_cast<ULONG>(__builtin_ctzll(m))) < 0)
+                    return FALSE;
         }
         i += 64;
     }
-#endif
     for (; i < cb; ++i) {
         if (pb[i] != CR && pb[i] != LF)
             continue;
@@ -116,4 +141,50 @@ BOOL ScanLineStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPendin
             return FALSE;
     }
     return batch.Flush() ? TRUE : FALSE;
+}
+
+#if !defined(__x86_64__)
+Ends Ends64Plain(const BYTE* pb) {
+    Ends e{0, 0};
+    for (int k = 0; k < 64; ++k) {
+        e.mCR |= static_cast<unsigned long long>(pb[k] == CR) << k;
+        e.mLF |= static_cast<unsigned long long>(pb[k] == LF) << k;
+    }
+    return e;
+}
+#endif
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) BOOL ScanAvx2(const BYTE* pb, ULONG cb, ULONGLONG ibBlock,
+                                              PULONG pfPending, PFNLINESTARTS pfnSink, PVOID pv) {
+    return Scan<Ends64Avx2>(pb, cb, ibBlock, pfPending, pfnSink, pv);
+}
+#endif
+
+}  // namespace
+
+const BYTE* FindLineEnd(const BYTE* pb, const BYTE* pbEnd) {
+#if defined(__x86_64__)
+    while (pbEnd - pb >= 64) {
+        const Ends e = Ends64Sse2(pb);
+        if (const unsigned long long m = e.mCR | e.mLF)
+            return pb + __builtin_ctzll(m);
+        pb += 64;
+    }
+#endif
+    for (; pb < pbEnd; ++pb)
+        if (*pb == CR || *pb == LF)
+            return pb;
+    return pbEnd;
+}
+
+BOOL ScanLineStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
+                    PFNLINESTARTS pfnSink, PVOID pv) {
+#if defined(__x86_64__)
+    if (HasAvx2())
+        return ScanAvx2(pb, cb, ibBlock, pfPending, pfnSink, pv);
+    return Scan<Ends64Sse2>(pb, cb, ibBlock, pfPending, pfnSink, pv);
+#else
+    return Scan<Ends64Plain>(pb, cb, ibBlock, pfPending, pfnSink, pv);
+#endif
 }

@@ -5,7 +5,12 @@
 #include "document/doc_internal.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 Document doc;
 
@@ -101,11 +106,39 @@ void CloseDocFile() {
 
 namespace {
 
+// Makes what the reader found up to ibRead visible: the lines, the widest,
+// the bytes read. fShort: the file ended early there (a short read or an
+// error). Returns whether the file is still being loaded; *pfStop whether
+// the reader is asked to stop. The reader thread
+// (fReader) that ends the loading also counts itself out under the same
+// hold of the lock: once the file is closed, StopReader returns and the
+// document may be freed and reopened, so the thread must not take the lock
+// again.
+bool PublishRead(const IndexSink& sink, ULONGLONG ibRead, bool fShort, bool fReader,
+                 bool* pfStop = nullptr) {
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    if (pfStop)
+        *pfStop = doc.fStopReader != FALSE;
+    PublishLines(&doc.index);
+    doc.cLines = sink.cLines;
+    doc.cchWidest = sink.cchWidest;
+    if (sink.fFull)
+        doc.fIndexFull = TRUE;
+    doc.cbRead = ibRead;
+    const bool fEnd = fShort || doc.cbRead >= doc.cbFile;
+    if (fEnd) {
+        CloseDocFile();  // posts the progress itself
+        if (fReader)
+            doc.cReaders.fetch_sub(1);
+    } else {
+        DosPostEventSem(doc.hevProgress);
+    }
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return !fEnd;
+}
+
 // ReadNextBlock's work. *pfLoading tells whether the file is still open
-// after the block. The reader thread (fReader) that ends the loading also
-// counts itself out under the same hold of the lock: once the file is
-// closed, StopReader returns and the document may be freed and reopened,
-// so the thread must not take the lock again.
+// after the block.
 BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
     // Only the reader (or the open before it) changes hFile and cbRead, so
     // it reads them without the lock; the read and the scan run without it
@@ -130,25 +163,181 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
         }
     }
 
-    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
-    PublishLines(&doc.index);
-    doc.cLines = sink.cLines;
-    doc.cchWidest = sink.cchWidest;
-    if (sink.fFull)
-        doc.fIndexFull = TRUE;
-    doc.cbRead = ib + cbGot;
-    // A short read or an error: the file ends where its data ended.
-    const bool fEnd = rc != NO_ERROR || cbGot < cbWant || doc.cbRead >= doc.cbFile;
-    if (fEnd) {
-        CloseDocFile();  // posts the progress itself
-        if (fReader)
-            doc.cReaders.fetch_sub(1);
-    } else {
-        DosPostEventSem(doc.hevProgress);
-    }
-    *pfLoading = !fEnd;
-    DosReleaseMutexSem(doc.hmtxDoc);
+    *pfLoading = PublishRead(sink, ib + cbGot, rc != NO_ERROR || cbGot < cbWant, fReader);
     return (rc == NO_ERROR && cbGot == cbWant) ? TRUE : FALSE;
+}
+
+// Hurried reading: pieces of READ_BLOCK read and scanned by a few worker
+// threads at once, their starts appended to the index in the file's order
+// by the reader, which alone writes the index as before.
+constexpr ULONG SCAN_WORKERS = 4;
+constexpr ULONG PIECES_AHEAD = 2 * SCAN_WORKERS;  // pieces in flight
+constexpr ULONG RUN_PIECES = 64;                  // pieces a run reads before the reader looks up
+
+struct Piece {
+    // The job
+    HFILE hf = HFILE_NONE;
+    ULONGLONG ib = 0;
+    ULONG cbWant = 0;
+    bool fScan = true;
+    // What it found: starts relative to ib, found as if no block came
+    // before (the reader adds what the previous piece left open).
+    ULONG cbGot = 0;
+    APIRET rc = NO_ERROR;
+    ULONG fPendingOut = PENDING_NONE;
+    BYTE bFirst = 0;
+    std::vector<ULONG> vStarts;
+    bool fDone = false;
+};
+
+BOOL KeepPieceStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
+    auto* pp = static_cast<Piece*>(pv);
+    for (ULONG i = 0; i < c; ++i)
+        pp->vStarts.push_back(static_cast<ULONG>(pull[i]));
+    return TRUE;
+}
+
+// The workers live with the process and wait for pieces.
+class ScanPool {
+public:
+    ScanPool() {
+        for (ULONG i = 0; i < SCAN_WORKERS; ++i)
+            std::thread([this] { Work(); }).detach();
+    }
+    void Submit(Piece* pp) {
+        std::lock_guard<std::mutex> lock(mtx_);
+        pp->fDone = false;
+        q_.push_back(pp);
+        cvWork_.notify_one();
+    }
+    void Wait(Piece* pp) {
+        std::unique_lock<std::mutex> lock(mtx_);
+        cvDone_.wait(lock, [pp] { return pp->fDone; });
+    }
+
+private:
+    void Work() {
+        std::unique_ptr<BYTE[]> pb(new (std::nothrow) BYTE[READ_BLOCK]);
+        for (;;) {
+            Piece* pp;
+            {
+                std::unique_lock<std::mutex> lock(mtx_);
+                cvWork_.wait(lock, [this] { return !q_.empty(); });
+                pp = q_.front();
+                q_.pop_front();
+            }
+            pp->cbGot = 0;
+            pp->vStarts.clear();
+            pp->fPendingOut = PENDING_NONE;
+            pp->rc = pb ? DosReadAt(pp->hf, pp->ib, pb.get(), pp->cbWant, &pp->cbGot)
+                        : ERROR_NOT_ENOUGH_MEMORY;
+            if (pp->cbGot > 0) {
+                pp->bFirst = pb[0];
+                if (pp->fScan)
+                    ScanLineStarts(pb.get(), pp->cbGot, 0, &pp->fPendingOut, KeepPieceStarts, pp);
+            }
+            std::lock_guard<std::mutex> lock(mtx_);
+            pp->fDone = true;
+            cvDone_.notify_all();
+        }
+    }
+    std::mutex mtx_;
+    std::condition_variable cvWork_;
+    std::condition_variable cvDone_;
+    std::deque<Piece*> q_;
+};
+
+ScanPool& Pool() {
+    static ScanPool* p = new ScanPool;  // lives with the process
+    return *p;
+}
+
+// Appends what piece pp found to the index through the sink, after what the
+// previous piece left open in *pfPending.
+void MergePiece(Piece* pp, ULONG* pfPending, IndexSink* ps) {
+    if (!pp->fScan || pp->cbGot == 0)
+        return;
+    ULONGLONG aull[512];
+    ULONG c = 0;
+    // A terminator at the previous piece's end starts a line here, unless
+    // it was a CR whose LF opens this piece: the LF's own start stands.
+    if (*pfPending != PENDING_NONE && !(*pfPending == PENDING_CR && pp->bFirst == 10))
+        aull[c++] = pp->ib;
+    for (ULONG ul : pp->vStarts) {
+        aull[c++] = pp->ib + ul;
+        if (c == 512) {
+            if (!AppendStarts(aull, c, ps))
+                return;
+            c = 0;
+        }
+    }
+    if (c)
+        AppendStarts(aull, c, ps);
+    *pfPending = pp->fPendingOut;
+}
+
+// Up to RUN_PIECES pieces, read and indexed in parallel, each published as
+// soon as it is merged. The file handle is closed only after every piece
+// reading from it is done.
+void ReadRun(bool* pfLoading) {
+    *pfLoading = false;
+    if (doc.hFile == HFILE_NONE)
+        return;
+    const ULONGLONG ibRun = doc.cbRead;
+    const ULONGLONG cbLeft = doc.cbFile > ibRun ? doc.cbFile - ibRun : 0;
+    const ULONG cPieces =
+        static_cast<ULONG>(std::min<ULONGLONG>(RUN_PIECES, (cbLeft + READ_BLOCK - 1) / READ_BLOCK));
+    if (cPieces == 0) {
+        IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
+        *pfLoading = PublishRead(sink, ibRun, true, true);
+        return;
+    }
+    static Piece aPiece[PIECES_AHEAD];  // the reader thread's own
+    ScanPool& pool = Pool();
+    ULONG cSubmitted = 0;
+    auto SubmitNext = [&] {
+        Piece& p = aPiece[cSubmitted % PIECES_AHEAD];
+        p.hf = doc.hFile;
+        p.ib = ibRun + static_cast<ULONGLONG>(cSubmitted) * READ_BLOCK;
+        p.cbWant = static_cast<ULONG>(std::min<ULONGLONG>(READ_BLOCK, doc.cbFile - p.ib));
+        p.fScan = !doc.fIndexFull;
+        pool.Submit(&p);
+        ++cSubmitted;
+    };
+    while (cSubmitted < std::min(cPieces, PIECES_AHEAD))
+        SubmitNext();
+    IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
+    for (ULONG k = 0; k < cPieces; ++k) {
+        Piece& p = aPiece[k % PIECES_AHEAD];
+        pool.Wait(&p);
+        if (!doc.fIndexFull && !sink.fFull) {
+            ULONG fPending = doc.fPendingStart;
+            MergePiece(&p, &fPending, &sink);
+            doc.fPendingStart = fPending;
+        }
+        const bool fShort = p.rc != NO_ERROR || p.cbGot < p.cbWant;
+        const ULONGLONG ibRead = p.ib + p.cbGot;
+        if (fShort || ibRead >= doc.cbFile) {
+            // The last piece of the file, or where it ended early: the
+            // pieces still reading finish before the handle is closed.
+            for (ULONG j = k + 1; j < cSubmitted; ++j)
+                pool.Wait(&aPiece[j % PIECES_AHEAD]);
+            *pfLoading = PublishRead(sink, ibRead, fShort, true);
+            return;
+        }
+        bool fStop = false;
+        PublishRead(sink, ibRead, false, true, &fStop);
+        if (fStop) {
+            // The reader is asked to stop: what was merged stands, the rest
+            // is dropped once no worker reads the file any more.
+            for (ULONG j = k + 1; j < cSubmitted; ++j)
+                pool.Wait(&aPiece[j % PIECES_AHEAD]);
+            break;
+        }
+        if (cSubmitted < cPieces)
+            SubmitNext();
+    }
+    *pfLoading = true;
 }
 
 }  // namespace
@@ -186,7 +375,10 @@ void ReaderThread() {
         // open's StopReader see no reader and this one go on with the next
         // file beside its own reader.
         bool fLoading;
-        ReadBlock(fHurried ? READ_BLOCK : READ_REST, true, &fLoading);
+        if (fHurried)
+            ReadRun(&fLoading);
+        else
+            ReadBlock(READ_REST, true, &fLoading);
         if (!fLoading)
             return;  // nothing of the document may be touched from here on
     }
@@ -243,6 +435,7 @@ void FreeDocument() {
         doc.hfRows = HFILE_NONE;
     }
     FreeLineIndex(&doc.index);
+    ForgetRowMarks();
     doc.cbFile = 0;
     doc.cbRead = 0;
     doc.cLines = 0;

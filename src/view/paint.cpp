@@ -122,8 +122,9 @@ constexpr int MAX_RUNS = 2 * 16 + 3;
 // character column keeps to its cell, so under UTF-8 it shows as in 850
 // (as invalid UTF-8 does); a "." there stands in for a control byte and is
 // drawn as the ASCII "." (in an EBCDIC page the byte 0x2E is a control
-// code too).
-int RowRuns(const CHAR* pch, ULONG cch, TextRun* aRuns) {
+// code too). A part of a row says where its file's text starts (ichText);
+// a whole row (ichText < 0) is looked at.
+int RowRuns(const CHAR* pch, ULONG cch, LONG ichText, TextRun* aRuns) {
     const BOOL fHex = lViewMode == VIEW_HEX;
     const USHORT usFileCp = (fHex && usCodePage == 1208) ? CP_GENERATED : usCodePage;
     if (ShowsAsciiAsItself(usFileCp)) {
@@ -131,7 +132,12 @@ int RowRuns(const CHAR* pch, ULONG cch, TextRun* aRuns) {
         return 1;
     }
     ULONG ichStart = 0, cchFile = 0;
-    QueryFileSpan(static_cast<ViewMode>(lViewMode), pch, cch, &ichStart, &cchFile);
+    if (ichText >= 0) {
+        ichStart = std::min(static_cast<ULONG>(ichText), cch);
+        cchFile = cch - ichStart;
+    } else {
+        QueryFileSpan(static_cast<ViewMode>(lViewMode), pch, cch, &ichStart, &cchFile);
+    }
     int cRuns = 0;
     auto add = [&](ULONG ichEnd, USHORT usCp) {
         if (cRuns > 0 && aRuns[cRuns - 1].usCp == usCp)
@@ -174,10 +180,11 @@ LONG PieceLength(const CHAR* pch, ULONG ich, ULONG ichEnd, USHORT usCp) {
 // pieces that end left of the window are only measured (a cell to spare for
 // a glyph that overhangs), those right of it not even that: a long row
 // costs the measuring up to the window and the window's own characters.
+// ichText as for RowRuns.
 void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
-             LONG cxMargin) {
+             LONG cxMargin, LONG ichText = -1) {
     TextRun aRuns[MAX_RUNS];
-    const int cRuns = RowRuns(pch, cch, aRuns);
+    const int cRuns = RowRuns(pch, cch, ichText, aRuns);
     long long llX = -static_cast<long long>(ulOffset);
     BOOL fMeasuring = ulOffset > 0;  // still left of the window
     BOOL fPlaced = FALSE;            // the first piece drawn has set the position
@@ -226,24 +233,91 @@ void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG c
         GpiSetMix(hps, FM_OVERPAINT);
 }
 
-// Fetches row ulRow whole into the row buffer with its tabs expanded,
-// growing the buffer as the row needs; the row's length, and in
+// Rows of the text views up to this many bytes, and characters with their
+// tabs expanded, are fetched and drawn whole, exactly in any font. Longer
+// ones are drawn from a part fetched around the window (DrawLongRow): a
+// whole multi-gigabyte row would cost its length in memory and measuring
+// on every paint.
+constexpr ULONG CCH_WHOLE_ROW = 0x10000;
+
+// Fetches row ullRow whole into the row buffer with its tabs expanded,
+// growing the buffer as the row needs: the row's length in *pcch, and in
 // *pcchWhole its length with every tab expanded (more than the buffer
-// holds only when memory ran out: the row is then cut).
-ULONG FetchExpandedRow(ULONGLONG ullRow, PULONG pcchWhole) {
+// holds only when memory ran out: the row is then cut). FALSE, without
+// the row, for a text row longer than CCH_WHOLE_ROW.
+BOOL FetchExpandedRow(ULONGLONG ullRow, PULONG pcch, PULONG pcchWhole) {
+    *pcch = 0;
+    *pcchWhole = 0;
     ULONG cb = 0;
-    if (FetchRow(ullRow, pchRow, cbRowBuffer, &cb) != 0) {
-        *pcchWhole = 0;
-        return 0;
-    }
+    if (FetchRow(ullRow, pchRow, cbRowBuffer, &cb) != 0)
+        return TRUE;
+    const BOOL fText = lViewMode != VIEW_HEX;
+    if (fText && cb > CCH_WHOLE_ROW)
+        return FALSE;
     if (cb > cbRowBuffer && GrowRowBuffer(cb, 0) && FetchRow(ullRow, pchRow, cbRowBuffer, &cb) != 0)
         cb = 0;
     cb = std::min(cb, cbRowBuffer);
     ULONG cchWhole = ExpandTabs(pchRow, &cb, cbRowBuffer, usTabWidth);
+    if (fText && cchWhole > CCH_WHOLE_ROW)
+        return FALSE;
     if (cchWhole > cb && GrowRowBuffer(cchWhole, cb))
         cchWhole = ExpandTabs(pchRow, &cb, cbRowBuffer, usTabWidth);
+    *pcch = cb;
     *pcchWhole = cchWhole;
-    return cb;
+    return TRUE;
+}
+
+// How a long row is placed: a fixed-pitch font in a single-byte page puts
+// character i at i cells, exactly where the whole row would have it; in
+// other fonts and under UTF-8 the part starts where the average character
+// width puts the offset, as near as can be known without measuring the row
+// up to there.
+struct LongRowPitch {
+    LONG cxPitch;    // pels a character is taken to take
+    BOOL fCells;     // exact: one cell a character
+    ULONG cchSpare;  // characters fetched beyond the window on either side
+};
+
+LongRowPitch PitchOfLongRows(HPS hps, SHORT cxEmInc, SHORT cxAveChar) {
+    FONTMETRICS fm{};
+    const BOOL fFixed =
+        GpiQueryFontMetrics(hps, sizeof fm, &fm) && (fm.fsType & FM_TYPE_FIXED) != 0;
+    if (fFixed && usCodePage != 1208 && cxEmInc > 0)
+        return {cxEmInc, TRUE, 2};
+    // Proportional glyphs may be far narrower than the average: room for
+    // four times as many characters as the average fills the window with.
+    return {std::max<LONG>(cxAveChar, 1), FALSE, 8};
+}
+
+// Draws a row longer than CCH_WHOLE_ROW from the part of it around the
+// window: the characters from a little left of the window's left edge to a
+// little past its right one; the cost is the window's width whatever the
+// row's length.
+void DrawLongRow(HPS hps, LONG y, ULONGLONG ullRow, const LongRowPitch& lrp, LONG cxMargin) {
+    const ULONG ulOffset = vs.ulHorzOffset;
+    const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
+    const ULONGLONG ullLeft = ulOffset / static_cast<ULONG>(lrp.cxPitch);
+    const ULONGLONG ichFrom = ullLeft > lrp.cchSpare ? ullLeft - lrp.cchSpare : 0;
+    ULONG cchWant = static_cast<ULONG>(cxClient / lrp.cxPitch) + 2 * lrp.cchSpare + 2;
+    if (!lrp.fCells)
+        cchWant *= 4;
+    if (!GrowRowBuffer(cchWant, 0))
+        cchWant = cbRowBuffer;
+    RowPart rp{};
+    if (FetchRowPart(ullRow, ichFrom, usTabWidth, pchRow, cchWant, &rp) != 0)
+        return;
+    vs.ulWidth = static_cast<ULONG>(std::clamp<ULONGLONG>(rp.cchRow, vs.ulWidth, 0xFFFFFFFFull));
+    ULONG ich = 0;
+    // Under UTF-8 a part may begin inside a character: it begins after it.
+    if (usCodePage == 1208)
+        while (ich < rp.cchPart && ich < 3 && ich >= rp.cchPrefix &&
+               (static_cast<BYTE>(pchRow[ich]) & 0xC0) == 0x80)
+            ++ich;
+    if (ich >= rp.cchPart)
+        return;
+    const ULONG ulInto = static_cast<ULONG>(ulOffset - ichFrom * static_cast<ULONG>(lrp.cxPitch));
+    DrawRow(hps, y, pchRow + ich, rp.cchPart - ich, ulInto, cxClient, cxMargin,
+            static_cast<LONG>(rp.cchPrefix > ich ? rp.cchPrefix - ich : 0));
 }
 
 }  // namespace
@@ -262,6 +336,7 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRo
     SHORT cxMaxChar = vs.cxMaxChar, cyPitch = vs.cyRow;
     SelectViewFont(hps, &cxEmInc, &cxAveChar, &cxMaxChar, &cyPitch);
     LONG h = cyPitch > 0 ? cyPitch : 1;
+    const LongRowPitch lrp = PitchOfLongRows(hps, cxEmInc, cxAveChar);
 
     if (!vs.fLoadComplete)
         WaitForRows(cyClient, static_cast<SHORT>(h));
@@ -288,8 +363,11 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRo
     for (long long r = llFirst; r < llEnd; ++r) {
         // The baseline lies on the lower edge of the row's cell.
         y -= h;
-        ULONG cchWhole = 0;
-        const ULONG cch = FetchExpandedRow(static_cast<ULONGLONG>(r), &cchWhole);
+        ULONG cch = 0, cchWhole = 0;
+        if (!FetchExpandedRow(static_cast<ULONGLONG>(r), &cch, &cchWhole)) {
+            DrawLongRow(hps, y, static_cast<ULONGLONG>(r), lrp, std::max<LONG>(cxMaxChar, 1));
+            continue;
+        }
         if (cchWhole > vs.ulWidth)
             vs.ulWidth = cchWhole;
         if (cch > 0)

@@ -223,3 +223,45 @@ TEST_F(DocTest, FileCutShortUnderIndexedRows) {
     RowSpan rs{};
     EXPECT_EQ(SearchRows(cLines - 2, FALSE, 4096, FindNothing, &strRun, &rs), DOC_FAILED);
 }
+
+// The hurried reader reads several blocks at once and joins what each found:
+// every pair of bytes around a block edge (CR then LF, CR then CR, LF then
+// CR, a CR ending a block that holds nothing else) gives the lines a plain
+// reading gives, with the file's last byte a terminator or not.
+TEST_F(DocTest, BlocksReadTogetherJoinAtEveryEdge) {
+    struct Edge {
+        const char* pszBefore;  // the last bytes of a block
+        const char* pszAfter;   // the first bytes of the next
+    };
+    const Edge aEdge[] = {{"\r", "\n"}, {"\r", "\r"}, {"\n", "\r"},  {"\n", "\n"}, {"a", "\n"},
+                          {"\r", "a"},  {"a", "a"},   {"\r\n", "b"}, {"\r", "\nx"}};
+    for (const Edge& e : aEdge) {
+        for (const char* pszTail : {"", "\n", "\r"}) {
+            std::string s(5 * READ_BLOCK + 100, 'q');
+            for (std::size_t i = 97; i < s.size(); i += 101)
+                s[i] = '\n';
+            for (std::size_t k = 1; k <= 5; ++k) {
+                const std::string strBefore = e.pszBefore;
+                s.replace(k * READ_BLOCK - strBefore.size(), strBefore.size(), strBefore);
+                const std::string strAfter = e.pszAfter;
+                s.replace(k * READ_BLOCK, strAfter.size(), strAfter);
+            }
+            s += pszTail;
+            SCOPED_TRACE(::testing::Message() << "edge " << ::testing::PrintToString(e.pszBefore)
+                                              << " " << ::testing::PrintToString(e.pszAfter)
+                                              << " tail " << ::testing::PrintToString(pszTail));
+            OpenWhole(Write(s), 1);
+            const std::vector<std::string> lines = SplitLines(s);
+            ASSERT_EQ(doc.cLines, lines.size());
+            std::size_t ib = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                ASSERT_EQ(LineStart(static_cast<ULONG>(i)), ib) << "line " << i;
+                ib += lines[i].size();
+                if (ib < s.size() && s[ib] == '\r' && ib + 1 < s.size() && s[ib + 1] == '\n')
+                    ++ib;
+                ++ib;
+            }
+            EXPECT_EQ(Row(static_cast<ULONG>(lines.size() - 1)), lines.back());
+        }
+    }
+}
