@@ -24,6 +24,7 @@
 #define READ_PAGE     4096         // block read at the open, for the first screen at once
 #define READ_REST     65536        // block the resting reader reads after each rest
 #define READ_BLOCK    (1UL << 20)  // block read while someone waits, or with pace 0
+#define OPEN_READ_MAX (4UL << 20)  // most the open reads for its line budget
 #define HEX_ROW_WIDTH 79           // characters of a hex row
 #define ROW_BUFFER    2048         // first size of a caller's row buffer; rows may be longer
 
@@ -144,7 +145,8 @@ ULONGLONG LineStart(ULONGLONG ullLine);
 
 // Opens pszName and, once it is open, stops the previous reader, frees the
 // previous document and makes the file the document: reads until at least
-// ullLineBudget lines are indexed (or the file ends), starts the reader
+// ullLineBudget lines are indexed, the file ends or OPEN_READ_MAX bytes are
+// read, whichever comes first, starts the reader
 // thread for the rest and returns 0 with *pullLinesReady = cLines.
 // Failures: the platform's error code (2, 3, 5, ...), or 8 for a
 // zero-length file and when the index cannot be allocated; the document
@@ -253,6 +255,11 @@ USHORT QueryDocExtent(ULONGLONG* pullRows, PULONG pulWidth, PBOOL pfComplete);
 // so far (every row once loading is complete). 0, or DOC_FAILED when the
 // lock was not obtained within LOCK_TIMEOUT (*pullRows unchanged).
 USHORT QueryRowsRead(ULONGLONG* pullRows);
+
+// How much of the last line indexed so far has been read while the file is
+// still loading (0 once it is complete): a line that may go on. 0, or
+// DOC_FAILED when the lock was not obtained within LOCK_TIMEOUT.
+USHORT QueryOpenRowBytes(ULONGLONG* pcbRead);
 
 // The mode rows are formatted in from now on.
 void SetViewMode(ViewMode lMode);

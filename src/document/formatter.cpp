@@ -267,6 +267,18 @@ USHORT QueryRowsRead(ULONGLONG* pullRows) {
     return 0;
 }
 
+USHORT QueryOpenRowBytes(ULONGLONG* pcbRead) {
+    if (!pcbRead || !DocSemaphoresReady() ||
+        DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
+        return DOC_FAILED;
+    ULONGLONG cb = 0;
+    if (doc.hFile != HFILE_NONE && doc.cLines > 0 && doc.index.ppbChunks)
+        cb = doc.cbRead - LineStart(doc.cLines - 1);
+    DosReleaseMutexSem(doc.hmtxDoc);
+    *pcbRead = cb;
+    return 0;
+}
+
 void SetViewMode(ViewMode lMode) {
     doc.lViewMode.store(lMode);
 }

@@ -500,10 +500,13 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
 
     // The line budget cannot be met once the index is full: the rest is
     // left to the reader. Small blocks first, so that the first screen of a
-    // huge file costs what that of a small one does; large ones for a budget
-    // far into the file (a place to restore).
+    // huge file costs what that of a small one does. Nor is more than
+    // OPEN_READ_MAX read here, so that a file of a few long lines (or one
+    // line of gigabytes) opens at once too: the rest of a budget far into
+    // the file (a place to restore) is what the view's waits hurry the
+    // reader for.
     if (ullLineBudget > 1) {
-        while (doc.cLines < ullLineBudget && !doc.fIndexFull &&
+        while (doc.cLines < ullLineBudget && !doc.fIndexFull && doc.cbRead < OPEN_READ_MAX &&
                ReadNextBlock(doc.cbRead < READ_BLOCK ? READ_PAGE : READ_BLOCK)) {
         }
     }

@@ -134,8 +134,19 @@ static const DLGITEMRES aSearchItems[] = {
 static const DLGITEMRES aSearchingItems[] = {
     {WC_STATIC, "Target:", ID_UNNAMED, 2, 46, 211, 8, SS_TEXT | DT_CENTER | DT_TOP | WS_VISIBLE},
     {WC_STATIC, "", ST_TARGET, 2, 34, 211, 8, SS_TEXT | DT_CENTER | DT_TOP | WS_VISIBLE},
+    {WC_STATIC, "", ST_PROGRESS, 2, 25, 211, 8, SS_TEXT | DT_CENTER | DT_TOP | WS_VISIBLE},
     {WC_BUTTON, "Cancel", DID_CANCEL, 87, 8, 42, 16,
      BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+};
+
+// Go to: the label says a line or an offset, as the view is.
+static const DLGITEMRES aGotoItems[] = {
+    {WC_STATIC, "Line number:", ST_GOTO, 8, 34, 66, 8, SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE},
+    {WC_ENTRYFIELD, "", EF_GOTO, 78, 34, 92, 8,
+     ES_LEFT | ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "OK", DID_OK, 36, 8, 44, 14,
+     BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "Cancel", DID_CANCEL, 102, 8, 44, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 };
 
 // Search Result.
@@ -170,6 +181,8 @@ const DLGTEMPLATERES aresDialogs[] = {
     {IDD_SEARCHING, "Searching ...", 0, 0, 216, 64,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aSearchingItems, RES_COUNT(aSearchingItems)},
+    {IDD_GOTO, "Go to", 0, 0, 180, 50, FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS,
+     FCF_TITLEBAR | FCF_SYSMENU, aGotoItems, RES_COUNT(aGotoItems)},
     {IDD_FOUND, "Search Result", 0, 0, 191, 64,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aFoundItems, RES_COUNT(aFoundItems)},

@@ -15,21 +15,24 @@ static const HELPTABLEITEMRES aHelpTable[] = {
     {5050, 5050, 5050},  // "Searching ..."
     {5060, 5060, 5060},  // Search Result
     {IDD_FILEINFO, IDD_FILEINFO, IDD_FILEINFO},
+    {IDD_GOTO, IDD_GOTO, IDD_GOTO},
 };
 
 // Menu items: each command and submenu to the panel of its own number.
 static const HELPSUBITEMRES aMenuHelp[] = {
-    {9000, 9000},        {9001, 9001},
-    {9002, 9002},        {9003, 9003},
-    {9004, 9004},        {9005, 9005},
-    {9006, 9006},        {9100, 9100},
-    {9101, 9101},        {9102, 9102},
-    {9200, 9200},        {9201, 9201},
-    {9202, 9202},        {9203, 9203},
-    {9204, 9204},        {9205, 9205},
-    {9206, 9206},        {IDM_HELPMENU, IDM_HELP_GENERAL},
-    {IDM_HELP_USING, 0}, {IDM_HELP_GENERAL, IDM_HELP_GENERAL},
-    {IDM_HELP_KEYS, 0},  {IDM_HELP_INDEX, 0},
+    {9000, 9000},         {9001, 9001},
+    {9002, 9002},         {9003, 9003},
+    {9004, 9004},         {9005, 9005},
+    {9006, 9006},         {9100, 9100},
+    {9101, 9101},         {9102, 9102},
+    {9200, 9200},         {9201, 9201},
+    {9202, 9202},         {9203, 9203},
+    {9204, 9204},         {9205, 9205},
+    {9206, 9206},         {IDM_SEARCHPREV, IDM_SEARCHPREV},
+    {IDM_GOTO, IDM_GOTO}, {IDM_EDIT, IDM_EDIT},
+    {IDM_COPY, IDM_COPY}, {IDM_HELPMENU, IDM_HELP_GENERAL},
+    {IDM_HELP_USING, 0},  {IDM_HELP_GENERAL, IDM_HELP_GENERAL},
+    {IDM_HELP_KEYS, 0},   {IDM_HELP_INDEX, 0},
 };
 
 // The dialogs' OK and Cancel buttons.
@@ -60,5 +63,6 @@ const HELPSUBTABLERES aresHelpSubtables[] = {
     {5050, aSearchingHelp, RES_COUNT(aSearchingHelp)},
     {5060, aFoundHelp, RES_COUNT(aFoundHelp)},
     {IDD_FILEINFO, aFileInfoHelp, RES_COUNT(aFileInfoHelp)},
+    {IDD_GOTO, aButtonHelp, RES_COUNT(aButtonHelp)},
 };
 const ULONG cresHelpSubtables = RES_COUNT(aresHelpSubtables);

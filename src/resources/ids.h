@@ -20,6 +20,8 @@
 #define IDM_SEARCHMENU   9100
 #define IDM_SEARCH       9101
 #define IDM_SEARCHNEXT   9102
+#define IDM_SEARCHPREV   9103
+#define IDM_GOTO         9104
 #define IDM_OPTIONS      9200
 #define IDM_FONT         9202
 #define IDM_COLOR        9203
@@ -31,6 +33,8 @@
 #define IDM_VIEW_LINENUM 9212
 #define IDM_VIEW_HEX     9213
 #define IDM_HELPMENU     9300
+#define IDM_EDIT         9400
+#define IDM_COPY         9401
 #define IDM_HELP_USING   30001
 #define IDM_HELP_GENERAL 30002
 #define IDM_HELP_KEYS    30003
@@ -70,6 +74,15 @@
 #define IDS_APPTYPEERROR  21
 #define IDS_BADPATTERN    22
 #define IDS_TOOCOMPLEX    23
+#define IDS_GOTO          24  // the Go to dialog's caption
+#define IDS_PASTEND       25  // a line past the end (%llu asked, %lu shown)
+#define IDS_BADLINE       26  // a line number that is not one
+#define IDS_BADOFFSET     27  // an offset that is not one
+#define IDS_PASTENDHEX    28  // an offset past the end (%llX asked)
+#define IDS_SEARCHED      29  // progress: %lu rows searched
+#define IDS_SEARCHEDPCT   30  // progress: %lu rows searched, %lu%% of the file
+#define IDS_COPY          31  // the copy's caption
+#define IDS_COPYCUT       32  // a copy cut at its limit (%lu rows copied)
 #define IDS_INDEXFULL     40  // the line index could not grow (%lu: lines indexed)
 // A file that cannot be shown: IDS_CANNOTSHOW (%s: the name) and a reason.
 #define IDS_CANNOTSHOW   50
@@ -128,9 +141,15 @@
 // Searching ... (progress) and Search Result dialogs.
 #define IDD_SEARCHING 5050
 #define ST_TARGET     5051
+#define ST_PROGRESS   5052
 #define IDD_FOUND     5060
 #define ST_ROW        5061
 #define ST_COLUMN     5062
+
+// Go to dialog.
+#define IDD_GOTO 5070
+#define ST_GOTO  5071
+#define EF_GOTO  5072
 
 // Product information box.
 #define IDD_ABOUT      4500

@@ -17,6 +17,17 @@ const STRINGRES aresStrings[] = {
     {IDS_APPTYPEERROR, "ERROR 0x%04x: DosQueryAppType."},
     {IDS_BADPATTERN, "The regular expression is not valid: %s (at character %lu)."},
     {IDS_TOOCOMPLEX, "The pattern was too complex to test on some rows."},
+    {IDS_GOTO, "Go to"},
+    {IDS_PASTEND, "Line %llu is past the end of the file: the last line, %llu, is shown."},
+    {IDS_BADLINE, "Type a line number from 1 up."},
+    {IDS_BADOFFSET, "Type an offset in hex: 1A2B, 0x1A2B or 0000:1A2B."},
+    {IDS_PASTENDHEX, "Offset %llX is past the end of the file: the last row is shown."},
+    {IDS_SEARCHED, "%llu rows searched"},
+    {IDS_SEARCHEDPCT, "%llu rows searched, %lu%% of the file"},
+    {IDS_COPY, "Copy"},
+    {IDS_COPYCUT,
+     "The selection is too large to copy whole: its first %llu rows were copied (at most 64 MiB of "
+     "text)."},
     {IDS_INDEXFULL,
      "Not enough memory to index every line: the text views show the first %lu lines only. The Hex "
      "view shows the whole file."},

@@ -16,17 +16,18 @@ void PublishHit(BOOL fMarked) {
     fHitMarked = fMarked;
 }
 
-std::shared_ptr<ScanJob> MakeScanJob() {
+std::shared_ptr<ScanJob> MakeScanJob(BOOL fOpposite) {
     auto spJob = std::make_shared<ScanJob>();
     PrepareTarget(spJob->target, srq.szText, srq.fRegExp, srq.fCaseSensitive, CompiledRef());
     spJob->ulCodePage = usCodePage;
     spJob->lMode = lViewMode;
-    spJob->fReverse = srq.fReverse;
+    const BOOL fReverse = fOpposite ? !srq.fReverse : srq.fReverse;
+    spJob->fReverse = fReverse;
     if (srq.fFromTop) {
         spJob->ullStartRow = 0;
     } else if (sst.fContinue) {
         // The row beyond the hit: further hits in the hit's row are skipped.
-        if (srq.fReverse) {
+        if (fReverse) {
             if (ullHitRow == 0)
                 spJob->fNothingLeft = TRUE;
             else
@@ -54,14 +55,15 @@ void ShowNotFound(HWND hwnd, const ScanJob* pJob) {
 }
 
 // One scan with its progress dialog, and the result: TRUE for Again.
-BOOL ScanAndShow(HWND hwnd) {
+// fOpposite: against the request's direction, which stays as it is.
+BOOL ScanAndShow(HWND hwnd, BOOL fOpposite = FALSE) {
     // The old hit's row is drawn plain again: without this it kept its
     // exchanged colours after "Target not found!" until the next scroll.
     const BOOL fWasMarked = fHitMarked;
     PublishHit(FALSE);
     if (fWasMarked)
         WinInvalidateRect(hwnd, nullptr, FALSE);
-    std::shared_ptr<ScanJob> spJob = MakeScanJob();
+    std::shared_ptr<ScanJob> spJob = MakeScanJob(fOpposite);
     spCurrentScan = spJob;
     const ULONG ulResult =
         WinDlgBox(HWND_DESKTOP, hwnd, SrchingDlgProc, NULLHANDLE, IDD_SEARCHING, nullptr);
@@ -91,10 +93,13 @@ void RunSearch(HWND hwnd, USHORT usCmd) {
             srq.fFromTop = FALSE;  // Again set fContinue
         return;
     }
+    // Next and Previous: from the hit, Previous the other way round; Again
+    // in the result dialog keeps the way the command went.
+    const BOOL fOpposite = usCmd == IDM_SEARCHPREV;
     srq.fFromTop = FALSE;
     do {
         sst.fContinue = TRUE;
-    } while (ScanAndShow(hwnd));
+    } while (ScanAndShow(hwnd, fOpposite));
 }
 
 BOOL SearchCommand(HWND hwnd, USHORT usCmd) {
@@ -102,9 +107,13 @@ BOOL SearchCommand(HWND hwnd, USHORT usCmd) {
     case IDM_SEARCH:
         RunSearch(hwnd, usCmd);
         return TRUE;
+    case IDM_GOTO:
+        GotoCommand(hwnd);
+        return TRUE;
     case IDM_SEARCHNEXT:
-        // F8 reaches here whatever the menu shows: like the menu item, it
-        // does nothing while no hit is marked.
+    case IDM_SEARCHPREV:
+        // F8 and Shift+F8 reach here whatever the menu shows: like the menu
+        // items, they do nothing while no hit is marked.
         if (fHitMarked)
             RunSearch(hwnd, usCmd);
         return TRUE;

@@ -1,6 +1,7 @@
 // The Text Search dialog, the progress dialog and the result dialog.
 #include "search/search_internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -123,6 +124,40 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
+void FormatProgress(ULONGLONG ulStart, ULONGLONG ulNow, BOOL fReverse, ULONGLONG ulRows,
+                    ULONG ulReadPermille, PSZ pszOut, ULONG cbOut) {
+    const ULONGLONG cRows =
+        (fReverse ? ulStart - std::min(ulNow, ulStart) : ulNow - std::min(ulNow, ulStart));
+    CHAR szFormat[96] = "";
+    if (ulRows == 0) {
+        LoadResString(IDS_SEARCHED, szFormat, sizeof szFormat);
+        std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long long>(cRows));
+        return;
+    }
+    // Where the scan is in the file: its row among the rows indexed, scaled
+    // by the share of the file read so far (rows of a log are much alike).
+    const double dAt = std::min(1.0, double(ulNow) / double(ulRows)) *
+                       (std::min<ULONG>(ulReadPermille, 1000) / 1000.0);
+    LoadResString(IDS_SEARCHEDPCT, szFormat, sizeof szFormat);
+    std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long long>(cRows),
+                  static_cast<unsigned long>(dAt * 100.0));
+}
+
+namespace {
+
+void ShowProgress(HWND hwndDlg) {
+    const std::shared_ptr<ScanJob>& spJob = spCurrentScan;
+    if (!spJob || spJob->hwndDlg != hwndDlg)
+        return;
+    CHAR sz[128];
+    FormatProgress(spJob->ullStartRow, spJob->ullRowNow.load(std::memory_order_relaxed),
+                   spJob->fReverse, spJob->ullRowsKnown.load(std::memory_order_relaxed),
+                   spJob->ulReadPermille.load(std::memory_order_relaxed), sz, sizeof sz);
+    WinSetDlgItemText(hwndDlg, ST_PROGRESS, sz);
+}
+
+}  // namespace
+
 MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
@@ -130,9 +165,18 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         sst.fCancelled = FALSE;
         CenterDialog(hwndDlg);
         // Without a thread the dialog stays open until the user cancels it.
-        if (spCurrentScan)
-            StartScan(spCurrentScan, hwndDlg);
+        if (spCurrentScan && StartScan(spCurrentScan, hwndDlg)) {
+            ShowProgress(hwndDlg);
+            // A few times a second, from what the scan wrote last.
+            WinStartTimer(NULLHANDLE, hwndDlg, TID_PROGRESS, PROGRESS_INTERVAL);
+        }
         return 0;
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) != TID_PROGRESS)
+            break;
+        ShowProgress(hwndDlg);
+        return 0;
+
     case UM_SEARCHDONE: {
         // Only the message of this dialog's own scan, once it is complete.
         const std::shared_ptr<ScanJob>& spJob = spCurrentScan;
@@ -143,6 +187,7 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
             ulHitColumn = spJob->ulColumn;
         }
         sst.fContinue = FALSE;
+        WinStopTimer(NULLHANDLE, hwndDlg, TID_PROGRESS);
         WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
         return 0;
     }
@@ -156,6 +201,7 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
             spCurrentScan->fCancel.store(true);
         sst.fCancelled = TRUE;
         sst.fContinue = FALSE;
+        WinStopTimer(NULLHANDLE, hwndDlg, TID_PROGRESS);
         WinDismissDlg(hwndDlg, 0);
         return 0;
     default:

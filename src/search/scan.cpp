@@ -4,6 +4,7 @@
 // before its next row and never touches the state of a later scan.
 #include "search/search_internal.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -109,13 +110,40 @@ bool PastBound(ULONGLONG ullRow, ULONGLONG ullBound, BOOL fReverse) {
 
 }  // namespace
 
-void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
-                 ULONGLONG ullBound, const std::function<bool()>& fnStop, StretchResult& res) {
+void NoteExtent(ScanJob& job) {
+    ULONGLONG ulRows = 0;
+    ULONG ulWidth = 0;
+    BOOL fComplete = FALSE;
+    ULONGLONG cbRead = 0, cbFile = 0;
+    if (QueryDocExtent(&ulRows, &ulWidth, &fComplete) != 0 || QueryDocBytes(&cbRead, &cbFile) != 0)
+        return;
+    const ULONG ulPermille =
+        fComplete || cbFile == 0
+            ? 1000
+            : static_cast<ULONG>(std::min<ULONGLONG>(cbRead, cbFile) * 1000 / cbFile);
+    job.ulReadPermille.store(ulPermille, std::memory_order_relaxed);
+    job.ullRowsKnown.store(ulRows, std::memory_order_relaxed);
+}
+
+void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
+                 ULONGLONG ullBound, const std::function<bool()>& fnStop,
+                 const std::function<bool()>& fnNotes, StretchResult& res) {
     res = StretchResult{};
     std::vector<char> buf;
     LoadWatch lw;
     const BOOL fReverse = job.fReverse;
     ULONGLONG r = ullFrom;
+    ULONG cUntilNote = 0;
+    auto Note = [&](ULONGLONG ull) {
+        if (fnNotes && !fnNotes())
+            return;
+        job.ullRowNow.store(ull, std::memory_order_relaxed);
+        // Now and then, and never under the document's lock.
+        if (++cUntilNote >= 4096) {
+            cUntilNote = 0;
+            NoteExtent(job);
+        }
+    };
     // Every exit but a hit and a stop is the end, or the bound reached.
     auto Step = [&](ULONGLONG ullDone) {
         if (PastBound(ullDone, ullBound, fReverse))
@@ -127,6 +155,7 @@ void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGL
         return true;
     };
     for (;;) {
+        Note(r);
         if (job.fCancel.load(std::memory_order_relaxed) || (fnStop && fnStop())) {
             res.fStopped = true;
             return;
@@ -141,6 +170,8 @@ void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGL
         }
         // Runs of rows; only a row holding a candidate is tested, and its
         // own test gives the answer and the column.
+        if (!fnNotes || fnNotes())
+            NoteExtent(job);
         RowSpan rs{};
         if (SearchRows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0) {
             res.fEnd = true;
@@ -156,6 +187,7 @@ void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGL
         }
         if (rs.ulResult == SPAN_GIVEUP) {
             for (ULONGLONG ull = fReverse ? rs.ullLast : rs.ullFirst;;) {
+                Note(ull);
                 if (job.fCancel.load(std::memory_order_relaxed)) {
                     res.fStopped = true;
                     return;
@@ -177,6 +209,7 @@ void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGL
 
 void RunScan(ScanJob& job) {
     job.fFound = FALSE;
+    NoteExtent(job);
     if (job.fNothingLeft)
         return;
     Hurry hurry;
@@ -185,7 +218,8 @@ void RunScan(ScanJob& job) {
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
     StretchResult res;
-    ScanStretch(job, matcher, plan, job.ullStartRow, job.fReverse ? 0 : ~0ull, nullptr, res);
+    ScanStretch(job, matcher, plan, job.ullStartRow, job.fReverse ? 0 : ~0ull, nullptr, nullptr,
+                res);
     job.fFound = res.fFound ? TRUE : FALSE;
     job.ullRow = res.ullRow;
     job.ulColumn = res.ulColumn;

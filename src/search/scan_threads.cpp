@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -27,7 +28,7 @@ struct Slot {
 };
 
 struct Shared {
-    const ScanJob* pJob = nullptr;
+    ScanJob* pJob = nullptr;
     ULONGLONG cRows = 0;
     ULONGLONG cPerStretch = 1;
     ULONG cStretches = 0;
@@ -35,6 +36,11 @@ struct Shared {
     // The earliest stretch that ended the scan so far.
     std::atomic<ULONG> iFirstEnd{0xFFFFFFFFu};
     std::vector<Slot> vSlot;
+    // Stretches 0 to iAllDone - 1 are done: the worker on stretch iAllDone
+    // notes the progress.
+    std::mutex mtxDone;
+    std::vector<bool> vfDone;
+    std::atomic<ULONG> iAllDone{0};
 };
 
 // The first row of stretch i and its bound (its last row in scan order).
@@ -53,7 +59,7 @@ void StretchRows(const Shared& sh, ULONG i, ULONGLONG* pullFrom, ULONGLONG* pull
 }
 
 void Worker(Shared& sh, SearchTarget& tgt) {
-    const ScanJob& job = *sh.pJob;
+    ScanJob& job = *sh.pJob;
     // Each worker its own matcher and plan: their buffers and compiled
     // records serve one match at a time.
     RowMatcher matcher(tgt, job.ulCodePage, job.lMode);
@@ -68,7 +74,16 @@ void Worker(Shared& sh, SearchTarget& tgt) {
         Slot& slot = sh.vSlot[i];
         ScanStretch(
             job, matcher, plan, ullFrom, ullBound,
-            [&sh, i] { return sh.iFirstEnd.load(std::memory_order_relaxed) < i; }, slot.res);
+            [&sh, i] { return sh.iFirstEnd.load(std::memory_order_relaxed) < i; },
+            [&sh, i] { return sh.iAllDone.load(std::memory_order_relaxed) == i; }, slot.res);
+        {
+            std::lock_guard<std::mutex> lock(sh.mtxDone);
+            sh.vfDone[i] = true;
+            ULONG iAll = sh.iAllDone.load();
+            while (iAll < sh.cStretches && sh.vfDone[iAll])
+                ++iAll;
+            sh.iAllDone.store(iAll);
+        }
         slot.fLimitHit = matcher.fLimitHit;
         if (slot.res.fFound || slot.res.fEnd) {
             ULONG iOld = sh.iFirstEnd.load();
@@ -130,6 +145,7 @@ bool RunScanThreaded(ScanJob& job) {
         t.spCompiled = std::shared_ptr<REGEXP>(pre, RegRelease);
     }
     sh.vSlot.resize(sh.cStretches);
+    sh.vfDone.resize(sh.cStretches);
     std::vector<std::thread> vThread;
     for (ULONG w = 1; w < cWorkers; ++w) {
         try {

@@ -163,6 +163,14 @@ struct ScanJob {
     HWND hwndDlg = NULLHANDLE;
     std::atomic<bool> fCancel{false};
     std::atomic<bool> fDone{false};  // set (release) after the result
+    // The row the scan has come to, for the progress dialog's timer; the
+    // scan writes it as it goes, nothing waits for it.
+    std::atomic<ULONGLONG> ullRowNow{0};
+    // The rows indexed and the share of the file read (per mille), as the
+    // scan last asked the document: the dialog never waits for its lock,
+    // which a scan may hold for a long run of rows.
+    std::atomic<ULONGLONG> ullRowsKnown{0};
+    std::atomic<ULONG> ulReadPermille{0};
     BOOL fFound = FALSE;
     ULONGLONG ullRow = 0;
     ULONG ulColumn = 0;
@@ -183,9 +191,11 @@ struct StretchResult {
 // the end, a stop, or once every row up to ullBound (inclusive; ~0 forward
 // or 0 back: no bound) is tested. A run of rows may take it past the
 // bound: a hit found there is still the first one after ullFrom.
-// fnStop (may be empty) is asked before each run of rows.
-void ScanStretch(const ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
-                 ULONGLONG ullBound, const std::function<bool()>& fnStop, StretchResult& res);
+// fnStop (may be empty) is asked before each run of rows; the progress is
+// noted in job while fnNotes (empty: always) says so.
+void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
+                 ULONGLONG ullBound, const std::function<bool()>& fnStop,
+                 const std::function<bool()>& fnNotes, StretchResult& res);
 // The scan of a loaded file over a few threads, each taking the next
 // stretch of rows, the first stretch in scan order that ends the scan
 // giving the answer: exactly the answer of a scan on one thread. FALSE
@@ -221,12 +231,34 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// How often the progress dialog shows how far its scan has come.
+#define TID_PROGRESS      1
+#define PROGRESS_INTERVAL 250
+// The progress text of a scan from ulStart that has come to ulNow, in
+// pszOut: rows searched and, when it can be told, the share of the file.
+// ulRows: the rows indexed (0: not known), ulReadPermille: the share of the
+// file read.
+void FormatProgress(ULONGLONG ulStart, ULONGLONG ulNow, BOOL fReverse, ULONGLONG ulRows,
+                    ULONG ulReadPermille, PSZ pszOut, ULONG cbOut);
+// The scan's look at the document for the progress dialog.
+void NoteExtent(ScanJob& job);
+
 // The scan the progress dialog runs; set by RunSearch before the dialog.
 extern std::shared_ptr<ScanJob> spCurrentScan;
-// Makes the job of the next scan from the request, the view and the state.
-std::shared_ptr<ScanJob> MakeScanJob();
+// Makes the job of the next scan from the request, the view and the state;
+// fOpposite: in the direction other than the request's (Previous).
+std::shared_ptr<ScanJob> MakeScanJob(BOOL fOpposite = FALSE);
 
 void RunSearch(HWND hwnd, USHORT usCmd);
+
+// Go to: the dialog, and the number typed in it (a line from 1, or with
+// fHex an offset in hex: 1A2B, 0x1A2B or 0000:1A2B); FALSE when it is none.
+MRESULT EXPENTRY GotoDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL ParseGotoText(PCSZ psz, BOOL fHex, ULONGLONG* pullValue);
+// Runs the dialog and puts the line (the row of the offset) in the middle
+// of the window, waiting for it while the file loads; past the end the
+// last row, and a box says so.
+void GotoCommand(HWND hwnd);
 
 // The shared hit: marks the search's hit for the painter and the menus.
 void PublishHit(BOOL fMarked);

@@ -43,6 +43,14 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return ViewChar(hwnd, mp1, mp2);
     case WM_TIMER:
         return ViewTimer(hwnd, mp1, mp2);
+    case WM_BUTTON1DOWN:
+        return ViewButton1Down(hwnd, mp1, mp2);
+    case WM_BUTTON1DBLCLK:
+        return ViewButton1DblClk(hwnd, mp1, mp2);
+    case WM_BUTTON1UP:
+        return ViewButton1Up(hwnd, mp1, mp2);
+    case WM_MOUSEMOVE:
+        return ViewMouseMove(hwnd, mp1, mp2);
 
     case WM_SAVEAPPLICATION:
         return SaveApplication(hwnd);

@@ -22,6 +22,11 @@ void FreePopupMenu() {
     }
 }
 
+static BOOL HaveSelection() {
+    SelPoint spFrom{}, spTo{};
+    return QuerySelection(&spFrom, &spTo);
+}
+
 static void CheckViewItems(HWND hwndMenuWnd) {
     static const USHORT ausViewItems[] = {IDM_VIEW_TEXT, IDM_VIEW_LINENUM, IDM_VIEW_HEX};
     for (USHORT usItem : ausViewItems)
@@ -49,7 +54,13 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
     case IDM_SEARCH:
     case IDM_SEARCHNEXT:
+    case IDM_SEARCHPREV:
+    case IDM_GOTO:
         SearchCommand(hwnd, usCmd);
+        return 0;
+
+    case IDM_COPY:
+        CopySelection(hwnd);
         return 0;
 
     case IDM_FONT:
@@ -72,6 +83,8 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 MRESULT ShellInitMenu(HWND) {
     SetItemAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
+    SetItemAttr(hwndMenu, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
+    SetItemAttr(hwndMenu, IDM_COPY, MIA_DISABLED, !HaveSelection());
     CheckViewItems(hwndMenu);
     return 0;
 }
@@ -121,6 +134,8 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     SetItemAttr(hwndPopup, IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
     SetItemAttr(hwndPopup, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
+    SetItemAttr(hwndPopup, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
+    SetItemAttr(hwndPopup, IDM_COPY, MIA_DISABLED, !HaveSelection());
     CheckViewItems(hwndPopup);
     SetItemAttr(hwndPopup, usCodePage, MIA_CHECKED, TRUE);
 
@@ -130,6 +145,8 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT ShellChord(HWND hwnd) {
+    // Button 1 held for the chord began no selection drag.
+    CancelDrag();
     // The Pick dialog runs whatever the state of the menu items.
     WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(IDM_PICK), MPVOID);
     return 0;

@@ -84,6 +84,8 @@ BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
         ConvertTopRow(&vs.ullTopRow, lNew == VIEW_HEX);
         fHitMarked = FALSE;
     }
+    // The selection's places belong to the rows of the old view.
+    ClearSelection();
     InvalidateAll(hwnd);
     return TRUE;
 }

@@ -30,6 +30,7 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     ShowPlace(0, 0);
     fHitMarked = FALSE;
     ullHitRow = 0;
+    ClearSelection();
     ulHitColumn = 0;
     fFileLoaded = TRUE;
     return TRUE;

@@ -48,6 +48,8 @@ BOOL GrowRowBuffer(ULONG cbNeeded, ULONG cbKeep) {
 // How often a paint that waits for the reader looks at its progress: short,
 // since the hurried reader fills a window's rows in moments.
 constexpr ULONG ROW_WAIT_POLL = 10;
+// The most of one line the first paint waits for (see WaitForRows).
+constexpr ULONGLONG ROW_WAIT_BYTES = 1ull << 20;
 
 // While the file is still arriving, hold the paint until the rows that fill
 // the window can be fetched or loading ends. In the hex view the row count
@@ -74,6 +76,13 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch) {
             break;
         const ULONGLONG ullNeed = fHex ? std::min(ullEnough, vs.ullRows) : ullEnough;
         if (fComplete || ullRead >= ullNeed)
+            break;
+        // A line still being read that is already longer than any window
+        // shows is drawn as far as it goes: the rows after it may lie
+        // gigabytes further on, and the loading timer draws them once read.
+        ULONGLONG cbOpenRow = 0;
+        if (!fHex && ullRead > vs.ullTopRow && QueryOpenRowBytes(&cbOpenRow) == 0 &&
+            cbOpenRow >= ROW_WAIT_BYTES)
             break;
         if (!fHurried) {
             HurryReader(TRUE);
@@ -320,7 +329,111 @@ void DrawLongRow(HPS hps, LONG y, ULONGLONG ullRow, const LongRowPitch& lrp, LON
             static_cast<LONG>(rp.cchPrefix > ich ? rp.cchPrefix - ich : 0));
 }
 
+// The length of the character at pch (at most cb bytes) as the painter
+// splits the row: under UTF-8 a whole valid sequence, otherwise one byte.
+ULONG CharLength(const CHAR* pch, ULONG cb, USHORT usCp) {
+    const BYTE b = static_cast<BYTE>(pch[0]);
+    if (usCp != 1208 || b < 0xC2 || b > 0xF4)
+        return 1;
+    const ULONG n = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (n > cb)
+        return 1;
+    for (ULONG i = 1; i < n; ++i)
+        if ((static_cast<BYTE>(pch[i]) & 0xC0) != 0x80)
+            return 1;
+    return n;
+}
+
+// The part of a row from ichFrom to ichTo (byte positions at characters)
+// drawn where the whole row puts it: the characters before it are only
+// measured.
+void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
+                 ULONG ichTo) {
+    TextRun aRuns[MAX_RUNS];
+    const int cRuns = RowRuns(pch, cch, -1, aRuns);
+    ichTo = std::min(ichTo, cch);
+    POINTL ptl = {-static_cast<LONG>(std::min<ULONG>(ulOffset, 0x7FFFFFFF)), y};
+    GpiMove(hps, &ptl);
+    ULONG ich = 0;
+    for (int iRun = 0; iRun < cRuns && ich < ichTo; ++iRun) {
+        const ULONG ichEnd = std::min(aRuns[iRun].ichEnd, ichTo);
+        const USHORT usCp = aRuns[iRun].usCp;
+        if (static_cast<USHORT>(GpiQueryCp(hps)) != usCp)
+            GpiSetCp(hps, usCp);
+        while (ich < ichEnd) {
+            const BOOL fShow = ich >= ichFrom;
+            const ULONG ichStop = fShow ? ichEnd : std::min(ichEnd, ichFrom);
+            const LONG cchPiece = PieceLength(pch, ich, ichStop, usCp);
+            GpiSetMix(hps, fShow ? FM_OVERPAINT : FM_LEAVEALONE);
+            GpiSetBackMix(hps, fShow ? BM_OVERPAINT : BM_LEAVEALONE);
+            if (GpiCharString(hps, cchPiece, pch + ich) == GPI_ERROR)
+                return;
+            ich += static_cast<ULONG>(cchPiece);
+        }
+    }
+}
+
 }  // namespace
+
+ULONG FetchShownRow(ULONGLONG ullRow, PCCH* ppch) {
+    ULONG cch = 0, cchWhole = 0;
+    *ppch = pchRow;
+    if (FetchExpandedRow(ullRow, &cch, &cchWhole))
+        return cch;
+    // A row too long to fetch whole: its first CCH_WHOLE_ROW characters.
+    RowPart rp{};
+    if (!GrowRowBuffer(CCH_WHOLE_ROW, 0) ||
+        FetchRowPart(ullRow, 0, usTabWidth, pchRow, CCH_WHOLE_ROW, &rp) != 0)
+        return 0;
+    return rp.cchPart;
+}
+
+void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars) {
+    vChars.clear();
+    TextRun aRuns[MAX_RUNS];
+    const int cRuns = RowRuns(pch, cch, -1, aRuns);
+    ULONG ich = 0;
+    for (int iRun = 0; iRun < cRuns; ++iRun) {
+        const USHORT usCp = aRuns[iRun].usCp;
+        while (ich < aRuns[iRun].ichEnd) {
+            const ULONG cb = CharLength(pch + ich, aRuns[iRun].ichEnd - ich, usCp);
+            ULONG ulChar = 0;
+            if (GpiDecodeCpToUtf32(usCp, reinterpret_cast<const UCHAR*>(pch + ich), cb, 0,
+                                   &ulChar) != 1)
+                ulChar = static_cast<BYTE>(pch[ich]);
+            vChars.push_back({ich, cb, ulChar, usCp});
+            ich += cb;
+        }
+    }
+}
+
+ULONG ShownByteAtX(HPS hps, PCCH pch, ULONG cch, long long llX) {
+    if (llX <= 0)
+        return 0;
+    std::vector<ShownChar> vChars;
+    ShownChars(pch, cch, vChars);
+    GpiSetMix(hps, FM_LEAVEALONE);
+    GpiSetBackMix(hps, BM_LEAVEALONE);
+    POINTL ptl = {0, 0};
+    GpiMove(hps, &ptl);
+    LONG xStart = 0;
+    ULONG ulResult = cch;
+    for (const ShownChar& c : vChars) {
+        if (static_cast<USHORT>(GpiQueryCp(hps)) != c.usCp)
+            GpiSetCp(hps, c.usCp);
+        if (GpiCharString(hps, static_cast<LONG>(c.cb), pch + c.ib) == GPI_ERROR ||
+            !GpiQueryCurrentPosition(hps, &ptl))
+            break;
+        // Left of a character's middle is before it.
+        if (llX < (static_cast<long long>(xStart) + ptl.x) / 2 + 1) {
+            ulResult = c.ib;
+            break;
+        }
+        xStart = ptl.x;
+    }
+    GpiSetMix(hps, FM_OVERPAINT);
+    return ulResult;
+}
 
 void ReleaseLongRowBuffer() {
     // A buffer grown for a very long row is not kept for the next file.
@@ -383,6 +496,43 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRo
     return TRUE;
 }
 
+// The selection, in colours of its own: white on dark blue (the hit mark
+// exchanges the view's two colours, so the two never look alike), or
+// black on cyan when the view itself uses dark blue.
+void PaintSelection(HPS hps) {
+    SelPoint spFrom{}, spTo{};
+    if (!QuerySelection(&spFrom, &spTo))
+        return;
+    const ULONG ulVisible = RowsPerWindow() + 1;
+    const ULONGLONG ulFirst = std::max(spFrom.ullRow, vs.ullTopRow);
+    const unsigned long long ullEnd =
+        std::min<unsigned long long>(static_cast<unsigned long long>(spTo.ullRow) + 1,
+                                     static_cast<unsigned long long>(vs.ullTopRow) + ulVisible);
+    if (ulFirst >= ullEnd)
+        return;
+    const BOOL fBlue = lForeColor == CLR_DARKBLUE || lBackColor == CLR_DARKBLUE;
+    SHORT cxEmInc = vs.cxEmInc, cxAveChar = vs.cxAveChar;
+    SHORT cxMaxChar = vs.cxMaxChar, cyPitch = vs.cyRow;
+    SelectViewFont(hps, &cxEmInc, &cxAveChar, &cxMaxChar, &cyPitch);
+    const LONG h = cyPitch > 0 ? cyPitch : 1;
+    GpiSetColor(hps, fBlue ? CLR_BLACK : CLR_WHITE);
+    GpiSetBackColor(hps, fBlue ? CLR_CYAN : CLR_DARKBLUE);
+    for (unsigned long long r = ulFirst; r < ullEnd; ++r) {
+        PCCH pch = nullptr;
+        const ULONG cch = FetchShownRow(r, &pch);
+        const ULONG ichFrom = r == spFrom.ullRow ? spFrom.ib : 0;
+        const ULONG ichTo = r == spTo.ullRow ? spTo.ib : cch;
+        if (ichFrom >= ichTo)
+            continue;
+        const LONG y =
+            static_cast<LONG>(vs.cyClient - (static_cast<long long>(r) - vs.ullTopRow + 1) * h);
+        DrawRowPart(hps, y, pch, cch, vs.ulHorzOffset, ichFrom, ichTo);
+    }
+    GpiSetMix(hps, FM_OVERPAINT);
+    GpiSetBackMix(hps, BM_LEAVEALONE);
+    RestoreViewFont(hps);
+}
+
 MRESULT ViewPaint(HWND hwnd) {
     RECTL rclUpdate{};
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rclUpdate);
@@ -407,6 +557,9 @@ MRESULT ViewPaint(HWND hwnd) {
         GpiSetBackMix(hps, BM_OVERPAINT);
         PaintRows(hps, vs.cyClient, nullptr, ullHitRow, FALSE);
     }
+
+    if (fFileLoaded)
+        PaintSelection(hps);
 
     WinEndPaint(hps);
 

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/ids.h"
 #include "state/state.h"

@@ -8,6 +8,8 @@
 #include "platform/pmdef.h"
 #include "document/document.h"
 
+#include <string>
+
 // Lines beyond the wanted top row that an open reads before it returns.
 #define LINE_BUDGET 50
 
@@ -101,6 +103,31 @@ BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOf
               ViewMode lMode);
 // No file is shown (a start-up that opened nothing): fFileLoaded is FALSE.
 void ShowNoFile();
+
+// The selection: from one place in the shown rows to another, each a row
+// and a byte of the row as shown (tabs expanded), at a character.
+struct SelPoint {
+    ULONGLONG ullRow;
+    ULONG ib;
+};
+// The selection in order; FALSE when nothing is selected.
+BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo);
+// Nothing selected any more (a new file, another view mode).
+void ClearSelection();
+// The selected text as shown, in UTF-8, rows ended by "\n"; at most
+// cbLimit bytes of whole rows: *pcRows the rows taken, *pfCut when rows
+// were left out.
+std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut);
+// Copy: the selection to the clipboard. Its limit, stated in the help.
+#define COPY_LIMIT (64ul * 1024 * 1024)
+void CopySelection(HWND hwnd);
+// A chord ends a drag the first button began.
+void CancelDrag();
+// Mouse messages of the view: selecting with button 1.
+MRESULT ViewButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT ViewButton1Up(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT ViewMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2);
 
 // Client window messages of the view (the shell's ClientWndProc calls them).
 MRESULT ViewPaint(HWND hwnd);

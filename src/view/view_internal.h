@@ -3,6 +3,8 @@
 
 #include "platform/pmdef.h"
 
+#include <vector>
+
 // TRUE while the font selected by SelectViewFont has put up the wait pointer
 // (font.cpp, for the painter).
 BOOL SelectViewFontWaitPointer();
@@ -16,3 +18,22 @@ void RefreshExtent();
 void InvalidateAll(HWND hwnd);
 // Tells the user once per file that its index could not hold every line.
 void ShowIndexFull(HWND hwnd);
+
+// What the selection and the copy need of the painter (paint.cpp).
+// Row ullRow as the view shows it (tabs expanded), in the painter's buffer:
+// valid until the next fetch; the result is its length (a row longer than
+// the painter fetches whole: its first 65536 characters).
+ULONG FetchShownRow(ULONGLONG ullRow, PCCH* ppch);
+// One character of a shown row: its bytes, the character, its code page.
+struct ShownChar {
+    ULONG ib;
+    ULONG cb;
+    ULONG ulChar;  // Unicode
+    USHORT usCp;
+};
+// The characters of a shown row, as the painter draws them.
+void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars);
+// The byte position of the character boundary nearest llX pels from the
+// row's left edge, measured in hps (with the view's font selected).
+ULONG ShownByteAtX(HPS hps, PCCH pch, ULONG cch, long long llX);
+void PaintSelection(HPS hps);

@@ -59,3 +59,37 @@ TEST_F(DocTest, RowsReadWithoutADocument) {
         EXPECT_EQ(ulRead, 7u);
     }
 }
+
+// A file of one line longer than the open reads: the open returns with the
+// line's beginning, and tells how much of the open line is read; a line of
+// ordinary length under the same budget is read whole at the open.
+TEST_F(DocTest, TheOpenReadsAtMostItsShareOfOneLongLine) {
+    const std::string s = "start " + std::string(3 * OPEN_READ_MAX, 'x') + "\nafter\n";
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    ULONGLONG ulReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
+    ULONGLONG cbRead = 0, cbOpen = 0;
+    ASSERT_EQ(QueryDocBytes(&cbRead, nullptr), 0);
+    EXPECT_LE(cbRead, ULONGLONG(OPEN_READ_MAX + READ_BLOCK));
+    EXPECT_EQ(ulReady, 1u);
+    ASSERT_EQ(QueryOpenRowBytes(&cbOpen), 0);
+    EXPECT_EQ(cbOpen, cbRead) << "all of it belongs to the one line still open";
+    char ach[6];
+    ULONG cbRow = 0;
+    ASSERT_EQ(FetchRow(0, ach, sizeof ach, &cbRow), 0);
+    EXPECT_EQ(std::string(ach, sizeof ach), "start ");
+
+    SetReadPace(0, FALSE);
+    BOOL fComplete = FALSE;
+    ULONGLONG ulRows = 0;
+    ULONG ulWidth = 0;
+    for (int i = 0; i < 2000 && !fComplete; ++i) {
+        ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+        if (!fComplete)
+            DosSleep(5);
+    }
+    ASSERT_TRUE(fComplete);
+    ASSERT_EQ(QueryOpenRowBytes(&cbOpen), 0);
+    EXPECT_EQ(cbOpen, 0u) << "nothing is open once the file is read";
+    EXPECT_EQ(Row(1), "after");
+}

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,9 +96,13 @@ std::string KeyName(const ACCEL& a) {
         s += "Shift+";
     if (a.fs & AF_ALT)
         s += "Alt+";
+    if (!(a.fs & AF_VIRTUALKEY))
+        return s + static_cast<char>(std::toupper(a.key));
     if (a.key >= VK_F1 && a.key <= VK_F12)
         return s + "F" + std::to_string(a.key - VK_F1 + 1);
     switch (a.key) {
+    case VK_INSERT:
+        return s + "Insert";
     case VK_PAGEUP:
         return s + "PgUp";
     case VK_PAGEDOWN:

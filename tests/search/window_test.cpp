@@ -562,3 +562,236 @@ TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom) {
 }
 
 }  // namespace
+
+namespace {
+
+class PreviousHit : public SearchWindow {};
+
+// Previous goes from the hit the other way with the same target and
+// options, Again keeps its way, and F8 keeps the request's direction.
+TEST_F(PreviousHit, ShiftF8GoesBackF8KeepsTheRequestsDirection) {
+    StartOn(WriteFile(Lines()));
+    AnswerSearch("word", {.fFromTop = true});
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    F8();  // forward: 120 ("Word", case ignored)
+    ASSERT_EQ(ullHitRow, 120u);
+    // Previous, stop at once.
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SEARCHPREV),
+               MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    EXPECT_EQ(ullHitRow, 10u);
+    EXPECT_FALSE(srq.fReverse);  // the request is as it was
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    F8();
+    EXPECT_EQ(ullHitRow, 120u);
+    // Previous with Again: 10, then nothing before it.
+    AnswerProgress();
+    AnswerResult(DID_OK);
+    AnswerProgress();
+    Command(IDM_SEARCHPREV);
+    EXPECT_EQ(Shown().first, "11");
+    EXPECT_TRUE(NotFoundShown());
+    EXPECT_FALSE(fHitMarked);
+    // Without a hit Previous is disabled and does nothing.
+    WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_SEARCHMENU), MPFROMHWND(hwndMenu));
+    EXPECT_TRUE(MenuAttr(hwndMenu, IDM_SEARCHPREV, MIA_DISABLED));
+    const size_t cShown = TestSeamDialogsShown().size();
+    Command(IDM_SEARCHPREV);
+    EXPECT_EQ(TestSeamDialogsShown().size(), cShown);
+}
+
+// In a reverse request Previous goes forward.
+TEST_F(PreviousHit, AReverseRequestsPreviousGoesForward) {
+    StartOn(WriteFile(Lines()));
+    vs.ullTopRow = 160;
+    AnswerSearch("word", {.fReverse = true});
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    ASSERT_EQ(ullHitRow, 150u);
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCHPREV);
+    EXPECT_EQ(ullHitRow, 150u);  // nothing after 150: not found
+    EXPECT_TRUE(NotFoundShown());
+}
+
+}  // namespace
+
+namespace {
+
+// The progress dialog tells how far a long scan has come, from its timer.
+TEST_F(SearchWindow, ProgressTextMovesDuringALongScan) {
+    std::string s;
+    for (int i = 0; i < 60000; ++i)
+        s += std::string(300, 'q') + "\n";
+    StartOn(WriteFile(s));
+    AnswerSearch("(q+)+z", {.fFromTop = true, .fRegExp = true});
+    std::vector<std::string> vstrSeen;
+    TestSeamOnDialog([&](HWND hwndDlg) {
+        // Each tick of the dialog's timer shows where the scan has come to.
+        for (int i = 0; i < 20000 && vstrSeen.size() < 3; ++i) {
+            WinSendMsg(hwndDlg, WM_TIMER, MPFROMSHORT(TID_PROGRESS), MPVOID);
+            const std::string str = TestSeamSnapshot(hwndDlg).Control(ST_PROGRESS)->strText;
+            if (vstrSeen.empty() || vstrSeen.back() != str)
+                vstrSeen.push_back(str);
+            DosSleep(1);
+        }
+        TestSeamPress(hwndDlg, DID_CANCEL);
+    });
+    Command(IDM_SEARCH);
+    ASSERT_GE(vstrSeen.size(), 3u) << (vstrSeen.empty() ? "" : vstrSeen[0]);
+    EXPECT_NE(vstrSeen[1].find(" rows searched, "), std::string::npos) << vstrSeen[1];
+    EXPECT_NE(vstrSeen[2].find("% of the file"), std::string::npos) << vstrSeen[2];
+    EXPECT_TRUE(sst.fCancelled);
+}
+
+// The text itself: rows counted in the scan's direction, the place scaled
+// by the share of the file read.
+TEST_F(SearchWindow, ProgressTextCountsRowsAndTheShareOfTheFile) {
+    StartOn(WriteFile(Lines()));
+    CHAR sz[128];
+    FormatProgress(0, 10, FALSE, 0, 0, sz, sizeof sz);
+    EXPECT_STREQ(sz, "10 rows searched");  // the rows not known yet
+    FormatProgress(0, 100, FALSE, 200, 1000, sz, sizeof sz);
+    EXPECT_STREQ(sz, "100 rows searched, 50% of the file");
+    FormatProgress(150, 50, TRUE, 200, 1000, sz, sizeof sz);
+    EXPECT_STREQ(sz, "100 rows searched, 25% of the file");
+    // Half the file read: the rows known are its first half.
+    FormatProgress(0, 100, FALSE, 200, 500, sz, sizeof sz);
+    EXPECT_STREQ(sz, "100 rows searched, 25% of the file");
+}
+
+}  // namespace
+
+namespace {
+
+class GotoLine : public SearchWindow {
+protected:
+    // The Go to dialog: types pszText and presses idButton; the dialog's
+    // text as it opened goes to *pstrShown.
+    static void AnswerGoto(const char* pszText, std::string* pstrShown = nullptr,
+                           ULONG idButton = DID_OK) {
+        std::string strText = pszText;
+        TestSeamOnDialog([=](HWND hwndDlg) {
+            if (pstrShown)
+                *pstrShown = TestSeamSnapshot(hwndDlg).Control(EF_GOTO)->strText;
+            const HWND hwndField = WinWindowFromID(hwndDlg, EF_GOTO);
+            WinSetWindowText(hwndField, "");
+            TestSeamType(hwndField, strText.c_str());
+            TestSeamPress(hwndDlg, idButton);
+        });
+    }
+    static ULONGLONG CentredTop(ULONGLONG ulRow) {
+        const ULONG ulPage = vs.cyClient / vs.cyRow;
+        return ulRow - ulPage / 2;
+    }
+};
+
+TEST_F(GotoLine, ParsesLinesAndHexOffsets) {
+    struct Case {
+        const char* psz;
+        BOOL fHex;
+        BOOL fOk;
+        ULONGLONG ull;
+    } aCases[] = {
+        {"1", FALSE, TRUE, 1},
+        {" 90000 ", FALSE, TRUE, 90000},
+        {"0", FALSE, FALSE, 0},
+        {"12a", FALSE, FALSE, 0},
+        {"", FALSE, FALSE, 0},
+        {"-3", FALSE, FALSE, 0},
+        {"1A2B", TRUE, TRUE, 0x1A2B},
+        {"0x1a2b", TRUE, TRUE, 0x1A2B},
+        {"0001:0010", TRUE, TRUE, 0x10010},
+        {"0", TRUE, TRUE, 0},
+        {"0x", TRUE, FALSE, 0},
+        {"12:", TRUE, FALSE, 0},
+        {"1:2:3", TRUE, FALSE, 0},
+        {"g", TRUE, FALSE, 0},
+        {"12345678901234567", TRUE, FALSE, 0},
+    };
+    for (const Case& c : aCases) {
+        ULONGLONG ull = 0;
+        EXPECT_EQ(ParseGotoText(c.psz, c.fHex, &ull), c.fOk) << c.psz;
+        if (c.fOk) {
+            EXPECT_EQ(ull, c.ull) << c.psz;
+        }
+    }
+}
+
+// A line not read yet is waited for (the wait pointer) and centred; the
+// dialog opens with what was typed last.
+TEST_F(GotoLine, ALineOfALoadingFileIsWaitedForAndCentred) {
+    SetReadPace(READ_PACE, TRUE);
+    std::string s;
+    for (int i = 0; i < 200000; ++i)
+        s += "line " + std::to_string(i + 1) + "\n";
+    Start({WriteFile(s)});
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
+    WinUpdateWindow(hwndClient);
+    ULONGLONG ulRead = 0;
+    QueryRowsRead(&ulRead);
+    ASSERT_LT(ulRead, 90000u);
+    const size_t cPointers = TestSeamPointers().size();
+    AnswerGoto("90000");
+    Command(IDM_GOTO);
+    EXPECT_EQ(vs.ullTopRow, CentredTop(89999));
+    EXPECT_TRUE(TestSeamMessageBoxesShown().empty());
+    bool fWaited = false;
+    for (size_t i = cPointers; i < TestSeamPointers().size(); ++i)
+        fWaited |= TestSeamPointers()[i] == SPTR_WAIT;
+    EXPECT_TRUE(fWaited);
+    WinUpdateWindow(hwndClient);
+    EXPECT_EQ(vs.ullTopRow, CentredTop(89999));
+
+    std::string strShown;
+    AnswerGoto("10", &strShown, DID_CANCEL);
+    Command(IDM_GOTO);
+    EXPECT_EQ(strShown, "90000");
+    EXPECT_EQ(vs.ullTopRow, CentredTop(89999));  // Cancel leaves the view
+}
+
+TEST_F(GotoLine, PastTheEndShowsTheLastLineAndSaysSo) {
+    StartOn(WriteFile(Lines()));
+    AnswerGoto("5000");
+    Command(IDM_GOTO);
+    const ULONG ulPage = vs.cyClient / vs.cyRow;
+    EXPECT_EQ(vs.ullTopRow, 200 - ulPage);
+    ASSERT_EQ(TestSeamMessageBoxesShown().size(), 1u);
+    EXPECT_EQ(TestSeamMessageBoxesShown().back().strText,
+              "Line 5000 is past the end of the file: the last line, 200, is shown.");
+    EXPECT_EQ(TestSeamMessageBoxesShown().back().strCaption, "Go to");
+}
+
+TEST_F(GotoLine, AWrongNumberKeepsTheDialogTheHexViewTakesOffsets) {
+    StartOn(WriteFile(Lines()));
+    TestSeamOnDialog([](HWND hwndDlg) {
+        const HWND hwndField = WinWindowFromID(hwndDlg, EF_GOTO);
+        TestSeamType(hwndField, "abc");
+        TestSeamPress(hwndDlg, DID_OK);  // refused: the dialog stays
+        WinSetWindowText(hwndField, "");
+        TestSeamType(hwndField, "150");
+        TestSeamPress(hwndDlg, DID_OK);
+    });
+    Command(IDM_GOTO);
+    ASSERT_EQ(TestSeamMessageBoxesShown().size(), 1u);
+    EXPECT_EQ(TestSeamMessageBoxesShown().back().strText, "Type a line number from 1 up.");
+    EXPECT_EQ(vs.ullTopRow, CentredTop(149));
+
+    Command(IDM_VIEW_HEX);
+    std::string strShown;
+    AnswerGoto("0000:0400", &strShown);
+    Command(IDM_GOTO);
+    EXPECT_EQ(strShown, "");  // offsets are remembered apart from lines
+    EXPECT_EQ(TestSeamDialogsShown().back().Control(ST_GOTO)->strText, "Offset (hex):");
+    EXPECT_EQ(vs.ullTopRow, CentredTop(0x40));
+}
+
+}  // namespace

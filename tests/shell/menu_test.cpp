@@ -198,7 +198,14 @@ TEST_F(MenuTest, AcceleratorKeysIssueTheirCommands) {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
         std::vector<USHORT> vusExpected;
+        QString strText = {};  // what the keyboard types with it
     } const aCases[] = {
+        {Qt::Key_F8, Qt::ShiftModifier, {IDM_SEARCHPREV}},
+        // Ctrl with a letter types a control character: the letter counts.
+        {Qt::Key_G, Qt::ControlModifier, {IDM_GOTO}, QString(QChar(7))},
+        {Qt::Key_C, Qt::ControlModifier, {IDM_COPY}, QString(QChar(3))},
+        {Qt::Key_Insert, Qt::ControlModifier, {IDM_COPY}},
+        {Qt::Key_G, Qt::NoModifier, {}, QStringLiteral("g")},
         {Qt::Key_F8, Qt::NoModifier, {IDM_SEARCHNEXT}},
         {Qt::Key_PageUp, Qt::ControlModifier, {IDM_PREVIOUS}},
         {Qt::Key_PageUp, Qt::NoModifier, {}},  // a plain Page Up scrolls
@@ -206,8 +213,8 @@ TEST_F(MenuTest, AcceleratorKeysIssueTheirCommands) {
     };
     for (const Case& c : aCases) {
         vusCommands.clear();
-        QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
-        QKeyEvent release(QEvent::KeyRelease, c.key, c.mods);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.strText);
+        QKeyEvent release(QEvent::KeyRelease, c.key, c.mods, c.strText);
         QCoreApplication::sendEvent(pClient, &press);
         QCoreApplication::sendEvent(pClient, &release);
         WinInternalDispatchPosted();

@@ -20,6 +20,11 @@
 //                  mp2 MPFROM2SHORT(0, fKeyboard): nonzero when it came from
 //                  the keyboard (Shift+F10 or the Menu key)
 //   WM_CHORD       mp1 MPFROM2SHORT(x, y) pointer position, mp2 0
+//   WM_BUTTON1DOWN and the other button messages, WM_MOUSEMOVE (sent only
+//                  while button 1 is held, to the window it was pressed in)
+//                  mp1 MPFROM2SHORT(x, y) pointer position in the window (x
+//                  and y signed: a drag may leave the window), mp2
+//                  MPFROM2SHORT(0, KC_SHIFT | KC_CTRL | KC_ALT held)
 //   WM_CHAR        mp1 MPFROMSH2CH(KC_* flags, repeat count, scan code),
 //                  mp2 MPFROM2SHORT(character, VK_* virtual key)
 //   WM_TIMER       mp1 MPFROMSHORT(timer id)
@@ -36,6 +41,7 @@
 using PSHORT = SHORT*;
 using PHWND = HWND*;
 using HRGN = LHANDLE;
+using ULONG_PTR = std::uintptr_t;
 
 // ---------------------------------------------------------------------------
 // Special windows
@@ -878,6 +884,26 @@ HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
 BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y, LONG idItem,
                   ULONG fs);
 HACCEL WinLoadAccelTable(HAB hab, HMODULE hmod, ULONG idAccelTable);
+
+// ---------------------------------------------------------------------------
+// Clipboard (win_clipboard.cpp): UTF-8 text for other programs, on the
+// clipboard (CF_TEXT) or as the X primary selection (CF_PRIMARY), which a
+// middle click pastes. Open, empty, set, close, as for any format.
+
+#define CF_TEXT     1
+#define CF_PRIMARY  0x0100
+#define CFI_POINTER 0x0400  // ulData is the address of NUL-terminated text
+
+// TRUE when the clipboard was free for this thread to open.
+BOOL WinOpenClipbrd(HAB hab);
+// Drops what the open clipboard holds in every format.
+BOOL WinEmptyClipbrd(HAB hab);
+// Offers the text at ulData (CFI_POINTER) in format ulFmt; the text is
+// copied, so it need live only for the call. FALSE when not open.
+BOOL WinSetClipbrdData(HAB hab, ULONG_PTR ulData, ULONG ulFmt, ULONG rgfFmtInfo);
+// The text in format ulFmt, or 0: valid until the clipboard is closed.
+ULONG_PTR WinQueryClipbrdData(HAB hab, ULONG ulFmt);
+BOOL WinCloseClipbrd(HAB hab);
 
 // ---------------------------------------------------------------------------
 // Dialogs and message boxes (implemented in dlg/)

@@ -90,6 +90,18 @@ USHORT VirtualKey(int key) {
     }
 }
 
+// The KC_* flags of the modifier keys held.
+USHORT ModifierFlags(Qt::KeyboardModifiers m) {
+    USHORT fs = 0;
+    if (m & Qt::ShiftModifier)
+        fs |= KC_SHIFT;
+    if (m & Qt::ControlModifier)
+        fs |= KC_CTRL;
+    if (m & Qt::AltModifier)
+        fs |= KC_ALT;
+    return fs;
+}
+
 bool IsModifierKey(int key) {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
            key == Qt::Key_AltGr || key == Qt::Key_Meta;
@@ -167,6 +179,19 @@ protected:
         return MPFROM2SHORT((SHORT)pt.x(), (SHORT)(height() - 1 - pt.y()));
     }
 
+    // The second parameter of the mouse messages: the keys held (KC_*).
+    static MPARAM KeysParam(Qt::KeyboardModifiers m) { return MPFROM2SHORT(0, ModifierFlags(m)); }
+
+    void mouseMoveEvent(QMouseEvent* e) override {
+        // Without mouse tracking Qt reports moves only while a button is
+        // held, and to the window the press was in: a drag.
+        HWND hwnd = Hwnd();
+        if (!hwnd || m_fChord || !(e->buttons() & Qt::LeftButton))
+            return;
+        WinSendMsg(hwnd, WM_MOUSEMOVE, PointParam(e->position().toPoint()),
+                   KeysParam(e->modifiers()));
+    }
+
     void mousePressEvent(QMouseEvent* e) override {
         HWND hwnd = Hwnd();
         if (!hwnd)
@@ -190,7 +215,7 @@ protected:
                     : e->button() == Qt::RightButton ? WM_BUTTON2DOWN
                                                      : 0;
         if (msg)
-            WinSendMsg(hwnd, msg, PointParam(e->position().toPoint()), MPVOID);
+            WinSendMsg(hwnd, msg, PointParam(e->position().toPoint()), KeysParam(e->modifiers()));
     }
 
     void mouseReleaseEvent(QMouseEvent* e) override {
@@ -202,7 +227,7 @@ protected:
                     : e->button() == Qt::RightButton ? WM_BUTTON2UP
                                                      : 0;
         if (msg)
-            WinSendMsg(hwnd, msg, PointParam(pt), MPVOID);
+            WinSendMsg(hwnd, msg, PointParam(pt), KeysParam(e->modifiers()));
         if (e->button() == Qt::RightButton && !m_fChord && Find(hwnd))
             WinSendMsg(hwnd, WM_CONTEXTMENU, PointParam(pt), MPFROM2SHORT(0, FALSE));
         if (!(e->buttons() & (Qt::LeftButton | Qt::RightButton)))
@@ -217,7 +242,7 @@ protected:
                     : e->button() == Qt::RightButton ? WM_BUTTON2DBLCLK
                                                      : 0;
         if (msg)
-            WinSendMsg(hwnd, msg, PointParam(e->position().toPoint()), MPVOID);
+            WinSendMsg(hwnd, msg, PointParam(e->position().toPoint()), KeysParam(e->modifiers()));
     }
 
     void wheelEvent(QWheelEvent* e) override {
@@ -343,16 +368,17 @@ BOOL WinInternalKeyToCharMsg(const QKeyEvent* e, MPARAM* pmp1, MPARAM* pmp2) {
         ch = text.at(0).unicode();
         fs |= KC_CHAR;
     }
+    // Ctrl with a letter is that letter with KC_CTRL, not the control
+    // character the keyboard makes of it: accelerators name the letter.
+    if ((e->modifiers() & Qt::ControlModifier) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z &&
+        (ch == 0 || ch < 0x20)) {
+        ch = (USHORT)('a' + (e->key() - Qt::Key_A));
+        fs |= KC_CHAR;
+    }
     UCHAR scan = (UCHAR)(e->nativeScanCode() & 0xFF);
     if (scan)
         fs |= KC_SCANCODE;
-    Qt::KeyboardModifiers m = e->modifiers();
-    if (m & Qt::ShiftModifier)
-        fs |= KC_SHIFT;
-    if (m & Qt::ControlModifier)
-        fs |= KC_CTRL;
-    if (m & Qt::AltModifier)
-        fs |= KC_ALT;
+    fs |= ModifierFlags(e->modifiers());
     if (e->type() == QEvent::KeyRelease)
         fs |= KC_KEYUP;
     else if (e->isAutoRepeat())

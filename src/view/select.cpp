@@ -1,0 +1,273 @@
+// Selecting with the mouse and copying: button 1 drags a selection across
+// the rows as shown, a double click takes a word, a third click the row,
+// Shift+click extends. The selection goes to the primary selection when a
+// click or drag ends, and to the clipboard on Copy.
+#include "view/view.h"
+#include "view/view_internal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/pmgpi/pmgpi.h"
+#include "platform/pmwin/pmwin.h"
+#include "resources/ids.h"
+#include "state/state.h"
+
+namespace {
+
+SelPoint spAnchor{};
+SelPoint spCaret{};
+BOOL fSelection = FALSE;  // anchor and caret hold a selection (maybe empty)
+BOOL fDragging = FALSE;
+// The double click just before, for a third click on the same row.
+std::chrono::steady_clock::time_point tDouble{};
+ULONGLONG ulDoubleRow = 0;
+BOOL fDoubleArmed = FALSE;
+
+bool Before(const SelPoint& a, const SelPoint& b) {
+    return a.ullRow < b.ullRow || (a.ullRow == b.ullRow && a.ib < b.ib);
+}
+
+// The row and the character boundary under a point of the client window; a
+// point above or below the window is in the row there, left of the rows'
+// edge at their start.
+SelPoint PointAt(HWND hwnd, SHORT x, SHORT y) {
+    const LONG h = ViewRowPitch();
+    const long long llRow = static_cast<long long>(vs.ullTopRow) +
+                            ((static_cast<long long>(vs.cyClient) - 1 - y) >= 0
+                                 ? (static_cast<long long>(vs.cyClient) - 1 - y) / h
+                                 : -1);
+    SelPoint sp{};
+    if (vs.ullRows == 0)
+        return sp;
+    sp.ullRow = static_cast<ULONG>(std::clamp<long long>(llRow, 0, vs.ullRows - 1));
+    PCCH pch = nullptr;
+    const ULONG cch = FetchShownRow(sp.ullRow, &pch);
+    HPS hps = WinGetPS(hwnd);
+    if (!hps)
+        return sp;
+    SHORT cxEmInc = vs.cxEmInc, cxAveChar = vs.cxAveChar, cxMaxChar = vs.cxMaxChar,
+          cyRow = vs.cyRow;
+    SelectViewFont(hps, &cxEmInc, &cxAveChar, &cxMaxChar, &cyRow);
+    sp.ib = ShownByteAtX(hps, pch, cch, static_cast<long long>(x) + vs.ulHorzOffset);
+    RestoreViewFont(hps);
+    WinReleasePS(hps);
+    return sp;
+}
+
+bool IsWordChar(ULONG ulChar) {
+    if (ulChar >= 0x80)
+        return ulChar != 0xA0;
+    return (ulChar >= '0' && ulChar <= '9') || (ulChar >= 'A' && ulChar <= 'Z') ||
+           (ulChar >= 'a' && ulChar <= 'z') || ulChar == '_';
+}
+
+void AppendUtf8(std::string& str, ULONG c) {
+    if (c == 0)
+        c = ' ';  // a NUL would end the text for the receiver
+    if (c < 0x80) {
+        str += static_cast<char>(c);
+    } else if (c < 0x800) {
+        str += static_cast<char>(0xC0 | (c >> 6));
+        str += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        str += static_cast<char>(0xE0 | (c >> 12));
+        str += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        str += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        str += static_cast<char>(0xF0 | (c >> 18));
+        str += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        str += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        str += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Puts the text in format ulFmt; FALSE when the clipboard could not be had.
+BOOL Offer(const std::string& str, ULONG ulFmt) {
+    if (!WinOpenClipbrd(NULLHANDLE))
+        return FALSE;
+    const BOOL f =
+        WinSetClipbrdData(NULLHANDLE, reinterpret_cast<ULONG_PTR>(str.c_str()), ulFmt, CFI_POINTER);
+    WinCloseClipbrd(NULLHANDLE);
+    return f;
+}
+
+// The selection as the primary selection, as X programs do when a
+// selection is made; a huge one waits for Copy, which tells its limit.
+void OfferPrimary() {
+    SelPoint spFrom{}, spTo{};
+    if (!QuerySelection(&spFrom, &spTo) || spTo.ullRow - spFrom.ullRow > 100000)
+        return;
+    ULONG cRows = 0;
+    BOOL fCut = FALSE;
+    const std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    if (!fCut)
+        Offer(str, CF_PRIMARY);
+}
+
+void Select(HWND hwnd, const SelPoint& spA, const SelPoint& spC) {
+    spAnchor = spA;
+    spCaret = spC;
+    fSelection = TRUE;
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+}
+
+}  // namespace
+
+BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo) {
+    if (!fSelection || !fFileLoaded ||
+        (spAnchor.ullRow == spCaret.ullRow && spAnchor.ib == spCaret.ib))
+        return FALSE;
+    const bool fAnchorFirst = Before(spAnchor, spCaret);
+    *pspFrom = fAnchorFirst ? spAnchor : spCaret;
+    *pspTo = fAnchorFirst ? spCaret : spAnchor;
+    return TRUE;
+}
+
+void ClearSelection() {
+    fSelection = FALSE;
+    fDragging = FALSE;
+    fDoubleArmed = FALSE;
+}
+
+void CancelDrag() {
+    fDragging = FALSE;
+    fDoubleArmed = FALSE;
+}
+
+std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut) {
+    std::string str;
+    *pcRows = 0;
+    *pfCut = FALSE;
+    SelPoint spFrom{}, spTo{};
+    if (!QuerySelection(&spFrom, &spTo))
+        return str;
+    std::vector<ShownChar> vChars;
+    std::string strRow;
+    for (ULONGLONG r = spFrom.ullRow;; ++r) {
+        PCCH pch = nullptr;
+        const ULONG cch = FetchShownRow(r, &pch);
+        const ULONG ibFrom = r == spFrom.ullRow ? spFrom.ib : 0;
+        const ULONG ibTo = r == spTo.ullRow ? spTo.ib : cch;
+        ShownChars(pch, cch, vChars);
+        strRow.clear();
+        for (const ShownChar& c : vChars)
+            if (c.ib >= ibFrom && c.ib < ibTo)
+                AppendUtf8(strRow, c.ulChar);
+        if (r != spTo.ullRow)
+            strRow += '\n';
+        if (str.size() + strRow.size() > cbLimit) {
+            *pfCut = TRUE;
+            break;
+        }
+        str += strRow;
+        ++*pcRows;
+        if (r == spTo.ullRow)
+            break;
+    }
+    return str;
+}
+
+void CopySelection(HWND hwnd) {
+    SelPoint spFrom{}, spTo{};
+    if (!QuerySelection(&spFrom, &spTo))
+        return;
+    const BOOL fLarge = spTo.ullRow - spFrom.ullRow > 10000;
+    if (fLarge)
+        SetPointer(SPTR_WAIT);
+    ULONG cRows = 0;
+    BOOL fCut = FALSE;
+    const std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    Offer(str, CF_TEXT);
+    if (fLarge)
+        SetPointer(SPTR_ARROW);
+    if (fCut) {
+        CHAR szFormat[192] = "", szText[256] = "", szCaption[32] = "";
+        LoadResString(IDS_COPYCUT, szFormat, sizeof szFormat);
+        LoadResString(IDS_COPY, szCaption, sizeof szCaption);
+        std::snprintf(szText, sizeof szText, szFormat, static_cast<unsigned long>(cRows));
+        WinMessageBox(HWND_DESKTOP, hwnd, szText, szCaption, 0, MB_OK | MB_WARNING);
+    }
+}
+
+MRESULT ViewButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (!fFileLoaded)
+        return WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
+    const SelPoint sp = PointAt(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+    const auto tNow = std::chrono::steady_clock::now();
+    const auto msDouble = std::chrono::milliseconds(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME));
+    if (fDoubleArmed && sp.ullRow == ulDoubleRow && tNow - tDouble <= msDouble) {
+        // A third click: the whole row.
+        fDoubleArmed = FALSE;
+        PCCH pch = nullptr;
+        const ULONG cch = FetchShownRow(sp.ullRow, &pch);
+        Select(hwnd, {sp.ullRow, 0}, {sp.ullRow, cch});
+        OfferPrimary();
+        return WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
+    }
+    fDoubleArmed = FALSE;
+    if ((SHORT2FROMMP(mp2) & KC_SHIFT) && fSelection)
+        Select(hwnd, spAnchor, sp);
+    else
+        Select(hwnd, sp, sp);
+    fDragging = TRUE;
+    return WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
+}
+
+MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (!fFileLoaded)
+        return WinDefWindowProc(hwnd, WM_BUTTON1DBLCLK, mp1, mp2);
+    const SelPoint sp = PointAt(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+    PCCH pch = nullptr;
+    const ULONG cch = FetchShownRow(sp.ullRow, &pch);
+    std::vector<ShownChar> vChars;
+    ShownChars(pch, cch, vChars);
+    // The character under the pointer: the one the boundary starts, or the
+    // last one at the row's end.
+    size_t i = 0;
+    while (i < vChars.size() && vChars[i].ib + vChars[i].cb <= sp.ib)
+        ++i;
+    ULONG ibFrom = sp.ib, ibTo = sp.ib;
+    if (i < vChars.size() && IsWordChar(vChars[i].ulChar)) {
+        size_t iFirst = i, iLast = i;
+        while (iFirst > 0 && IsWordChar(vChars[iFirst - 1].ulChar))
+            --iFirst;
+        while (iLast + 1 < vChars.size() && IsWordChar(vChars[iLast + 1].ulChar))
+            ++iLast;
+        ibFrom = vChars[iFirst].ib;
+        ibTo = vChars[iLast].ib + vChars[iLast].cb;
+    } else if (i < vChars.size()) {
+        ibFrom = vChars[i].ib;
+        ibTo = vChars[i].ib + vChars[i].cb;
+    }
+    Select(hwnd, {sp.ullRow, ibFrom}, {sp.ullRow, ibTo});
+    fDragging = FALSE;
+    fDoubleArmed = TRUE;
+    tDouble = std::chrono::steady_clock::now();
+    ulDoubleRow = sp.ullRow;
+    OfferPrimary();
+    return WinDefWindowProc(hwnd, WM_BUTTON1DBLCLK, mp1, mp2);
+}
+
+MRESULT ViewMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (fDragging && fFileLoaded) {
+        const SHORT y = SHORT2FROMMP(mp1);
+        // Beyond the top or bottom edge the view follows a row at a time.
+        if (y < 0 || y >= vs.cyClient)
+            WinSendMsg(hwnd, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
+                       MPFROM2SHORT(0, y < 0 ? SB_LINEDOWN : SB_LINEUP));
+        const SelPoint sp = PointAt(hwnd, SHORT1FROMMP(mp1), y);
+        if (sp.ullRow != spCaret.ullRow || sp.ib != spCaret.ib)
+            Select(hwnd, spAnchor, sp);
+    }
+    return WinDefWindowProc(hwnd, WM_MOUSEMOVE, mp1, mp2);
+}
+
+MRESULT ViewButton1Up(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (fDragging) {
+        fDragging = FALSE;
+        OfferPrimary();
+    }
+    return WinDefWindowProc(hwnd, WM_BUTTON1UP, mp1, mp2);
+}

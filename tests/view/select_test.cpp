@@ -1,0 +1,175 @@
+// Selecting with the mouse and copying, through the main window's own
+// dispatcher: the text copied is the text shown, decoded from the code page.
+#include "view_fixture.h"
+
+#include <string>
+
+#include "document/document.h"
+#include "platform/pmwin/pmwin.h"
+#include "resources/ids.h"
+#include "shell/shell.h"
+#include "state/state.h"
+#include "support/testseam/testseam.h"
+#include "view/view.h"
+
+namespace {
+
+class Selecting : public ViewWindow {
+protected:
+    void Open(const std::string& strBytes) {
+        LoadWhole(WriteFile("s.txt", strBytes));
+        Paint();
+        ASSERT_GT(vs.cyRow, 0);
+        ASSERT_GT(vs.cxAveChar, 2);
+    }
+    // The point in the left part of character column c of shown row r
+    // (from the top of the window): the boundary before that character.
+    static MPARAM At(LONG c, LONG r) {
+        const LONG x = c * vs.cxAveChar + 1;
+        const LONG y = vs.cyClient - 1 - r * vs.cyRow - vs.cyRow / 2;
+        return MPFROM2SHORT(static_cast<SHORT>(x), static_cast<SHORT>(y));
+    }
+    static void Mouse(ULONG msg, MPARAM mp, USHORT fs = 0) {
+        WinSendMsg(hwndClient, msg, mp, MPFROM2SHORT(0, fs));
+    }
+    static void Drag(MPARAM mpFrom, MPARAM mpTo) {
+        Mouse(WM_BUTTON1DOWN, mpFrom);
+        Mouse(WM_MOUSEMOVE, mpTo);
+        Mouse(WM_BUTTON1UP, mpTo);
+    }
+    static std::string Clip(ULONG ulFmt) {
+        if (!WinOpenClipbrd(NULLHANDLE))
+            return "(busy)";
+        const ULONG_PTR ul = WinQueryClipbrdData(NULLHANDLE, ulFmt);
+        std::string str = ul ? reinterpret_cast<const char*>(ul) : "(none)";
+        WinCloseClipbrd(NULLHANDLE);
+        return str;
+    }
+    static void Empty() {
+        ASSERT_TRUE(WinOpenClipbrd(NULLHANDLE));
+        WinEmptyClipbrd(NULLHANDLE);
+        WinCloseClipbrd(NULLHANDLE);
+    }
+    static bool CopyEnabled() {
+        WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_EDIT), MPFROMHWND(hwndMenu));
+        return !(SHORT1FROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_COPY, TRUE),
+                                         MPFROMSHORT(MIA_DISABLED))) &
+                 MIA_DISABLED);
+    }
+    // Ctrl+C as the accelerator gives it.
+    static void CtrlC() {
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_COPY),
+                   MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    }
+};
+
+const char* const kRows = "row0 abcdef\nrow1 ghijkl\nrow2 mnopqr\nrow3 stuvwx\nrow4\n";
+
+TEST_F(Selecting, ADragAcrossThreeRowsCopiesExactlyThoseCharacters) {
+    Open(kRows);
+    Empty();
+    EXPECT_FALSE(CopyEnabled());
+    Drag(At(2, 1), At(4, 3));
+    const std::string strWant = "w1 ghijkl\nrow2 mnopqr\nrow3";
+    EXPECT_EQ(Clip(CF_PRIMARY), strWant);  // offered when the drag ends
+    EXPECT_EQ(Clip(CF_TEXT), "(none)");    // the clipboard waits for Copy
+    EXPECT_TRUE(CopyEnabled());
+    CtrlC();
+    EXPECT_EQ(Clip(CF_TEXT), strWant);
+
+    // Dragged upwards the same characters; Shift+click extends from the
+    // anchor.
+    Drag(At(4, 3), At(2, 1));
+    CtrlC();
+    EXPECT_EQ(Clip(CF_TEXT), strWant);
+    Mouse(WM_BUTTON1DOWN, At(6, 3), KC_SHIFT);
+    Mouse(WM_BUTTON1UP, At(6, 3), KC_SHIFT);
+    CtrlC();
+    EXPECT_EQ(Clip(CF_TEXT), " s");  // from the last drag's start, (4, 3)
+
+    // A click without a drag selects nothing: Copy is off, the clipboard stays.
+    Drag(At(1, 0), At(1, 0));
+    EXPECT_FALSE(CopyEnabled());
+    CtrlC();
+    EXPECT_EQ(Clip(CF_TEXT), " s");
+}
+
+TEST_F(Selecting, DoubleClickTakesAWordATripleClickTheRowTabsAsShown) {
+    Open("alpha beta_2 gamma\nx\ty\n");
+    Mouse(WM_BUTTON1DOWN, At(8, 0));
+    Mouse(WM_BUTTON1UP, At(8, 0));
+    Mouse(WM_BUTTON1DBLCLK, At(8, 0));
+    Mouse(WM_BUTTON1UP, At(8, 0));
+    CtrlC();
+    EXPECT_EQ(Clip(CF_TEXT), "beta_2");
+    Mouse(WM_BUTTON1DOWN, At(8, 0));  // the third click
+    Mouse(WM_BUTTON1UP, At(8, 0));
+    CtrlC();
+    EXPECT_EQ(Clip(CF_TEXT), "alpha beta_2 gamma");
+    // The tab is copied as the blanks the view shows (8 for tab width 8).
+    Mouse(WM_BUTTON1DOWN, At(0, 1));
+    Mouse(WM_BUTTON1UP, At(0, 1));
+    Mouse(WM_BUTTON1DBLCLK, At(0, 1));
+    Mouse(WM_BUTTON1UP, At(0, 1));
+    Mouse(WM_BUTTON1DOWN, At(0, 1));
+    Mouse(WM_BUTTON1UP, At(0, 1));
+    CtrlC();
+    EXPECT_EQ(Clip(CF_TEXT), "x        y");
+}
+
+TEST_F(Selecting, AnEbcdicRowCopiesAsReadableUtf8) {
+    Open(ToEbcdic037("HELLO WORLD") + "\x25" + ToEbcdic037("SECOND"));
+    Command(IDM_CP_037);
+    Paint();
+    Drag(At(0, 0), At(11, 0));
+    CtrlC();
+    EXPECT_EQ(Clip(CF_TEXT), "HELLO WORLD");
+}
+
+TEST_F(Selecting, TheHexViewCopiesItsRowsAsDrawn) {
+    Open("0123456789abcdefXYZ\xC3\xA9 more bytes here\n");
+    Command(IDM_VIEW_HEX);
+    Paint();
+    EXPECT_FALSE(CopyEnabled());  // the view mode dropped the selection
+    Drag(At(0, 0), At(400, 1));
+    CtrlC();
+    std::string strWant;
+    for (ULONG r = 0; r < 2; ++r) {
+        CHAR ach[256];
+        ULONG cb = 0;
+        ASSERT_EQ(FetchRow(r, ach, sizeof ach, &cb), 0);
+        strWant.append(ach, cb);
+        if (r == 0)
+            strWant += '\n';
+    }
+    // The character column one cell a byte, as drawn: in 850 under UTF-8.
+    strWant.replace(strWant.find("\xC3\xA9"), 2, "\xE2\x94\x9C\xC2\xAE");
+    EXPECT_EQ(Clip(CF_TEXT), strWant);
+}
+
+TEST_F(Selecting, ALargeSelectionIsCopiedUpToItsLimitAndSaysSo) {
+    Open(kRows);
+    Drag(At(0, 0), At(2, 4));
+    ULONG cRows = 0;
+    BOOL fCut = FALSE;
+    EXPECT_EQ(SelectedText(30, &cRows, &fCut), "row0 abcdef\nrow1 ghijkl\n");
+    EXPECT_TRUE(fCut);
+    EXPECT_EQ(cRows, 2u);
+    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut),
+              "row0 abcdef\nrow1 ghijkl\nrow2 mnopqr\nrow3 stuvwx\nro");
+    EXPECT_FALSE(fCut);
+    EXPECT_EQ(cRows, 5u);
+}
+
+// Button 1 then button 2 is the chord: no drag goes on after it.
+TEST_F(Selecting, TheChordEndsADrag) {
+    Open(kRows);
+    Mouse(WM_BUTTON1DOWN, At(0, 2));
+    CancelDrag();  // what the chord does before it opens Pick
+    Mouse(WM_MOUSEMOVE, At(4, 3));
+    Mouse(WM_BUTTON1UP, At(4, 3));
+    SelPoint spFrom{}, spTo{};
+    EXPECT_FALSE(QuerySelection(&spFrom, &spTo));
+}
+
+}  // namespace
