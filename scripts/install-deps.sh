@@ -16,7 +16,7 @@ PKGS=(
 # The benchmarks also compare with a GUI log viewer a user might pick; the
 # screenshots are taken with ImageMagick.
 case "${1:-}" in
-  --bench) PKGS+=(glogg hyperfine) ;;
+  --bench) PKGS+=(glogg hyperfine ripgrep) ;;
   --screenshots) PKGS+=(imagemagick) ;;
 esac
 

@@ -15,25 +15,8 @@ bin="$(bench_binary "$build" search search_bench)"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-python3 - "$tmp/log" <<'PY'
-import random, sys
-random.seed(11)
-levels = ["INFO ", "WARN ", "DEBUG", "TRACE"]
-words = ["served", "queued", "cached", "retried", "opened", "closed", "parsed"]
-out = []
-size = 0
-target = 64 << 20
-last = "2026-12-23 23:59:59.999 host ERROR  555-1234 XYZZY end of log\n"
-while size < target - len(last):
-    l = "2026-12-%02d %02d:%02d:%02d.%03d %s worker%d request %d %s in %d ms\n" % (
-        random.randint(1, 28), random.randint(0, 23), random.randint(0, 59), random.randint(0, 59),
-        random.randint(0, 999), random.choice(levels), random.randint(1, 64), random.randint(1, 99999),
-        random.choice(words), random.randint(1, 999))
-    out.append(l)
-    size += len(l)
-out.append(last)
-open(sys.argv[1], "w").write("".join(out))
-PY
+python3 "$(dirname "$0")/../make_log.py" "$tmp/log" $((64 << 20)) \
+  "2026-12-23 23:59:59.999 host ERROR  555-1234 XYZZY end of log"
 export KV_BENCH_LOG="$tmp/log" LC_ALL=C.UTF-8
 "$bin" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$tmp/ours.json" --benchmark_out_format=json >/dev/null

@@ -21,6 +21,8 @@ constexpr ULONG CB_DIRECT = 4UL << 20;
 // short read. A later use beyond those pages reads the whole block.
 constexpr ULONG CB_PAGE = 4096;
 constexpr ULONG CB_PARTIAL = 8192;
+// Slots looked at for the one to reuse.
+constexpr ULONG VICTIM_LOOK = 16;
 
 struct CacheSlot {
     ULONGLONG ibBlock = NO_BLOCK;  // offset of the block held
@@ -39,6 +41,7 @@ struct BlockCache {
     CacheSlot aSlot[CACHE_BLOCKS];
     std::unordered_map<ULONGLONG, ULONG> mapSlot;  // block offset -> slot
     ULONGLONG ulClock = 0;
+    ULONG iHand = 0;  // where the next choice of a slot to reuse starts
     HFILE hf = HFILE_NONE;
     std::atomic<ULONGLONG> cbFile{0};  // grows while the file is followed
     std::atomic<ULONGLONG> ibCut{0};
@@ -139,8 +142,12 @@ const BYTE* PinRange(ULONGLONG ib, ULONG cbNeed, PULONG pcb, PULONG piSlot) {
             }
             iSlot = it->second;
         } else {
-            // The least recently used slot that nobody is using.
-            for (ULONG i = 0; i < CACHE_BLOCKS; ++i) {
+            // The least recently used of the next few slots that nobody
+            // is using, from a hand that goes round: the choice stays short
+            // under the lock that every reader takes, and a slot just
+            // filled is the last the hand comes back to.
+            for (ULONG k = 0; k < CACHE_BLOCKS && (k < VICTIM_LOOK || iSlot == CACHE_BLOCKS); ++k) {
+                const ULONG i = (c.iHand + k) % CACHE_BLOCKS;
                 const CacheSlot& s = c.aSlot[i];
                 if (s.cPins == 0 && !s.fLoading &&
                     (iSlot == CACHE_BLOCKS || s.ulUsed < c.aSlot[iSlot].ulUsed))
@@ -150,6 +157,7 @@ const BYTE* PinRange(ULONGLONG ib, ULONG cbNeed, PULONG pcb, PULONG piSlot) {
                 c.cvLoaded.wait(lock);
                 continue;
             }
+            c.iHand = (iSlot + 1) % CACHE_BLOCKS;
         }
         CacheSlot& s = c.aSlot[iSlot];
         if (s.ibBlock != NO_BLOCK && s.ibBlock != ibBlock)

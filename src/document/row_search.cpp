@@ -13,9 +13,10 @@
 
 namespace {
 
-// Where row ullRow ends, its terminator included (the caller holds the lock).
-ULONGLONG RowEnd(ULONGLONG ullRow, ULONGLONG ibDocEnd) {
-    const ULONGLONG ib = ullRow + 1 < doc.cLines ? LineStart(ullRow + 1) : ibDocEnd;
+// Where row ullRow ends, its terminator included, of cLines rows read
+// under the lock.
+ULONGLONG RowEnd(ULONGLONG ullRow, ULONGLONG cLines, ULONGLONG ibDocEnd) {
+    const ULONGLONG ib = ullRow + 1 < cLines ? LineStart(ullRow + 1) : ibDocEnd;
     return std::min(ib, ibDocEnd);
 }
 
@@ -51,16 +52,21 @@ USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfn
     if (cbSpan == 0)
         cbSpan = 1;
     const ULONGLONG ibDocEnd = DocEnd();
+    const ULONGLONG cLines = doc.cLines;
+    // The index below cComplete and the cache serve pinned users without
+    // the lock: other threads searching other rows are not held up.
+    PinDocument();
+    DosReleaseMutexSem(doc.hmtxDoc);
     ULONGLONG ullFirst, ullLast;
     ULONGLONG ibBegin, ibEnd;
     if (!fReverse) {
         ullFirst = ullRow;
         ibBegin = LineStart(ullRow);
         ullLast = LineOfOffset(&doc.index, ibBegin + cbSpan - 1, ullRow, cComplete);
-        ibEnd = RowEnd(ullLast, ibDocEnd);
+        ibEnd = RowEnd(ullLast, cLines, ibDocEnd);
     } else {
         ullLast = ullRow;
-        ibEnd = RowEnd(ullRow, ibDocEnd);
+        ibEnd = RowEnd(ullRow, cLines, ibDocEnd);
         const ULONGLONG ibLimit = ibEnd > cbSpan ? ibEnd - cbSpan : 0;
         ullFirst = LineOfOffset(&doc.index, ibLimit, 0, ullRow + 1);
         if (LineStart(ullFirst) < ibLimit && ullFirst < ullRow)
@@ -70,10 +76,9 @@ USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfn
     if (ibBegin >= ibEnd) {
         // The file lost these rows since they were indexed: the search
         // ends as at the end of the file.
-        DosReleaseMutexSem(doc.hmtxDoc);
+        UnpinDocument();
         return DOC_FAILED;
     }
-    PinDocument();
 
     // The block that holds the run's first byte (last, in reverse); rows
     // that go past it are left to the next run, and a run that cannot be
@@ -91,6 +96,11 @@ USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfn
             if (ullCut > ullFirst) {
                 ullLast = ullCut - 1;
                 ibEnd = LineStart(ullCut);
+            } else {
+                // The first row crosses the block's end: it alone is put
+                // together, and the next run starts in the next block.
+                ullLast = ullFirst;
+                ibEnd = RowEnd(ullFirst, cLines, ibDocEnd);
             }
         }
     } else {
@@ -106,6 +116,11 @@ USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfn
             if (ullCut <= ullLast) {
                 ullFirst = ullCut;
                 ibBegin = LineStart(ullCut);
+            } else {
+                // The last row starts before the block: it alone is put
+                // together, and the next run ends in the block before.
+                ullFirst = ullLast;
+                ibBegin = LineStart(ullLast);
             }
         }
         // A first row that starts before the block is put together below.
@@ -116,7 +131,6 @@ USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfn
             cbHave = 0;
         }
     }
-    DosReleaseMutexSem(doc.hmtxDoc);
 
     const ULONGLONG cbRun = ibEnd - ibBegin;
     ULONG ulResult;

@@ -5,6 +5,7 @@
 #include "search/search_internal.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/doscalls/doscalls.h"
@@ -85,7 +86,7 @@ struct LoadWatch {
     }
 };
 
-RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG r,
+RowResult TestRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG r,
                   LoadWatch& lw) {
     ULONG cb = 0;
     // A row that cannot be fetched is the end: past the last row once
@@ -96,10 +97,15 @@ RowResult TestRow(ScanJob& job, RowMatcher& matcher, std::vector<char>& buf, ULO
     ULONG ulColumn = 0;
     if (!matcher.Test(buf.data(), cb, &ulColumn))
         return RowResult::NONE;
-    job.fFound = TRUE;
-    job.ullRow = r;
-    job.ulColumn = ulColumn;
+    res.fFound = true;
+    res.ullRow = r;
+    res.ulColumn = ulColumn;
     return RowResult::FOUND;
+}
+
+// Whether the scan has gone past ullBound after the rows up to ullRow.
+bool PastBound(ULONGLONG ullRow, ULONGLONG ullBound, BOOL fReverse) {
+    return fReverse ? ullRow <= ullBound : ullRow >= ullBound;
 }
 
 }  // namespace
@@ -119,66 +125,104 @@ void NoteExtent(ScanJob& job) {
     job.ullRowsKnown.store(ulRows, std::memory_order_relaxed);
 }
 
+void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
+                 ULONGLONG ullBound, const std::function<bool()>& fnStop,
+                 const std::function<bool()>& fnNotes, StretchResult& res) {
+    res = StretchResult{};
+    std::vector<char> buf;
+    LoadWatch lw;
+    const BOOL fReverse = job.fReverse;
+    ULONGLONG r = ullFrom;
+    ULONG cUntilNote = 0;
+    auto Note = [&](ULONGLONG ull) {
+        if (fnNotes && !fnNotes())
+            return;
+        job.ullRowNow.store(ull, std::memory_order_relaxed);
+        // Now and then, and never under the document's lock.
+        if (++cUntilNote >= 4096) {
+            cUntilNote = 0;
+            NoteExtent(job);
+        }
+    };
+    // Every exit but a hit and a stop is the end, or the bound reached.
+    auto Step = [&](ULONGLONG ullDone) {
+        if (PastBound(ullDone, ullBound, fReverse))
+            return false;
+        if (!StepRow(r, ullDone, fReverse)) {
+            res.fEnd = true;
+            return false;
+        }
+        return true;
+    };
+    for (;;) {
+        Note(r);
+        if (job.fCancel.load(std::memory_order_relaxed) || (fnStop && fnStop())) {
+            res.fStopped = true;
+            return;
+        }
+        if (plan.kind == BulkPlan::NONE) {
+            const RowResult rr = TestRow(res, matcher, buf, r, lw);
+            if (rr == RowResult::END)
+                res.fEnd = true;
+            if (rr != RowResult::NONE || !Step(r))
+                return;
+            continue;
+        }
+        // Runs of rows; only a row holding a candidate is tested, and its
+        // own test gives the answer and the column.
+        if (!fnNotes || fnNotes())
+            NoteExtent(job);
+        RowSpan rs{};
+        if (SearchRows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0) {
+            res.fEnd = true;
+            return;
+        }
+        if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
+            const RowResult rr = TestRow(res, matcher, buf, rs.ullHitRow, lw);
+            if (rr == RowResult::END)
+                res.fEnd = true;
+            if (rr != RowResult::NONE || !Step(rs.ullHitRow))
+                return;
+            continue;
+        }
+        if (rs.ulResult == SPAN_GIVEUP) {
+            for (ULONGLONG ull = fReverse ? rs.ullLast : rs.ullFirst;;) {
+                Note(ull);
+                if (job.fCancel.load(std::memory_order_relaxed)) {
+                    res.fStopped = true;
+                    return;
+                }
+                const RowResult rr = TestRow(res, matcher, buf, ull, lw);
+                if (rr != RowResult::NONE) {
+                    res.fEnd = rr == RowResult::END;
+                    return;
+                }
+                if (ull == (fReverse ? rs.ullFirst : rs.ullLast))
+                    break;
+                ull = fReverse ? ull - 1 : ull + 1;
+            }
+        }
+        if (!Step(fReverse ? rs.ullFirst : rs.ullLast))
+            return;
+    }
+}
+
 void RunScan(ScanJob& job) {
     job.fFound = FALSE;
     NoteExtent(job);
     if (job.fNothingLeft)
         return;
     Hurry hurry;
+    if (RunScanThreaded(job))
+        return;
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
-    std::vector<char> buf;
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
-    LoadWatch lw;
-    ULONGLONG r = job.ullStartRow;
-    ULONG cUntilNote = 0;
-    for (;;) {
-        job.ullRowNow.store(r, std::memory_order_relaxed);
-        // Now and then, and never under the document's lock.
-        if (++cUntilNote >= 4096) {
-            cUntilNote = 0;
-            NoteExtent(job);
-        }
-        if (job.fCancel.load(std::memory_order_relaxed))
-            break;
-        if (plan.kind == BulkPlan::NONE) {
-            if (TestRow(job, matcher, buf, r, lw) != RowResult::NONE ||
-                !StepRow(r, r, job.fReverse))
-                break;
-            continue;
-        }
-        // Runs of rows; only a row holding a candidate is tested, and its
-        // own test gives the answer and the column.
-        NoteExtent(job);
-        RowSpan rs{};
-        if (SearchRows(r, job.fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0)
-            break;
-        if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
-            if (TestRow(job, matcher, buf, rs.ullHitRow, lw) != RowResult::NONE ||
-                !StepRow(r, rs.ullHitRow, job.fReverse))
-                break;
-            continue;
-        }
-        if (rs.ulResult == SPAN_GIVEUP) {
-            RowResult res = RowResult::NONE;
-            for (ULONGLONG ull = job.fReverse ? rs.ullLast : rs.ullFirst;;) {
-                job.ullRowNow.store(ull, std::memory_order_relaxed);
-                if (++cUntilNote >= 4096) {
-                    cUntilNote = 0;
-                    NoteExtent(job);
-                }
-                if (job.fCancel.load(std::memory_order_relaxed))
-                    break;
-                res = TestRow(job, matcher, buf, ull, lw);
-                if (res != RowResult::NONE || ull == (job.fReverse ? rs.ullFirst : rs.ullLast))
-                    break;
-                ull = job.fReverse ? ull - 1 : ull + 1;
-            }
-            if (res != RowResult::NONE)
-                break;
-        }
-        if (!StepRow(r, job.fReverse ? rs.ullFirst : rs.ullLast, job.fReverse))
-            break;
-    }
+    StretchResult res;
+    ScanStretch(job, matcher, plan, job.ullStartRow, job.fReverse ? 0 : ~0ull, nullptr, nullptr,
+                res);
+    job.fFound = res.fFound ? TRUE : FALSE;
+    job.ullRow = res.ullRow;
+    job.ulColumn = res.ulColumn;
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +176,35 @@ struct ScanJob {
     ULONG ulColumn = 0;
     BOOL fLimitHit = FALSE;
 };
+
+// What one stretch of a scan came to: a hit, the end (no row beyond, or
+// the document failed), a stop (cancelled, or fnStop), or none of these
+// when it tested every row up to its bound.
+struct StretchResult {
+    bool fFound = false;
+    bool fEnd = false;
+    bool fStopped = false;
+    ULONGLONG ullRow = 0;
+    ULONG ulColumn = 0;
+};
+// Tests the rows of job's mode from ullFrom in job's direction until a hit,
+// the end, a stop, or once every row up to ullBound (inclusive; ~0 forward
+// or 0 back: no bound) is tested. A run of rows may take it past the
+// bound: a hit found there is still the first one after ullFrom.
+// fnStop (may be empty) is asked before each run of rows; the progress is
+// noted in job while fnNotes (empty: always) says so.
+void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
+                 ULONGLONG ullBound, const std::function<bool()>& fnStop,
+                 const std::function<bool()>& fnNotes, StretchResult& res);
+// The scan of a loaded file over a few threads, each taking the next
+// stretch of rows, the first stretch in scan order that ends the scan
+// giving the answer: exactly the answer of a scan on one thread. FALSE
+// (nothing done) where it does not pay: rows tested one by one, a file
+// still loading, a file of one stretch, one core.
+bool RunScanThreaded(ScanJob& job);
+// Workers and bytes of file per stretch for the threaded scan; 0 keeps the
+// default, one worker scans on the calling thread only.
+void SetScanThreads(ULONG cWorkers, ULONGLONG cbStretch);
 
 // Runs the scan of job on the calling thread; pArg is a heap-held
 // std::shared_ptr<ScanJob> that the call releases.

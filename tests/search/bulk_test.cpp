@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -83,6 +84,21 @@ Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStar
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
     RunScan(job);
     return {job.fFound, job.fFound ? job.ullRow : 0, job.fFound ? job.ulColumn : 0};
+}
+
+// The scan split over threads, in stretches of cbStretch bytes of the file;
+// none where the rows to scan make one stretch only.
+std::optional<Answer> Threaded(const std::string& strTarget, BOOL fRegExp, BOOL fCase,
+                               ULONG ulStart, BOOL fReverse, ULONGLONG cbStretch,
+                               ViewMode lMode = VIEW_TEXT) {
+    SetScanThreads(4, cbStretch);
+    ScanJob job;
+    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, 1208, lMode);
+    const bool fThreaded = RunScanThreaded(job);
+    SetScanThreads(0, 0);
+    if (!fThreaded)
+        return std::nullopt;
+    return Answer{job.fFound, job.fFound ? job.ullRow : 0, job.fFound ? job.ulColumn : 0};
 }
 
 // Row by row, each row fetched and tested on its own.
@@ -172,6 +188,7 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
         "55:\n abc", "12-3456",     "\xD9\xA0\xD9\xA1\xD9\xA2-\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6"};
     const size_t ibAt[] = {
         0, 15, 31, 63, 100, SCAN_SPAN - 3, SCAN_SPAN, SCAN_SPAN + 1, 2 * SCAN_SPAN - 7, cb - 12};
+    int cThreaded = 0;
     for (int iFile = 0; iFile < 4; ++iFile) {
         std::string s = Filler(cb, 11 + iFile, iFile % 2 == 1);
         std::mt19937 rng(iFile);
@@ -196,6 +213,17 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
                     for (ULONG r = ulStart, c = 0; c < 12; ++c) {
                         const Answer a = RowByRow(t.pszText, t.fRegExp, t.fCase, r, fReverse);
                         ASSERT_EQ(Scan(t.pszText, t.fRegExp, t.fCase, r, fReverse), a);
+                        // Stretches of a few rows, of many, and of one run
+                        // each: the first hit in scan order still wins.
+                        for (ULONGLONG cbStretch : {ULONGLONG(300), ULONGLONG(SCAN_SPAN / 3),
+                                                    ULONGLONG(SCAN_SPAN + 1000)}) {
+                            const std::optional<Answer> ot =
+                                Threaded(t.pszText, t.fRegExp, t.fCase, r, fReverse, cbStretch);
+                            cThreaded += ot.has_value();
+                            if (ot) {
+                                ASSERT_EQ(*ot, a) << "stretches of " << cbStretch;
+                            }
+                        }
                         if (!a.fFound || (fReverse ? a.ulRow == 0 : a.ulRow + 1 >= cRows))
                             break;
                         r = fReverse ? a.ulRow - 1 : a.ulRow + 1;
@@ -204,6 +232,7 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
             }
         }
     }
+    EXPECT_GT(cThreaded, 1000) << "the threaded path was hardly taken";
 }
 
 TEST_F(BulkTest, NumberedViewSameAnswersAsRowByRow) {

@@ -1,0 +1,101 @@
+// The scan over a log of a few GB that the document reads through its
+// block cache, on one thread and on several; beside it memchr over the
+// same bytes mapped in memory, on one thread. The file is made by run.sh
+// and named by KV_BENCH_LOG; its last line holds the targets, the other
+// lines none.
+#include "search/search_internal.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string LogPath() {
+    const char* psz = std::getenv("KV_BENCH_LOG");
+    return psz ? psz : "";
+}
+
+bool OpenWhole() {
+    static bool fOpen = false;
+    if (fOpen)
+        return true;
+    SetReadPace(0, FALSE);
+    ULONGLONG ulReady = 0;
+    if (OpenDocument(LogPath().c_str(), 51, &ulReady) != 0)
+        return false;
+    for (;;) {
+        ULONGLONG r;
+        ULONG w;
+        BOOL f = FALSE;
+        QueryDocExtent(&r, &w, &f);
+        if (f)
+            return fOpen = true;
+        DosSleep(5);
+    }
+}
+
+const char* const kTargets[] = {"XYZZY", "\\d{3}-\\d{4}"};
+
+// range(0): the target; range(1): the workers (1: the scan on its thread).
+void BM_BigScan(benchmark::State& state) {
+    if (!OpenWhole()) {
+        state.SkipWithError("KV_BENCH_LOG not set or not readable");
+        return;
+    }
+    const char* pszTarget = kTargets[state.range(0)];
+    const BOOL fRegExp = state.range(0) == 1;
+    SetScanThreads(static_cast<ULONG>(state.range(1)), 0);
+    std::shared_ptr<REGEXP> sp;
+    if (fRegExp)
+        sp = std::shared_ptr<REGEXP>(RegCompile(pszTarget), RegRelease);
+    BOOL fFound = FALSE;
+    for (auto _ : state) {
+        ScanJob job;
+        PrepareTarget(job.target, pszTarget, fRegExp, TRUE, sp);
+        job.ulCodePage = 1208;
+        RunScan(job);
+        fFound = job.fFound;
+        benchmark::DoNotOptimize(job.ullRow);
+    }
+    SetScanThreads(0, 0);
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    state.counters["found"] = fFound;
+    state.counters["file_bytes"] = static_cast<double>(cbRead);
+    state.SetBytesProcessed(static_cast<int64_t>(cbRead) * state.iterations());
+}
+BENCHMARK(BM_BigScan)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// memchr for a byte the log does not hold over the file mapped in memory.
+void BM_MemchrMapped(benchmark::State& state) {
+    const int fd = ::open(LogPath().c_str(), O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size == 0) {
+        state.SkipWithError("KV_BENCH_LOG not set or not readable");
+        return;
+    }
+    const size_t cb = static_cast<size_t>(st.st_size);
+    void* pv = ::mmap(nullptr, cb, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (pv == MAP_FAILED) {
+        state.SkipWithError("cannot map the file");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::memchr(pv, '\x01', cb));
+    ::munmap(pv, cb);
+    state.SetBytesProcessed(static_cast<int64_t>(cb) * state.iterations());
+}
+BENCHMARK(BM_MemchrMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
