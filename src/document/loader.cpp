@@ -250,8 +250,7 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
         }
     }
     // The framer hands on the last record once the file has ended.
-    if (fRecords && !doc.fIndexFull &&
-        (rc != NO_ERROR || cbGot < cbWant || ib + cbGot >= cbFile))
+    if (fRecords && !doc.fIndexFull && (rc != NO_ERROR || cbGot < cbWant || ib + cbGot >= cbFile))
         FinishRecords(&doc.framer);
 
     doc.framer.pvSink = nullptr;
