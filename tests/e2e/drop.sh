@@ -35,7 +35,8 @@ start_source "$file2"
 drag ""
 wait_title "$kivpm_wid" "KIVPM : $file2" || fail "after the drop the title is \"$shown\"; output: $(cat "$work/out.log")"
 kill "$source_pid" 2>/dev/null
-xdotool key --window "$kivpm_wid" F3 2>/dev/null || xdotool key F3
+xdotool windowfocus --sync "$kivpm_wid" 2>/dev/null || xdotool windowfocus "$kivpm_wid"
+xdotool key F3
 wait_app
 [ "$rc" -eq 0 ] || fail "kivpm ended with $rc"
 echo "PASS: a drag with Ctrl held was refused, taken once Ctrl was let go over the window; a plain drag opened its file"

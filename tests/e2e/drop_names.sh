@@ -25,7 +25,8 @@ done
 [ "${shown#KIVPM : }" != "$shown" ] || fail "the dropped file was not opened: title \"$shown\"; output: $(cat "$work/out.log")"
 kill "$source_pid" 2>/dev/null
 
-xdotool key --window "$kivpm_wid" F3 2>/dev/null || xdotool key F3
+xdotool windowfocus --sync "$kivpm_wid" 2>/dev/null || xdotool windowfocus "$kivpm_wid"
+xdotool key F3
 wait_app
 [ "$rc" -eq 0 ] || fail "kivpm ended with $rc"
 list=$(record_hex Talvex.kivPM32 Filelist)

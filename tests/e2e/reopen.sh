@@ -16,7 +16,7 @@ title="KIVPM : $file"
 start_app "$title" "$file"
 sleep 0.5
 for _ in 1 2 3; do
-    xdotool key --window "$wid" Next 2>/dev/null || xdotool key Next
+    xdotool key Next
     sleep 0.2
 done
 xdotool key F3
