@@ -121,8 +121,13 @@ wait_title() {
 # title, waited for up to SECONDS (30 unless given) and focused; empty when
 # none came.
 dlg_wait() {
-    local id
-    id=$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    local id="" end=$((SECONDS + ${2:-30}))
+    # One search at a time, again until the deadline: a search gives up
+    # when a window it looks at goes away meanwhile (a progress dialog).
+    while [ -z "$id" ] && [ "$SECONDS" -lt "$end" ]; do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+        [ -n "$id" ] || sleep 0.1
+    done
     [ -n "$id" ] && { xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"; }
     sleep 0.3
     echo "$id"
