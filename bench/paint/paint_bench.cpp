@@ -173,39 +173,60 @@ void BM_Direct_Repaint_Hex(benchmark::State& state) {
     DirectFullRepaint(state, bench.strText, VIEW_HEX);
 }
 
-void BM_View_ScrollLine_Text(benchmark::State& state) {
+// Line scrolls from row 100, cRun down then cRun up in turn. Rows 100 and
+// 101 share the slider's pixels; a run of 600 moves the slider every few
+// steps, as holding the key does.
+void OurScrollLines(benchmark::State& state, int cRun) {
     Load(bench.strText, VIEW_TEXT);
     WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
                MPFROM2SHORT(100, SB_SLIDERTRACK));
     bool fDown = true;
+    int iStep = 0;
     for (auto _ : state) {
         WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
                    MPFROM2SHORT(0, fDown ? SB_LINEDOWN : SB_LINEUP));
-        fDown = !fDown;
+        if (++iStep == cRun) {
+            iStep = 0;
+            fDown = !fDown;
+        }
     }
-    if (vs.ullTopRow != 100 && vs.ullTopRow != 101)
+    if (vs.ullTopRow < 100 || vs.ullTopRow > 100u + cRun)
         state.SkipWithError("the view did not scroll");
+}
+
+void BM_View_ScrollLine_Text(benchmark::State& state) {
+    OurScrollLines(state, 1);
+}
+void BM_View_ScrollRun_Text(benchmark::State& state) {
+    OurScrollLines(state, 600);
 }
 
 // The view's own part of a line scroll: the same, with the frame's scroll
 // bars out of the view's reach, so that no bar moves or repaints.
-void BM_ViewNoBar_ScrollLine_Text(benchmark::State& state) {
+void OurScrollLinesNoBar(benchmark::State& state, int cRun) {
     const HWND hwndV = hwndVScroll, hwndH = hwndHScroll;
     hwndVScroll = NULLHANDLE;
     hwndHScroll = NULLHANDLE;
-    BM_View_ScrollLine_Text(state);
+    OurScrollLines(state, cRun);
     hwndVScroll = hwndV;
     hwndHScroll = hwndH;
+}
+void BM_ViewNoBar_ScrollLine_Text(benchmark::State& state) {
+    OurScrollLinesNoBar(state, 1);
+}
+void BM_ViewNoBar_ScrollRun_Text(benchmark::State& state) {
+    OurScrollLinesNoBar(state, 600);
 }
 
 // Line scrolls of a direct widget, down and up in turn: move the pixels,
 // then paint the uncovered strip at once, as the view's line scroll does.
 // pBar, when given, follows each step as the main window's bar does.
-void ScrollDirect(benchmark::State& state, DirectWidget& w, QScrollBar* pBar) {
+void ScrollDirect(benchmark::State& state, DirectWidget& w, QScrollBar* pBar, int cRun) {
     w.iTop = 100;
     w.repaint();
     const int h = w.CyRow();
     bool fDown = true;
+    int iStep = 0;
     for (auto _ : state) {
         w.iTop += fDown ? 1 : -1;
         w.scroll(0, fDown ? -h : h);
@@ -213,22 +234,36 @@ void ScrollDirect(benchmark::State& state, DirectWidget& w, QScrollBar* pBar) {
             pBar->setValue(w.iTop);
         w.repaint(fDown ? QRect(0, CY_CLIENT - h - CY_CLIENT % h, CX_CLIENT, h + CY_CLIENT % h)
                         : QRect(0, 0, CX_CLIENT, h));
-        fDown = !fDown;
+        if (++iStep == cRun) {
+            iStep = 0;
+            fDown = !fDown;
+        }
     }
 }
 
-void BM_Direct_ScrollLine_Text(benchmark::State& state) {
+void DirectScrollLines(benchmark::State& state, bool fBar, int cRun) {
     Load(bench.strText, VIEW_TEXT);
     FeedDirect();
-    ScrollDirect(state, *bench.pDirect, nullptr);
-}
-
-void BM_DirectBar_ScrollLine_Text(benchmark::State& state) {
-    Load(bench.strText, VIEW_TEXT);
-    FeedDirect();
+    if (!fBar) {
+        ScrollDirect(state, *bench.pDirect, nullptr, cRun);
+        return;
+    }
     DirectWidget& w = *bench.pWithBar->m_pDirect;
     w.rows = bench.pDirect->rows;
-    ScrollDirect(state, w, bench.pWithBar->m_pBar);
+    ScrollDirect(state, w, bench.pWithBar->m_pBar, cRun);
+}
+
+void BM_Direct_ScrollLine_Text(benchmark::State& state) {
+    DirectScrollLines(state, false, 1);
+}
+void BM_DirectBar_ScrollLine_Text(benchmark::State& state) {
+    DirectScrollLines(state, true, 1);
+}
+void BM_Direct_ScrollRun_Text(benchmark::State& state) {
+    DirectScrollLines(state, false, 600);
+}
+void BM_DirectBar_ScrollRun_Text(benchmark::State& state) {
+    DirectScrollLines(state, true, 600);
 }
 
 // Loads a file (and waits for all of it) unless it is the one loaded last
@@ -307,6 +342,10 @@ BENCHMARK(BM_View_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewNoBar_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectBar_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_View_ScrollRun_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Direct_ScrollRun_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewNoBar_ScrollRun_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectBar_ScrollRun_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_View_Repaint_LongLineMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_Repaint_HugeLineFar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_RepaintEnd_65K)->Unit(benchmark::kMillisecond);

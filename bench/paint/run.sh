@@ -2,8 +2,9 @@
 # Runs the paint benchmark offscreen and prints each of the view's figures
 # beside drawing the same strings directly with QPainter::drawText, then a
 # repaint in the middle of a 5 MB line beside an ordinary one, one as far into
-# a 5 GiB sparse line as the bar goes, and a repaint
-# at End of 50 million lines beside 65000.
+# a 5 GiB sparse line as the bar goes, line scrolls to and fro (ScrollLine)
+# and in runs of 600 (ScrollRun, the slider moving every few steps), and a
+# repaint at End of 50 million lines beside 65000.
 #   bench/paint/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
@@ -23,7 +24,7 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "median":
         runs[b["run_name"]] = (b["real_time"], b["time_unit"])
 print(f"{'case':<22}{'kivpm':>14}{'drawText':>14}{'ratio':>8}  (median of 5, goal <= 1.30)")
-for case in ("Repaint_Text", "Repaint_Hex", "ScrollLine_Text"):
+for case in ("Repaint_Text", "Repaint_Hex", "ScrollLine_Text", "ScrollRun_Text"):
     ours, unit = runs["BM_View_" + case]
     peer, _ = runs["BM_Direct_" + case]
     print(f"{case:<22}{ours:>11.3f} {unit:<2}{peer:>11.3f} {unit:<2}{ours / peer:>8.2f}")

@@ -5,11 +5,69 @@
 #include "platform/pmwin/win_core_internal.h"
 
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <climits>
 
 namespace pmwin {
 namespace {
+
+// A bar that repaints on a new position only where the slider was and now
+// is, and not at all while it stays on the same pixels; reaching or leaving
+// an end (whose arrow looks different) repaints it whole. A one-line step in
+// a long document mostly leaves the slider where it was, and a whole bar's
+// paint costs more than the view's own scroll.
+class ScrollBarWidget : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (change == SliderValueChange && m_fPainted) {
+            const SliderLook look = Look();
+            if (look == m_lookPainted)
+                return;
+            if (look.fAtFirst == m_lookPainted.fAtFirst && look.fAtLast == m_lookPainted.fAtLast) {
+                // A margin for a style that draws a frame or shadow around it.
+                update(look.rcSlider.united(m_lookPainted.rcSlider).adjusted(-2, -2, 2, 2));
+                return;
+            }
+        }
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* pEvent) override {
+        m_lookPainted = Look();
+        m_fPainted = true;
+        QScrollBar::paintEvent(pEvent);
+    }
+    void changeEvent(QEvent* pEvent) override {
+        // Another style, font or state may draw the same position otherwise.
+        m_fPainted = false;
+        QScrollBar::changeEvent(pEvent);
+    }
+    void resizeEvent(QResizeEvent* pEvent) override {
+        m_fPainted = false;
+        QScrollBar::resizeEvent(pEvent);
+    }
+
+private:
+    struct SliderLook {
+        QRect rcSlider;
+        bool fAtFirst = false;
+        bool fAtLast = false;
+        bool operator==(const SliderLook&) const = default;
+    };
+    SliderLook Look() const {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return {
+            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this),
+            opt.sliderValue == opt.minimum, opt.sliderValue == opt.maximum};
+    }
+    SliderLook m_lookPainted;
+    bool m_fPainted = false;
+};
 
 ScrollData* Data(HWND hwnd) {
     WindowRecord* rec = Find(hwnd);
@@ -60,7 +118,7 @@ void ScrollBarNotify(HWND hwndBar, USHORT usCmd, USHORT usPos) {
 HWND ScrollBarCreate(HWND hwndParent, HWND hwndOwner, ULONG id, ULONG flStyle,
                      QWidget* pParentWidget) {
     bool fVert = flStyle & SBS_VERT;
-    auto* bar = new QScrollBar(fVert ? Qt::Vertical : Qt::Horizontal, pParentWidget);
+    auto* bar = new ScrollBarWidget(fVert ? Qt::Vertical : Qt::Horizontal, pParentWidget);
     bar->setFocusPolicy(Qt::NoFocus);
     bar->setTracking(true);
     bar->setContextMenuPolicy(Qt::NoContextMenu);

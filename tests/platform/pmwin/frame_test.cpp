@@ -4,6 +4,7 @@
 #include "pmwin_fixture.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QAction>
 #include <QCursor>
 #include <QImage>
@@ -176,6 +177,43 @@ TEST_F(FrameTest, ScrollBarTakesTheWhole16BitRangeAndClamps) {
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(SHORT2FROMMP(v[0].mp2), SB_SLIDERTRACK);
     EXPECT_EQ(SHORT1FROMMP(v[0].mp2), 12);
+}
+
+// However the bar repaints a new position (not at all, only around the
+// slider, or whole at an end), what is on the screen is what a whole paint
+// of it at that position draws.
+TEST_F(FrameTest, ScrollBarOnTheScreenShowsEachNewPosition) {
+    CreateMain();
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 400, 600, SWP_SIZE | SWP_SHOW);
+    WaitExposed(hwndFrame);
+    HWND hwndV = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
+    auto* bar = qobject_cast<QScrollBar*>(WinInternalWidget(hwndV));
+    ASSERT_NE(bar, nullptr);
+    WinSendMsg(hwndV, SBM_SETSCROLLBAR, MPFROMSHORT(100), MPFROM2SHORT(0, 3000));
+    WinSendMsg(hwndV, SBM_SETTHUMBSIZE, MPFROM2SHORT(67, 3067), MPVOID);
+    QCoreApplication::processEvents();
+    auto onScreen = [&] {
+        auto* img = static_cast<QImage*>(bar->window()->backingStore()->paintDevice());
+        return img->copy(QRect(bar->mapTo(bar->window(), QPoint(0, 0)), bar->size()))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    std::vector<USHORT> positions;
+    for (USHORT us = 101; us <= 140; ++us)
+        positions.push_back(us);
+    for (USHORT us : {139, 120, 1500, 2999, 3000, 2999, 2990, 1, 0, 1, 2, 5})
+        positions.push_back(us);
+    for (USHORT us : positions) {
+        WinSendMsg(hwndV, SBM_SETPOS, MPFROMSHORT(us), MPVOID);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(onScreen(), bar->grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "at " << us;
+        // Two steps before the loop turns show the second.
+        WinSendMsg(hwndV, SBM_SETPOS, MPFROMSHORT(us / 2), MPVOID);
+        WinSendMsg(hwndV, SBM_SETPOS, MPFROMSHORT(us), MPVOID);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(onScreen(), bar->grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "back at " << us;
+    }
 }
 
 TEST_F(FrameTest, SubclassedScrollBarSeesMessagesFirst) {
