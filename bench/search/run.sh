@@ -4,7 +4,8 @@
 #     (every target only on the last line, so every row is tested) for a
 #     literal, a case-ignoring literal and two regular expressions, each
 #     beside `grep -c` with the matching options on the same bytes
-#   - the literal and a regular expression in the numbered and hex views
+#   - the literal and a regular expression in the numbered and hex views, and
+#     in the hex view a pattern whose literal only its character column holds
 #   - the time per row of a catastrophic pattern (^(a+)+$ on 30 a and !)
 #   - the scan over the same file while it is still loading
 #   bench/search/run.sh BUILD_DIR
@@ -91,6 +92,14 @@ for k, name in ((0, "literal"), (2, "\\d{3}-\\d{4}")):
         print(f"{name:<14} {mn:<9} view: {v:7.0f} MB of file/s "
               f"({int(b['rows'])} rows, {b['file_bytes'] / MB:.1f} MB); text view {t:7.0f}, "
               f"ratio {v / t:5.2f} (goal >= {goal})")
+# A pattern whose literal can only lie in the hex view's character column.
+t = runs["BM_Scan/3/0"]["bytes_per_second"] / MB
+b = runs["BM_Scan/3/2"]
+v = b["bytes_per_second"] / MB
+wn = "\\w+\\s+ERROR\\s+\\w+"
+print(f"{wn:<14} hex       view: {v:7.0f} MB of file/s "
+      f"({int(b['rows'])} rows, {b['file_bytes'] / MB:.1f} MB); text view {t:7.0f}, "
+      f"ratio {v / t:5.2f} (goal >= 0.25)")
 c = runs["BM_CatastrophicRow"]
 print(f"^(a+)+$ on 30 a and !: {c['real_time']:.1f} {c['time_unit']} per row "
       f"(limit reached: {'yes' if c['limit_hit'] else 'no'})")

@@ -91,6 +91,7 @@ BENCHMARK(BM_Scan)
     ->Args({0, VIEW_HEX})
     ->Args({2, VIEW_LINENUM})
     ->Args({2, VIEW_HEX})
+    ->Args({3, VIEW_HEX})
     ->Unit(benchmark::kMillisecond);
 
 // The limit the scan is measured against: memchr for a byte the log does

@@ -388,3 +388,25 @@ struct RowSpan {
 // document, or the lock not obtained in time.
 USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
                   RowSpan* prs);
+
+// Looks among the cb bytes of the file at pb, which lie at offset ibBase,
+// for the first candidate (fReverse: the last one) and sets *pibHit to
+// where it starts in pb.
+using PFNBYTEFIND = ULONG (*)(const BYTE* pb, ULONG cb, ULONGLONG ibBase, BOOL fReverse, PVOID pv,
+                              PULONG pibHit);
+
+struct ByteSpan {
+    ULONG ulResult;     // SPAN_NONE, SPAN_HIT or SPAN_GIVEUP
+    ULONGLONG ibFirst;  // the bytes handed over, ibFirst up to ibEnd
+    ULONGLONG ibEnd;
+    ULONGLONG ibHit;  // SPAN_HIT: the candidate's offset in the file
+};
+
+// Hands pfnFind a run of the file's own bytes from offset ib on (fReverse:
+// the bytes before ib), at most cbSpan of them and never past the cache
+// block holding the first one (the last one, in reverse), as the hex view
+// shows them: while the file loads, up to its size at the open.
+// DOC_FAILED at the end (no byte at ib, or none before it), with no
+// document, or the lock not obtained in time.
+USHORT SearchBytes(ULONGLONG ib, BOOL fReverse, ULONG cbSpan, PFNBYTEFIND pfnFind, PVOID pv,
+                   ByteSpan* pbs);

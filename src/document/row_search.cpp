@@ -4,7 +4,8 @@
 // cross the edge between two blocks. It stays in the document as the
 // document's service "hand me runs of whole rows": only the document knows
 // where its rows lie in its bytes; what a match is stays with the search,
-// which passes the finder in.
+// which passes the finder in. SearchBytes is the same for the hex view,
+// whose rows are the file's bytes sixteen at a time: runs of those bytes.
 #include "document/document.h"
 #include "document/doc_internal.h"
 
@@ -168,5 +169,58 @@ USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfn
     }
     UnpinDocument();
     prs->ulResult = ulResult;
+    return 0;
+}
+
+USHORT SearchBytes(ULONGLONG ib, BOOL fReverse, ULONG cbSpan, PFNBYTEFIND pfnFind, PVOID pv,
+                   ByteSpan* pbs) {
+    if (!pfnFind || !pbs)
+        return DOC_FAILED;
+    if (!DocSemaphoresReady() || DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
+        return DOC_FAILED;
+    // The hex view's end: its rows are read where they lie.
+    const ULONGLONG ibDocEnd = HexEnd();
+    if (fReverse ? ib == 0 || ibDocEnd == 0 : ib >= ibDocEnd) {
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return DOC_FAILED;
+    }
+    PinDocument();
+    DosReleaseMutexSem(doc.hmtxDoc);
+    if (cbSpan == 0)
+        cbSpan = 1;
+    constexpr ULONGLONG kBlockMask = ~static_cast<ULONGLONG>(CACHE_BLOCK - 1);
+    ULONGLONG ibBegin, ibEnd;
+    if (!fReverse) {
+        ibBegin = ib;
+        ibEnd = std::min({ibDocEnd, ib + cbSpan, (ib & kBlockMask) + CACHE_BLOCK});
+    } else {
+        ibEnd = std::min(ib, ibDocEnd);
+        ibBegin = std::max(ibEnd > cbSpan ? ibEnd - cbSpan : 0, (ibEnd - 1) & kBlockMask);
+    }
+    ULONG cbHave = 0;
+    ULONG iSlot = 0;
+    const BYTE* pb = PinBlockAt(ibBegin, &cbHave, &iSlot);
+    // Bytes the file no longer holds end the run; none at all, the search.
+    if (pb && cbHave < ibEnd - ibBegin)
+        ibEnd = ibBegin + cbHave;
+    if (!pb || ibEnd <= ibBegin) {
+        if (pb)
+            UnpinBlock(iSlot);
+        UnpinDocument();
+        return DOC_FAILED;
+    }
+    const ULONG cbRun = static_cast<ULONG>(ibEnd - ibBegin);
+    ULONG ibHit = 0;
+    ULONG ulResult = pfnFind(pb, cbRun, ibBegin, fReverse, pv, &ibHit);
+    UnpinBlock(iSlot);
+    UnpinDocument();
+    if (ulResult == SPAN_HIT && ibHit >= cbRun)
+        ulResult = SPAN_GIVEUP;
+    else if (ulResult != SPAN_HIT && ulResult != SPAN_NONE)
+        ulResult = SPAN_GIVEUP;
+    pbs->ulResult = ulResult;
+    pbs->ibFirst = ibBegin;
+    pbs->ibEnd = ibEnd;
+    pbs->ibHit = ulResult == SPAN_HIT ? ibBegin + ibHit : ibBegin;
     return 0;
 }

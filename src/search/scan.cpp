@@ -103,6 +103,31 @@ RowResult TestRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& bu
     return RowResult::FOUND;
 }
 
+// The hex rows from ullRow on (fReverse: back) as a run of the file's
+// bytes, in the rows SearchRows would report.
+USHORT SearchHexRows(ULONGLONG ullRow, BOOL fReverse, BulkPlan& plan, RowSpan& rs) {
+    if (ullRow >= ~0ull / 16)
+        return DOC_FAILED;
+    const ULONGLONG ib = (fReverse ? ullRow + 1 : ullRow) * 16;
+    ByteSpan bs{};
+    // Back from a row the file does not reach is the end, as its fetch is.
+    if (SearchBytes(ib, fReverse, SCAN_SPAN, FindInHexBytes, &plan, &bs) != 0 ||
+        bs.ibEnd <= ullRow * 16)
+        return DOC_FAILED;
+    rs.ulResult = bs.ulResult;
+    rs.ullHitRow = bs.ibHit / 16;
+    rs.ullLast = (bs.ibEnd - 1) / 16;
+    // Forward runs start at a row; one back may start inside its first
+    // row, which the next run then holds whole.
+    rs.ullFirst = (bs.ibFirst + 15) / 16;
+    if (rs.ullFirst > rs.ullLast) {
+        rs.ullFirst = rs.ullLast;
+        if (rs.ulResult == SPAN_NONE)
+            rs.ulResult = SPAN_GIVEUP;
+    }
+    return 0;
+}
+
 // Whether the scan has gone past ullBound after the rows up to ullRow.
 bool PastBound(ULONGLONG ullRow, ULONGLONG ullBound, BOOL fReverse) {
     return fReverse ? ullRow <= ullBound : ullRow >= ullBound;
@@ -173,7 +198,9 @@ void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
         if (!fnNotes || fnNotes())
             NoteExtent(job);
         RowSpan rs{};
-        if (SearchRows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs) != 0) {
+        if ((plan.kind == BulkPlan::HEX_COLUMN
+                 ? SearchHexRows(r, fReverse, plan, rs)
+                 : SearchRows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs)) != 0) {
             res.fEnd = true;
             return;
         }

@@ -122,7 +122,9 @@ bool AnalyseClassChain(const std::string& strPattern, ClassChain& chain);
 const BYTE* FindClassChain(const BYTE* pb, size_t cb, const ClassChain& chain, bool fReverse);
 
 struct BulkPlan {
-    enum Kind { NONE, LITERAL, PATTERN, CLASSES };
+    // HEX_COLUMN: the hex view, where strNeedle can only match inside the
+    // character column; its runs are the file's bytes (SearchBytes).
+    enum Kind { NONE, LITERAL, PATTERN, CLASSES, HEX_COLUMN };
     Kind kind = NONE;
     std::string strNeedle;  // LITERAL: the bytes (fNoCase: in small letters)
     bool fNoCase = false;
@@ -145,6 +147,10 @@ const BYTE* FindLiteral(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, b
                         bool fReverse);
 // The span finder of SearchRows for a BulkPlan (pv).
 ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit);
+// The byte finder of SearchBytes for a HEX_COLUMN plan (pv): the needle
+// whole inside one hex row of 16 bytes.
+ULONG FindInHexBytes(const BYTE* pb, ULONG cb, ULONGLONG ibBase, BOOL fReverse, PVOID pv,
+                     PULONG pibHit);
 // Bytes a scan hands the finder at a time: a cancel is seen between them.
 #define SCAN_SPAN (256 * 1024)
 

@@ -273,6 +273,45 @@ ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHi
     return SPAN_HIT;
 }
 
+ULONG FindInHexBytes(const BYTE* pb, ULONG cb, ULONGLONG ibBase, BOOL fReverse, PVOID pv,
+                     PULONG pibHit) {
+    const auto& plan = *static_cast<const BulkPlan*>(pv);
+    const auto* pN = reinterpret_cast<const BYTE*>(plan.strNeedle.data());
+    const size_t cbN = plan.strNeedle.size();
+    // Each hex row is tested alone, its character column shut by "*": a
+    // place the needle crosses the edge of a row of 16 is no candidate.
+    auto InOneRow = [&](const BYTE* p) {
+        const ULONGLONG ib = ibBase + static_cast<ULONGLONG>(p - pb);
+        return ib % 16 + cbN <= 16;
+    };
+    if (!fReverse) {
+        for (const BYTE* p = pb; p < pb + cb;) {
+            const BYTE* pHit =
+                FindLiteral(p, static_cast<size_t>(pb + cb - p), pN, cbN, plan.fNoCase, false);
+            if (!pHit)
+                return SPAN_NONE;
+            if (InOneRow(pHit)) {
+                *pibHit = static_cast<ULONG>(pHit - pb);
+                return SPAN_HIT;
+            }
+            p = pHit + 1;
+        }
+        return SPAN_NONE;
+    }
+    for (size_t cbLeft = cb; cbLeft >= cbN;) {
+        const BYTE* pHit = FindLiteral(pb, cbLeft, pN, cbN, plan.fNoCase, true);
+        if (!pHit)
+            return SPAN_NONE;
+        if (InOneRow(pHit)) {
+            *pibHit = static_cast<ULONG>(pHit - pb);
+            return SPAN_HIT;
+        }
+        // The places that start before this one.
+        cbLeft = static_cast<size_t>(pHit - pb) + cbN - 1;
+    }
+    return SPAN_NONE;
+}
+
 namespace {
 
 // Skips the escape at pat[i] == '\\'; sets fLiteral (and chLiteral) when it
@@ -682,6 +721,52 @@ bool InPrefixAlphabet(char ch) {
 // from its first character that no prefix holds is in the line's own bytes.
 // That part of a literal, or of a chain (none when a chain's bytes never
 // leave the prefix's kinds).
+// Whether ch, in a target or as a byte of the file, can only be matched in
+// a hex row's character column and stands there for itself: none of the
+// generated characters (the offset's and the pairs' digits, ":", "-", the
+// blanks, the "*" around the column) nor the "." shown for control bytes.
+bool OnlyInHexColumn(char ch, bool fNoCase) {
+    const unsigned char uch = static_cast<unsigned char>(ch);
+    if (uch <= 0x20 || uch >= 0x7F)
+        return false;
+    if ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (fNoCase && ch >= 'A' && ch <= 'F'))
+        return false;
+    return ch != ':' && ch != '-' && ch != '*' && ch != '.';
+}
+
+// The hex view: a target whose every match holds a literal made only of
+// such characters is found where the file's bytes hold the literal inside
+// one row of 16, and the row test has the last word. Other targets may
+// match in the generated parts and are tested row by row.
+BulkPlan PlanHexColumn(const SearchTarget& tgt, ULONG ulCodePage) {
+    BulkPlan plan;
+    if (!GpiCpKeepsAscii(ulCodePage))
+        return plan;
+    std::string strNeedle;
+    bool fNoCase = false;
+    if (!tgt.fRegExp) {
+        if (!tgt.fAscii || (!tgt.fCaseSensitive && ulCodePage == 1208 && tgt.fFoldHazard))
+            return plan;
+        fNoCase = !tgt.fCaseSensitive;
+        strNeedle = fNoCase ? tgt.strLowerAscii : tgt.strText;
+    } else {
+        if (!tgt.spCompiled)
+            return plan;
+        bool fSpanSafe = false;
+        AnalysePattern(tgt.strText, strNeedle, fSpanSafe);
+    }
+    // Longer than a row, it could never lie in one.
+    if (strNeedle.empty() || strNeedle.size() > 16)
+        return plan;
+    for (char ch : strNeedle)
+        if (!OnlyInHexColumn(ch, fNoCase))
+            return plan;
+    plan.kind = BulkPlan::HEX_COLUMN;
+    plan.strNeedle = strNeedle;
+    plan.fNoCase = fNoCase;
+    return plan;
+}
+
 std::string PastPrefix(const std::string& str) {
     size_t k = 0;
     while (k < str.size() && InPrefixAlphabet(str[k]))
@@ -708,6 +793,8 @@ bool ChainPastPrefix(ClassChain& chain) {
 
 BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse) {
     BulkPlan plan;
+    if (lMode == VIEW_HEX)
+        return PlanHexColumn(tgt, ulCodePage);
     // The text view hands the file's bytes unchanged, and a page that keeps
     // ASCII decodes ASCII bytes to themselves and no other bytes to ASCII.
     // A numbered row is its line after a prefix: what lies past the prefix

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/doscalls/doscalls.h"
 #include "support/tempdir.h"
@@ -158,6 +159,15 @@ void PutAt(std::string& s, size_t ib, const std::string& strHit) {
             s[i] = 'x';
 }
 
+// The rows of the current view.
+ULONGLONG DocRows() {
+    ULONG ulWidth = 0;
+    ULONGLONG cRows = 0;
+    BOOL fComplete = FALSE;
+    QueryDocExtent(&cRows, &ulWidth, &fComplete);
+    return cRows;
+}
+
 struct Target {
     const char* pszText;
     BOOL fRegExp;
@@ -197,10 +207,7 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
         if (iFile == 3)
             s.back() = 'Q';  // the last row has no terminator
         OpenWhole(Write(s));
-        ULONG w;
-        ULONGLONG cRows = 0;
-        BOOL f;
-        QueryDocExtent(&cRows, &w, &f);
+        const ULONGLONG cRows = DocRows();
         for (const Target& t : kTargets) {
             for (ULONGLONG ulStart :
                  {ULONGLONG(0), ULONGLONG(1), cRows / 3, cRows / 2, cRows - 2, cRows - 1}) {
@@ -235,6 +242,34 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
     EXPECT_GT(cThreaded, 1000) << "the threaded path was hardly taken";
 }
 
+// Every hit of each target in turn (each answer starts the next scan) from
+// a few rows both ways in lMode: the scan, and the scan over threads where
+// it runs, against row by row.
+void SameHitsInTurn(const std::vector<Target>& vTarget, ViewMode lMode) {
+    const ULONGLONG cRows = DocRows();
+    for (const Target& t : vTarget)
+        for (ULONGLONG ulStart : {ULONGLONG(0), ULONGLONG(1), cRows / 2, cRows - 1})
+            for (BOOL fReverse : {FALSE, TRUE}) {
+                SCOPED_TRACE(::testing::Message()
+                             << t.pszText << " from " << ulStart << (fReverse ? " back" : ""));
+                for (ULONG r = ulStart, c = 0; c < 12; ++c) {
+                    const Answer a =
+                        RowByRow(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, lMode);
+                    ASSERT_EQ(Scan(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, lMode), a);
+                    for (ULONGLONG cbStretch : {ULONGLONG(300), ULONGLONG(SCAN_SPAN / 3)}) {
+                        const std::optional<Answer> ot =
+                            Threaded(t.pszText, t.fRegExp, t.fCase, r, fReverse, cbStretch, lMode);
+                        if (ot) {
+                            ASSERT_EQ(*ot, a) << "stretches of " << cbStretch;
+                        }
+                    }
+                    if (!a.fFound || (fReverse ? a.ulRow == 0 : a.ulRow + 1 >= cRows))
+                        break;
+                    r = fReverse ? a.ulRow - 1 : a.ulRow + 1;
+                }
+            }
+}
+
 TEST_F(BulkTest, NumberedViewSameAnswersAsRowByRow) {
     // Targets that may begin in a row's "N: " prefix and ones that cannot;
     // rows whose line alone would match and only with the prefix.
@@ -244,30 +279,53 @@ TEST_F(BulkTest, NumberedViewSameAnswersAsRowByRow) {
         PutAt(s, (k * 7919 + 13) % (s.size() - 12), apszHits[k % std::size(apszHits)]);
     OpenWhole(Write(s));
     SetViewMode(VIEW_LINENUM);
-    ULONG w;
-    ULONGLONG cRows = 0;
-    BOOL f;
-    QueryDocExtent(&cRows, &w, &f);
-    const Target targets[] = {
+    const std::vector<Target> targets = {
         {"XYZZY", FALSE, TRUE},  {"xyzzy", FALSE, FALSE},       {"9: XYZ", FALSE, TRUE},
         {": ", FALSE, TRUE},     {"\\d{3}-\\d{4}", TRUE, TRUE}, {"\\d+: \\d+-", TRUE, TRUE},
         {"\\d: XY", TRUE, TRUE}, {"\\d-\\d{4}", TRUE, TRUE},
     };
-    for (const Target& t : targets)
-        for (ULONGLONG ulStart : {ULONGLONG(0), cRows / 2, cRows - 1})
-            for (BOOL fReverse : {FALSE, TRUE}) {
-                SCOPED_TRACE(::testing::Message()
-                             << t.pszText << " from " << ulStart << (fReverse ? " back" : ""));
-                for (ULONG r = ulStart, c = 0; c < 12; ++c) {
-                    const Answer a =
-                        RowByRow(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, VIEW_LINENUM);
-                    ASSERT_EQ(Scan(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, VIEW_LINENUM),
-                              a);
-                    if (!a.fFound || (fReverse ? a.ulRow == 0 : a.ulRow + 1 >= cRows))
-                        break;
-                    r = fReverse ? a.ulRow - 1 : a.ulRow + 1;
-                }
-            }
+    SameHitsInTurn(targets, VIEW_LINENUM);
+    SetViewMode(VIEW_TEXT);
+}
+
+TEST_F(BulkTest, HexViewSameAnswersAsRowByRow) {
+    // Hits inside a row of 16 bytes, across the edge between two rows and
+    // between two cache blocks, at the file's ends; targets found through
+    // the file's bytes and ones that may match in the offsets and pairs.
+    std::string s = Filler(SCAN_SPAN + 50000, 9, true);
+    const char* apszHits[] = {"XYZZY", "xYzZy", "ab XYZZY cd", "XYZ\nZY", "Q", "Y \t Z", "XYZA"};
+    std::vector<size_t> vibAt = {0, 12, 15, 16, 27, 65536 - 3, 65536 - 5, 65536, SCAN_SPAN - 2};
+    for (size_t k = 0; k < 40; ++k)
+        vibAt.push_back((k * 7919 + 13) % (s.size() - 12));
+    vibAt.push_back(s.size() - 5);
+    for (size_t k = 0; k < vibAt.size(); ++k)
+        PutAt(s, std::min(vibAt[k], s.size() - 12), apszHits[k % std::size(apszHits)]);
+    s.resize(s.size() - 3);  // a last row of fewer than 16 bytes
+    OpenWhole(Write(s));
+    SetViewMode(VIEW_HEX);
+    const std::vector<Target> targets = {
+        {"XYZZY", FALSE, TRUE},
+        {"xyzzy", FALSE, FALSE},
+        {"Q", FALSE, TRUE},
+        {"YZZ", FALSE, TRUE},
+        {"XYZA", FALSE, TRUE},
+        {"xyza", FALSE, FALSE},  // a folds to a digit
+        {"Y.Z", FALSE, TRUE},
+        {"0: ", FALSE, TRUE},
+        {"\\w+\\s+XYZZY\\s+\\w+", TRUE, TRUE},
+        {"[XY]Z+", TRUE, TRUE},
+        {"Y\\W+Z", TRUE, TRUE},
+        {"Q\\*", TRUE, TRUE},
+        {"\\d{3}-\\d{4}", TRUE, TRUE},
+        {"[0-9a-f]{4}:[0-9a-f]{2}", TRUE, TRUE},
+    };
+    SameHitsInTurn(targets, VIEW_HEX);
+    const ULONGLONG cRows = DocRows();
+    // Past the last row there is nothing, either way.
+    for (BOOL fReverse : {FALSE, TRUE})
+        EXPECT_EQ(
+            Scan("XYZZY", FALSE, TRUE, static_cast<ULONG>(cRows), fReverse, 1208, VIEW_HEX),
+            RowByRow("XYZZY", FALSE, TRUE, static_cast<ULONG>(cRows), fReverse, 1208, VIEW_HEX));
     SetViewMode(VIEW_TEXT);
 }
 
@@ -326,13 +384,36 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
         SCOPED_TRACE(c.pszText);
         EXPECT_EQ(PlanOf(c.pszText, c.fRegExp, c.fCase, c.fReverse), c.kind);
     }
-    // The hex view and pages that do not keep ASCII go row by row.
+    // Pages that do not keep ASCII go row by row.
     ScanJob job;
     MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
     EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_LINENUM, FALSE).kind, BulkPlan::LITERAL);
-    EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_HEX, FALSE).kind, BulkPlan::NONE);
     EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::NONE);
     EXPECT_EQ(PlanBulk(job.target, 850, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);
+    EXPECT_EQ(PlanBulk(job.target, 37, VIEW_HEX, FALSE).kind, BulkPlan::NONE);
+    // The hex view searches the file's bytes only for what can match in
+    // its character column alone.
+    const Case hex[] = {
+        {"XYZZY", FALSE, TRUE, FALSE, BulkPlan::HEX_COLUMN},
+        {"xyzzy", FALSE, FALSE, TRUE, BulkPlan::HEX_COLUMN},
+        {"XYZ-", FALSE, TRUE, FALSE, BulkPlan::NONE},  // "-" is in the pairs
+        {"XYZA", FALSE, TRUE, FALSE, BulkPlan::HEX_COLUMN},
+        {"XYZA", FALSE, FALSE, FALSE, BulkPlan::NONE},  // folds to a digit
+        {"Xa", FALSE, TRUE, FALSE, BulkPlan::NONE},
+        {"X Y", FALSE, TRUE, FALSE, BulkPlan::NONE},
+        {"X.", FALSE, TRUE, FALSE, BulkPlan::NONE},  // a control byte's stand-in
+        {"X*", FALSE, TRUE, FALSE, BulkPlan::NONE},
+        {"kelvin", FALSE, FALSE, FALSE, BulkPlan::NONE},
+        {"XYZZYXYZZYXYZZYXY", FALSE, TRUE, FALSE, BulkPlan::NONE},  // wider than a row
+        {"\\w+\\s+XYZZY\\s+\\w+", TRUE, TRUE, TRUE, BulkPlan::HEX_COLUMN},
+        {"\\d{3}-\\d{4}", TRUE, TRUE, FALSE, BulkPlan::NONE},
+        {"(?i)xyz", TRUE, TRUE, FALSE, BulkPlan::NONE},
+    };
+    for (const Case& c : hex) {
+        SCOPED_TRACE(c.pszText);
+        MakeJob(job, c.pszText, c.fRegExp, c.fCase, 0, c.fReverse);
+        EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_HEX, c.fReverse).kind, c.kind);
+    }
 }
 
 TEST_F(BulkTest, ThePatternsReadingIsConservative) {
