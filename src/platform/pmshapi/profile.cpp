@@ -19,11 +19,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -132,9 +134,13 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::vector<Section> Parse(std::string_view text) {
-    std::vector<Section> sections;
-    Section* current = nullptr;
+// Walks the profile's text line by line: fnSection(name) at each sound
+// section header, fnSection(nullopt) at a damaged one (its keys belong
+// nowhere), fnKey(key, value) at each key line inside a section. Comments,
+// blank lines and lines without a key are passed over.
+template <typename FnSection, typename FnKey>
+void ForEachLine(std::string_view text, FnSection fnSection, FnKey fnKey) {
+    bool fInSection = false;
     while (!text.empty()) {
         std::size_t nl = text.find('\n');
         std::string_view line = Trim(text.substr(0, nl));
@@ -143,38 +149,70 @@ std::vector<Section> Parse(std::string_view text) {
             continue;
         if (line.front() == '[') {
             std::size_t close = line.rfind(']');
-            if (close == std::string_view::npos || close < 1) {
-                current = nullptr;  // a damaged header: its keys belong nowhere
-                continue;
-            }
-            std::string name(line.substr(1, close - 1));
-            current = nullptr;
-            for (auto& s : sections)
-                if (s.name == name)
-                    current = &s;
-            if (!current) {
-                sections.push_back({std::move(name), {}});
-                current = &sections.back();
-            }
+            fInSection = close != std::string_view::npos && close >= 1;
+            fnSection(fInSection ? std::optional(line.substr(1, close - 1)) : std::nullopt);
             continue;
         }
         std::size_t eq = line.find('=');
-        if (!current || eq == std::string_view::npos || eq == 0)
+        if (!fInSection || eq == std::string_view::npos || eq == 0)
             continue;
-        std::string key(Trim(line.substr(0, eq)));
-        std::string value(Trim(line.substr(eq + 1)));
-        if (key.empty())
-            continue;
-        bool replaced = false;
-        for (auto& e : current->entries)
-            if (e.key == key) {
-                e.value = value;  // the last one wins, as a rewrite would keep it
-                replaced = true;
-            }
-        if (!replaced)
-            current->entries.push_back({std::move(key), std::move(value)});
+        std::string_view key = Trim(line.substr(0, eq));
+        if (!key.empty())
+            fnKey(key, Trim(line.substr(eq + 1)));
     }
+}
+
+// The profile's sections in the order they first appear; a section named
+// again is the same section, and a key given again keeps its first place
+// and takes its last value, as a rewrite would keep it. Each line is looked
+// up once, so a profile of very many keys parses as fast as it reads.
+std::vector<Section> Parse(std::string_view text) {
+    std::vector<Section> sections;
+    std::unordered_map<std::string, std::size_t> mapSections;
+    std::vector<std::unordered_map<std::string, std::size_t>> vmapKeys;
+    constexpr std::size_t kNowhere = SIZE_MAX;  // before the first header
+    std::size_t iCurrent = kNowhere;
+    ForEachLine(
+        text,
+        [&](std::optional<std::string_view> name) {
+            if (!name) {
+                iCurrent = kNowhere;  // ForEachLine gives a damaged header no keys
+                return;
+            }
+            auto [it, fNew] = mapSections.try_emplace(std::string(*name), sections.size());
+            if (fNew) {
+                sections.push_back({it->first, {}});
+                vmapKeys.emplace_back();
+            }
+            iCurrent = it->second;
+        },
+        [&](std::string_view key, std::string_view value) {
+            if (iCurrent == kNowhere)
+                return;
+            auto& entries = sections[iCurrent].entries;
+            auto [it, fNew] = vmapKeys[iCurrent].try_emplace(std::string(key), entries.size());
+            if (fNew)
+                entries.push_back({it->first, std::string(value)});
+            else
+                entries[it->second].value = value;
+        });
     return sections;
+}
+
+// The stored value of (app, key) in the text, as Parse would give it (the
+// last one), without building the whole profile.
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view app,
+                                          std::string_view key) {
+    std::optional<std::string_view> value;
+    bool fInApp = false;
+    ForEachLine(
+        text,
+        [&](std::optional<std::string_view> name) { fInApp = name && *name == app; },
+        [&](std::string_view k, std::string_view v) {
+            if (fInApp && k == key)
+                value = v;
+        });
+    return value;
 }
 
 std::string Serialise(const std::vector<Section>& sections) {
@@ -325,13 +363,8 @@ std::optional<std::vector<BYTE>> LoadRecord(HINI hini, PCSZ pszApp, PCSZ pszKey)
     std::string text;
     if (ReadWhole(paths->file, text) != ReadResult::Ok)
         return std::nullopt;
-    for (const auto& s : Parse(text)) {
-        if (s.name != pszApp)
-            continue;
-        for (const auto& e : s.entries)
-            if (e.key == pszKey)
-                return DecodeHex(e.value);
-    }
+    if (auto value = FindValue(text, pszApp, pszKey))
+        return DecodeHex(*value);
     return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/tempdir.h"
@@ -183,6 +184,43 @@ TEST_F(ProfileTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite) {
     ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "S", "K", &b, 1));
     for (const auto& e : fs::directory_iterator(File().parent_path()))
         EXPECT_EQ(e.path().filename().string().find("profile.ini.tmp"), std::string::npos);
+}
+
+// A profile of very many keys (a file that is not ours, or a section filled
+// by some other program) is read and rewritten key by key as a small one
+// is: each key once, in the place it first stood, with the value it was
+// given last; sections of one name are one section.
+TEST_F(ProfileTest, ManyKeysAreReadAndKeptAsFewAre) {
+    constexpr int kKeys = 200000;
+    auto line = [](std::string& text, int i, std::string_view value) {
+        text += 'K';
+        text += std::to_string(i);
+        text += '=';
+        text += value;
+        text += '\n';
+    };
+    const std::string digits[] = {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09"};
+    std::string text = "[Talvex.kivPM32]\n";
+    for (int i = 0; i < kKeys; ++i)
+        line(text, i, digits[i % 10]);
+    text += "[Other]\nK1=aa\n[Talvex.kivPM32]\nK7=ff\nSettings=0a0b\nK1=01\n";
+    WriteFileText(text);
+
+    EXPECT_EQ(Query("Talvex.kivPM32", "Settings"), (std::vector<BYTE>{0x0a, 0x0b}));
+    EXPECT_EQ(Query("Talvex.kivPM32", "K1"), std::vector<BYTE>{0x01});
+    EXPECT_EQ(Query("Talvex.kivPM32", "K7"), std::vector<BYTE>{0xff});
+    EXPECT_EQ(Query("Talvex.kivPM32", "K199999"), std::vector<BYTE>{0x09});
+    EXPECT_EQ(Query("Other", "K1"), std::vector<BYTE>{0xaa});
+    ULONG cbRoom = 0;
+    EXPECT_TRUE(PrfQueryProfileRoom(HINI_USERPROFILE, "Talvex.kivPM32", "Window", &cbRoom));
+
+    const BYTE b = 0x42;
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Talvex.kivPM32", "Window", &b, 1));
+    std::string expected = "[Talvex.kivPM32]\n";
+    for (int i = 0; i < kKeys; ++i)
+        line(expected, i, i == 1 ? "01" : i == 7 ? "ff" : digits[i % 10]);
+    expected += "Settings=0a0b\nWindow=42\n\n[Other]\nK1=aa\n";
+    EXPECT_EQ(FileText(), expected);
 }
 
 TEST_F(ProfileTest, ConcurrentWritersLoseNoRecord) {
