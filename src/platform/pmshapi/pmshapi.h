@@ -33,3 +33,13 @@ BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom);
 // version without the limit) is kept as profile.ini.too-large and the write
 // starts a new one.
 BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cbData);
+
+// Holds the profile's writers' lock until the matching PrfUnlockProfile:
+// the writes of other processes (and of this process's other threads) wait
+// meanwhile, so that records read under the lock and the writes made from
+// them see no other writer in between. This thread's own writes go on
+// under it. The calls nest. FALSE when the lock could not be had within
+// the time a write waits for it (a write then tries on its own); call
+// PrfUnlockProfile, on the same thread, once for each TRUE.
+BOOL PrfLockProfile(HINI hini);
+void PrfUnlockProfile(HINI hini);

@@ -3,7 +3,8 @@
 // Readers take no lock: the file is only ever replaced by rename(), so a
 // reader sees one whole file. Writers serialise on an flock()ed lock file
 // next to it for the read-modify-write, write a temporary file in the same
-// directory, fsync it and rename it over the profile.
+// directory, fsync it and rename it over the profile. PrfLockProfile holds
+// that lock across several reads and writes of one process.
 
 #include "platform/pmshapi/pmshapi.h"
 #include "platform/pmshapi/prf_standins.h"
@@ -18,10 +19,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +61,8 @@ public:
             ::close(m_fd);
         m_fd = fd;
     }
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(m_fd, -1); }
     // Closes now and reports whether the close succeeded (a deferred write
     // error can surface here).
     bool close() {
@@ -368,29 +373,73 @@ std::optional<std::vector<BYTE>> LoadRecord(HINI hini, PCSZ pszApp, PCSZ pszKey)
     return std::nullopt;
 }
 
-// Holds the writers' lock for its lifetime.
+// How long a writer waits for another to finish. Another kivpm holds the
+// lock only for one save; wait for it a while but never for ever.
+constexpr int kLockTries = 1000;
+constexpr useconds_t kLockPause = 10000;  // microseconds between tries
+
+// The flock()ed lock file at path, or -1 when it could not be had.
+int AcquireWriterLock(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd.valid())
+        return -1;
+    for (int i = 0; i < kLockTries; ++i) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            return fd.release();  // the lock stays with the open file
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return -1;
+        ::usleep(kLockPause);
+    }
+    return -1;
+}
+
+// The lock PrfLockProfile holds for this process. Its mutex is held as
+// often as the lock is taken, by the thread that took it, so that the
+// process's other threads wait as other processes do; the lock file stays
+// locked while cDepth is above 0.
+struct HeldLock {
+    std::recursive_timed_mutex mtx;
+    Fd fd;
+    std::string strPath;
+    int cDepth = 0;
+};
+
+HeldLock& Held() {
+    static HeldLock held;
+    return held;
+}
+
+constexpr auto kMutexPatience = std::chrono::microseconds(kLockTries * kLockPause);
+
+// Holds the writers' lock for its lifetime: the one PrfLockProfile holds
+// when this thread holds it, else a lock of its own.
 class WriterLock {
 public:
-    explicit WriterLock(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (!m_fd.valid())
+    explicit WriterLock(const std::string& path) {
+        HeldLock& held = Held();
+        if (!held.mtx.try_lock_for(kMutexPatience))
             return;
-        // Another kivpm holds the lock only for one small write; wait for it
-        // a while but never for ever.
-        for (int i = 0; i < 1000; ++i) {
-            if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0) {
-                m_locked = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return;
-            ::usleep(10000);
+        m_fMutex = true;
+        if (held.cDepth > 0 && held.strPath == path) {
+            m_locked = true;
+            return;
         }
+        m_fd.reset(AcquireWriterLock(path));
+        m_locked = m_fd.valid();
     }
+    ~WriterLock() {
+        m_fd.reset();
+        if (m_fMutex)
+            Held().mtx.unlock();
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
     bool locked() const { return m_locked; }
 
 private:
     Fd m_fd;
+    bool m_fMutex = false;
     bool m_locked = false;
 };
 
@@ -573,6 +622,38 @@ BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom) {
 
 BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cbData) {
     return StoreRecord(hini, pszApp, pszKey, pData, cbData) ? TRUE : FALSE;
+}
+
+BOOL PrfLockProfile(HINI hini) {
+    if (hini != HINI_USERPROFILE)
+        return FALSE;
+    auto paths = ProfilePaths();
+    if (!paths || !MakeDirs(paths->dir))
+        return FALSE;
+    HeldLock& held = Held();
+    if (!held.mtx.try_lock_for(kMutexPatience))
+        return FALSE;
+    if (held.cDepth == 0) {
+        held.fd.reset(AcquireWriterLock(paths->lock));
+        if (!held.fd.valid()) {
+            held.mtx.unlock();
+            return FALSE;
+        }
+        held.strPath = paths->lock;
+    }
+    ++held.cDepth;
+    return TRUE;
+}
+
+void PrfUnlockProfile(HINI hini) {
+    HeldLock& held = Held();
+    if (hini != HINI_USERPROFILE || held.cDepth == 0)
+        return;
+    if (--held.cDepth == 0) {
+        held.fd.reset();
+        held.strPath.clear();
+    }
+    held.mtx.unlock();
 }
 
 std::function<bool(PCSZ, PCSZ)>& kv::prf::WriteRefusal() {

@@ -255,4 +255,62 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNoRecord) {
     }
 }
 
+// A record read under the profile's lock and written back from what was
+// read loses no other process's write: each writer counts on from what it
+// read, under a lock taken twice (the inner one as a write inside a save
+// takes it), and no count is lost.
+TEST_F(ProfileTest, WritesUnderTheProfileLockSeeNoOtherWriterBetween) {
+    constexpr int kWriters = 6;
+    constexpr int kRounds = 30;
+    auto count = [](BOOL* pfOk) {
+        ULONG ul = 0, cb = sizeof ul;
+        *pfOk = PrfQueryProfileData(HINI_USERPROFILE, "S", "N", &ul, &cb) && cb == sizeof ul;
+        return ul;
+    };
+    const ULONG ulZero = 0;
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "S", "N", &ulZero, sizeof ulZero));
+    std::vector<pid_t> pids;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int r = 0; r < kRounds; ++r) {
+                if (!PrfLockProfile(HINI_USERPROFILE))
+                    ::_exit(1);
+                BOOL fOk = FALSE;
+                ULONG ul = count(&fOk) + 1;
+                if (!fOk || !PrfLockProfile(HINI_USERPROFILE))
+                    ::_exit(2);
+                ::usleep(200);  // room for another writer to slip in, were it let
+                BOOL fWritten = PrfWriteProfileData(HINI_USERPROFILE, "S", "N", &ul, sizeof ul);
+                PrfUnlockProfile(HINI_USERPROFILE);
+                PrfUnlockProfile(HINI_USERPROFILE);
+                if (!fWritten)
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    BOOL fOk = FALSE;
+    EXPECT_EQ(count(&fOk), static_cast<ULONG>(kWriters * kRounds));
+    EXPECT_TRUE(fOk);
+
+    // Unlocked as often as locked, the profile is free for others again.
+    ASSERT_TRUE(PrfLockProfile(HINI_USERPROFILE));
+    PrfUnlockProfile(HINI_USERPROFILE);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        ::_exit(PrfWriteProfileData(HINI_USERPROFILE, "S", "N", &ulZero, sizeof ulZero) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 }  // namespace
