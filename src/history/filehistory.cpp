@@ -19,31 +19,39 @@ void FreeEntry(HistoryEntry* pEntry) {
 
 }  // namespace
 
-BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                 ULONG ulRecFormat) {
+HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG ullTopRow,
+                                 ULONG ulHorzOffset, LONG lViewMode, ULONG ulRecFormat) {
     if (!pszPath || !*pszPath)
-        return FALSE;
+        return nullptr;
     // A path that would not fit the buffers it comes back into is refused
     // rather than cut to some other file's name.
     std::size_t cch = ::strnlen(pszPath, CCHMAXPATH);
     if (cch >= CCHMAXPATH)
-        return FALSE;
+        return nullptr;
     auto* pEntry = static_cast<HistoryEntry*>(std::calloc(1, sizeof(HistoryEntry)));
     if (!pEntry)
-        return FALSE;
+        return nullptr;
     pEntry->pszPath = static_cast<PSZ>(std::malloc(cch + 1));
     if (!pEntry->pszPath) {
         std::free(pEntry);
-        return FALSE;
+        return nullptr;
     }
     std::memcpy(pEntry->pszPath, pszPath, cch + 1);
     pEntry->ullTopRow = ullTopRow;
     pEntry->ulHorzOffset = ulHorzOffset;
     pEntry->lViewMode = lViewMode;
     pEntry->ulRecFormat = ulRecFormat;
-    pEntry->pNext = pFileHistory;
-    pFileHistory = pEntry;
-    return TRUE;
+    HistoryEntry*& pLink = pAfter ? pAfter->pNext : pFileHistory;
+    pEntry->pNext = pLink;
+    pLink = pEntry;
+    return pEntry;
+}
+
+BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
+                 ULONG ulRecFormat) {
+    return HistoryInsertAfter(nullptr, pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat)
+               ? TRUE
+               : FALSE;
 }
 
 BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,

@@ -31,6 +31,11 @@ BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lVi
 // next started somewhere else.
 BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
                       ULONG ulRecFormat = 0);
+// Puts a copy of pszPath after pAfter (at the front for a null pAfter),
+// as HistoryPush does: a save takes in there what another instance stored.
+// The new entry, or null when it was refused as HistoryPush refuses.
+HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG ullTopRow,
+                                 ULONG ulHorzOffset, LONG lViewMode, ULONG ulRecFormat = 0);
 // Takes the front entry into pszPath (CCHMAXPATH bytes) and the three values.
 // With an empty list pszPath becomes "" and the values stay as they were.
 void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode,
@@ -146,9 +151,19 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, L
 // The REC_WORD stored after the Settings record's layout; 0 when none is.
 ULONG ReadSettingsRecFormat();
 // Pushes every stored entry whose path exists, oldest first; returns their
-// number. A damaged record is read only as far as it is sound.
+// number. A damaged record is read only as far as it is sound. What it
+// read is what this instance has seen stored (see WriteFileList).
 ULONG ReadFileList(ULONG cbFileList);
+// What ReadFileList notes of the stored list, without pushing anything: a
+// start that does not read the list (or finds no Settings, cbFileList 0).
+void NoteStoredFileList(ULONG cbFileList);
 // Writes FileHistory as "Filelist"; its length, 0 when empty or on failure.
+// Another instance may have saved since this one read the list: the
+// stored entries this one has not seen (neither read at start nor written
+// since) are first taken into FileHistory after all of its own, newest
+// first, so that no file viewed there is lost. It runs under the profile's
+// lock; a caller that writes the Settings record with the length holds
+// that lock across both (PrfLockProfile), so that the two records agree.
 // When the whole list would not fit the profile, its oldest entries are
 // left out of the record (the list itself keeps them).
 ULONG WriteFileList();

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -196,8 +199,20 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     return cbTotal;
 }
 
-ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
-    ULONG cPushed = 0;
+namespace {
+
+// One entry of a Filelist record as stored.
+struct StoredEntry {
+    const char* pszPath;
+    ULONGLONG ullTopRow;
+    ULONG ulHorzOffset;
+    LONG lViewMode;
+    ULONG ulRecFormat;
+};
+
+// Calls fn(StoredEntry) for each entry of the record, oldest first.
+template <typename Fn>
+void WalkFileList(const BYTE* pbData, ULONG cbData, Fn fn) {
     ULONG ulOffset = 0;
     // The walk ends at next 0, and also where a damaged record would send it
     // backwards, in place or outside the data, so it can neither loop nor
@@ -213,9 +228,7 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
         if (!pEnd)
             break;  // no terminator inside the data
         std::size_t cch = static_cast<const char*>(pEnd) - pszPath;
-        FILESTATUS3 fs{};
-        if (cch > 0 && cch < CCHMAXPATH &&
-            DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0) {
+        if (cch > 0 && cch < CCHMAXPATH) {
             // The entry ends at the next one, or at the data's end.
             const ULONG ulEnd =
                 head.ulNext > ulOffset && head.ulNext <= cbData ? head.ulNext : cbData;
@@ -223,38 +236,136 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
             const BYTE* pbEnd = pbData + ulEnd > pbTail ? pbData + ulEnd : pbTail;
             ULONG ulRecFormat = 0;
             const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat);
-            if (HistoryPush(pszPath, ullTopRow, head.ulHorzOffset, ValidViewMode(head.lViewMode),
-                            ulRecFormat))
-                ++cPushed;
+            fn(StoredEntry{pszPath, ullTopRow, head.ulHorzOffset, ValidViewMode(head.lViewMode),
+                           ulRecFormat});
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)
             break;
         ulOffset = head.ulNext;
     }
-    return cPushed;
 }
 
-ULONG ReadFileList(ULONG cbFileList) {
+bool PathExists(const char* pszPath) {
+    FILESTATUS3 fs{};
+    return DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) == 0;
+}
+
+// An entry as one string, all its fields in it: two entries are the same
+// entry when their keys are equal.
+std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
+                     ULONG ulRecFormat) {
+    std::string strKey(pszPath);
+    strKey += '\0';
+    auto put = [&](const auto& value) {
+        strKey.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(ullTopRow);
+    put(ulHorzOffset);
+    put(lViewMode);
+    put(ulRecFormat);
+    return strKey;
+}
+
+std::string EntryKey(const StoredEntry& e) {
+    return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat);
+}
+
+// The entries this instance knows the stored Filelist to hold: those it
+// read at start (also those whose files had gone) and those it has
+// written or taken in since. What else a save finds stored, another
+// instance has written meanwhile. One key for each stored entry: the same
+// entry may stand in the record more than once.
+std::vector<std::string>& SeenEntries() {
+    static std::vector<std::string> vstr;
+    return vstr;
+}
+
+void SeeAll(const BYTE* pbData, ULONG cbData) {
+    auto& vstrSeen = SeenEntries();
+    vstrSeen.clear();
+    WalkFileList(pbData, cbData, [&](const StoredEntry& e) { vstrSeen.push_back(EntryKey(e)); });
+}
+
+// The bytes of the stored Filelist, at most cbFileList of them (the length
+// comes from the Settings record; never trust it for more than the
+// Filelist actually holds). Empty when there is none.
+std::vector<BYTE> StoredFileList(ULONG cbFileList) {
     if (cbFileList == 0)
-        return 0;
-    // The length comes from another record; never trust it for more than the
-    // Filelist actually holds.
+        return {};
     ULONG cbStored = 0;
     if (!StoredSize(PRF_APPNAME, PRF_KEY_FILELIST, &cbStored) || cbStored == 0)
-        return 0;
+        return {};
     ULONG cb = cbFileList < cbStored ? cbFileList : cbStored;
-    auto* pb = static_cast<PBYTE>(std::calloc(cb, 1));
-    if (!pb)
-        return 0;
+    std::vector<BYTE> vb;
+    try {
+        vb.resize(cb);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     ULONG cbGot = cb;
+    if (!PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, vb.data(), &cbGot))
+        return {};
+    vb.resize(cbGot <= cb ? cbGot : cb);
+    return vb;
+}
+
+// The Filelist length the stored Settings record gives, 0 without one.
+ULONG StoredFileListLength() {
+    SettingsRecord rec{};
+    return QueryRecord(PRF_APPNAME, PRF_KEY_SETTINGS, &rec) ? rec.cbFileList : 0;
+}
+
+// Takes into FileHistory, after every entry it holds, the stored entries
+// this instance has not seen: what another instance saved since this one
+// read the list. They keep their stored order, and an entry whose file has
+// gone is dropped as at a start. Called under the profile's lock, so that
+// nobody writes between this read and the save's writes.
+void TakeInOthersEntries() {
+    const std::vector<BYTE> vb = StoredFileList(StoredFileListLength());
+    auto& vstrSeen = SeenEntries();
+    std::unordered_map<std::string, ULONG> mapSeen;
+    for (const auto& strKey : vstrSeen)
+        ++mapSeen[strKey];
+    // The record is oldest first; the newest of the others' entries goes
+    // first after this instance's own.
+    std::vector<StoredEntry> vNew;
+    WalkFileList(vb.data(), static_cast<ULONG>(vb.size()), [&](const StoredEntry& e) {
+        std::string strKey = EntryKey(e);
+        auto it = mapSeen.find(strKey);
+        if (it != mapSeen.end() && it->second > 0) {
+            --it->second;
+            return;
+        }
+        vstrSeen.push_back(std::move(strKey));  // seen now, whether it is taken or not
+        if (PathExists(e.pszPath))
+            vNew.push_back(e);
+    });
+    HistoryEntry* pLast = HistoryFront();
+    while (pLast && pLast->pNext)
+        pLast = pLast->pNext;
+    for (auto it = vNew.rbegin(); it != vNew.rend(); ++it)
+        if (HistoryEntry* p = HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow,
+                                                 it->ulHorzOffset, it->lViewMode, it->ulRecFormat))
+            pLast = p;
+}
+
+}  // namespace
+
+ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
     ULONG cPushed = 0;
-    if (PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, pb, &cbGot))
-        cPushed = DecodeFileList(pb, cbGot <= cb ? cbGot : cb);
-    std::free(pb);
+    WalkFileList(pbData, cbData, [&](const StoredEntry& e) {
+        if (PathExists(e.pszPath) &&
+            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat))
+            ++cPushed;
+    });
     return cPushed;
 }
 
-ULONG WriteFileList() {
+namespace {
+
+// Writes FileHistory as it is; what was written is then what this instance
+// has seen stored.
+ULONG WriteOwnFileList() {
     // The profile has a size that its reader takes; the list gets what is
     // left of it once the Settings and Window records written after it
     // have their room, so that the whole save can be read back.
@@ -270,8 +381,35 @@ ULONG WriteFileList() {
         return 0;
     ULONG cbResult = 0;
     if (EncodeFileList(pb, cbTotal, cbRoom) == cbTotal &&
-        PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, pb, cbTotal))
+        PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST, pb, cbTotal)) {
         cbResult = cbTotal;
+        SeeAll(pb, cbTotal);
+    }
     std::free(pb);
+    return cbResult;
+}
+
+}  // namespace
+
+ULONG ReadFileList(ULONG cbFileList) {
+    const std::vector<BYTE> vb = StoredFileList(cbFileList);
+    SeeAll(vb.data(), static_cast<ULONG>(vb.size()));
+    return DecodeFileList(vb.data(), static_cast<ULONG>(vb.size()));
+}
+
+void NoteStoredFileList(ULONG cbFileList) {
+    const std::vector<BYTE> vb = StoredFileList(cbFileList);
+    SeeAll(vb.data(), static_cast<ULONG>(vb.size()));
+}
+
+ULONG WriteFileList() {
+    // Under the lock from the read of what others stored to the write, so
+    // that no save of theirs falls between (a caller that writes the
+    // Settings record after this one holds it longer still).
+    const BOOL fLocked = PrfLockProfile(HINI_USERPROFILE);
+    TakeInOthersEntries();
+    ULONG cbResult = WriteOwnFileList();
+    if (fLocked)
+        PrfUnlockProfile(HINI_USERPROFILE);
     return cbResult;
 }

@@ -9,6 +9,7 @@
 #include "resources/ids.h"
 #include "view/view.h"
 
+#include "platform/pmshapi/pmshapi.h"
 #include "platform/pmwin/pmwin.h"
 
 void ReadSettingsStep(HWND hwndClient) {
@@ -17,8 +18,10 @@ void ReadSettingsStep(HWND hwndClient) {
     USHORT usSize = 0, usCp = 0, usTab = 0;
     LONG lFore = 0, lBack = 0, lMode = 0;
     ULONG cbFileList = 0;
-    if (!ReadSettings(&fat, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cbFileList))
+    if (!ReadSettings(&fat, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cbFileList)) {
+        NoteStoredFileList(0);  // no Settings: no stored list this start could read
         return;
+    }
     fSettingsRead = TRUE;
     lForeColor = lFore;
     lBackColor = lBack;
@@ -36,8 +39,12 @@ void ReadSettingsStep(HWND hwndClient) {
         usFontSize = usSize;
         pfatActive = &fatLoaded;
     }
+    // The list stored now is what the save keeps apart from what other
+    // instances add meanwhile, whether it is read or left aside.
     if (!HasNoListSwitch(iArgC, ppszArgV))
         ReadFileList(cbFileList);
+    else
+        NoteStoredFileList(cbFileList);
 }
 
 void EnablePickPrevious(HWND hwndClient) {
@@ -57,11 +64,19 @@ MRESULT SaveApplication(HWND hwndClient) {
     if (*szCurrentFile)
         fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, lViewMode,
                                    PackRecordChoice(rcFile));
+    // The list and the Settings record that gives its length are written
+    // under one hold of the profile's lock: another instance's save comes
+    // wholly before or after, and takes in what this one wrote.
+    const BOOL fLocked = PrfLockProfile(HINI_USERPROFILE);
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();
-    if (!WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
-                       lViewMode, cbFileList, PackRecordChoice(rcGlobal)))
+    const BOOL fWritten =
+        WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
+                      lViewMode, cbFileList, PackRecordChoice(rcGlobal));
+    if (fLocked)
+        PrfUnlockProfile(HINI_USERPROFILE);
+    if (!fWritten)
         WinMessageBox(HWND_DESKTOP, hwndClient, pszProfileError, pszAppTitle, 0,
                       MB_OK | MB_WARNING);
     SaveWindowPos(hwndFrame);

@@ -295,4 +295,97 @@ TEST_F(RecordsTest, SettingsShorterThanTheirLayoutAreAbsent) {
     }
 }
 
+// The Filelist and the Settings record that gives its length, as a save
+// of another instance leaves them; entries front (most recent) first.
+void StoreAsAnotherInstance(const std::vector<Entry>& entries) {
+    Bytes list;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const ULONG cbEntry = static_cast<ULONG>((16 + it->path.size() + 1 + 3) & ~size_t{3});
+        Put32(list, it + 1 == entries.rend() ? 0 : static_cast<ULONG>(list.size()) + cbEntry);
+        Put32(list, static_cast<ULONG>(it->ullTop)), Put32(list, it->ulHorz);
+        Put32(list, static_cast<ULONG>(it->lMode));
+        PutPath(list, it->path);
+    }
+    PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_FILELIST,
+                        list.empty() ? nullptr : list.data(), static_cast<ULONG>(list.size()));
+    BYTE abFont[CB_FATTRS] = {};
+    ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 8, 0, static_cast<ULONG>(list.size())));
+}
+
+// The stored list as the next start reads it, front first.
+std::vector<Entry> StoredEntries() {
+    BYTE abFont[CB_FATTRS];
+    USHORT usSize, usCp, usTab;
+    LONG lFore, lBack, lMode;
+    ULONG cb = 0;
+    if (!ReadSettings(abFont, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cb))
+        return {};
+    HistoryEntry* pKept = pFileHistory;
+    pFileHistory = nullptr;
+    ReadFileList(cb);
+    std::vector<Entry> v = Entries();
+    HistoryClear();
+    pFileHistory = pKept;
+    return v;
+}
+
+// Two instances on one profile: this one read the list at its start, the
+// other saved its own since. This one's save keeps its own entries in its
+// own order and takes in after them what the other stored that this one
+// never saw, so that no file viewed in either is lost; what this one
+// deleted stays deleted, and a second save takes nothing in twice.
+TEST_F(RecordsTest, ASaveTakesInWhatAnotherInstanceStoredSinceTheStart) {
+    for (const char* p : {"a", "b", "c", "x", "y"})
+        Touch(p);
+    const Entry a{"a", 0, 0, 0}, b{"b", 2, 0, 1}, c{"c", 3, 0, 0}, x{"x", 1, 0, 0},
+        y{"y", 5, 8, 2}, x9{"x", 9, 0, 0}, gone{"gone", 0, 0, 0};
+    enum Own { kPushA, kDeleteFrontPushA };
+    struct Case {
+        const char* name;
+        std::vector<Entry> atStart;  // stored when this instance started
+        bool fRead;                  // false: started with -n
+        Own own;
+        std::vector<Entry> byOther;  // stored by the other meanwhile
+        std::vector<Entry> expected;
+    } cases[] = {
+        {"another's file after this one's own", {x}, true, kPushA, {b, x}, {a, x, b}},
+        {"several, newest first", {x}, true, kPushA, {c, b, x}, {a, x, c, b}},
+        {"deleted here stays deleted", {x, y}, true, kDeleteFrontPushA, {b, x, y}, {a, y, b}},
+        {"deleted there stays here", {x, y}, true, kPushA, {b, y}, {a, x, y, b}},
+        {"the same file at another place", {x}, true, kPushA, {x9, x}, {a, x, x9}},
+        {"the same entry once more", {x}, true, kPushA, {x, x}, {a, x, x}},
+        {"nothing stored meanwhile", {x}, true, kPushA, {x}, {a, x}},
+        {"a file gone there is dropped", {x}, true, kPushA, {gone, x}, {a, x}},
+        {"-n: the list at start is left out", {x}, false, kPushA, {x}, {a}},
+        {"-n: another's file is kept", {x}, false, kPushA, {b, x}, {a, b}},
+        {"nothing at start", {}, true, kPushA, {b}, {a, b}},
+    };
+    for (const auto& c : cases) {
+        HistoryClear();
+        StoreAsAnotherInstance(c.atStart);
+        ULONG cb = 0;
+        BYTE abFont[CB_FATTRS];
+        USHORT usSize, usCp, usTab;
+        LONG lFore, lBack, lMode;
+        ASSERT_TRUE(ReadSettings(abFont, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cb));
+        if (c.fRead)
+            ReadFileList(cb);
+        else
+            NoteStoredFileList(cb);
+        if (c.own == kDeleteFrontPushA)
+            HistoryDeleteFront();
+        ASSERT_TRUE(HistoryPush(a.path.c_str(), a.ullTop, a.ulHorz, a.lMode));
+
+        StoreAsAnotherInstance(c.byOther);
+        ULONG cbList = WriteFileList();
+        ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 8, 0, cbList));
+        EXPECT_EQ(StoredEntries(), c.expected) << c.name;
+        EXPECT_EQ(Entries(), c.expected) << c.name;
+
+        cbList = WriteFileList();
+        ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 8, 0, cbList));
+        EXPECT_EQ(StoredEntries(), c.expected) << c.name << ", saved again";
+    }
+}
+
 }  // namespace
