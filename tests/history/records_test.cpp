@@ -337,8 +337,8 @@ std::vector<Entry> StoredEntries() {
 TEST_F(RecordsTest, ASaveTakesInWhatAnotherInstanceStoredSinceTheStart) {
     for (const char* p : {"a", "b", "c", "x", "y"})
         Touch(p);
-    const Entry a{"a", 0, 0, 0}, b{"b", 2, 0, 1}, c{"c", 3, 0, 0}, x{"x", 1, 0, 0},
-        y{"y", 5, 8, 2}, x9{"x", 9, 0, 0}, gone{"gone", 0, 0, 0};
+    const Entry a{"a", 0, 0, 0}, b{"b", 2, 0, 1}, c{"c", 3, 0, 0}, x{"x", 1, 0, 0}, y{"y", 5, 8, 2},
+        x9{"x", 9, 0, 0}, gone{"gone", 0, 0, 0};
     enum Own { kPushA, kDeleteFrontPushA };
     struct Case {
         const char* name;

@@ -211,8 +211,7 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
     std::optional<std::string_view> value;
     bool fInApp = false;
     ForEachLine(
-        text,
-        [&](std::optional<std::string_view> name) { fInApp = name && *name == app; },
+        text, [&](std::optional<std::string_view> name) { fInApp = name && *name == app; },
         [&](std::string_view k, std::string_view v) {
             if (fInApp && k == key)
                 value = v;
