@@ -54,8 +54,7 @@ std::vector<std::string> StoredPaths() {
     const BOOL fLocked = PrfLockProfile(HINI_USERPROFILE);
     HistoryPush(strFile.c_str(), 0, 0, 0);
     cbList = WriteFileList();
-    const BOOL fWritten =
-        WriteSettings(abFont, usSize, lFore, lBack, usCp, usTab, lMode, cbList);
+    const BOOL fWritten = WriteSettings(abFont, usSize, lFore, lBack, usCp, usTab, lMode, cbList);
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     ::_exit(cbList != 0 && fWritten ? 0 : 1);
