@@ -2,6 +2,7 @@
 #include "platform/doscalls/doscalls.h"
 #include "platform/doscalls/dos_facts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +260,61 @@ APIRET DosDupHandle(HFILE hFile, PHFILE phfNew) {
     if (fd < 0)
         return errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_TOO_MANY_OPEN_FILES;
     *phfNew = static_cast<HFILE>(fd);
+    return NO_ERROR;
+}
+
+APIRET DosCopyToMemory(HFILE hFile, ULONGLONG cbMax, PHFILE phfCopy, ULONGLONG* pcbCopy,
+                       PBOOL pfCut) {
+    if (!phfCopy || *phfCopy != static_cast<HFILE>(-1) || !pcbCopy || !pfCut)
+        return ERROR_INVALID_PARAMETER;
+    if (!ValidFd(hFile))
+        return ERROR_INVALID_HANDLE;
+    const int fdCopy = ::memfd_create("kivpm-copy", MFD_CLOEXEC);
+    if (fdCopy < 0)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    // Such files give their content to plain reads from the start on, in
+    // pieces of any size.
+    ::lseek(static_cast<int>(hFile), 0, SEEK_SET);
+    char ab[65536];
+    ULONGLONG cb = 0;
+    APIRET rc = NO_ERROR;
+    *pfCut = FALSE;
+    for (;;) {
+        const ULONGLONG cbWant = std::min<ULONGLONG>(sizeof ab, cbMax - cb + 1);
+        const ssize_t n = ::read(static_cast<int>(hFile), ab, cbWant);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            rc = ERROR_READ_FAULT;
+            break;
+        }
+        if (n == 0)
+            break;
+        ULONGLONG cbTake = static_cast<ULONGLONG>(n);
+        if (cb + cbTake > cbMax) {
+            cbTake = cbMax - cb;
+            *pfCut = TRUE;
+        }
+        for (ULONGLONG cbDone = 0; cbDone < cbTake;) {
+            const ssize_t w = ::write(fdCopy, ab + cbDone, cbTake - cbDone);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ::close(fdCopy);
+                return ERROR_NOT_ENOUGH_MEMORY;
+            }
+            cbDone += static_cast<ULONGLONG>(w);
+        }
+        cb += cbTake;
+        if (*pfCut)
+            break;
+    }
+    if (rc != NO_ERROR) {
+        ::close(fdCopy);
+        return rc;
+    }
+    *phfCopy = static_cast<HFILE>(fdCopy);
+    *pcbCopy = cb;
     return NO_ERROR;
 }
 
