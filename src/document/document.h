@@ -29,8 +29,8 @@
 // Most of a file that reports no size (those of /proc) that is read and
 // shown; such files are small.
 #define SIZELESS_READ_MAX (64ull << 20)
-#define HEX_ROW_WIDTH 79           // characters of a hex row
-#define ROW_BUFFER    2048         // first size of a caller's row buffer; rows may be longer
+#define HEX_ROW_WIDTH     79    // characters of a hex row
+#define ROW_BUFFER        2048  // first size of a caller's row buffer; rows may be longer
 
 #define LOCK_TIMEOUT 20000  // ms a reader waits for the document's lock
 #define ROW_POLL     1000   // ms a wait for progress lasts at most before it looks again

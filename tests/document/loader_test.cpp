@@ -49,7 +49,7 @@ TEST_F(DocTest, TerminatorsMakeTheSameLinesInEveryConvention) {
         {"a\n\nb", {"a", "", "b"}},
         {"a\r\rb", {"a", "", "b"}},
         {"a\n\rb", {"a", "", "b"}},  // LF then a lone CR: two terminators
-        {"", {""}},  // an empty file is one empty line
+        {"", {""}},                  // an empty file is one empty line
         {"\n", {""}},
         {"\r\n", {""}},
         {"x\x1a\x0c", {"x\x1a\x0c"}},  // EOF mark and form feed are text

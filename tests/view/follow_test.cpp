@@ -193,7 +193,8 @@ TEST_F(Follow, EachReopeningRenewsTheNote) {
     Append(strPath, "second 0\n");
     ASSERT_TRUE(PumpUntil([] { return vs.ullRows == 1 && BottomRow() == "second 0"; }))
         << BottomRow() << " rows " << vs.ullRows;
-    ASSERT_TRUE(PumpUntil([&] { return Title() != strName + " (reopened from the start, following)"; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Title() != strName + " (reopened from the start, following)"; }));
     EXPECT_EQ(Title(), strName + " (reopened from the start 2 times, following)");
 
     Key(VK_END);
