@@ -26,11 +26,12 @@
 #define READ_REST     65536        // block the resting reader reads after each rest
 #define READ_BLOCK    (1UL << 20)  // block read while someone waits, or with pace 0
 #define OPEN_READ_MAX (4UL << 20)  // most the open reads for its line budget
+#define HEX_ROW_WIDTH 79           // characters of a hex row
+#define ROW_BUFFER    2048         // first size of a caller's row buffer; rows may be longer
+
 // Most of a file that reports no size (those of /proc) that is read and
 // shown; such files are small.
 #define SIZELESS_READ_MAX (64ull << 20)
-#define HEX_ROW_WIDTH     79    // characters of a hex row
-#define ROW_BUFFER        2048  // first size of a caller's row buffer; rows may be longer
 
 #define LOCK_TIMEOUT 20000  // ms a reader waits for the document's lock
 #define ROW_POLL     1000   // ms a wait for progress lasts at most before it looks again
