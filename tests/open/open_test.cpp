@@ -217,6 +217,8 @@ protected:
     // The file the case names, made in the temp directory.
     std::string Make(const std::string& name) {
         const std::string path = (m_dir / name).string();
+        if (name == "procmem")
+            return "/proc/self/mem";  // reports size 0, and a read fails
         if (name == "dir") {
             MakeDir(name);
         } else if (name == "fifo") {
@@ -285,6 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "It cannot be read: reading it is not permitted, or it is not a regular file "
                     "(a FIFO, a socket or a device)."},
         UnshownCase{"unreadable", Route::OpenDialog,
+                    "It cannot be read: reading it is not permitted, or it is not a regular file "
+                    "(a FIFO, a socket or a device)."},
+        UnshownCase{"procmem", Route::OpenDialog,
                     "It cannot be read: reading it is not permitted, or it is not a regular file "
                     "(a FIFO, a socket or a device)."}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -269,18 +271,20 @@ APIRET DosCopyToMemory(HFILE hFile, ULONGLONG cbMax, PHFILE phfCopy, ULONGLONG* 
         return ERROR_INVALID_PARAMETER;
     if (!ValidFd(hFile))
         return ERROR_INVALID_HANDLE;
-    const int fdCopy = ::memfd_create("kivpm-copy", MFD_CLOEXEC);
+    constexpr ULONG CB_PIECE = 65536;
+    std::unique_ptr<char[]> pab(new (std::nothrow) char[CB_PIECE]);
+    const int fdCopy = pab ? ::memfd_create("kivpm-copy", MFD_CLOEXEC) : -1;
     if (fdCopy < 0)
         return ERROR_NOT_ENOUGH_MEMORY;
     // Such files give their content to plain reads from the start on, in
     // pieces of any size.
     ::lseek(static_cast<int>(hFile), 0, SEEK_SET);
-    char ab[65536];
+    char* ab = pab.get();
     ULONGLONG cb = 0;
     APIRET rc = NO_ERROR;
     *pfCut = FALSE;
     for (;;) {
-        const ULONGLONG cbWant = std::min<ULONGLONG>(sizeof ab, cbMax - cb + 1);
+        const ULONGLONG cbWant = cbMax - cb < CB_PIECE ? cbMax - cb + 1 : CB_PIECE;
         const ssize_t n = ::read(static_cast<int>(hFile), ab, cbWant);
         if (n < 0 && errno == EINTR)
             continue;
