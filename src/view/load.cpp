@@ -148,11 +148,11 @@ ULONG OpenProblem(PCSZ pszName, BOOL fLoadFailed, APIRET* prc) {
                      OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                      OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr);
         if (rc == NO_ERROR) {
-            // One whose first byte cannot be read (as some of /proc) is
-            // told as such, not as a lack of memory.
+            // Refused by the loader: one whose first byte cannot be read
+            // (as some of /proc) is told as such, not as a lack of memory.
             BYTE b = 0;
             ULONG cb = 0;
-            const BOOL fReadable = DosRead(hFile, &b, 1, &cb) == NO_ERROR;
+            const BOOL fReadable = !fLoadFailed || DosRead(hFile, &b, 1, &cb) == NO_ERROR;
             DosClose(hFile);
             if (!fReadable)
                 return IDS_NOTREADABLE;

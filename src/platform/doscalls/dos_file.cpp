@@ -2,7 +2,6 @@
 #include "platform/doscalls/doscalls.h"
 #include "platform/doscalls/dos_facts.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <climits>
@@ -277,17 +276,24 @@ APIRET DosCopyToMemory(HFILE hFile, ULONGLONG cbMax, PHFILE phfCopy, ULONGLONG* 
     if (fdCopy < 0)
         return ERROR_NOT_ENOUGH_MEMORY;
     // Such files give their content to plain reads from the start on, in
-    // pieces of any size.
-    ::lseek(static_cast<int>(hFile), 0, SEEK_SET);
+    // pieces of any size. Without blocking: one that waits for something
+    // to tell (/proc/kmsg) ends with what it has now.
+    const int fd = static_cast<int>(hFile);
+    ::lseek(fd, 0, SEEK_SET);
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0)
+        ::fcntl(fd, F_SETFL, fl | O_NONBLOCK);
     char* ab = pab.get();
     ULONGLONG cb = 0;
     APIRET rc = NO_ERROR;
     *pfCut = FALSE;
     for (;;) {
         const ULONGLONG cbWant = cbMax - cb < CB_PIECE ? cbMax - cb + 1 : CB_PIECE;
-        const ssize_t n = ::read(static_cast<int>(hFile), ab, cbWant);
+        const ssize_t n = ::read(fd, ab, cbWant);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
         if (n < 0) {
             rc = ERROR_READ_FAULT;
             break;
@@ -304,15 +310,19 @@ APIRET DosCopyToMemory(HFILE hFile, ULONGLONG cbMax, PHFILE phfCopy, ULONGLONG* 
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {
-                ::close(fdCopy);
-                return ERROR_NOT_ENOUGH_MEMORY;
+                rc = ERROR_NOT_ENOUGH_MEMORY;
+                break;
             }
             cbDone += static_cast<ULONGLONG>(w);
         }
+        if (rc != NO_ERROR)
+            break;
         cb += cbTake;
         if (*pfCut)
             break;
     }
+    if (fl >= 0)
+        ::fcntl(fd, F_SETFL, fl);
     if (rc != NO_ERROR) {
         ::close(fdCopy);
         return rc;

@@ -152,8 +152,10 @@ APIRET DosClose(HFILE hFile);
 // file held in memory, so that it can be read at any offset as it was at
 // this moment. *phfCopy (which must be (HFILE)-1 on entry) receives the
 // copy's handle, *pcbCopy its size (0: the file is empty), *pfCut whether
-// the file went on past cbMax. ERROR_NOT_ENOUGH_MEMORY when no copy can be
-// made, ERROR_READ_FAULT when the file cannot be read.
+// the file went on past cbMax. It never waits: a file that would block
+// (one that waits for something to tell) ends where it would.
+// ERROR_NOT_ENOUGH_MEMORY when no copy can be made, ERROR_READ_FAULT when
+// the file cannot be read.
 APIRET DosCopyToMemory(HFILE hFile, ULONGLONG cbMax, PHFILE phfCopy, ULONGLONG* pcbCopy,
                        PBOOL pfCut);
 
