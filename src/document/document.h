@@ -29,6 +29,10 @@
 #define HEX_ROW_WIDTH 79           // characters of a hex row
 #define ROW_BUFFER    2048         // first size of a caller's row buffer; rows may be longer
 
+// Most of a file that reports no size (those of /proc) that is read and
+// shown; such files are small.
+#define SIZELESS_READ_MAX (64ull << 20)
+
 #define LOCK_TIMEOUT 20000  // ms a reader waits for the document's lock
 #define ROW_POLL     1000   // ms a wait for progress lasts at most before it looks again
 #define READ_PACE    40     // ms the resting reader waits between blocks of READ_REST
@@ -175,16 +179,18 @@ ULONGLONG LineStart(ULONGLONG ullLine);
 // ullLineBudget lines are indexed, the file ends or OPEN_READ_MAX bytes are
 // read, whichever comes first, starts the reader
 // thread for the rest and returns 0 with *pullLinesReady = cLines.
-// Failures: the platform's error code (2, 3, 5, ...), or 8 for a
-// zero-length file and when the index cannot be allocated; the document
+// An empty file is a document of one empty line; a file that reports size
+// 0 but has content (those of /proc) is read to its end at the open (at
+// most SIZELESS_READ_MAX bytes) and shown as it was then.
+// Failures: the platform's error code (2, 3, 5, ...), or 8 when the index
+// or the copy of a sizeless file cannot be allocated; the document
 // shown before stays as it was (StopReader then FreeDocument drop it). A
 // reader thread that cannot be started is replaced by reading the rest at
 // once.
 USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady);
 
 // OpenDocument for a file shown before under the same name (rotated, cut,
-// reloaded): an empty file is a document of one empty line, which grows as
-// the file is written.
+// reloaded); an empty one grows as the file is written.
 USHORT ReopenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady);
 
 // SetDocRecordFormat's further formats: RECFM_AUTOMATIC takes what

@@ -589,8 +589,7 @@ void StartReader() {
     }
 }
 
-USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady,
-                          bool fEmptyOk) {
+USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady) {
     if (!DocSemaphoresReady())
         return ERROR_NOT_ENOUGH_MEMORY;
     if (!pszName)
@@ -609,8 +608,23 @@ USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pull
     FILESTATUS3L fs{};
     rc = DosQueryFileInfo(hFile, FIL_STANDARDL, &fs, sizeof fs);
     HFILE hfRows = HFILE_NONE;
-    if (rc == NO_ERROR && fs.cbFile == 0 && !fEmptyOk)
-        rc = ERROR_NOT_ENOUGH_MEMORY;
+    if (rc == NO_ERROR && fs.cbFile == 0) {
+        // Empty, or a file that reports no size but has content (those of
+        // /proc): read to its end once, and shown as it was then. A file
+        // that is really empty stays the document's, to grow as it is
+        // written.
+        HFILE hfCopy = HFILE_NONE;
+        ULONGLONG cbCopy = 0;
+        BOOL fCut = FALSE;
+        rc = DosCopyToMemory(hFile, SIZELESS_READ_MAX, &hfCopy, &cbCopy, &fCut);
+        if (rc == NO_ERROR && cbCopy == 0) {
+            DosClose(hfCopy);
+        } else if (rc == NO_ERROR) {
+            DosClose(hFile);
+            hFile = hfCopy;
+            fs.cbFile = cbCopy;
+        }
+    }
     if (rc == NO_ERROR)
         rc = DosDupHandle(hFile, &hfRows);
     LineIndex liNew;
@@ -676,11 +690,11 @@ USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pull
 }  // namespace
 
 USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady) {
-    return OpenFileAsDocument(pszName, ullLineBudget, pullLinesReady, false);
+    return OpenFileAsDocument(pszName, ullLineBudget, pullLinesReady);
 }
 
 USHORT ReopenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady) {
-    return OpenFileAsDocument(pszName, ullLineBudget, pullLinesReady, true);
+    return OpenFileAsDocument(pszName, ullLineBudget, pullLinesReady);
 }
 
 USHORT ExtendDocument(ULONGLONG cbNow) {

@@ -46,58 +46,6 @@ void ReadBringToTop() {
         fBringToTop = FALSE;
 }
 
-ULONG OpenProblem(PCSZ pszName, BOOL fLoadFailed, APIRET* prc) {
-    *prc = NO_ERROR;
-    FILESTATUS3 fs{};
-    APIRET rc = DosQueryPathInfo(pszName, FIL_STANDARD, &fs, sizeof fs);
-    if (rc == NO_ERROR && (fs.attrFile & FILE_DIRECTORY))
-        return IDS_ISDIRECTORY;
-    // A size beyond 32 bits does not fit the short record, but the loader
-    // takes such files.
-    const BOOL fHuge = rc == ERROR_NOT_ENOUGH_MEMORY;
-    if (rc == NO_ERROR || fHuge) {
-        // Opened as the loader opens it.
-        HFILE hFile = 0;
-        ULONG ulAction = 0;
-        rc = DosOpen(pszName, &hFile, &ulAction, 0, FILE_NORMAL,
-                     OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                     OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr);
-        if (rc == NO_ERROR) {
-            DosClose(hFile);
-            return fLoadFailed ? IDS_NOLOADMEMORY : 0;
-        }
-    }
-    switch (rc) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return IDS_NOSUCHFILE;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return IDS_NOTREADABLE;
-    case ERROR_NOT_ENOUGH_MEMORY:
-        return IDS_NOLOADMEMORY;
-    default:
-        *prc = rc;
-        return IDS_OPENERROR;
-    }
-}
-
-void TellOpenProblem(HWND hwndOwner, PCSZ pszName, ULONG idsReason, APIRET rc) {
-    CHAR szFormat[128] = "";
-    LoadResString(IDS_CANNOTSHOW, szFormat, sizeof szFormat);
-    std::string strText(std::strlen(szFormat) + std::strlen(pszName) + 1, '\0');
-    std::snprintf(strText.data(), strText.size(), szFormat, pszName);
-    strText.resize(std::strlen(strText.c_str()));
-    CHAR szReason[256] = "";
-    LoadResString(idsReason, szReason, sizeof szReason);
-    CHAR szCoded[256] = "";
-    if (idsReason == IDS_OPENERROR)
-        std::snprintf(szCoded, sizeof szCoded, szReason, static_cast<unsigned>(rc));
-    strText += "\n";
-    strText += idsReason == IDS_OPENERROR ? szCoded : szReason;
-    WinMessageBox(HWND_DESKTOP, hwndOwner, strText.c_str(), pszAppTitle, 0, MB_OK | MB_WARNING);
-}
-
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
               ULONG ulRecFormat) {
     HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat);

@@ -1,6 +1,7 @@
 // The Pick command with the Select Previous File dialog, and Previous.
 
 #include "open/open.h"
+#include "open/open_internal.h"
 
 #include "history/history.h"
 #include "resources/ids.h"
@@ -18,39 +19,76 @@ namespace {
 LONG lPickViewMode = 0;
 PFNWP pfnOldListProc = nullptr;
 
-// Shared end of Pick and Previous: szCurrentFile holds the file taken back,
-// szBackupFile the one being left.
-void SwitchBack(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
-                ULONG ulRecFormat) {
-    if (*szBackupFile)
-        PushShownFile(szBackupFile);
-    rcFile = UnpackRecordChoice(ulRecFormat);
-    RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
-    AfterOpen();
-    WinInvalidateRect(hwndClient, nullptr, FALSE);
+// Where the Pick dialog took its entry from (it moved it to the front).
+ULONG ulPickChosen = 0;
+
+// Puts the front entry back at ulIndex, the others in their order.
+void PutBackFront(ULONG ulIndex) {
+    for (ULONG i = 0; i < ulIndex; ++i)
+        HistoryMoveToFront(ulIndex);
 }
 
-// Takes the front entry off the list and shows it where it was left; an
-// empty list leaves everything as it is.
-static void TakeBackFront(HWND hwndClient) {
-    std::strcpy(szBackupFile, szCurrentFile);
-    ULONGLONG ullTopRow = 0;
-    ULONG ulHorzOffset = 0;
-    LONG lSavedMode = lViewMode;
-    ULONG ulRecFormat = 0;
-    HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lSavedMode, &ulRecFormat);
-    if (!*szCurrentFile) {
-        std::strcpy(szCurrentFile, szBackupFile);
+// Shows the front entry of the list where it was left, and puts the file
+// being left on the list in its place; an empty list leaves everything as
+// it is. A file that cannot be shown is named in a box and nothing
+// changes: the file shown stays with its title, place and mode, and the
+// entry goes back to ulIndex, where it was before the command.
+void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
+    const HistoryEntry* pe = HistoryFront();
+    if (!pe)
+        return;
+    CHAR szWanted[CCHMAXPATH] = "";
+    CopyPath(szWanted, pe->pszPath);
+    const ULONGLONG ullTopRow = pe->ullTopRow;
+    const ULONG ulHorzOffset = pe->ulHorzOffset;
+    const LONG lMode = pe->lViewMode;
+    const ULONG ulRecFormat = pe->ulRecFormat;
+    APIRET rc = NO_ERROR;
+    if (const ULONG ids = OpenProblem(szWanted, FALSE, &rc)) {
+        TellOpenProblem(hwndClient, szWanted, ids, rc);
+        PutBackFront(ulIndex);
         return;
     }
-    SwitchBack(hwndClient, ullTopRow, ulHorzOffset, lSavedMode, ulRecFormat);
+    const BOOL fWasLoaded = fFileLoaded;
+    const ULONGLONG ullWasTop = vs.ullTopRow;
+    const ULONG ulWasHorz = vs.ulHorzOffset;
+    const LONG lWasMode = lViewMode;
+    const RecordChoice rcWas = rcFile;
+    std::strcpy(szBackupFile, szCurrentFile);
+    std::strcpy(szCurrentFile, szWanted);
+    rcFile = UnpackRecordChoice(ulRecFormat);
+    if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode)) {
+        // Refused by the loader after all (memory, or a file changed
+        // since): the file shown before is taken back at its place.
+        const ULONG ids = OpenProblem(szWanted, TRUE, &rc);
+        TellOpenProblem(hwndClient, szWanted, ids, rc);
+        std::strcpy(szCurrentFile, szBackupFile);
+        rcFile = rcWas;
+        if (fWasLoaded && *szCurrentFile) {
+            RestoreFile(hwndClient, ullWasTop, ulWasHorz, lWasMode);
+        } else {
+            lViewMode = lWasMode;
+            SetViewMode(lWasMode);
+            ShowPlace(ullWasTop, ulWasHorz);
+        }
+        SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
+        PutBackFront(ulIndex);
+        AfterOpen();
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+        return;
+    }
+    HistoryDeleteFront();
+    if (*szBackupFile)
+        PushFile(szBackupFile, ullWasTop, ulWasHorz, lWasMode, PackRecordChoice(rcWas));
+    AfterOpen();
+    WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
 void PickCommand(HWND hwndClient) {
     LONG lMode = lViewMode;
     if (WinDlgBox(HWND_DESKTOP, hwndClient, PickDlgProc, NULLHANDLE, IDD_PICK, &lMode)) {
         // The dialog has moved the chosen entry to the front.
-        TakeBackFront(hwndClient);
+        TakeBackFront(hwndClient, ulPickChosen);
     } else if (HistoryIsEmpty()) {
         HWND hwnd = MainMenu();
         for (USHORT usId : {IDM_PICK, IDM_PREVIOUS})
@@ -59,7 +97,7 @@ void PickCommand(HWND hwndClient) {
 }
 
 void PreviousCommand(HWND hwndClient) {
-    TakeBackFront(hwndClient);
+    TakeBackFront(hwndClient, 0);
 }
 
 SHORT Selection(HWND hwndDlg) {
@@ -106,7 +144,8 @@ MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             SHORT sIndex = Selection(hwnd);
             if (sIndex < 0)
                 return MRFROMLONG(0);  // nothing chosen: stay open
-            HistoryMoveToFront(static_cast<ULONG>(sIndex));
+            ulPickChosen = static_cast<ULONG>(sIndex);
+            HistoryMoveToFront(ulPickChosen);
             WinDismissDlg(hwnd, TRUE);
             return MRFROMLONG(0);
         }

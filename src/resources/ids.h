@@ -112,6 +112,7 @@
 #define IDS_FOLLOWING  62
 #define IDS_REOPENED   63
 #define IDS_FILEGONE   64
+#define IDS_REOPENEDN  65  // IDS_REOPENED again since the last key; %lu: how many times
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP IDS_PROFILEERROR

@@ -48,5 +48,6 @@ const STRINGRES aresStrings[] = {
     {IDS_FOLLOWING, "following"},
     {IDS_REOPENED, "reopened from the start"},
     {IDS_FILEGONE, "no longer on disk"},
+    {IDS_REOPENEDN, "reopened from the start %lu times"},
 };
 const ULONG cresStrings = RES_COUNT(aresStrings);

@@ -20,6 +20,8 @@ namespace {
 
 HWATCH hwShown = NULLHANDLE;  // the watch on the shown file, or none
 ULONG flNotes = 0;            // NOTE_* the title shows
+ULONG cReopened = 0;          // times opened afresh since the last key
+ULONG cReopenedShown = 0;     // the count the title shows
 
 #define NOTE_FOLLOWING 0x0001u  // the view stays at the end as the file grows
 #define NOTE_REOPENED  0x0002u  // opened afresh from its start; until the next key
@@ -33,9 +35,14 @@ void PostChange(PVOID pv) {
 }
 
 void SetNotes(ULONG flNew) {
-    if (flNew == flNotes)
+    // Each time the file is opened afresh the note is renewed, so that a
+    // second rotation is told from the first.
+    if (!(flNew & NOTE_REOPENED))
+        cReopened = 0;
+    if (flNew == flNotes && cReopened == cReopenedShown)
         return;
     flNotes = flNew;
+    cReopenedShown = cReopened;
     static const struct {
         ULONG flNote;
         ULONG idString;
@@ -53,7 +60,13 @@ void SetNotes(ULONG flNew) {
             LoadResString(IDS_NOTESJOIN, szWord, sizeof szWord);
             std::strncat(szWords, szWord, sizeof szWords - std::strlen(szWords) - 1);
         }
-        LoadResString(w.idString, szWord, sizeof szWord);
+        if (w.flNote == NOTE_REOPENED && cReopened > 1) {
+            CHAR szFormat[64];
+            LoadResString(IDS_REOPENEDN, szFormat, sizeof szFormat);
+            std::snprintf(szWord, sizeof szWord, szFormat, static_cast<unsigned long>(cReopened));
+        } else {
+            LoadResString(w.idString, szWord, sizeof szWord);
+        }
         std::strncat(szWords, szWord, sizeof szWords - std::strlen(szWords) - 1);
     }
     szFileNotes[0] = '\0';
@@ -147,6 +160,8 @@ void UnwatchShownFile() {
 
 void ForgetFileNotes() {
     flNotes = 0;
+    cReopened = 0;
+    cReopenedShown = 0;
     szFileNotes[0] = '\0';
 }
 
@@ -194,6 +209,7 @@ MRESULT ViewFileChanged(HWND hwnd) {
         if (!Reopen(hwnd, NO_ROW, fWasAtEnd))
             return 0;
         fl |= NOTE_REOPENED;
+        ++cReopened;
     } else if (ulCheck == DOC_GREW) {
         ShowGrowth(hwnd, fWasAtEnd);
     }
@@ -211,6 +227,16 @@ BOOL ReloadCommand(HWND hwnd, USHORT usCmd) {
         return TRUE;
     const bool fWasAtEnd = AtEnd();
     if (!Reopen(hwnd, vs.ullTopRow, fWasAtEnd)) {
+        // What was shown stays. A file still there that cannot be read
+        // (its permissions changed, say) is named in a box with the reason;
+        // only one that is gone is noted so in the title.
+        APIRET rc = NO_ERROR;
+        const ULONG ids = OpenProblem(szCurrentFile, TRUE, &rc);
+        if (ids != IDS_NOSUCHFILE) {
+            TellOpenProblem(hwnd, szCurrentFile, ids, rc);
+            SetNotes(flNotes & ~NOTE_GONE);
+            return TRUE;
+        }
         WinAlarm(HWND_DESKTOP, WA_WARNING);
         SetNotes((flNotes | NOTE_GONE) & ~NOTE_FOLLOWING);
         return TRUE;

@@ -1,11 +1,19 @@
 // Opening a file for the view: the document is opened with a budget of
 // lines, the view starts at its beginning or at a remembered place, and the
 // search hit of the previous file is dropped. The only writer of fFileLoaded.
+// Also the box that tells why a file cannot be shown, which every way of
+// opening one uses.
 #include "view/view.h"
 #include "view/view_internal.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "platform/doscalls/doscalls.h"
+#include "platform/pmwin/pmwin.h"
+#include "resources/ids.h"
 #include "state/state.h"
 
 namespace {
@@ -121,6 +129,65 @@ BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOf
         ShowPlace(vs.ullTopRow, ulHorzOffset);
     InvalidateAll(hwndClient);
     return fLoaded;
+}
+
+ULONG OpenProblem(PCSZ pszName, BOOL fLoadFailed, APIRET* prc) {
+    *prc = NO_ERROR;
+    FILESTATUS3 fs{};
+    APIRET rc = DosQueryPathInfo(pszName, FIL_STANDARD, &fs, sizeof fs);
+    if (rc == NO_ERROR && (fs.attrFile & FILE_DIRECTORY))
+        return IDS_ISDIRECTORY;
+    // A size beyond 32 bits does not fit the short record, but the loader
+    // takes such files.
+    const BOOL fHuge = rc == ERROR_NOT_ENOUGH_MEMORY;
+    if (rc == NO_ERROR || fHuge) {
+        // Opened as the loader opens it.
+        HFILE hFile = 0;
+        ULONG ulAction = 0;
+        rc = DosOpen(pszName, &hFile, &ulAction, 0, FILE_NORMAL,
+                     OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                     OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr);
+        if (rc == NO_ERROR) {
+            // Refused by the loader: one whose first byte cannot be read
+            // (as some of /proc) is told as such, not as a lack of memory.
+            BYTE b = 0;
+            ULONG cb = 0;
+            const BOOL fReadable = !fLoadFailed || DosRead(hFile, &b, 1, &cb) == NO_ERROR;
+            DosClose(hFile);
+            if (!fReadable)
+                return IDS_NOTREADABLE;
+            return fLoadFailed ? IDS_NOLOADMEMORY : 0;
+        }
+    }
+    switch (rc) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return IDS_NOSUCHFILE;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return IDS_NOTREADABLE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return IDS_NOLOADMEMORY;
+    default:
+        *prc = rc;
+        return IDS_OPENERROR;
+    }
+}
+
+void TellOpenProblem(HWND hwndOwner, PCSZ pszName, ULONG idsReason, APIRET rc) {
+    CHAR szFormat[128] = "";
+    LoadResString(IDS_CANNOTSHOW, szFormat, sizeof szFormat);
+    std::string strText(std::strlen(szFormat) + std::strlen(pszName) + 1, '\0');
+    std::snprintf(strText.data(), strText.size(), szFormat, pszName);
+    strText.resize(std::strlen(strText.c_str()));
+    CHAR szReason[256] = "";
+    LoadResString(idsReason, szReason, sizeof szReason);
+    CHAR szCoded[256] = "";
+    if (idsReason == IDS_OPENERROR)
+        std::snprintf(szCoded, sizeof szCoded, szReason, static_cast<unsigned>(rc));
+    strText += "\n";
+    strText += idsReason == IDS_OPENERROR ? szCoded : szReason;
+    WinMessageBox(HWND_DESKTOP, hwndOwner, strText.c_str(), pszAppTitle, 0, MB_OK | MB_WARNING);
 }
 
 void ShowNoFile() {

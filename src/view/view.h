@@ -110,6 +110,13 @@ BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOf
               ViewMode lMode);
 // No file is shown (a start-up that opened nothing): fFileLoaded is FALSE.
 void ShowNoFile();
+// Why pszName cannot be shown, as the string id of the reason; 0 when it
+// opens as the loader opens it. fLoadFailed: the loader refused it already,
+// so a file that opens here lacked memory. *prc: the code for IDS_OPENERROR.
+ULONG OpenProblem(PCSZ pszName, BOOL fLoadFailed, APIRET* prc);
+// The box that names the file and the reason it cannot be shown; every way
+// of opening a file tells it, and the file shown before stays.
+void TellOpenProblem(HWND hwndOwner, PCSZ pszName, ULONG idsReason, APIRET rc);
 
 // Following the shown file (follow.cpp). LoadFile watches the file it
 // loaded; the watch's changes come as UM_FILECHANGED.

@@ -98,18 +98,24 @@ TEST_F(Growth, RewrittenOrCutFilesAreTold) {
     }
 }
 
-TEST_F(Growth, AnEmptyFileReopenedGrowsFromNothing) {
-    const std::string path = Write("");
-    ULONGLONG ullReady = 0;
-    EXPECT_NE(OpenDocument(path.c_str(), 51, &ullReady), 0);
-    ASSERT_EQ(ReopenDocument(path.c_str(), 51, &ullReady), 0);
-    ASSERT_TRUE(WaitComplete());
-    EXPECT_EQ(Rows(), 1ull);
-    EXPECT_EQ(Row(0), "");
-    Append(path, "first\n");
-    EXPECT_EQ(CheckDocFile(), static_cast<ULONG>(DOC_GREW));
-    ASSERT_TRUE(WaitComplete());
-    EXPECT_EQ(Row(0), "first");
+TEST_F(Growth, AnEmptyFileGrowsFromNothing) {
+    // Opened at first or again under its name, an empty file is one empty
+    // row that grows as the file is written.
+    for (bool fReopen : {false, true}) {
+        SCOPED_TRACE(fReopen);
+        const std::string path = Write("", fReopen ? "again" : "first");
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(fReopen ? ReopenDocument(path.c_str(), 51, &ullReady)
+                          : OpenDocument(path.c_str(), 51, &ullReady),
+                  0);
+        ASSERT_TRUE(WaitComplete());
+        EXPECT_EQ(Rows(), 1ull);
+        EXPECT_EQ(Row(0), "");
+        Append(path, "first\n");
+        EXPECT_EQ(CheckDocFile(), static_cast<ULONG>(DOC_GREW));
+        ASSERT_TRUE(WaitComplete());
+        EXPECT_EQ(Row(0), "first");
+    }
 }
 
 TEST_F(Growth, RowsFetchedWhileTheFileGrowsAreWhole) {

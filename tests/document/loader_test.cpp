@@ -49,6 +49,7 @@ TEST_F(DocTest, TerminatorsMakeTheSameLinesInEveryConvention) {
         {"a\n\nb", {"a", "", "b"}},
         {"a\r\rb", {"a", "", "b"}},
         {"a\n\rb", {"a", "", "b"}},  // LF then a lone CR: two terminators
+        {"", {""}},                  // an empty file is one empty line
         {"\n", {""}},
         {"\r\n", {""}},
         {"x\x1a\x0c", {"x\x1a\x0c"}},  // EOF mark and form feed are text
@@ -166,7 +167,6 @@ TEST_F(DocTest, FilesThatCannotBeShownKeepTheDocumentShown) {
         ULONG ulResult;
     };
     const Case cases[] = {
-        {Write("", "empty"), ERROR_NOT_ENOUGH_MEMORY},
         {Path("missing"), ERROR_FILE_NOT_FOUND},
         {Path("nodir/missing"), ERROR_PATH_NOT_FOUND},
         {m_dir, ERROR_ACCESS_DENIED},

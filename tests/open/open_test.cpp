@@ -217,6 +217,8 @@ protected:
     // The file the case names, made in the temp directory.
     std::string Make(const std::string& name) {
         const std::string path = (m_dir / name).string();
+        if (name == "procmem")
+            return "/proc/self/mem";  // reports size 0, and a read fails
         if (name == "dir") {
             MakeDir(name);
         } else if (name == "fifo") {
@@ -286,8 +288,56 @@ INSTANTIATE_TEST_SUITE_P(
                     "(a FIFO, a socket or a device)."},
         UnshownCase{"unreadable", Route::OpenDialog,
                     "It cannot be read: reading it is not permitted, or it is not a regular file "
+                    "(a FIFO, a socket or a device)."},
+        UnshownCase{"procmem", Route::OpenDialog,
+                    "It cannot be read: reading it is not permitted, or it is not a regular file "
                     "(a FIFO, a socket or a device)."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An empty file opens empty, and a file that reports size 0 but has
+// content (those of /proc) is read to its end: neither is refused for lack
+// of memory.
+TEST_F(ViewerTest, EmptyAndSizelessFilesOpen) {
+    const std::string empty = (m_dir / "empty.txt").string();
+    std::ofstream(empty).close();
+    std::string cpuinfo;
+    {
+        std::ifstream in("/proc/cpuinfo");
+        std::getline(in, cpuinfo);
+    }
+    struct Case {
+        std::string path;
+        std::string row0;  // the first row's text, from its start
+        bool fMore;        // more than one row
+    };
+    const Case aCases[] = {
+        {empty, "", false},
+        {"/proc/cpuinfo", cpuinfo.substr(0, cpuinfo.find('\t')), true},
+        {"/proc/self/maps", "", true},
+    };
+    const std::string b = MakeFile("b.txt", 10, 20);
+    Start({"-n", b});
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.path);
+        TestSeamAnswerFileDialog(c.path.c_str());
+        Command(IDM_OPEN);
+        EXPECT_TRUE(TestSeamMessageBoxesShown().empty())
+            << TestSeamMessageBoxesShown().front().strText;
+        EXPECT_TRUE(fFileLoaded);
+        EXPECT_EQ(std::string(szCurrentFile), c.path);
+        EXPECT_EQ(Title(), "KIVPM : " + c.path);
+        WaitForViewRows(~0ull);
+        CHAR ach[256];
+        ULONG cb = 0;
+        ASSERT_EQ(FetchRow(0, ach, sizeof ach, &cb), 0);
+        const std::string row0(ach, cb);
+        EXPECT_EQ(row0.substr(0, c.row0.size()), c.row0);
+        EXPECT_EQ(row0.empty(), c.path == empty) << row0;
+        ULONGLONG ullRows = 0;
+        ASSERT_EQ(QueryDocExtent(&ullRows, nullptr, nullptr), 0);
+        EXPECT_EQ(ullRows > 1, c.fMore) << ullRows;
+    }
+}
 
 // At start-up there is nothing to keep: the window stays empty with the
 // product title, and the box says why.

@@ -11,6 +11,7 @@
 #include "support/testseam/testseam.h"
 #include "platform/pmwin/pmwin.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -163,18 +164,72 @@ TEST_F(ViewerTest, AFileDroppedOnThePickListSurvivesCancel) {
     EXPECT_EQ(Shown(), (Place{c, 0, 0, VIEW_HEX}));
 }
 
-TEST_F(ViewerTest, PickingAFileThatNoLongerOpensKeepsItsName) {
-    std::string a = MakeFile("a.txt"), b = MakeFile("b.txt");
-    Start({a});
-    OpenByDrop(b);
-    std::filesystem::remove(a);
-    TestSeamOnDialog(
-        [](HWND hwndDlg) { TestSeamDoubleClickItem(WinWindowFromID(hwndDlg, LB_FILES), 0); });
-    Command(IDM_PICK);
-    EXPECT_FALSE(fFileLoaded);
-    EXPECT_EQ(std::string(szCurrentFile), a);
-    EXPECT_EQ(Title(), "Talvex 32-bit KIV for PM");
-    EXPECT_EQ(HistoryPaths(), std::vector<std::string>{b});
+// A file taken back from the list that cannot be shown is named in a box,
+// as through Open, and nothing changes: the file shown, its title, place
+// and mode, the list in its order, File Information.
+struct TakeBackCase {
+    const char* name;
+    bool fPick;  // Pick of the second item, else Previous (the first)
+    bool fDir;   // the name now leads to a directory, else to nothing
+    const char* reason;
+};
+
+void PrintTo(const TakeBackCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class UnshownTakeBackTest : public ViewerTest,
+                            public ::testing::WithParamInterface<TakeBackCase> {};
+
+TEST_P(UnshownTakeBackTest, TheBoxNamesTheReasonAndWhatWasShownStays) {
+    const TakeBackCase& c = GetParam();
+    std::string a = MakeFile("a.txt"), b = MakeFile("b.txt"), d = MakeFile("d.txt", 500, 20);
+    Start({"-n", a});
+    OpenByDrop(b);
+    OpenByDrop(d);
+    for (int i = 0; i < 40; ++i)
+        WinSendMsg(hwndClient, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL),
+                   MPFROM2SHORT(0, SB_LINEDOWN));
+    Command(IDM_VIEW_LINENUM);
+    const Place before = Shown();
+    ASSERT_EQ(before.ullTop, 40u);
+    const auto history = HistoryPaths();
+    ASSERT_EQ(history, (std::vector<std::string>{b, a}));
+
+    const std::string gone = c.fPick ? a : b;
+    std::filesystem::remove(gone);
+    if (c.fDir)
+        std::filesystem::create_directory(gone);
+    if (c.fPick) {
+        TestSeamOnDialog(
+            [](HWND hwndDlg) { TestSeamDoubleClickItem(WinWindowFromID(hwndDlg, LB_FILES), 1); });
+        Command(IDM_PICK);
+    } else {
+        Command(IDM_PREVIOUS);
+    }
+
+    const auto& boxes = TestSeamMessageBoxesShown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].strText, gone + " cannot be shown.\n" + c.reason);
+    EXPECT_EQ(boxes[0].hwndOwner, hwndClient);
+    EXPECT_TRUE(fFileLoaded);
+    EXPECT_EQ(Shown(), before);
+    EXPECT_EQ(Title(), "KIVPM : " + d);
+    EXPECT_EQ(HistoryPaths(), history);
+    EXPECT_TRUE(MenuEnabled(IDM_FILEINFO));
+    // The rows shown are still read: the document stays.
+    CHAR ach[64];
+    ULONG cb = 0;
+    ASSERT_EQ(FetchRow(40, ach, sizeof ach, &cb), 0);
+    EXPECT_EQ(std::string(ach, 4), "41: ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnshownTakeBackTest,
+    ::testing::Values(TakeBackCase{"previous_missing", false, false, "There is no such file."},
+                      TakeBackCase{"previous_directory", false, true, "It is a directory."},
+                      TakeBackCase{"pick_missing", true, false, "There is no such file."},
+                      TakeBackCase{"pick_directory", true, true, "It is a directory."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

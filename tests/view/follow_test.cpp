@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "document/document.h"
@@ -20,6 +21,7 @@
 #include "resources/ids.h"
 #include "search/search.h"
 #include "state/state.h"
+#include "support/testseam/testseam.h"
 #include "view/view.h"
 
 namespace {
@@ -169,6 +171,69 @@ TEST_F(Follow, CutOrReplacedFilesAreOpenedAfreshAndStillFollowed) {
         EXPECT_EQ(Title().find("reopened"), std::string::npos) << Title();
         unlink((strPath + ".1").c_str());
     }
+}
+
+// The title after a second rotation: renamed away and created anew, then
+// copied and cut. Each opening afresh renews the note, so the second is
+// told from the first; the next key takes it away.
+TEST_F(Follow, EachReopeningRenewsTheNote) {
+    const std::string strPath = LoadAtEnd();
+    ASSERT_EQ(rename(strPath.c_str(), (strPath + ".1").c_str()), 0);
+    Append(strPath, "fresh 0\nfresh 1\n");
+    ASSERT_TRUE(PumpUntil([] { return vs.ullRows == 2 && BottomRow() == "fresh 1"; }))
+        << BottomRow() << " rows " << vs.ullRows;
+    const std::string strName = "KIVPM : " + strPath;
+    EXPECT_EQ(Title(), strName + " (reopened from the start, following)");
+
+    {
+        std::ifstream in(strPath, std::ios::binary);
+        std::ofstream(strPath + ".2", std::ios::binary) << in.rdbuf();
+    }
+    ASSERT_EQ(truncate(strPath.c_str(), 0), 0);
+    Append(strPath, "second 0\n");
+    ASSERT_TRUE(PumpUntil([] { return vs.ullRows == 1 && BottomRow() == "second 0"; }))
+        << BottomRow() << " rows " << vs.ullRows;
+    ASSERT_TRUE(
+        PumpUntil([&] { return Title() != strName + " (reopened from the start, following)"; }));
+    EXPECT_EQ(Title(), strName + " (reopened from the start 2 times, following)");
+
+    Key(VK_END);
+    EXPECT_EQ(Title(), strName + " (following)");
+    unlink((strPath + ".1").c_str());
+    unlink((strPath + ".2").c_str());
+}
+
+// F5 on a file still there that may no longer be read: the box says so and
+// what was shown stays; the title does not call it gone.
+TEST_F(Follow, ReloadOfAFileThatCannotBeReadSaysSoAndKeepsWhatWasShown) {
+    TestSeamEnable();
+    const std::string strPath = LoadAtEnd();
+    Key(VK_HOME);
+    for (int i = 0; i < 30; ++i)
+        Key(VK_DOWN);
+    const std::string strTitle = Title();
+    ASSERT_EQ(chmod(strPath.c_str(), 0), 0);
+    // Root reads any file: F5 is pressed as another user.
+    ASSERT_EQ(chmod(m_strDir.c_str(), 0777), 0);
+    const bool fAsOther = ::geteuid() == 0;
+    if (fAsOther) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    Command(IDM_RELOAD);
+    if (fAsOther) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    const auto& boxes = TestSeamMessageBoxesShown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].strText,
+              strPath +
+                  " cannot be shown.\nIt cannot be read: reading it is not permitted, or it is not "
+                  "a regular file (a FIFO, a socket or a device).");
+    EXPECT_EQ(Title(), strTitle);
+    EXPECT_EQ(Title().find("no longer on disk"), std::string::npos) << Title();
+    EXPECT_TRUE(fFileLoaded);
+    EXPECT_EQ(vs.ullTopRow, 30ull);
+    EXPECT_EQ(Row(30), "line 30");
 }
 
 TEST_F(Follow, ADeletedFileKeepsWhatWasShownAndSaysSo) {

@@ -725,7 +725,7 @@ TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace) {
     HScroll(SB_LINERIGHT);
     USHORT usOffset = vs.ulHorzOffset;
     EXPECT_FALSE(LoadFile((m_strDir + "/missing.txt").c_str(), NO_ROW));
-    EXPECT_FALSE(LoadFile(WriteFile("empty.txt", "").c_str(), NO_ROW));
+    EXPECT_FALSE(LoadFile(m_strDir.c_str(), NO_ROW));
     EXPECT_EQ(vs.ullRows, 100);
     EXPECT_EQ(vs.ullTopRow, 20);
     EXPECT_EQ(vs.ulHorzOffset, usOffset);

@@ -7,9 +7,12 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +261,74 @@ APIRET DosDupHandle(HFILE hFile, PHFILE phfNew) {
     if (fd < 0)
         return errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_TOO_MANY_OPEN_FILES;
     *phfNew = static_cast<HFILE>(fd);
+    return NO_ERROR;
+}
+
+APIRET DosCopyToMemory(HFILE hFile, ULONGLONG cbMax, PHFILE phfCopy, ULONGLONG* pcbCopy,
+                       PBOOL pfCut) {
+    if (!phfCopy || *phfCopy != static_cast<HFILE>(-1) || !pcbCopy || !pfCut)
+        return ERROR_INVALID_PARAMETER;
+    if (!ValidFd(hFile))
+        return ERROR_INVALID_HANDLE;
+    constexpr ULONG CB_PIECE = 65536;
+    std::unique_ptr<char[]> pab(new (std::nothrow) char[CB_PIECE]);
+    const int fdCopy = pab ? ::memfd_create("kivpm-copy", MFD_CLOEXEC) : -1;
+    if (fdCopy < 0)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    // Such files give their content to plain reads from the start on, in
+    // pieces of any size. Without blocking: one that waits for something
+    // to tell (/proc/kmsg) ends with what it has now.
+    const int fd = static_cast<int>(hFile);
+    ::lseek(fd, 0, SEEK_SET);
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0)
+        ::fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+    char* ab = pab.get();
+    ULONGLONG cb = 0;
+    APIRET rc = NO_ERROR;
+    *pfCut = FALSE;
+    for (;;) {
+        const ULONGLONG cbWant = cbMax - cb < CB_PIECE ? cbMax - cb + 1 : CB_PIECE;
+        const ssize_t n = ::read(fd, ab, cbWant);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
+        if (n < 0) {
+            rc = ERROR_READ_FAULT;
+            break;
+        }
+        if (n == 0)
+            break;
+        ULONGLONG cbTake = static_cast<ULONGLONG>(n);
+        if (cb + cbTake > cbMax) {
+            cbTake = cbMax - cb;
+            *pfCut = TRUE;
+        }
+        for (ULONGLONG cbDone = 0; cbDone < cbTake;) {
+            const ssize_t w = ::write(fdCopy, ab + cbDone, cbTake - cbDone);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                rc = ERROR_NOT_ENOUGH_MEMORY;
+                break;
+            }
+            cbDone += static_cast<ULONGLONG>(w);
+        }
+        if (rc != NO_ERROR)
+            break;
+        cb += cbTake;
+        if (*pfCut)
+            break;
+    }
+    if (fl >= 0)
+        ::fcntl(fd, F_SETFL, fl);
+    if (rc != NO_ERROR) {
+        ::close(fdCopy);
+        return rc;
+    }
+    *phfCopy = static_cast<HFILE>(fdCopy);
+    *pcbCopy = cb;
     return NO_ERROR;
 }
 

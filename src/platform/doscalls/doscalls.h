@@ -147,6 +147,18 @@ APIRET DosDupHandle(HFILE hFile, PHFILE phfNew);
 
 APIRET DosClose(HFILE hFile);
 
+// A file that reports no size but has content (those of /proc and /sys):
+// reads hFile from its start to its end, at most cbMax bytes, into a new
+// file held in memory, so that it can be read at any offset as it was at
+// this moment. *phfCopy (which must be (HFILE)-1 on entry) receives the
+// copy's handle, *pcbCopy its size (0: the file is empty), *pfCut whether
+// the file went on past cbMax. It never waits: a file that would block
+// (one that waits for something to tell) ends where it would.
+// ERROR_NOT_ENOUGH_MEMORY when no copy can be made, ERROR_READ_FAULT when
+// the file cannot be read.
+APIRET DosCopyToMemory(HFILE hFile, ULONGLONG cbMax, PHFILE phfCopy, ULONGLONG* pcbCopy,
+                       PBOOL pfCut);
+
 // FIL_STANDARD or FIL_STANDARDL; cbInfoBuf must be at least the size of
 // the level's record (else ERROR_BUFFER_OVERFLOW). At FIL_STANDARD a size
 // that does not fit 32 bits is refused with ERROR_NOT_ENOUGH_MEMORY, never

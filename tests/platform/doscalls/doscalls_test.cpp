@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,60 @@ TEST(DosRead, ContinuesAfterSignalsAndPartialReads) {
 }
 
 // The size is 32 bits: a larger file is refused, never reported truncated.
+// A file that reports no size (/proc/self/status) is copied whole, or up
+// to the limit with the cut told; the copy reads at any offset and reports
+// its size. An empty file gives an empty copy.
+TEST(DosCopyToMemory, CopiesAFileToItsEndOrToTheLimit) {
+    TempDir dir;
+    std::string strWhole;
+    {
+        std::ifstream in("/proc/self/status", std::ios::binary);
+        strWhole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(strWhole.size(), 100u);
+    struct Case {
+        std::string path;
+        ULONGLONG cbMax;
+        ULONGLONG cbCopy;
+        BOOL fCut;
+    };
+    const Case aCases[] = {
+        {"/proc/self/status", 1ull << 20, 0, FALSE},  // its size is checked by its start
+        {"/proc/self/status", 12, 12, TRUE},
+        {dir.File("empty", ""), 1ull << 20, 0, FALSE},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.cbMax));
+        HFILE hf;
+        ASSERT_EQ(OpenRead(c.path, &hf), NO_ERROR);
+        HFILE hfCopy = static_cast<HFILE>(-1);
+        ULONGLONG cbCopy = 99;
+        BOOL fCut = 7;
+        ASSERT_EQ(DosCopyToMemory(hf, c.cbMax, &hfCopy, &cbCopy, &fCut), NO_ERROR);
+        EXPECT_EQ(fCut, c.fCut);
+        if (c.cbCopy) {
+            EXPECT_EQ(cbCopy, c.cbCopy);
+        }
+        FILESTATUS3L fs{};
+        ASSERT_EQ(DosQueryFileInfo(hfCopy, FIL_STANDARDL, &fs, sizeof fs), NO_ERROR);
+        EXPECT_EQ(fs.cbFile, cbCopy);
+        std::vector<char> buf(cbCopy + 1);
+        ULONG cb = 0;
+        ASSERT_EQ(DosReadAt(hfCopy, 0, buf.data(), static_cast<ULONG>(buf.size()), &cb), NO_ERROR);
+        EXPECT_EQ(cb, cbCopy);
+        const std::string strCopy(buf.data(), cb);
+        if (c.path == "/proc/self/status") {
+            EXPECT_GT(cbCopy, 0u);
+            EXPECT_EQ(strCopy.substr(0, 5), strWhole.substr(0, 5));
+        }
+        if (c.fCut) {
+            EXPECT_EQ(strCopy, strWhole.substr(0, cbCopy));
+        }
+        EXPECT_EQ(DosClose(hfCopy), NO_ERROR);
+        EXPECT_EQ(DosClose(hf), NO_ERROR);
+    }
+}
+
 TEST(DosQueryFileInfo, RefusesSizesBeyond32Bits) {
     TempDir dir;
     const std::string file = dir.File("big", "");
