@@ -5,7 +5,7 @@ set -euo pipefail
 
 PKGS=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev libxcb1-dev
   libpcre2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xdotool x11-utils xxd openbox

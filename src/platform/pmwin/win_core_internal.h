@@ -138,6 +138,10 @@ void SendSaveApplicationOnce();
 void SendSaveApplicationForSession();
 // Forgets a result given to a window that never ran its modal loop.
 void ModalForget(HWND hwnd);
+// While a modal loop runs, its window is kept shown and above its owner;
+// destroyed from outside, its loop ends as Cancel (win_modal.cpp).
+void ModalGuardBegin(HWND hwnd);
+void ModalGuardEnd(HWND hwnd);
 
 // Painting (win_widget.cpp)
 void PaintWidget(HWND hwnd, QWidget* pWidget, const QRegion& rgn);

@@ -2,7 +2,9 @@
 // model (MM_ messages edit it); the Qt menu bar or QMenu is rebuilt from the
 // model when it is about to show, after WM_INITMENU has reached the owner.
 // Conditional cascades: choosing the item itself issues its default item;
-// its submenu opens from the cascade mark (or the Right key).
+// its submenu opens from the cascade mark (or the Right key). While the menu
+// bar holds the keyboard (after Esc in one of its menus) its item is drawn
+// selected, as when its menu is open.
 #include "platform/pmwin/win_core_internal.h"
 #include "platform/pmwin/win_standins.h"
 
@@ -12,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include <cstring>
 
@@ -166,6 +170,32 @@ CascadeFilter* TheCascadeFilter() {
     return p;
 }
 
+// The menu bar's look. Styles draw a bar item as selected only while its
+// menu is open; after Esc in that menu the bar keeps the keyboard (arrows
+// move along it, Down or Enter opens, Esc gives the keys back) and its item
+// must show that, so an item selected while the bar has the focus is drawn
+// as an open one.
+class MenuBarStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* opt, QPainter* p,
+                     const QWidget* w) const override {
+        if (element == CE_MenuBarItem && w && w->hasFocus() && (opt->state & State_Selected)) {
+            if (const auto* mi = qstyleoption_cast<const QStyleOptionMenuItem*>(opt)) {
+                QStyleOptionMenuItem held = *mi;
+                held.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &held, p, w);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, opt, p, w);
+    }
+};
+
+QStyle* TheMenuBarStyle() {
+    static auto* p = new MenuBarStyle;  // shared by every bar, kept until the process ends
+    return p;
+}
+
 void BuildActions(HWND hwndMenu);
 
 QMenu* NewQMenu(HWND hwndParentMenu, QWidget* pParentWidget) {
@@ -233,9 +263,10 @@ void BuildActions(HWND hwndMenu) {
 HWND CreateMenuWindow(HWND hwndParent, HWND hwndOwner, ULONG id, bool fActionBar,
                       QWidget* pParentWidget) {
     WinCreateParams p;
-    if (fActionBar)
+    if (fActionBar) {
         p.pWidget = new QMenuBar(pParentWidget);
-    else
+        p.pWidget->setStyle(TheMenuBarStyle());
+    } else
         p.pWidget = NewQMenu(hwndParent, pParentWidget);
     p.strClass = WC_MENU;
     p.pfnwp = MenuWndProc;

@@ -526,7 +526,9 @@ ULONG WinInternalRunModal(HWND hwnd) {
     qs.modalStack.push_back(hwnd);
     // Messages posted before the loop started are served inside it.
     Wake();
+    ModalGuardBegin(hwnd);
     loop.exec();
+    ModalGuardEnd(hwnd);
     --qs.cModal;
     std::erase(qs.modalStack, hwnd);
     // The state is kept apart from the record, so that a result given just

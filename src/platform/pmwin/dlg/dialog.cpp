@@ -263,8 +263,14 @@ BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwpt, BOOL fCalcWindow
     return TRUE;
 }
 
-HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg,
-                PVOID pCreateParams) {
+namespace {
+
+// Loads the dialog; one that is to run modal is made so before it is first
+// shown. Made modal later, a shown window has to be hidden and shown again,
+// and a window manager that sees it mapped, withdrawn and mapped again in a
+// moment may leave it withdrawn while its loop runs.
+HWND LoadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG idDlg, PVOID pCreateParams,
+                bool fModal) {
     const DLGTEMPLATERES* pt = ResFindDialog(idDlg);
     if (!pt || !WinInitialize(0))
         return NULLHANDLE;
@@ -298,6 +304,8 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
         hwnd, [pw](const std::string& s) { WinInternalSetTitle(pw, s); }, nullptr);
     RegisterDialog(hwnd, pState);
     SetTransientFor(hwnd, hwndOwner);
+    if (fModal)
+        pw->setWindowModality(Qt::ApplicationModal);
 
     // Sized in dialog units: the template lays out the area inside the
     // window manager's decorations, which come on top. A dialog without a
@@ -376,6 +384,13 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     return hwnd;
 }
 
+}  // namespace
+
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg,
+                PVOID pCreateParams) {
+    return LoadDialog(hwndParent, hwndOwner, pfnDlgProc, idDlg, pCreateParams, false);
+}
+
 ULONG WinProcessDlg(HWND hwndDlg) {
     DialogState* st = FindDialog(hwndDlg);
     if (!st)
@@ -407,7 +422,7 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
     return TRUE;
 }
 
-ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg,
                 PVOID pCreateParams) {
     // The run is ending: no dialog is shown any more, and none is accepted.
     if (WinInternalEnding())
@@ -417,7 +432,7 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     auto& fnStandIn = pmwin::TheStandIns().fnDialog;
     const pmwin::DialogRun fnRun = fnStandIn ? fnStandIn() : pmwin::DialogRun();
 
-    const HWND hwnd = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
+    const HWND hwnd = LoadDialog(hwndParent, hwndOwner, pfnDlgProc, idDlg, pCreateParams, true);
     if (!hwnd)
         return DID_ERROR;
     ULONG ulResult;
