@@ -224,8 +224,8 @@ void CloseDocFile();
 // row reads as absent afterwards.
 void FreeDocument();
 
-// Reads and indexes the next block of READ_PAGE bytes (tests hand the
-// held reader blocks so).
+// Reads and indexes the next block of READ_PAGE bytes under the document's
+// lock, which the caller must not hold (tests hand the held reader blocks so).
 BOOL ReadNextPage();
 
 // Reads and indexes the next block of at most cbBlock bytes; FALSE when
@@ -276,6 +276,9 @@ void SetReadPace(ULONG ulPaceMs, BOOL fLowPriority);
 // READ_BLOCK without its rest, so that the End key on a large file waits for
 // the disk only. The pace comes back with the last FALSE.
 void HurryReader(BOOL fHurry);
+
+// TRUE while some caller of HurryReader has not yet given its FALSE.
+BOOL ReaderHurried();
 
 // ---------------------------------------------------------------------------
 // Line formatter
@@ -338,6 +341,9 @@ USHORT QueryOpenRowBytes(ULONGLONG* pcbRead);
 
 // The mode rows are formatted in from now on.
 void SetViewMode(ViewMode lMode);
+
+// The mode rows are formatted in now (any thread).
+ViewMode QueryViewMode();
 
 // Converts a top row of the text modes to the hex row holding the line's
 // first byte (fToHex TRUE), or a hex row to the first line starting at or

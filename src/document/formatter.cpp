@@ -311,6 +311,10 @@ void SetViewMode(ViewMode lMode) {
     doc.lViewMode.store(lMode);
 }
 
+ViewMode QueryViewMode() {
+    return doc.lViewMode.load(std::memory_order_relaxed);
+}
+
 void ConvertTopRow(ULONGLONG* pullRow, BOOL fToHex) {
     if (!pullRow || !DocSemaphoresReady())
         return;

@@ -440,7 +440,10 @@ BOOL ReadNextBlock(ULONG cbBlock) {
 }
 
 BOOL ReadNextPage() {
-    return ReadNextBlock(READ_PAGE);
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    const BOOL fRead = ReadNextBlock(READ_PAGE);
+    DosReleaseMutexSem(doc.hmtxDoc);
+    return fRead;
 }
 
 void ReaderThread() {
@@ -497,6 +500,10 @@ void HurryReader(BOOL fHurry) {
     doc.cHurry.fetch_add(1);
     if (DocSemaphoresReady())
         DosPostEventSem(doc.hevWake);
+}
+
+BOOL ReaderHurried() {
+    return doc.cHurry.load() != 0;
 }
 
 void StopReader() {

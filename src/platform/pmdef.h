@@ -38,6 +38,9 @@ using PBOOL = BOOL*;
 #define EXPENTRY
 #define APIENTRY
 
+// The code page of UTF-8 text.
+#define CP_UTF8 1208
+
 using LHANDLE = std::uintptr_t;
 using HWND = LHANDLE;
 using HAB = LHANDLE;

@@ -184,7 +184,7 @@ TEST_F(ScanTest, ScanOfAFileStillLoadingHurriesTheReader) {
     ASSERT_TRUE(job.fFound);
     EXPECT_EQ(job.ullRow, (8u << 20) / 64);
     // The pace comes back once the scan is over.
-    EXPECT_EQ(doc.cHurry.load(), 0u);
+    EXPECT_FALSE(ReaderHurried());
 }
 
 TEST_F(ScanTest, CancelledScanStopsBeforeItsNextRowAndPostsNothing) {

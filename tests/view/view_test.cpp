@@ -526,9 +526,7 @@ TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFarAndWaitsForMore) 
     ASSERT_LT(ulFirst, 3000);
     Paint();
 
-    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     ASSERT_TRUE(ReadNextPage());
-    DosReleaseMutexSem(doc.hmtxDoc);
 
     Key(VK_PAGEDOWN);
     EXPECT_GT(vs.ullRows, ulFirst);
@@ -606,9 +604,7 @@ TEST_F(ViewWindow, HorizontalScrollWhileLoadingTakesInTheWidestRowReadSoFar) {
     Paint();
     const USHORT usMaxBefore = vs.ulHorzMax;
 
-    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     ASSERT_TRUE(ReadNextPage());
-    DosReleaseMutexSem(doc.hmtxDoc);
 
     HScroll(SB_SLIDERTRACK, 65535);
     EXPECT_GT(vs.ulHorzMax, usMaxBefore);

@@ -2,6 +2,8 @@
 // Internal to the drawing layer (and its tests).
 #pragma once
 
+#include "platform/pmdef.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -18,8 +20,6 @@ struct RawCodePage {
 
 extern const RawCodePage kRawCodePages[];
 extern const int kRawCodePageCount;
-
-constexpr unsigned CP_UTF8 = 1208;
 
 // The published table of a single-byte page, or null.
 const RawCodePage* FindRawCodePage(unsigned uCodePage);

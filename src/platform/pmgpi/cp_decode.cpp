@@ -62,7 +62,7 @@ const ByteTable& TableOf(ULONG ulCodePage) {
         for (int i = 0; i < kv::gpi::kRawCodePageCount; ++i)
             tables[kv::gpi::kRawCodePages[i].uCodePage] = Build(kv::gpi::kRawCodePages[i]);
     });
-    auto it = tables.find(ulCodePage == kv::gpi::CP_UTF8 ? 850 : ulCodePage);
+    auto it = tables.find(ulCodePage == CP_UTF8 ? 850 : ulCodePage);
     if (it == tables.end())
         it = tables.find(850);
     return it->second;
@@ -72,7 +72,7 @@ const ByteTable& TableOf(ULONG ulCodePage) {
 template <class Out>
 void Decode(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, Out fnOut) {
     const ByteTable& t = TableOf(ulCodePage);
-    if (ulCodePage != kv::gpi::CP_UTF8 || (fl & CPD_SINGLEBYTE)) {
+    if (ulCodePage != CP_UTF8 || (fl & CPD_SINGLEBYTE)) {
         for (ULONG i = 0; i < cb; ++i) {
             const CharOf& c = t[pb[i]];
             fnOut(c.ch, c.ach, c.cb);
@@ -117,7 +117,7 @@ ULONG GpiDecodeCpToUtf32(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, 
 }
 
 BOOL GpiCpKeepsAscii(ULONG ulCodePage) {
-    if (ulCodePage == kv::gpi::CP_UTF8)
+    if (ulCodePage == CP_UTF8)
         return TRUE;
     const RawCodePage* p = kv::gpi::FindRawCodePage(ulCodePage);
     return p && p->fPc ? TRUE : FALSE;

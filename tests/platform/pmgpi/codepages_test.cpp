@@ -281,3 +281,48 @@ TEST(Utf8Cut, FitsTheBufferAndEndsOnACharacterBoundary) {
         EXPECT_EQ(kv::Utf8FitLength(c.psz, std::strlen(c.psz), c.cbMax), c.cchExpected)
             << c.psz << " in " << c.cbMax;
 }
+
+// Every helper of the cut rule on the same texts: a character of 1 to 4
+// bytes between two letters cut at every byte, runs of stray continuation
+// bytes and an empty text. Fit, Near (at most 4 bytes back) and Complete cut
+// at k; Skip steps from k towards the end of the text.
+TEST(Utf8Cut, EveryHelperKeepsWholeCharacters) {
+    struct Case {
+        std::string str;
+        std::size_t k;
+        std::size_t cbFit, cbNear, cbComplete, ibSkip;
+    };
+    std::vector<Case> aCases;
+    for (const std::string strChar : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+        const std::string str = "x" + strChar + "y";
+        const std::size_t ibAfter = 1 + strChar.size();
+        for (std::size_t k = 0; k <= str.size(); ++k) {
+            // The boundaries are 0, 1, ibAfter and the end.
+            const std::size_t ibBefore = k <= 1 ? k : k < ibAfter ? 1 : k;
+            const std::size_t ibNext = k <= 1 ? k : k < ibAfter ? ibAfter : k;
+            aCases.push_back({str, k, ibBefore, ibBefore, ibBefore, ibNext});
+        }
+    }
+    const std::string strStray8 = std::string(8, '\x80') + "a";
+    const std::string strAbStray = "ab" + std::string(6, '\x80');
+    aCases.insert(aCases.end(), {
+                                    // no character begins near the cut: Near keeps it
+                                    {strStray8, 6, 0, 6, 6, 8},
+                                    {strAbStray, 6, 1, 6, 6, 8},
+                                    // a stray byte after a whole é
+                                    {"\xC3\xA9\x80x", 3, 3, 3, 3, 3},
+                                    {"\xC3\xA9\x80x", 2, 0, 0, 2, 3},
+                                    {"", 0, 0, 0, 0, 0},
+                                });
+    for (const Case& c : aCases) {
+        const char* pch = c.str.data();
+        const std::size_t cch = c.str.size();
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(c.str) << " at " << c.k);
+        EXPECT_EQ(kv::Utf8FitLength(pch, cch, c.k), c.cbFit);
+        EXPECT_EQ(kv::Utf8FitLengthNear(pch, cch, c.k, 4), c.cbNear);
+        EXPECT_EQ(kv::Utf8CompleteLength(pch, c.k), c.cbComplete);
+        EXPECT_EQ(kv::Utf8SkipContinuation(pch, c.k, cch - c.k), c.ibSkip);
+    }
+    // Skip steps over no more bytes than it is allowed.
+    EXPECT_EQ(kv::Utf8SkipContinuation(strStray8.data(), 0, 3), 3u);
+}

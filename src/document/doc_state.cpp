@@ -1,0 +1,1 @@
+// The one document record and whether its semaphores exist.
