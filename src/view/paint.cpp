@@ -376,16 +376,19 @@ void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, UL
 }  // namespace
 
 ULONG FetchShownRow(ULONGLONG ullRow, PCCH* ppch) {
+    // Either fetch may grow, and so move, the buffer: the row is handed out
+    // where it ends up, never where it was before.
     ULONG cch = 0, cchWhole = 0;
+    if (!FetchExpandedRow(ullRow, &cch, &cchWhole)) {
+        // A row too long to fetch whole: its first CCH_WHOLE_ROW characters.
+        RowPart rp{};
+        cch = GrowRowBuffer(CCH_WHOLE_ROW, 0) &&
+                      FetchRowPart(ullRow, 0, usTabWidth, pchRow, CCH_WHOLE_ROW, &rp) == 0
+                  ? rp.cchPart
+                  : 0;
+    }
     *ppch = pchRow;
-    if (FetchExpandedRow(ullRow, &cch, &cchWhole))
-        return cch;
-    // A row too long to fetch whole: its first CCH_WHOLE_ROW characters.
-    RowPart rp{};
-    if (!GrowRowBuffer(CCH_WHOLE_ROW, 0) ||
-        FetchRowPart(ullRow, 0, usTabWidth, pchRow, CCH_WHOLE_ROW, &rp) != 0)
-        return 0;
-    return rp.cchPart;
+    return cch;
 }
 
 void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars) {

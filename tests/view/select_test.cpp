@@ -2,7 +2,9 @@
 // dispatcher: the text copied is the text shown, decoded from the code page.
 #include "view_fixture.h"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "document/document.h"
 #include "platform/pmwin/pmwin.h"
@@ -174,5 +176,83 @@ TEST_F(Selecting, TheChordEndsADrag) {
     SelPoint spFrom{}, spTo{};
     EXPECT_FALSE(QuerySelection(&spFrom, &spTo));
 }
+
+// Rows about as long as the painter fetches whole, and far longer, each
+// after a shorter and after a longer row: every use of the row buffer (the
+// click, the drag, the word, the row, the selection's paint and the copy)
+// sees the row it fetched, wherever a previous longer row left the buffer.
+class SelectingLongRows : public Selecting,
+                          public ::testing::WithParamInterface<std::tuple<ULONG, bool>> {};
+
+TEST_P(SelectingLongRows, EveryClickPlacesTheSelectionInTheRowShown) {
+    const auto [cchRow, fLongerBefore] = GetParam();
+    constexpr ULONG CCH_SHOWN_WHOLE = 0x10000;  // the most of a row the selection takes
+    const ULONG cchBefore = fLongerBefore ? cchRow + cchRow / 4 + 1000 : 10000;
+    Open(std::string(cchBefore, 'p') + "\n" + std::string(cchRow, 'a') + "\nshort\n");
+    const ULONG cchShown = std::min(cchRow, CCH_SHOWN_WHOLE);
+    const ULONG cchBeforeShown = std::min(cchBefore, CCH_SHOWN_WHOLE);
+    SelPoint spFrom{}, spTo{};
+    ULONG cRows = 0;
+    BOOL fCut = FALSE;
+
+    // The row before first, so that its fetch leaves the buffer as it needed it.
+    Click(At(3, 0));
+    Drag(At(2, 0), At(4, 1));
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spFrom.ullRow, 0u);
+    EXPECT_EQ(spFrom.ib, 2u);
+    EXPECT_EQ(spTo.ullRow, 1u);
+    EXPECT_EQ(spTo.ib, 4u);
+    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut),
+              std::string(cchBeforeShown - 2, 'p') + "\naaaa");
+
+    // A drag within the long row, then upwards into the row before.
+    Drag(At(1, 1), At(6, 1));
+    (void)Grab();
+    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut), "aaaaa");
+    Drag(At(6, 1), At(1, 0));
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spFrom.ullRow, 0u);
+    EXPECT_EQ(spFrom.ib, 1u);
+    EXPECT_EQ(spTo.ullRow, 1u);
+    EXPECT_EQ(spTo.ib, 6u);
+
+    // A Shift+click in the long row extends.
+    Mouse(WM_BUTTON1DOWN, At(9, 1), KC_SHIFT);
+    Mouse(WM_BUTTON1UP, At(9, 1), KC_SHIFT);
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spTo.ib, 9u);
+
+    // The word and the row: as far as the row is shown.
+    DoubleClick(At(5, 1));
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spFrom.ullRow, 1u);
+    EXPECT_EQ(spFrom.ib, 0u);
+    EXPECT_EQ(spTo.ib, cchShown);
+    Click(At(5, 1));
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spFrom.ib, 0u);
+    EXPECT_EQ(spTo.ullRow, 1u);
+    EXPECT_EQ(spTo.ib, cchShown);
+    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut), std::string(cchShown, 'a'));
+    EXPECT_FALSE(fCut);
+
+    // Scrolled right, a click still lands in the long row.
+    HScroll(SB_PAGERIGHT);
+    Drag(At(2, 1), At(3, 2));
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spFrom.ullRow, 1u);
+    EXPECT_EQ(spTo.ullRow, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SelectingLongRows,
+                         ::testing::Combine(::testing::Values(65535u, 65536u, 65537u, 10000000u),
+                                            ::testing::Bool()));
 
 }  // namespace
