@@ -401,7 +401,7 @@ void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars) {
         while (ich < aRuns[iRun].ichEnd) {
             const ULONG cb = CharLength(pch + ich, aRuns[iRun].ichEnd - ich, usCp);
             ULONG ulChar = 0;
-            if (GpiDecodeCpToUtf32(usCp, reinterpret_cast<const UCHAR*>(pch + ich), cb, 0,
+            if (GpiDecodeCpToUtf32(usCp, reinterpret_cast<const UCHAR*>(pch + ich), cb, CPD_SHOWN,
                                    &ulChar) != 1)
                 ulChar = static_cast<BYTE>(pch[ich]);
             vChars.push_back({ich, cb, ulChar, usCp});

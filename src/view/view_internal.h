@@ -42,7 +42,8 @@ struct ShownChar {
     ULONG ulChar;  // Unicode
     USHORT usCp;
 };
-// The characters of a shown row, as the painter draws them.
+// The characters of a shown row, as the painter draws them: a byte drawn
+// as a graphic (a control byte's PC glyph) is that graphic.
 void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars);
 // The byte position of the character boundary nearest llX pels from the
 // row's left edge, measured in hps (with the view's font selected).

@@ -131,6 +131,33 @@ TEST_F(Selecting, AnEbcdicRowCopiesAsReadableUtf8) {
     EXPECT_EQ(Clip(CF_TEXT), "HELLO WORLD");
 }
 
+// A byte drawn as a graphic is copied as that graphic, in every kind of
+// page: pasted, the text looks as the window showed it.
+TEST_F(Selecting, ControlBytesCopyAsTheGraphicsDrawnForThem) {
+    struct Case {
+        USHORT usCmd;
+        std::string strBytes;
+        const char* pszShown;
+    };
+    const Case cases[] = {
+        {IDM_CP_037, ToEbcdic037("A") + "\x01\x05\x07" + ToEbcdic037("B"),
+         "A\u263A\u25CB\u2302B"},
+        {IDM_CP_437, "A\x01\x02\x1A\x7F" "B", "A\u263A\u263B\u2192\u2302B"},
+        {IDM_CP_850, "A\x03\x0E" "B", "A\u2665\u266BB"},
+        {IDM_CP_1208, "A\x01\xC3\xA9\xC2\x85" "B", "A\u263A\u00E9 B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszShown);
+        Open(c.strBytes);
+        Command(c.usCmd);
+        Paint();
+        DoubleClick(At(0, 0));
+        Click(At(0, 0));  // the row
+        CtrlC();
+        EXPECT_EQ(Clip(CF_TEXT), c.pszShown);
+    }
+}
+
 TEST_F(Selecting, TheHexViewCopiesItsRowsAsDrawn) {
     Open("0123456789abcdefXYZ\xC3\xA9 more bytes here\n");
     Command(IDM_VIEW_HEX);
