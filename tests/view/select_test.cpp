@@ -140,11 +140,19 @@ TEST_F(Selecting, ControlBytesCopyAsTheGraphicsDrawnForThem) {
         const char* pszShown;
     };
     const Case cases[] = {
-        {IDM_CP_037, ToEbcdic037("A") + "\x01\x05\x07" + ToEbcdic037("B"),
-         "A\u263A\u25CB\u2302B"},
-        {IDM_CP_437, "A\x01\x02\x1A\x7F" "B", "A\u263A\u263B\u2192\u2302B"},
-        {IDM_CP_850, "A\x03\x0E" "B", "A\u2665\u266BB"},
-        {IDM_CP_1208, "A\x01\xC3\xA9\xC2\x85" "B", "A\u263A\u00E9 B"},
+        {IDM_CP_037, ToEbcdic037("A") + "\x01\x05\x07" + ToEbcdic037("B"), "A\u263A\u25CB\u2302B"},
+        {IDM_CP_437,
+         "A\x01\x02\x1A\x7F"
+         "B",
+         "A\u263A\u263B\u2192\u2302B"},
+        {IDM_CP_850,
+         "A\x03\x0E"
+         "B",
+         "A\u2665\u266BB"},
+        {IDM_CP_1208,
+         "A\x01\xC3\xA9\xC2\x85"
+         "B",
+         "A\u263A\u00E9 B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszShown);

@@ -308,7 +308,10 @@ TEST(ShownCharacters, EveryByteOfEveryPageIsItsDrawnGraphic) {
         std::u32string shown;
     };
     const Utf8Case cases[] = {
-        {"\x01" "a\x7F", U"\u263A" "a\u2302"},
+        {"\x01"
+         "a\x7F",
+         U"\u263A"
+         "a\u2302"},
         {"\xC3\xA9\xC2\x85\xC2\xAD", U"\u00E9 \u2010"},  // C1 NEL blank, soft hyphen a hyphen
         {"\xF0\x9F\x98\x80\xC3", U"\U0001F600\u251C"},
     };
