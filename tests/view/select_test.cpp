@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "document/document.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
@@ -215,17 +216,25 @@ TEST_F(Selecting, TheChordEndsADrag) {
 // Rows about as long as the painter fetches whole, and far longer, each
 // after a shorter and after a longer row: every use of the row buffer (the
 // click, the drag, the word, the row, the selection's paint and the copy)
-// sees the row it fetched, wherever a previous longer row left the buffer.
+// sees the row it fetched, wherever a previous longer row left the buffer,
+// and a click anywhere in a row selects there, however long the row.
 class SelectingLongRows : public Selecting,
-                          public ::testing::WithParamInterface<std::tuple<ULONG, bool>> {};
+                          public ::testing::WithParamInterface<std::tuple<ULONG, bool>> {
+protected:
+    // Letters in a cycle, so that a place in the row tells where it is.
+    static std::string Letters(ULONG cch) {
+        std::string str(cch, ' ');
+        for (ULONG i = 0; i < cch; ++i)
+            str[i] = static_cast<char>('a' + i % 26);
+        return str;
+    }
+};
 
-TEST_P(SelectingLongRows, EveryClickPlacesTheSelectionInTheRowShown) {
+TEST_P(SelectingLongRows, EveryClickSelectsWhereItIsInAnyRow) {
     const auto [cchRow, fLongerBefore] = GetParam();
-    constexpr ULONG CCH_SHOWN_WHOLE = 0x10000;  // the most of a row the selection takes
     const ULONG cchBefore = fLongerBefore ? cchRow + cchRow / 4 + 1000 : 10000;
-    Open(std::string(cchBefore, 'p') + "\n" + std::string(cchRow, 'a') + "\nshort\n");
-    const ULONG cchShown = std::min(cchRow, CCH_SHOWN_WHOLE);
-    const ULONG cchBeforeShown = std::min(cchBefore, CCH_SHOWN_WHOLE);
+    const std::string strRow = Letters(cchRow);
+    Open(std::string(cchBefore, 'p') + "\n" + strRow + "\nshort\n");
     SelPoint spFrom{}, spTo{};
     ULONG cRows = 0;
     BOOL fCut = FALSE;
@@ -239,13 +248,12 @@ TEST_P(SelectingLongRows, EveryClickPlacesTheSelectionInTheRowShown) {
     EXPECT_EQ(spFrom.ib, 2u);
     EXPECT_EQ(spTo.ullRow, 1u);
     EXPECT_EQ(spTo.ib, 4u);
-    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut),
-              std::string(cchBeforeShown - 2, 'p') + "\naaaa");
+    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut), std::string(cchBefore - 2, 'p') + "\nabcd");
 
     // A drag within the long row, then upwards into the row before.
     Drag(At(1, 1), At(6, 1));
     (void)Grab();
-    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut), "aaaaa");
+    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut), "bcdef");
     Drag(At(6, 1), At(1, 0));
     (void)Grab();
     ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
@@ -261,29 +269,51 @@ TEST_P(SelectingLongRows, EveryClickPlacesTheSelectionInTheRowShown) {
     ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
     EXPECT_EQ(spTo.ib, 9u);
 
-    // The word and the row: as far as the row is shown.
+    // The word: the letters around the pointer; the row: all of it.
     DoubleClick(At(5, 1));
     (void)Grab();
     ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
     EXPECT_EQ(spFrom.ullRow, 1u);
     EXPECT_EQ(spFrom.ib, 0u);
-    EXPECT_EQ(spTo.ib, cchShown);
+    EXPECT_GE(spTo.ib, std::min(cchRow, 1000u));
     Click(At(5, 1));
     (void)Grab();
     ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
     EXPECT_EQ(spFrom.ib, 0u);
     EXPECT_EQ(spTo.ullRow, 1u);
-    EXPECT_EQ(spTo.ib, cchShown);
-    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut), std::string(cchShown, 'a'));
+    EXPECT_TRUE(SelectedText(COPY_LIMIT, &cRows, &fCut) == strRow);
     EXPECT_FALSE(fCut);
 
-    // Scrolled right, a click still lands in the long row.
-    HScroll(SB_PAGERIGHT);
-    Drag(At(2, 1), At(3, 2));
+    // Scrolled to the row's middle, a drag selects the characters there.
+    HScroll(SB_SLIDERTRACK, 0x8000);
+    const ULONG ulOffset = vs.ulHorzOffset;
+    ASSERT_GT(ulOffset, 0u);
+    Drag(At(2, 1), At(8, 1));
     (void)Grab();
     ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
     EXPECT_EQ(spFrom.ullRow, 1u);
-    EXPECT_EQ(spTo.ullRow, 2u);
+    EXPECT_EQ(spTo.ullRow, 1u);
+    const ULONG ichNear = ulOffset / static_cast<ULONG>(vs.cxAveChar);
+    EXPECT_GT(spFrom.ib + 64, ichNear);
+    EXPECT_LT(spFrom.ib, ichNear + 64);
+    ASSERT_LT(spFrom.ib, spTo.ib);
+    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut),
+              strRow.substr(spFrom.ib, spTo.ib - spFrom.ib));
+    // ... and it is drawn selected there.
+    ASSERT_NE(lForeColor, CLR_DARKBLUE);
+    ASSERT_NE(lBackColor, CLR_DARKBLUE);
+    const QImage img = Grab();
+    const QRgb rgbSelected = GpiInternalColor(CLR_DARKBLUE).rgb() & 0xFFFFFF;
+    int xFirst = img.width(), xLast = -1;
+    for (int y = vs.cyRow; y < 2 * vs.cyRow; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == rgbSelected) {
+                xFirst = std::min(xFirst, x);
+                xLast = std::max(xLast, x);
+            }
+    EXPECT_LE(xFirst, 3 * vs.cxAveChar);
+    EXPECT_GE(xLast, 7 * vs.cxAveChar);
+    EXPECT_LE(xLast, 9 * vs.cxAveChar);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SelectingLongRows,
