@@ -316,6 +316,46 @@ TEST_P(SelectingLongRows, EveryClickSelectsWhereItIsInAnyRow) {
     EXPECT_LE(xLast, 9 * vs.cxAveChar);
 }
 
+// A long row of two-byte characters, and one with its line number in
+// front: the copy of the whole row, fetched part by part, loses and splits
+// no character at the parts' seams.
+TEST_F(Selecting, ALongRowCopiesWholeAcrossItsParts) {
+    struct Case {
+        USHORT usMode;
+        USHORT usCp;
+        std::string strRow;
+        std::string strCopied;
+    };
+    std::string strE;
+    for (int i = 0; i < 50001; ++i)
+        strE += i == 0 ? "x" : "\xC3\xA9";  // the parts' seams inside characters
+    const std::string strDigits = [] {
+        std::string str;
+        for (int i = 0; i < 80000; ++i)
+            str += static_cast<char>('0' + i % 10);
+        return str;
+    }();
+    const Case cases[] = {
+        {IDM_VIEW_TEXT, IDM_CP_1208, strE, strE},
+        {IDM_VIEW_LINENUM, IDM_CP_850, strDigits, "2: " + strDigits},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.usMode);
+        Open("\n" + c.strRow + "\n");
+        Command(c.usMode);
+        Command(c.usCp);
+        Paint();
+        DoubleClick(At(2, 1));
+        Click(At(2, 1));
+        ULONG cRows = 0;
+        BOOL fCut = FALSE;
+        const std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+        EXPECT_EQ(str.size(), c.strCopied.size());
+        EXPECT_TRUE(str == c.strCopied);
+        Command(IDM_VIEW_TEXT);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lengths, SelectingLongRows,
                          ::testing::Combine(::testing::Values(65535u, 65536u, 65537u, 10000000u),
                                             ::testing::Bool()));
