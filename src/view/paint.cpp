@@ -298,11 +298,37 @@ LongRowPitch PitchOfLongRows(HPS hps, SHORT cxEmInc, SHORT cxAveChar) {
     return {std::max<LONG>(cxAveChar, 1), FALSE, 8};
 }
 
-// Draws a row longer than CCH_WHOLE_ROW from the part of it around the
-// window: the characters from a little left of the window's left edge to a
-// little past its right one; the cost is the window's width whatever the
-// row's length.
-void DrawLongRow(HPS hps, LONG y, ULONGLONG ullRow, const LongRowPitch& lrp, LONG cxMargin) {
+// Under UTF-8 a part of a row may begin inside a character (it then
+// begins after it) and, short of the row's end, end inside one (it then
+// ends before it): the bytes to leave out at its start, and its length.
+void TrimPartToCharacters(const RowPart& rp, ULONGLONG ichFrom, PULONG pichSkip, PULONG pcch) {
+    ULONG ich = 0, cch = rp.cchPart;
+    if (usCodePage == 1208) {
+        while (ich < cch && ich < 3 && ich >= rp.cchPrefix &&
+               (static_cast<BYTE>(pchRow[ich]) & 0xC0) == 0x80)
+            ++ich;
+        if (ichFrom + cch < rp.cchRow) {
+            for (ULONG i = cch; i > ich && i + 4 > cch; --i) {
+                const BYTE b = static_cast<BYTE>(pchRow[i - 1]);
+                if ((b & 0xC0) == 0x80)
+                    continue;
+                const ULONG n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
+                if (i - 1 + n > cch)
+                    cch = i - 1;
+                break;
+            }
+        }
+    }
+    *pichSkip = ich;
+    *pcch = std::max(cch, ich);
+}
+
+// The part of a row longer than CCH_WHOLE_ROW around the window: the
+// characters from a little left of the window's left edge to a little past
+// its right one, placed as the painter draws them (the cost is the
+// window's width whatever the row's length). FALSE when there is none.
+BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart,
+                     long long* pllX0) {
     const ULONG ulOffset = vs.ulHorzOffset;
     const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
     const ULONGLONG ullLeft = ulOffset / static_cast<ULONG>(lrp.cxPitch);
@@ -314,19 +340,30 @@ void DrawLongRow(HPS hps, LONG y, ULONGLONG ullRow, const LongRowPitch& lrp, LON
         cchWant = cbRowBuffer;
     RowPart rp{};
     if (FetchRowPart(ullRow, ichFrom, usTabWidth, pchRow, cchWant, &rp) != 0)
-        return;
+        return FALSE;
     vs.ulWidth = static_cast<ULONG>(std::clamp<ULONGLONG>(rp.cchRow, vs.ulWidth, 0xFFFFFFFFull));
-    ULONG ich = 0;
-    // Under UTF-8 a part may begin inside a character: it begins after it.
-    if (usCodePage == 1208)
-        while (ich < rp.cchPart && ich < 3 && ich >= rp.cchPrefix &&
-               (static_cast<BYTE>(pchRow[ich]) & 0xC0) == 0x80)
-            ++ich;
-    if (ich >= rp.cchPart)
+    ULONG ich = 0, cch = 0;
+    TrimPartToCharacters(rp, ichFrom, &ich, &cch);
+    if (ich >= cch)
+        return FALSE;
+    *pPart = {pchRow + ich, cch - ich,
+              static_cast<ULONG>(std::min<ULONGLONG>(ichFrom + ich, 0xFFFFFFFFull)),
+              static_cast<ULONG>(std::min<ULONGLONG>(rp.cchRow, 0xFFFFFFFFull)),
+              static_cast<LONG>(rp.cchPrefix > ich ? rp.cchPrefix - ich : 0)};
+    *pllX0 = static_cast<long long>(ichFrom * static_cast<ULONG>(lrp.cxPitch));
+    return TRUE;
+}
+
+// Draws a row longer than CCH_WHOLE_ROW from the part of it around the
+// window.
+void DrawLongRow(HPS hps, LONG y, ULONGLONG ullRow, const LongRowPitch& lrp, LONG cxMargin) {
+    ShownPart part{};
+    long long llX0 = 0;
+    if (!FetchWindowPart(ullRow, lrp, &part, &llX0))
         return;
-    const ULONG ulInto = static_cast<ULONG>(ulOffset - ichFrom * static_cast<ULONG>(lrp.cxPitch));
-    DrawRow(hps, y, pchRow + ich, rp.cchPart - ich, ulInto, cxClient, cxMargin,
-            static_cast<LONG>(rp.cchPrefix > ich ? rp.cchPrefix - ich : 0));
+    const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
+    DrawRow(hps, y, part.pch, part.cch, static_cast<ULONG>(vs.ulHorzOffset - llX0), cxClient,
+            cxMargin, part.ichText);
 }
 
 // The length of the character at pch (at most cb bytes) as the painter
@@ -348,9 +385,9 @@ ULONG CharLength(const CHAR* pch, ULONG cb, USHORT usCp) {
 // drawn where the whole row puts it: the characters before it are only
 // measured.
 void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
-                 ULONG ichTo) {
+                 ULONG ichTo, LONG ichText) {
     TextRun aRuns[MAX_RUNS];
-    const int cRuns = RowRuns(pch, cch, -1, aRuns);
+    const int cRuns = RowRuns(pch, cch, ichText, aRuns);
     ichTo = std::min(ichTo, cch);
     POINTL ptl = {-static_cast<LONG>(std::min<ULONG>(ulOffset, 0x7FFFFFFF)), y};
     GpiMove(hps, &ptl);
@@ -375,30 +412,51 @@ void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, UL
 
 }  // namespace
 
-ULONG FetchShownRow(ULONGLONG ullRow, PCCH* ppch) {
+BOOL FetchShownPart(ULONGLONG ullRow, ULONG ichFrom, ULONG cchWant, ShownPart* pPart) {
+    // Either fetch may grow, and so move, the buffer: the part is handed out
+    // where it ends up, never where it was before.
+    *pPart = {pchRow, 0, 0, 0, -1};
     ULONG cch = 0, cchWhole = 0;
-    *ppch = pchRow;
-    if (FetchExpandedRow(ullRow, &cch, &cchWhole))
-        return cch;
-    // A row too long to fetch whole: its first CCH_WHOLE_ROW characters.
+    if (FetchExpandedRow(ullRow, &cch, &cchWhole)) {
+        *pPart = {pchRow, cch, 0, cch, -1};
+        return TRUE;
+    }
+    // A row too long to fetch whole: the part asked for.
+    cchWant = std::clamp<ULONG>(cchWant, 4, CCH_WHOLE_ROW);
     RowPart rp{};
-    if (!GrowRowBuffer(CCH_WHOLE_ROW, 0) ||
-        FetchRowPart(ullRow, 0, usTabWidth, pchRow, CCH_WHOLE_ROW, &rp) != 0)
-        return 0;
-    return rp.cchPart;
+    if (!GrowRowBuffer(cchWant, 0) ||
+        FetchRowPart(ullRow, ichFrom, usTabWidth, pchRow, cchWant, &rp) != 0)
+        return FALSE;
+    ULONG ich = 0;
+    TrimPartToCharacters(rp, ichFrom, &ich, &cch);
+    *pPart = {pchRow + ich, cch - ich, ichFrom + ich,
+              static_cast<ULONG>(std::min<ULONGLONG>(rp.cchRow, 0xFFFFFFFFull)),
+              static_cast<LONG>(rp.cchPrefix > ich ? rp.cchPrefix - ich : 0)};
+    return TRUE;
 }
 
-void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars) {
+BOOL FetchShownPartAtWindow(HPS hps, ULONGLONG ullRow, ShownPart* pPart, long long* pllX0) {
+    *pllX0 = 0;
+    ULONG cch = 0, cchWhole = 0;
+    if (FetchExpandedRow(ullRow, &cch, &cchWhole)) {
+        *pPart = {pchRow, cch, 0, cch, -1};
+        return TRUE;
+    }
+    *pPart = {pchRow, 0, 0, 0, -1};
+    return FetchWindowPart(ullRow, PitchOfLongRows(hps, vs.cxEmInc, vs.cxAveChar), pPart, pllX0);
+}
+
+void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars, LONG ichText) {
     vChars.clear();
     TextRun aRuns[MAX_RUNS];
-    const int cRuns = RowRuns(pch, cch, -1, aRuns);
+    const int cRuns = RowRuns(pch, cch, ichText, aRuns);
     ULONG ich = 0;
     for (int iRun = 0; iRun < cRuns; ++iRun) {
         const USHORT usCp = aRuns[iRun].usCp;
         while (ich < aRuns[iRun].ichEnd) {
             const ULONG cb = CharLength(pch + ich, aRuns[iRun].ichEnd - ich, usCp);
             ULONG ulChar = 0;
-            if (GpiDecodeCpToUtf32(usCp, reinterpret_cast<const UCHAR*>(pch + ich), cb, 0,
+            if (GpiDecodeCpToUtf32(usCp, reinterpret_cast<const UCHAR*>(pch + ich), cb, CPD_SHOWN,
                                    &ulChar) != 1)
                 ulChar = static_cast<BYTE>(pch[ich]);
             vChars.push_back({ich, cb, ulChar, usCp});
@@ -407,11 +465,11 @@ void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars) {
     }
 }
 
-ULONG ShownByteAtX(HPS hps, PCCH pch, ULONG cch, long long llX) {
+ULONG ShownByteAtX(HPS hps, PCCH pch, ULONG cch, long long llX, LONG ichText) {
     if (llX <= 0)
         return 0;
     std::vector<ShownChar> vChars;
-    ShownChars(pch, cch, vChars);
+    ShownChars(pch, cch, vChars, ichText);
     GpiSetMix(hps, FM_LEAVEALONE);
     GpiSetBackMix(hps, BM_LEAVEALONE);
     POINTL ptl = {0, 0};
@@ -517,16 +575,25 @@ void PaintSelection(HPS hps) {
     const LONG h = cyPitch > 0 ? cyPitch : 1;
     GpiSetColor(hps, fBlue ? CLR_BLACK : CLR_WHITE);
     GpiSetBackColor(hps, fBlue ? CLR_CYAN : CLR_DARKBLUE);
+    const LongRowPitch lrp = PitchOfLongRows(hps, cxEmInc, cxAveChar);
     for (unsigned long long r = ulFirst; r < ullEnd; ++r) {
-        PCCH pch = nullptr;
-        const ULONG cch = FetchShownRow(r, &pch);
-        const ULONG ichFrom = r == spFrom.ullRow ? spFrom.ib : 0;
-        const ULONG ichTo = r == spTo.ullRow ? spTo.ib : cch;
+        // The part of the row the painter drew, where it drew it.
+        ShownPart part{};
+        long long llX0 = 0;
+        ULONG cch = 0, cchWhole = 0;
+        if (FetchExpandedRow(r, &cch, &cchWhole))
+            part = {pchRow, cch, 0, cch, -1};
+        else if (!FetchWindowPart(r, lrp, &part, &llX0))
+            continue;
+        const ULONG ichEnd = part.ichFirst + part.cch;
+        const ULONG ichFrom = std::max(r == spFrom.ullRow ? spFrom.ib : 0, part.ichFirst);
+        const ULONG ichTo = std::min(r == spTo.ullRow ? spTo.ib : ichEnd, ichEnd);
         if (ichFrom >= ichTo)
             continue;
         const LONG y =
             static_cast<LONG>(vs.cyClient - (static_cast<long long>(r) - vs.ullTopRow + 1) * h);
-        DrawRowPart(hps, y, pch, cch, vs.ulHorzOffset, ichFrom, ichTo);
+        DrawRowPart(hps, y, part.pch, part.cch, static_cast<ULONG>(vs.ulHorzOffset - llX0),
+                    ichFrom - part.ichFirst, ichTo - part.ichFirst, part.ichText);
     }
     GpiSetMix(hps, FM_OVERPAINT);
     GpiSetBackMix(hps, BM_LEAVEALONE);

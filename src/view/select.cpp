@@ -42,19 +42,31 @@ SelPoint PointAt(HWND hwnd, SHORT x, SHORT y) {
     if (vs.ullRows == 0)
         return sp;
     sp.ullRow = static_cast<ULONG>(std::clamp<long long>(llRow, 0, vs.ullRows - 1));
-    PCCH pch = nullptr;
-    const ULONG cch = FetchShownRow(sp.ullRow, &pch);
     HPS hps = WinGetPS(hwnd);
     if (!hps)
         return sp;
     SHORT cxEmInc = vs.cxEmInc, cxAveChar = vs.cxAveChar, cxMaxChar = vs.cxMaxChar,
           cyRow = vs.cyRow;
     SelectViewFont(hps, &cxEmInc, &cxAveChar, &cxMaxChar, &cyRow);
-    sp.ib = ShownByteAtX(hps, pch, cch, static_cast<long long>(x) + vs.ulHorzOffset);
+    // Measured in the part of the row the window shows, where it is drawn.
+    ShownPart part{};
+    long long llX0 = 0;
+    if (FetchShownPartAtWindow(hps, sp.ullRow, &part, &llX0))
+        sp.ib = part.ichFirst + ShownByteAtX(hps, part.pch, part.cch,
+                                             static_cast<long long>(x) + vs.ulHorzOffset - llX0,
+                                             part.ichText);
     RestoreViewFont(hps);
     WinReleasePS(hps);
     return sp;
 }
+
+// A selection's end at the end of its row, however long the row is.
+constexpr ULONG ROW_END = 0xFFFFFFFF;
+// How much of a long row a copy fetches at a time.
+constexpr ULONG COPY_PART = 0x10000;
+// How far from the pointer a double click in a long row looks for the
+// word's ends.
+constexpr ULONG WORD_REACH = 1024;
 
 bool IsWordChar(ULONG ulChar) {
     if (ulChar >= 0x80)
@@ -146,15 +158,25 @@ std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut) {
     std::vector<ShownChar> vChars;
     std::string strRow;
     for (ULONGLONG r = spFrom.ullRow;; ++r) {
-        PCCH pch = nullptr;
-        const ULONG cch = FetchShownRow(r, &pch);
         const ULONG ibFrom = r == spFrom.ullRow ? spFrom.ib : 0;
-        const ULONG ibTo = r == spTo.ullRow ? spTo.ib : cch;
-        ShownChars(pch, cch, vChars);
+        const ULONG ibTo = r == spTo.ullRow ? spTo.ib : ROW_END;
         strRow.clear();
-        for (const ShownChar& c : vChars)
-            if (c.ib >= ibFrom && c.ib < ibTo)
-                AppendUtf8(strRow, c.ulChar);
+        // A long row part by part, up to the end of the selection in it.
+        for (ULONG ich = ibFrom; ich < ibTo && str.size() + strRow.size() <= cbLimit;) {
+            ShownPart part{};
+            if (!FetchShownPart(r, ich, COPY_PART, &part) || part.cch == 0)
+                break;
+            ShownChars(part.pch, part.cch, vChars, part.ichText);
+            for (const ShownChar& c : vChars) {
+                const ULONG ib = part.ichFirst + c.ib;
+                if (ib >= ibFrom && ib < ibTo)
+                    AppendUtf8(strRow, c.ulChar);
+            }
+            const ULONG ichNext = part.ichFirst + part.cch;
+            if (part.ichText < 0 || ichNext <= ich)
+                break;  // the row was whole
+            ich = ichNext;
+        }
         if (r != spTo.ullRow)
             strRow += '\n';
         if (str.size() + strRow.size() > cbLimit) {
@@ -200,9 +222,12 @@ MRESULT ViewButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (fDoubleArmed && sp.ullRow == ulDoubleRow && tNow - tDouble <= msDouble) {
         // A third click: the whole row.
         fDoubleArmed = FALSE;
-        PCCH pch = nullptr;
-        const ULONG cch = FetchShownRow(sp.ullRow, &pch);
-        Select(hwnd, {sp.ullRow, 0}, {sp.ullRow, cch});
+        ShownPart part{};
+        const BOOL fShown = FetchShownPart(sp.ullRow, 0, 1, &part);
+        Select(hwnd, {sp.ullRow, 0},
+               {sp.ullRow, !fShown            ? 0
+                           : part.ichText < 0 ? part.cch
+                                              : ROW_END});
         OfferPrimary();
         return WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
     }
@@ -219,10 +244,15 @@ MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (!fFileLoaded)
         return WinDefWindowProc(hwnd, WM_BUTTON1DBLCLK, mp1, mp2);
     const SelPoint sp = PointAt(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
-    PCCH pch = nullptr;
-    const ULONG cch = FetchShownRow(sp.ullRow, &pch);
+    // In a long row, the word within the characters around the pointer.
+    ShownPart part{};
+    if (!FetchShownPart(sp.ullRow, sp.ib > WORD_REACH ? sp.ib - WORD_REACH : 0, 2 * WORD_REACH,
+                        &part))
+        part = {nullptr, 0, 0, 0, -1};
     std::vector<ShownChar> vChars;
-    ShownChars(pch, cch, vChars);
+    ShownChars(part.pch, part.cch, vChars, part.ichText);
+    for (ShownChar& c : vChars)
+        c.ib += part.ichFirst;
     // The character under the pointer: the one the boundary starts, or the
     // last one at the row's end.
     size_t i = 0;

@@ -31,10 +31,22 @@ void ShowEnd(HWND hwnd);
 void ForgetFileNotes();
 
 // What the selection and the copy need of the painter (paint.cpp).
-// Row ullRow as the view shows it (tabs expanded), in the painter's buffer:
-// valid until the next fetch; the result is its length (a row longer than
-// the painter fetches whole: its first 65536 characters).
-ULONG FetchShownRow(ULONGLONG ullRow, PCCH* ppch);
+// Characters of row ullRow as the view shows them (tabs expanded), in the
+// painter's buffer: valid until the next fetch. A row the painter fetches
+// whole is given whole; of a longer one the part from ichFrom on, at most
+// cchWant characters (and at most 65536), begun and ended at characters.
+struct ShownPart {
+    PCCH pch;
+    ULONG cch;
+    ULONG ichFirst;  // the row's character pch[0] is
+    ULONG cchRow;    // the row's length as far as it is known
+    LONG ichText;    // where the file's text starts in the part, -1: look
+};
+BOOL FetchShownPart(ULONGLONG ullRow, ULONG ichFrom, ULONG cchWant, ShownPart* pPart);
+// The part of row ullRow that the window shows, as the painter draws it;
+// its first character lies *pllX0 pels from the row's left edge. hps has
+// the view's font selected.
+BOOL FetchShownPartAtWindow(HPS hps, ULONGLONG ullRow, ShownPart* pPart, long long* pllX0);
 // One character of a shown row: its bytes, the character, its code page.
 struct ShownChar {
     ULONG ib;
@@ -42,9 +54,10 @@ struct ShownChar {
     ULONG ulChar;  // Unicode
     USHORT usCp;
 };
-// The characters of a shown row, as the painter draws them.
-void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars);
+// The characters of a shown row, as the painter draws them: a byte drawn
+// as a graphic (a control byte's PC glyph) is that graphic.
+void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars, LONG ichText = -1);
 // The byte position of the character boundary nearest llX pels from the
 // row's left edge, measured in hps (with the view's font selected).
-ULONG ShownByteAtX(HPS hps, PCCH pch, ULONG cch, long long llX);
+ULONG ShownByteAtX(HPS hps, PCCH pch, ULONG cch, long long llX, LONG ichText = -1);
 void PaintSelection(HPS hps);

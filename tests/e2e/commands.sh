@@ -89,14 +89,38 @@ xdotool key alt+o v t
 xdotool key F3
 wait_app
 
-# --- an EBCDIC row copies as readable UTF-8 (Options, Code page, EBCDIC, 037)
+# --- an EBCDIC row copies as readable UTF-8 (Options, Code page, EBCDIC,
+# 037), a control byte as the graphic drawn for it
 ebc="$work/ebcdic.txt"
-printf '\xc8\xc5\xd3\xd3\xd6\x40\xe6\xd6\xd9\xd3\xc4\x25' >"$ebc"  # HELLO WORLD in 037
+# (the row keeps its 0x25, EBCDIC's line feed, drawn as ◙)
+printf '\xc8\xc5\xd3\xd3\xd6\x01\x40\xe6\xd6\xd9\xd3\xc4\x25' >"$ebc"  # HELLO☺ WORLD in 037
 start_app "KIVPM : $ebc" "$ebc"
 xdotool key alt+o p e u
 drag_window
-wait_primary "HELLO WORLD" || fail "the EBCDIC row did not copy as readable text"
+wait_primary "HELLO☺ WORLD◙" || fail "the EBCDIC row did not copy as the text shown"
 xdotool key alt+o p a m  # back to 850 for the next start
+xdotool key F3
+wait_app
+
+# --- clicks in rows longer than the view takes whole (below a shorter
+# one): a click, a drag in one, a triple click select there
+long="$work/long.txt"
+{
+    head -c 10000 /dev/zero | tr '\0' p
+    echo
+    for _ in $(seq 40); do head -c 70000 /dev/zero | tr '\0' a; echo; done
+} >"$long"
+start_app "KIVPM : $long" "$long"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove --window "$wid" 30 45 click 1
+xdotool mousemove --window "$wid" 200 $((HEIGHT / 2)) click 1
+xdotool mousemove --window "$wid" 40 $((HEIGHT / 2)) mousedown 1 \
+    mousemove --window "$wid" 120 $((HEIGHT / 2)) mouseup 1
+wait_primary "aaaa" part || fail "a drag in a long row selected nothing"
+case "$("$clip" primary)" in *p* | *$'\n'*) fail "a drag in a long row took another" ;; esac
+xdotool mousemove --window "$wid" 60 $((HEIGHT / 2)) click --repeat 3 --delay 80 1
+wait_primary "$(head -c 70000 /dev/zero | tr '\0' a)" || fail "a triple click did not take the long row"
+kill -0 "$app_pid" 2>/dev/null || fail "kivpm ended after clicks in a long row"
 xdotool key F3
 wait_app
 

@@ -2,9 +2,12 @@
 // dispatcher: the text copied is the text shown, decoded from the code page.
 #include "view_fixture.h"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "document/document.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
@@ -129,6 +132,41 @@ TEST_F(Selecting, AnEbcdicRowCopiesAsReadableUtf8) {
     EXPECT_EQ(Clip(CF_TEXT), "HELLO WORLD");
 }
 
+// A byte drawn as a graphic is copied as that graphic, in every kind of
+// page: pasted, the text looks as the window showed it.
+TEST_F(Selecting, ControlBytesCopyAsTheGraphicsDrawnForThem) {
+    struct Case {
+        USHORT usCmd;
+        std::string strBytes;
+        const char* pszShown;
+    };
+    const Case cases[] = {
+        {IDM_CP_037, ToEbcdic037("A") + "\x01\x05\x07" + ToEbcdic037("B"), "A\u263A\u25CB\u2302B"},
+        {IDM_CP_437,
+         "A\x01\x02\x1A\x7F"
+         "B",
+         "A\u263A\u263B\u2192\u2302B"},
+        {IDM_CP_850,
+         "A\x03\x0E"
+         "B",
+         "A\u2665\u266BB"},
+        {IDM_CP_1208,
+         "A\x01\xC3\xA9\xC2\x85"
+         "B",
+         "A\u263A\u00E9 B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszShown);
+        Open(c.strBytes);
+        Command(c.usCmd);
+        Paint();
+        DoubleClick(At(0, 0));
+        Click(At(0, 0));  // the row
+        CtrlC();
+        EXPECT_EQ(Clip(CF_TEXT), c.pszShown);
+    }
+}
+
 TEST_F(Selecting, TheHexViewCopiesItsRowsAsDrawn) {
     Open("0123456789abcdefXYZ\xC3\xA9 more bytes here\n");
     Command(IDM_VIEW_HEX);
@@ -174,5 +212,152 @@ TEST_F(Selecting, TheChordEndsADrag) {
     SelPoint spFrom{}, spTo{};
     EXPECT_FALSE(QuerySelection(&spFrom, &spTo));
 }
+
+// Rows about as long as the painter fetches whole, and far longer, each
+// after a shorter and after a longer row: every use of the row buffer (the
+// click, the drag, the word, the row, the selection's paint and the copy)
+// sees the row it fetched, wherever a previous longer row left the buffer,
+// and a click anywhere in a row selects there, however long the row.
+class SelectingLongRows : public Selecting,
+                          public ::testing::WithParamInterface<std::tuple<ULONG, bool>> {
+protected:
+    // Letters in a cycle, so that a place in the row tells where it is.
+    static std::string Letters(ULONG cch) {
+        std::string str(cch, ' ');
+        for (ULONG i = 0; i < cch; ++i)
+            str[i] = static_cast<char>('a' + i % 26);
+        return str;
+    }
+};
+
+TEST_P(SelectingLongRows, EveryClickSelectsWhereItIsInAnyRow) {
+    const auto [cchRow, fLongerBefore] = GetParam();
+    const ULONG cchBefore = fLongerBefore ? cchRow + cchRow / 4 + 1000 : 10000;
+    const std::string strRow = Letters(cchRow);
+    Open(std::string(cchBefore, 'p') + "\n" + strRow + "\nshort\n");
+    SelPoint spFrom{}, spTo{};
+    ULONG cRows = 0;
+    BOOL fCut = FALSE;
+
+    // The row before first, so that its fetch leaves the buffer as it needed it.
+    Click(At(3, 0));
+    Drag(At(2, 0), At(4, 1));
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spFrom.ullRow, 0u);
+    EXPECT_EQ(spFrom.ib, 2u);
+    EXPECT_EQ(spTo.ullRow, 1u);
+    EXPECT_EQ(spTo.ib, 4u);
+    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut), std::string(cchBefore - 2, 'p') + "\nabcd");
+
+    // A drag within the long row, then upwards into the row before.
+    Drag(At(1, 1), At(6, 1));
+    (void)Grab();
+    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut), "bcdef");
+    Drag(At(6, 1), At(1, 0));
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spFrom.ullRow, 0u);
+    EXPECT_EQ(spFrom.ib, 1u);
+    EXPECT_EQ(spTo.ullRow, 1u);
+    EXPECT_EQ(spTo.ib, 6u);
+
+    // A Shift+click in the long row extends.
+    Mouse(WM_BUTTON1DOWN, At(9, 1), KC_SHIFT);
+    Mouse(WM_BUTTON1UP, At(9, 1), KC_SHIFT);
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spTo.ib, 9u);
+
+    // The word: the letters around the pointer; the row: all of it.
+    DoubleClick(At(5, 1));
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spFrom.ullRow, 1u);
+    EXPECT_EQ(spFrom.ib, 0u);
+    EXPECT_GE(spTo.ib, std::min(cchRow, 1000u));
+    Click(At(5, 1));
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spFrom.ib, 0u);
+    EXPECT_EQ(spTo.ullRow, 1u);
+    EXPECT_TRUE(SelectedText(COPY_LIMIT, &cRows, &fCut) == strRow);
+    EXPECT_FALSE(fCut);
+
+    // Scrolled to the row's middle, a drag selects the characters there.
+    HScroll(SB_SLIDERTRACK, 0x8000);
+    const ULONG ulOffset = vs.ulHorzOffset;
+    ASSERT_GT(ulOffset, 0u);
+    Drag(At(2, 1), At(8, 1));
+    (void)Grab();
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spFrom.ullRow, 1u);
+    EXPECT_EQ(spTo.ullRow, 1u);
+    const ULONG ichNear = ulOffset / static_cast<ULONG>(vs.cxAveChar);
+    EXPECT_GT(spFrom.ib + 64, ichNear);
+    EXPECT_LT(spFrom.ib, ichNear + 64);
+    ASSERT_LT(spFrom.ib, spTo.ib);
+    EXPECT_EQ(SelectedText(COPY_LIMIT, &cRows, &fCut),
+              strRow.substr(spFrom.ib, spTo.ib - spFrom.ib));
+    // ... and it is drawn selected there.
+    ASSERT_NE(lForeColor, CLR_DARKBLUE);
+    ASSERT_NE(lBackColor, CLR_DARKBLUE);
+    const QImage img = Grab();
+    const QRgb rgbSelected = GpiInternalColor(CLR_DARKBLUE).rgb() & 0xFFFFFF;
+    int xFirst = img.width(), xLast = -1;
+    for (int y = vs.cyRow; y < 2 * vs.cyRow; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == rgbSelected) {
+                xFirst = std::min(xFirst, x);
+                xLast = std::max(xLast, x);
+            }
+    EXPECT_LE(xFirst, 3 * vs.cxAveChar);
+    EXPECT_GE(xLast, 7 * vs.cxAveChar);
+    EXPECT_LE(xLast, 9 * vs.cxAveChar);
+}
+
+// A long row of two-byte characters, and one with its line number in
+// front: the copy of the whole row, fetched part by part, loses and splits
+// no character at the parts' seams.
+TEST_F(Selecting, ALongRowCopiesWholeAcrossItsParts) {
+    struct Case {
+        USHORT usMode;
+        USHORT usCp;
+        std::string strRow;
+        std::string strCopied;
+    };
+    std::string strE;
+    for (int i = 0; i < 50001; ++i)
+        strE += i == 0 ? "x" : "\xC3\xA9";  // the parts' seams inside characters
+    const std::string strDigits = [] {
+        std::string str;
+        for (int i = 0; i < 80000; ++i)
+            str += static_cast<char>('0' + i % 10);
+        return str;
+    }();
+    const Case cases[] = {
+        {IDM_VIEW_TEXT, IDM_CP_1208, strE, strE},
+        {IDM_VIEW_LINENUM, IDM_CP_850, strDigits, "2: " + strDigits},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.usMode);
+        Open("\n" + c.strRow + "\n");
+        Command(c.usMode);
+        Command(c.usCp);
+        Paint();
+        DoubleClick(At(2, 1));
+        Click(At(2, 1));
+        ULONG cRows = 0;
+        BOOL fCut = FALSE;
+        const std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+        EXPECT_EQ(str.size(), c.strCopied.size());
+        EXPECT_TRUE(str == c.strCopied);
+        Command(IDM_VIEW_TEXT);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SelectingLongRows,
+                         ::testing::Combine(::testing::Values(65535u, 65536u, 65537u, 10000000u),
+                                            ::testing::Bool()));
 
 }  // namespace

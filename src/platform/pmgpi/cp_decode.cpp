@@ -2,11 +2,13 @@
 // decoded the way text output maps them, so what is typed finds what is
 // shown. Unlike the screen tables, control bytes stay the control
 // characters they stand for (a tab is a tab, NUL is U+0000), so that
-// patterns such as \s and \t still mean what they say.
+// patterns such as \s and \t still mean what they say; asked for, the
+// characters the screen draws instead (what a copy gives).
 #include "platform/pmgpi/codepages_internal.h"
 #include "platform/pmgpi/pmgpi.h"
 
 #include <QChar>
+#include <QString>
 
 #include <array>
 #include <map>
@@ -20,7 +22,7 @@ using kv::gpi::RawCodePage;
 struct CharOf {
     char32_t ch;
     unsigned char cb;
-    char ach[3];
+    char ach[4];
 };
 using ByteTable = std::array<CharOf, 256>;
 
@@ -33,11 +35,17 @@ CharOf Encode(char32_t ch) {
         c.cb = 2;
         c.ach[0] = static_cast<char>(0xC0 | (ch >> 6));
         c.ach[1] = static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
+    } else if (ch < 0x10000) {
         c.cb = 3;
         c.ach[0] = static_cast<char>(0xE0 | (ch >> 12));
         c.ach[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
         c.ach[2] = static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        c.cb = 4;
+        c.ach[0] = static_cast<char>(0xF0 | (ch >> 18));
+        c.ach[1] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        c.ach[2] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        c.ach[3] = static_cast<char>(0x80 | (ch & 0x3F));
     }
     return c;
 }
@@ -71,6 +79,26 @@ const ByteTable& TableOf(ULONG ulCodePage) {
 // Calls fnOut(character, UTF-8 bytes, their count) for every character.
 template <class Out>
 void Decode(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, Out fnOut) {
+    if (fl & CPD_SHOWN) {
+        // The very characters the screen draws, from the painter's own
+        // decoding.
+        const bool fSingle = ulCodePage == CP_UTF8 && (fl & CPD_SINGLEBYTE);
+        const unsigned uShownCp = !fSingle && kv::gpi::IsSupportedCodePage(ulCodePage)
+                                      ? static_cast<unsigned>(ulCodePage)
+                                      : 850u;
+        QString str;
+        kv::gpi::DecodeForDisplay(uShownCp, pb, cb, str);
+        for (qsizetype i = 0; i < str.size(); ++i) {
+            char32_t ch = str[i].unicode();
+            if (str[i].isHighSurrogate() && i + 1 < str.size() && str[i + 1].isLowSurrogate()) {
+                ch = QChar::surrogateToUcs4(str[i], str[i + 1]);
+                ++i;
+            }
+            const CharOf c = Encode(ch);
+            fnOut(c.ch, c.ach, c.cb);
+        }
+        return;
+    }
     const ByteTable& t = TableOf(ulCodePage);
     if (ulCodePage != CP_UTF8 || (fl & CPD_SINGLEBYTE)) {
         for (ULONG i = 0; i < cb; ++i) {

@@ -247,10 +247,16 @@ BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint);
 // Every byte is one character, as in the hex view's character column: under
 // 1208 a byte of 0x80 and above is then taken as in 850.
 #define CPD_SINGLEBYTE 0x0001L
+// The characters as text output draws them rather than as the page defines
+// them: a control byte as its PC graphic (0x01 as U+263A), byte 0 and the
+// controls without one as a blank, the soft hyphen as a hyphen; what a
+// copy of the window's text gives.
+#define CPD_SHOWN 0x0002L
 
 // Decodes cb bytes of ulCodePage: the sixteen IBM pages by their tables (the
 // PC pages ASCII below 0x80), 1208 as UTF-8 with invalid bytes as in 850;
-// control bytes stay control characters. An unknown page reads as 850.
+// control bytes stay control characters unless fl holds CPD_SHOWN. An
+// unknown page reads as 850.
 // GpiDecodeCpToUtf8 writes valid UTF-8 (room for 3 * cb bytes) and returns
 // the bytes written; GpiDecodeCpToUtf32 writes one character per element
 // (room for cb) and returns the count.

@@ -9,6 +9,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <QString>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -325,4 +327,56 @@ TEST(Utf8Cut, EveryHelperKeepsWholeCharacters) {
     }
     // Skip steps over no more bytes than it is allowed.
     EXPECT_EQ(kv::Utf8SkipContinuation(strStray8.data(), 0, 3), 3u);
+}
+
+// Decoded as shown, every byte of every page is the character the screen
+// draws for it, and never a control character: a copy of the window's text
+// pastes what was seen. Under 1208 a valid sequence is its character and
+// a stray byte what 850 shows for it.
+TEST(ShownCharacters, EveryByteOfEveryPageIsItsDrawnGraphic) {
+    auto IsControl = [](ULONG ul) { return ul < 0x20 || (ul >= 0x7F && ul < 0xA0); };
+    for (int i = 0; i < kRawCodePageCount; ++i) {
+        const unsigned uCp = kRawCodePages[i].uCodePage;
+        SCOPED_TRACE(uCp);
+        const char16_t* pTable = DisplayTable(uCp);
+        ASSERT_NE(pTable, nullptr);
+        for (int b = 0; b < 256; ++b) {
+            const UCHAR uch = static_cast<UCHAR>(b);
+            ULONG ulChar = 0;
+            ASSERT_EQ(GpiDecodeCpToUtf32(uCp, &uch, 1, CPD_SHOWN, &ulChar), 1u);
+            EXPECT_EQ(ulChar, static_cast<ULONG>(pTable[b])) << "byte " << b;
+            EXPECT_FALSE(IsControl(ulChar)) << "byte " << b;
+        }
+    }
+    struct Utf8Case {
+        std::string bytes;
+        std::u32string shown;
+    };
+    const Utf8Case cases[] = {
+        {"\x01"
+         "a\x7F",
+         U"\u263A"
+         "a\u2302"},
+        {"\xC3\xA9\xC2\x85\xC2\xAD", U"\u00E9 \u2010"},  // C1 NEL blank, soft hyphen a hyphen
+        {"\xF0\x9F\x98\x80\xC3", U"\U0001F600\u251C"},
+    };
+    for (const Utf8Case& c : cases) {
+        std::vector<ULONG> v(c.bytes.size());
+        const ULONG n = GpiDecodeCpToUtf32(CP_UTF8, reinterpret_cast<const UCHAR*>(c.bytes.data()),
+                                           static_cast<ULONG>(c.bytes.size()), CPD_SHOWN, v.data());
+        EXPECT_EQ(std::u32string(v.begin(), v.begin() + n), c.shown) << c.bytes;
+        std::string strUtf8(3 * c.bytes.size(), '\0');
+        strUtf8.resize(GpiDecodeCpToUtf8(CP_UTF8, reinterpret_cast<const UCHAR*>(c.bytes.data()),
+                                         static_cast<ULONG>(c.bytes.size()), CPD_SHOWN,
+                                         strUtf8.data()));
+        QString strShown;
+        DecodeForDisplay(CP_UTF8, reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                         c.bytes.size(), strShown);
+        EXPECT_EQ(strUtf8, strShown.toStdString());
+    }
+    // Without the flag a control byte stays the control it stands for.
+    const UCHAR uchSoh = 0x01;
+    ULONG ulSoh = 0;
+    ASSERT_EQ(GpiDecodeCpToUtf32(37, &uchSoh, 1, 0, &ulSoh), 1u);
+    EXPECT_EQ(ulSoh, 0x01u);
 }

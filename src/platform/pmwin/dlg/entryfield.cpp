@@ -3,11 +3,15 @@
 
 #include "platform/utf8cut.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -42,11 +46,13 @@ public:
         m_cbLimit = cb;
         setMaxLength(cb);
     }
-    // Pastes what fits; anything cut off sounds the alarm.
-    void PasteWithinLimit() {
+    // Pastes what fits; anything cut off sounds the alarm. Every way of
+    // pasting comes here: the key, EM_PASTE, the pop-up menu's Paste and
+    // the middle button's paste of the primary selection.
+    void PasteWithinLimit(QClipboard::Mode mode = QClipboard::Clipboard) {
         if (isReadOnly())
             return;
-        QString str = QGuiApplication::clipboard()->text();
+        QString str = QGuiApplication::clipboard()->text(mode);
         str.replace(QLatin1Char('\n'), QLatin1Char(' '));
         str.remove(QLatin1Char('\r'));
         const int cbRoom = m_cbLimit - Bytes(text()) + Bytes(selectedText());
@@ -75,6 +81,53 @@ protected:
             return;
         }
         QLineEdit::keyPressEvent(e);
+    }
+    // The field's own pop-up menu: the usual editing items, its Paste kept
+    // to the limit as the key is.
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        auto* pMenu = new QMenu(this);
+        pMenu->setAttribute(Qt::WA_DeleteOnClose);
+        const bool fEdit = !isReadOnly();
+        const bool fShown = echoMode() == QLineEdit::Normal;
+        const bool fSelected = hasSelectedText();
+        auto add = [&](const char* pszName, const char* pszText, QKeySequence::StandardKey key,
+                       bool fEnabled, auto fnDo) {
+            QString strText = QLineEdit::tr(pszText);
+            const QString strKey = QKeySequence(key).toString(QKeySequence::NativeText);
+            if (!strKey.isEmpty())
+                strText += QLatin1Char('\t') + strKey;
+            QAction* pAction = pMenu->addAction(strText);
+            pAction->setObjectName(QLatin1String(pszName));
+            pAction->setEnabled(fEnabled);
+            connect(pAction, &QAction::triggered, this, fnDo);
+        };
+        add("edit-undo", "&Undo", QKeySequence::Undo, fEdit && isUndoAvailable(),
+            [this] { undo(); });
+        add("edit-redo", "&Redo", QKeySequence::Redo, fEdit && isRedoAvailable(),
+            [this] { redo(); });
+        pMenu->addSeparator();
+        add("edit-cut", "Cu&t", QKeySequence::Cut, fEdit && fShown && fSelected, [this] { cut(); });
+        add("edit-copy", "&Copy", QKeySequence::Copy, fShown && fSelected, [this] { copy(); });
+        add("edit-paste", "&Paste", QKeySequence::Paste,
+            fEdit && !QGuiApplication::clipboard()->text().isEmpty(),
+            [this] { PasteWithinLimit(); });
+        add("edit-delete", "Delete", QKeySequence::UnknownKey, fEdit && fSelected,
+            [this] { del(); });
+        pMenu->addSeparator();
+        add("select-all", "Select All", QKeySequence::SelectAll,
+            !text().isEmpty() && selectedText() != text(), [this] { selectAll(); });
+        pMenu->popup(e->globalPos());
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+            !isReadOnly()) {
+            deselect();
+            PasteWithinLimit(QClipboard::Selection);
+            e->accept();
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(e);
     }
     void focusInEvent(QFocusEvent* e) override {
         QLineEdit::focusInEvent(e);

@@ -2,10 +2,13 @@
 // check boxes and radio buttons.
 #include "dlg_fixture.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 
 #include <algorithm>
 #include <cstring>
@@ -291,6 +294,28 @@ TEST_F(DlgTest, EntryFieldTellsEveryChangeButNotItsTemplateText) {
     EXPECT_EQ(ItemText(hwndDlg, EF_TEXT), "abc");
 }
 
+namespace {
+
+// Opens a widget's pop-up menu as the right button does and chooses its
+// item that reads strItem (before its key).
+void ChooseFromPopUpMenu(QWidget* pWidget, const QString& strItem) {
+    const QPoint pt(4, 4);
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, pt, pWidget->mapToGlobal(pt));
+    QApplication::sendEvent(pWidget, &ev);
+    auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(pMenu, nullptr);
+    QAction* pChosen = nullptr;
+    for (QAction* pAction : pMenu->actions())
+        if (pAction->text().section(QLatin1Char('\t'), 0, 0) == strItem)
+            pChosen = pAction;
+    ASSERT_NE(pChosen, nullptr);
+    ASSERT_TRUE(pChosen->isEnabled());
+    pChosen->trigger();
+    pMenu->close();
+}
+
+}  // namespace
+
 // The limit counts the bytes the field's text is handed out in: what does
 // not fit is refused with the alarm, never dropped without a word.
 TEST_F(DlgTest, EntryFieldRefusesInputBeyondItsLimitWithTheAlarm) {
@@ -305,6 +330,7 @@ TEST_F(DlgTest, EntryFieldRefusesInputBeyondItsLimitWithTheAlarm) {
         const char* pszClipboard;
         const char* pszAfter;
         size_t cAlarms;
+        bool fMenu = false;  // pasted through the field's pop-up menu, not EM_PASTE
     } const aCases[] = {
         {"typed within the limit", "", false, "abcde", nullptr, "abcde", 0},
         {"typed beyond it", "", false, "abcdefg", nullptr, "abcde", 2},
@@ -314,6 +340,11 @@ TEST_F(DlgTest, EntryFieldRefusesInputBeyondItsLimitWithTheAlarm) {
         {"a paste that fits", "ab", false, nullptr, "cde", "abcde", 0},
         {"a paste is cut at a character with the alarm", "ab", false, nullptr, "c\xc3\xa9z",
          "abc\xc3\xa9", 1},
+        {"the pop-up menu's paste that fits", "ab", false, nullptr, "cde", "abcde", 0, true},
+        {"the pop-up menu's paste is cut with the alarm", "ab", false, nullptr,
+         "cdefghijklmnopqrstuvwxyz", "abcde", 1, true},
+        {"the pop-up menu's paste over a selection", "abcde", true, nullptr, "vwxyz0", "vwxyz", 1,
+         true},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszName);
@@ -328,7 +359,10 @@ TEST_F(DlgTest, EntryFieldRefusesInputBeyondItsLimitWithTheAlarm) {
             ASSERT_TRUE(TestSeamType(hwndField, c.pszTyped));
         } else {
             QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pszClipboard));
-            WinSendMsg(hwndField, EM_PASTE, MPVOID, MPVOID);
+            if (c.fMenu)
+                ChooseFromPopUpMenu(pEdit, QLineEdit::tr("&Paste"));
+            else
+                WinSendMsg(hwndField, EM_PASTE, MPVOID, MPVOID);
         }
         EXPECT_EQ(ItemText(hwndDlg, EF_TEXT), c.pszAfter);
         EXPECT_EQ(TestSeamAlarms().size() - cBefore, c.cAlarms);
