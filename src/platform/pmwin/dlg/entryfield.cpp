@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -76,8 +77,26 @@ protected:
         }
         QLineEdit::keyPressEvent(e);
     }
+    // A window that opens with the focus in the field shows its text
+    // selected, so that typing replaces what the field was given (the
+    // last line number, the last search text); Tab into the field selects
+    // it too (Qt's own). Coming back to a window already open leaves the
+    // cursor where the user left it.
+    void showEvent(QShowEvent* e) override {
+        QLineEdit::showEvent(e);
+        m_fOpening = true;
+    }
+    void changeEvent(QEvent* e) override {
+        QLineEdit::changeEvent(e);
+        if (e->type() == QEvent::ActivationChange && !isActiveWindow())
+            m_fOpening = false;
+    }
     void focusInEvent(QFocusEvent* e) override {
         QLineEdit::focusInEvent(e);
+        const bool fOpened =
+            e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::OtherFocusReason;
+        if (std::exchange(m_fOpening, false) && fOpened && !hasSelectedText())
+            selectAll();
         ControlNotify(this, EN_SETFOCUS);
     }
     void focusOutEvent(QFocusEvent* e) override {
@@ -88,6 +107,7 @@ protected:
 private:
     static int Bytes(const QString& str) { return static_cast<int>(str.toUtf8().size()); }
     bool m_fChanged = false;
+    bool m_fOpening = false;
     int m_cbLimit = 32767;
 };
 
