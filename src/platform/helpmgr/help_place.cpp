@@ -32,7 +32,8 @@ ScreenBox HelpWindowPlace(const ScreenBox& avail, const ScreenBox* pOwner, const
     const auto ClampX = [&](int x) { return std::clamp(x, xLow, xHigh); };
     const auto ClampY = [&](int y) { return std::clamp(y, yLow, yHigh); };
     if (!pOwner)
-        return {ClampX(avail.x + (avail.cx - cx) / 2), ClampY(avail.y + (avail.cy - cy) / 2), cx, cy};
+        return {ClampX(avail.x + (avail.cx - cx) / 2), ClampY(avail.y + (avail.cy - cy) / 2), cx,
+                cy};
     const ScreenBox& o = *pOwner;
 
     // Beside the owner: level with its top (or its left edge), on the side

@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
-#include <QShortcutEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -26,21 +25,6 @@ bool IsArrow(const QKeyEvent* e) {
     default:
         return false;
     }
-}
-
-// A button's mnemonic presses it at once, as a click would, so that the
-// keys typed after it find the button already pressed (Qt's own press
-// waits a tenth of a second and lets those keys act first). A mnemonic two
-// controls share only moves the focus; that stays Qt's.
-bool PressOnMnemonic(QAbstractButton* p, QEvent* e) {
-    if (e->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(e)->isAmbiguous())
-        return false;
-    if (p->isEnabled()) {
-        if (p->isCheckable() && (p->focusPolicy() & Qt::ClickFocus))
-            p->setFocus(Qt::ShortcutFocusReason);
-        p->click();
-    }
-    return true;
 }
 
 bool IsRadio(ULONG flStyle) {
@@ -92,7 +76,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* e) override { return PressOnMnemonic(this, e) || QPushButton::event(e); }
     void keyPressEvent(QKeyEvent* e) override {
         if (IsArrow(e))
             e->ignore();
@@ -138,7 +121,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* e) override { return PressOnMnemonic(this, e) || Base::event(e); }
     void keyPressEvent(QKeyEvent* e) override {
         if (IsArrow(e))
             e->ignore();
