@@ -14,8 +14,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# start_xvfb [WxHxD]: the private server, its screen 1024x768x24 unless given.
 start_xvfb() {
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-1024x768x24}" 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
@@ -27,6 +28,16 @@ start_xvfb() {
     export XDG_CONFIG_HOME="$work/config"
     export QT_QPA_PLATFORM=xcb
     mkdir -p "$XDG_CONFIG_HOME"
+}
+
+# stop_xvfb: ends the private server (and kivpm, when it still runs), so that
+# start_xvfb can start another.
+stop_xvfb() {
+    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    app_pid=""
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+    rm -f "$work/display"
 }
 
 profile_path() { echo "$XDG_CONFIG_HOME/kivpm/profile.ini"; }

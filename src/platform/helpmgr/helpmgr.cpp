@@ -212,7 +212,8 @@ protected:
     bool StepKey(QKeyEvent* e);
 
 private:
-    void PlaceFirst(QWidget* pOwner);
+    void Place(QWidget* pOwner, bool fOnlyClear);
+    bool CoversFocus(const QWidget* pOwner) const;
     void Back();
     void Forward();
     void ShowHistoryEntry();
@@ -233,6 +234,7 @@ private:
     std::vector<USHORT> m_vusHistory;  // 0: the "Using help" panel
     size_t m_iHistory = 0;
     QPointer<QWidget> m_pModalHost;
+    QPointer<QWidget> m_pOwnerPlaced;  // the window the program placed it beside
 };
 
 class HelpInstance {
@@ -244,6 +246,7 @@ public:
     hlp::Library lib;
     QPointer<HelpWindow> pWindow;
     QRect rcWindow;  // where the window was last, for its next showing
+    QRect rcChosen;  // where the program put it last
     bool fPlaced = false;
 
     ~HelpInstance() { delete pWindow.data(); }
@@ -573,9 +576,10 @@ void HelpWindow::UpdateButtons() {
     m_pForward->setEnabled(m_iHistory + 1 < m_vusHistory.size());
 }
 
-// Shows the window where it was last. While a modal dialog runs, the
-// window is made that dialog's own window for the time being, as a window
-// outside it could not be used; it is given back when the dialog goes.
+// Shows the window beside the window it is for, or where the user put it.
+// While a modal dialog runs, the window is made that dialog's own window
+// for the time being, as a window outside it could not be used; it is
+// given back when the dialog goes.
 void HelpWindow::Present(bool fActivate) {
     QWidget* pModal = QApplication::activeModalWidget();
     if (pModal == this)
@@ -591,8 +595,15 @@ void HelpWindow::Present(bool fActivate) {
         if (m_pInst->fPlaced)
             setGeometry(rc);
     }
-    if (!m_pInst->fPlaced)
-        PlaceFirst(pModal ? pModal : m_pInst->OwnerWidget());
+    // A place the program chose is chosen again beside the window the help
+    // is now for; a place the user chose stays, unless it hides the control
+    // the user works in and another place would not.
+    QWidget* pOwner = pModal ? pModal : m_pInst->OwnerWidget();
+    const bool fUserPlaced = m_pInst->fPlaced && m_pInst->rcWindow != m_pInst->rcChosen;
+    if (!m_pInst->fPlaced || (!fUserPlaced && (!isVisible() || pOwner != m_pOwnerPlaced)))
+        Place(pOwner, false);
+    else if (CoversFocus(pOwner))
+        Place(pOwner, true);
     setAttribute(Qt::WA_ShowWithoutActivating, !fActivate);
     show();
     raise();
@@ -600,15 +611,33 @@ void HelpWindow::Present(bool fActivate) {
         activateWindow();
 }
 
-// The first showing: its usual size, as far as the screen allows, beside the
-// owner where there is room (right, then left), else over it; wholly on the
-// screen, the title bar included.
-void HelpWindow::PlaceFirst(QWidget* pOwner) {
+ScreenBox BoxOf(const QRect& rc) {
+    return ScreenBox{rc.x(), rc.y(), rc.width(), rc.height()};
+}
+
+// Where pOwner's focused control lies on the screen, when it has one of
+// its own (the owner itself does not count).
+bool FocusBox(const QWidget* pOwner, ScreenBox* pBox) {
+    const QWidget* pFocus = pOwner ? pOwner->focusWidget() : nullptr;
+    if (!pFocus || pFocus == pOwner || !pFocus->isVisible())
+        return false;
+    *pBox = BoxOf(QRect(pFocus->mapToGlobal(QPoint(0, 0)), pFocus->size()));
+    return true;
+}
+
+bool Meets(const QRect& rc, const ScreenBox& box) {
+    return rc.intersects(QRect(box.x, box.y, box.cx, box.cy));
+}
+
+// Places the window for pOwner: its usual size, as far as the screen
+// allows, where HelpWindowPlace puts it, wholly on the screen, the title
+// bar included. The owner's decorations stand for this window's own. With
+// fOnlyClear, a place over the owner's focused control is not taken.
+void HelpWindow::Place(QWidget* pOwner, bool fOnlyClear) {
     QScreen* pScreen = pOwner ? pOwner->screen() : QGuiApplication::primaryScreen();
     if (!pScreen)
         return;
     const QRect rcAvail = pScreen->availableGeometry();
-    // The owner's decorations stand for this window's own.
     const QRect rcOwner = pOwner ? pOwner->frameGeometry() : rcAvail;
     const QRect rcOwnerInner = pOwner ? pOwner->geometry() : rcAvail;
     const int cxLeft = std::max(0, rcOwnerInner.left() - rcOwner.left());
@@ -617,21 +646,23 @@ void HelpWindow::PlaceFirst(QWidget* pOwner) {
     const int cyBottom = std::max(0, rcOwner.bottom() - rcOwnerInner.bottom());
     const int cx = std::min(kcxWindow, rcAvail.width() - cxLeft - cxRight);
     const int cy = std::min(kcyWindow, rcAvail.height() - cyTop - cyBottom);
-    const int cxOuter = cx + cxLeft + cxRight, cyOuter = cy + cyTop + cyBottom;
-    // The outer top-left corner: level with the owner beside it, else
-    // centred over it.
-    int x = rcOwner.left() + (rcOwner.width() - cxOuter) / 2;
-    int y = rcOwner.top() + (rcOwner.height() - cyOuter) / 2;
-    if (pOwner && rcOwner.right() + 1 + cxOuter <= rcAvail.right() + 1) {
-        x = rcOwner.right() + 1;
-        y = rcOwner.top();
-    } else if (pOwner && rcOwner.left() - cxOuter >= rcAvail.left()) {
-        x = rcOwner.left() - cxOuter;
-        y = rcOwner.top();
-    }
-    x = std::clamp(x, rcAvail.left(), rcAvail.right() + 1 - cxOuter);
-    y = std::clamp(y, rcAvail.top(), rcAvail.bottom() + 1 - cyOuter);
-    setGeometry(x + cxLeft, y + cyTop, cx, cy);
+    const ScreenBox avail = BoxOf(rcAvail), owner = BoxOf(rcOwner);
+    ScreenBox focus;
+    const bool fFocus = FocusBox(pOwner, &focus);
+    const ScreenBox place =
+        HelpWindowPlace(avail, pOwner ? &owner : nullptr, fFocus ? &focus : nullptr,
+                        cx + cxLeft + cxRight, cy + cyTop + cyBottom);
+    if (fOnlyClear && fFocus && Meets(QRect(place.x, place.y, place.cx, place.cy), focus))
+        return;
+    setGeometry(place.x + cxLeft, place.y + cyTop, cx, cy);
+    m_pInst->rcChosen = geometry();
+    m_pOwnerPlaced = pOwner;
+}
+
+// Whether the window lies over pOwner's focused control.
+bool HelpWindow::CoversFocus(const QWidget* pOwner) const {
+    ScreenBox focus;
+    return FocusBox(pOwner, &focus) && Meets(frameGeometry(), focus);
 }
 
 // Alt+Left and Alt+Right step back and forward; Esc closes the window.

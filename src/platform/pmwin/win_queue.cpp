@@ -7,11 +7,13 @@
 
 #include "platform/pmgpi/gpi_for_platform.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QSessionManager>
+#include <QShortcutEvent>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -158,12 +160,30 @@ void RemoveSignals() {
     }
 }
 
-// -- Accelerators: one application-wide filter, so that a key reaches the
-// frame's table wherever the focus is inside that frame.
+// -- Accelerators and mnemonics: one application-wide filter, so that a key
+// reaches the frame's table wherever the focus is inside that frame.
+
+// A button's mnemonic (or other shortcut) presses it at once, as a click
+// would, so that the keys typed after it find it pressed: Qt's own press
+// waits a tenth of a second and lets those keys act first. A mnemonic two
+// controls share only moves the focus; that stays Qt's.
+bool PressOnMnemonic(QObject* obj, QEvent* e) {
+    auto* p = qobject_cast<QAbstractButton*>(obj);
+    if (!p || static_cast<QShortcutEvent*>(e)->isAmbiguous())
+        return false;
+    if (p->isEnabled()) {
+        if (p->isCheckable() && (p->focusPolicy() & Qt::ClickFocus))
+            p->setFocus(Qt::ShortcutFocusReason);
+        p->click();
+    }
+    return true;
+}
 
 class AccelFilter : public QObject {
 public:
     bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() == QEvent::Shortcut)
+            return PressOnMnemonic(obj, e);
         if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) ||
             !obj->isWidgetType())
             return false;

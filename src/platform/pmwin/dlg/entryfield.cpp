@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -129,8 +130,26 @@ protected:
         }
         QLineEdit::mouseReleaseEvent(e);
     }
+    // A window that opens with the focus in the field shows its text
+    // selected, so that typing replaces what the field was given (the
+    // last line number, the last search text); Tab into the field selects
+    // it too (Qt's own). Coming back to a window already open leaves the
+    // cursor where the user left it.
+    void showEvent(QShowEvent* e) override {
+        QLineEdit::showEvent(e);
+        m_fOpening = true;
+    }
+    void changeEvent(QEvent* e) override {
+        QLineEdit::changeEvent(e);
+        if (e->type() == QEvent::ActivationChange && !isActiveWindow())
+            m_fOpening = false;
+    }
     void focusInEvent(QFocusEvent* e) override {
         QLineEdit::focusInEvent(e);
+        const bool fOpened =
+            e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::OtherFocusReason;
+        if (std::exchange(m_fOpening, false) && fOpened && !hasSelectedText())
+            selectAll();
         ControlNotify(this, EN_SETFOCUS);
     }
     void focusOutEvent(QFocusEvent* e) override {
@@ -141,6 +160,7 @@ protected:
 private:
     static int Bytes(const QString& str) { return static_cast<int>(str.toUtf8().size()); }
     bool m_fChanged = false;
+    bool m_fOpening = false;
     int m_cbLimit = 32767;
 };
 
