@@ -39,7 +39,7 @@ protected:
         sst = {};
         fHitMarked = FALSE;
         ullHitRow = 0;
-        ulHitColumn = 0;
+        ullHitColumn = 0;
     }
 
     std::string WriteFile(const std::string& strBytes, const std::string& strName = "f.txt") {
@@ -256,7 +256,7 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     EXPECT_EQ(Shown(), std::make_pair(std::string("11"), std::string("9")));  // a tab is one column
     EXPECT_TRUE(fHitMarked);
     EXPECT_EQ(ullHitRow, 10);
-    EXPECT_EQ(ulHitColumn, 8);
+    EXPECT_EQ(ullHitColumn, 8);
     const ULONG ulPage = vs.cyClient / vs.cyRow;
     EXPECT_EQ(vs.ullTopRow, 10 >= ulPage / 2 ? 10 - ulPage / 2 : 0);
     EXPECT_EQ(vs.ulHorzOffset, 0);
