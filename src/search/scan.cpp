@@ -100,11 +100,10 @@ ULONG CharStart(ULONG ulCodePage, const char* pch, ULONG cb, ULONG ib) {
 ULONGLONG CharsIn(ULONG ulCodePage, const char* pch, ULONG cb) {
     if (ulCodePage != 1208)
         return cb;
-    ULONGLONG cch = 0;
+    ULONG cContinuing = 0;
     for (ULONG i = 0; i < cb; ++i)
-        if ((static_cast<UCHAR>(pch[i]) & 0xC0) != 0x80)
-            ++cch;
-    return cch;
+        cContinuing += (static_cast<UCHAR>(pch[i]) & 0xC0) == 0x80 ? 1 : 0;
+    return cb - cContinuing;
 }
 
 // A row too long to be tested whole, tested window by window: each window

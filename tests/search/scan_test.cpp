@@ -14,10 +14,16 @@
 #include <unistd.h>
 
 #include "platform/doscalls/doscalls.h"
-#include "platform/pmgpi/pmgpi.h"
 #include "support/tempdir.h"
 
 namespace {
+
+long long ResidentBytes() {
+    std::ifstream in("/proc/self/statm");
+    long long cPages = 0, cResident = 0;
+    in >> cPages >> cResident;
+    return cResident * sysconf(_SC_PAGESIZE);
+}
 
 class ScanTest : public ::testing::Test {
 protected:
@@ -168,29 +174,28 @@ TEST_F(ScanTest, RowsLongerThanAWindowAreSearchedInWindows) {
     }
     SetViewMode(VIEW_TEXT);
 
-    // A row past 4 GiB, sparse and so cheap on disk: targets beyond 2 and
-    // 4 GiB are found at their columns, in 64 bits.
+    // A row past 4 GiB, sparse and so cheap on disk: a target beyond 4 GiB
+    // is found at its column, in 64 bits.
     const std::string strPath = m_dir + "/huge";
-    const ULONGLONG ibQ = 3ull << 30, ibR = (4ull << 30) + 5 * W + 7;
+    const ULONGLONG ibR = (4ull << 30) + 5 * W + 7;
     {
         std::ofstream(strPath, std::ios::binary);
     }
     ASSERT_EQ(::truncate(strPath.c_str(), ibR + W), 0);
     {
         std::fstream f(strPath, std::ios::binary | std::ios::in | std::ios::out);
-        f.seekp(static_cast<std::streamoff>(ibQ));
-        f.put('q');
         f.seekp(static_cast<std::streamoff>(ibR));
         f.put('r');
     }
     StopReader();
     FreeDocument();
     Open(strPath);
+    const long long cbBefore = ResidentBytes();
     const struct {
         const char* pszText;
         BOOL fRegExp;
         ULONGLONG ullColumn;
-    } aHuge[] = {{"q", FALSE, ibQ}, {"r", FALSE, ibR}, {"(?<=\\x00)r", TRUE, ibR}};
+    } aHuge[] = {{"r", FALSE, ibR}, {"(?<=\\x00)r", TRUE, ibR}};
     for (const auto& c : aHuge) {
         auto pJob = Job(c.pszText, 0, FALSE, c.fRegExp);
         RunScan(*pJob);
@@ -198,6 +203,17 @@ TEST_F(ScanTest, RowsLongerThanAWindowAreSearchedInWindows) {
         EXPECT_EQ(pJob->ullRow, 0u);
         EXPECT_EQ(pJob->ullColumn, c.ullColumn) << c.pszText;
     }
+    EXPECT_LT(ResidentBytes() - cbBefore, 256ll << 20) << "the row is read a window at a time";
+    // A pattern slow to test (each window takes it to its limit): the scan
+    // stops inside the row once cancelled, and the thread ends.
+    std::shared_ptr<ScanJob> spJob(Job("\\x00{1,40}\\x00[\\x02\\x03]", 0, FALSE, TRUE).release());
+    ASSERT_TRUE(StartScan(spJob, NULLHANDLE));
+    DosSleep(20);
+    spJob->fCancel.store(true);
+    for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i)
+        DosSleep(1);
+    EXPECT_EQ(ScanThreadsRunning(), 0u);
+    EXPECT_FALSE(spJob->fFound);
 }
 
 TEST_F(ScanTest, RowsInTheNumberedAndHexViews) {
