@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 
+#include <unistd.h>
+
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/win_for_platform.h"
 
@@ -299,6 +301,32 @@ static double HitRowBackShare() {
         for (int x = 0; x < 6 * vs.cxAveChar; ++x, ++cAll)
             cBack += img.pixel(x, y) == rgbBack;
     return cAll ? double(cBack) / cAll : 0.0;
+}
+
+TEST_F(SearchWindow, AHitPastFourGiBInOneRowIsShownAtItsColumn) {
+    // One row of NULs, sparse, with the target past 4 GiB: the result
+    // dialog shows its column whole and the view scrolls as far right as
+    // it goes.
+    const std::string path = (dirTemp / "huge.bin").string();
+    const ULONGLONG ibHit = (4ull << 30) + 12345;
+    {
+        std::ofstream(path, std::ios::binary);
+    }
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ibHit + 4096)), 0);
+    {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(ibHit));
+        f.write("mark", 4);
+    }
+    StartOn(path);
+    AnswerSearch("mark", {.fFromTop = true});
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    EXPECT_EQ(Shown(), std::make_pair(std::string("1"), std::to_string(ibHit + 1)));
+    EXPECT_EQ(ullHitRow, 0u);
+    EXPECT_EQ(ullHitColumn, ibHit);
+    EXPECT_GT(vs.ulHorzOffset, 0x80000000u);
 }
 
 TEST_F(SearchWindow, NotFoundRepaintsTheRowWhoseMarkWent) {
