@@ -309,6 +309,7 @@ BOOL RowMatcher::TestWindow(const char* pch, ULONG cb, ULONG ibFrom, ULONG cbGen
             fLimitHit = true;
         return FALSE;
     }
-    *pulColumn = ColumnOfUtf8(pchText + ibText, static_cast<ULONG>(pre->pchMatch - pchText) - ibText);
+    *pulColumn =
+        ColumnOfUtf8(pchText + ibText, static_cast<ULONG>(pre->pchMatch - pchText) - ibText);
     return TRUE;
 }

@@ -116,7 +116,7 @@ RowResult TestLongRow(StretchResult& res, RowMatcher& matcher, std::vector<char>
     const ULONG cbMost = LONG_ROW_WINDOW + 2 * LONG_ROW_OVERLAP;
     if (buf.size() < cbMost)
         buf.resize(cbMost);
-    ULONGLONG ib = 0;         // where this window's own bytes start in the row
+    ULONGLONG ib = 0;        // where this window's own bytes start in the row
     ULONGLONG ullChars = 0;  // the row's characters before ib
     for (;;) {
         if (fCancel.load(std::memory_order_relaxed))

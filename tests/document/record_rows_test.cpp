@@ -75,14 +75,16 @@ TEST_F(RecordRows, FixedLengthRecordsAreCountedNotIndexed) {
         ULONGLONG cRows;
     };
     const Case aCases[] = {
-        {10, 80, 1}, {160, 80, 2}, {161, 80, 3}, {5000, 1, 5000}, {(5ull << 30) + 3, 1, (5ull << 30) + 3},
+        {10, 80, 1},
+        {160, 80, 2},
+        {161, 80, 3},
+        {5000, 1, 5000},
+        {(5ull << 30) + 3, 1, (5ull << 30) + 3},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.cbFile);
         const std::string path = Path("fixed");
-        {
-            std::ofstream(path, std::ios::binary | std::ios::trunc);
-        }
+        { std::ofstream(path, std::ios::binary | std::ios::trunc); }
         // Sparse: NULs, with the byte of each row's number at its start.
         ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cbFile)), 0);
         const ULONGLONG aullMark[] = {0, c.cRows / 2, c.cRows - 1};

@@ -149,13 +149,13 @@ TEST_F(ScanTest, RowsLongerThanAWindowAreSearchedInWindows) {
         {"NEEDLE", FALSE, VIEW_TEXT, TRUE, W + O - 3},  // case ignored
         {"e{2}dle", TRUE, VIEW_TEXT, TRUE, W + O - 2},
         {"(?<=ab)cd", TRUE, VIEW_TEXT, TRUE, W},
-        {"\\bcd", TRUE, VIEW_TEXT, FALSE, 0},  // "b" stands before it
-        {"x$", TRUE, VIEW_TEXT, FALSE, 0},     // no line ends at a cut
+        {"\\bcd", TRUE, VIEW_TEXT, FALSE, 0},                   // "b" stands before it
+        {"x$", TRUE, VIEW_TEXT, FALSE, 0},                      // no line ends at a cut
         {"yz$", TRUE, VIEW_TEXT, TRUE, strRow.size() - 2 - 2},  // the euro sign is one
         {"^x", TRUE, VIEW_TEXT, TRUE, 0},
         {"^t", TRUE, VIEW_TEXT, FALSE, 0},
         {"\xE2\x82\xAC", FALSE, VIEW_TEXT, TRUE, 2 * W + O - 1},
-        {"\xE2\x82\xAC" "x", TRUE, VIEW_TEXT, TRUE, 2 * W + O - 1},
+        {"\xE2\x82\xACx", TRUE, VIEW_TEXT, TRUE, 2 * W + O - 1},
         {"tail", FALSE, VIEW_TEXT, TRUE, 2 * W + O + 10 - 2},
         {"2: x", FALSE, VIEW_LINENUM, TRUE, 0},
         {"tail", TRUE, VIEW_LINENUM, TRUE, 3 + 2 * W + O + 10 - 2},
@@ -178,9 +178,7 @@ TEST_F(ScanTest, RowsLongerThanAWindowAreSearchedInWindows) {
     // is found at its column, in 64 bits.
     const std::string strPath = m_dir + "/huge";
     const ULONGLONG ibR = (4ull << 30) + 5 * W + 7;
-    {
-        std::ofstream(strPath, std::ios::binary);
-    }
+    { std::ofstream(strPath, std::ios::binary); }
     ASSERT_EQ(::truncate(strPath.c_str(), ibR + W), 0);
     {
         std::fstream f(strPath, std::ios::binary | std::ios::in | std::ios::out);

@@ -309,9 +309,7 @@ TEST_F(SearchWindow, AHitPastFourGiBInOneRowIsShownAtItsColumn) {
     // it goes.
     const std::string path = (dirTemp / "huge.bin").string();
     const ULONGLONG ibHit = (4ull << 30) + 12345;
-    {
-        std::ofstream(path, std::ios::binary);
-    }
+    { std::ofstream(path, std::ios::binary); }
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ibHit + 4096)), 0);
     {
         std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
