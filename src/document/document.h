@@ -91,6 +91,9 @@ struct LineIndex {
     ULONGLONG ullLast = 0;   // start of the last line written
     PBYTE pbNext = nullptr;  // where the next delta goes
     ULONGLONG cbDeltas = 0;  // delta bytes written
+    // Rows of this many bytes each (fixed-length records): row r starts at
+    // r times it, and the index holds no entries; 0 for an index of entries.
+    ULONG cbFixed = 0;
 };
 
 // A caller's row buffer: FetchRow fills at most cbCapacity bytes of pchRow

@@ -2,6 +2,7 @@
 // for the lines inside a group.
 #include "document/doc_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -125,6 +126,7 @@ void FreeLineIndex(LineIndex* pli) {
     pli->ullLast = 0;
     pli->pbNext = nullptr;
     pli->cbDeltas = 0;
+    pli->cbFixed = 0;
 }
 
 void MoveLineIndex(LineIndex* pliTo, LineIndex* pliFrom) {
@@ -136,6 +138,7 @@ void MoveLineIndex(LineIndex* pliTo, LineIndex* pliFrom) {
     pliTo->ullLast = pliFrom->ullLast;
     pliTo->pbNext = pliFrom->pbNext;
     pliTo->cbDeltas = pliFrom->cbDeltas;
+    pliTo->cbFixed = pliFrom->cbFixed;
     pliFrom->ppbChunks = nullptr;
     pliFrom->cChunks = 0;
     FreeLineIndex(pliFrom);
@@ -173,6 +176,8 @@ void PublishLines(LineIndex* pli) {
 }
 
 ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ul) {
+    if (pli->cbFixed != 0)
+        return ul * pli->cbFixed;
     const LineGroup& g = Group(pli, ul >> LINE_GROUP_SHIFT);
     return SumDeltas(g.pbDeltas, static_cast<ULONG>(ul & (LINE_GROUP - 1)), g.ullBase);
 }
@@ -180,6 +185,8 @@ ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ul) {
 ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULONGLONG ulHigh) {
     if (ulHigh <= ulLow + 1)
         return ulLow;
+    if (pli->cbFixed != 0)
+        return std::clamp<ULONGLONG>(ib / pli->cbFixed, ulLow, ulHigh - 1);
     // The groups first, by their bases; then the lines of the one group.
     ULONGLONG gLow = ulLow >> LINE_GROUP_SHIFT;
     ULONGLONG gHigh = ((ulHigh - 1) >> LINE_GROUP_SHIFT) + 1;

@@ -542,6 +542,21 @@ RecordFormat ResolveFormat(HFILE hf, ULONGLONG cbFile) {
     return DetectRecordFormat(pb, cbGot, cbFile);
 }
 
+// Fixed-length records need no index: row r starts at r times the length,
+// and the rows are the size divided by it, rounded up (one empty row for an
+// empty file, as the framer gives). Nothing is left to read: the rows are
+// read where they lie. The caller holds the lock.
+void CountFixedRecords() {
+    const ULONG cbLrecl = doc.rf.ulLrecl;
+    const ULONGLONG cb = doc.cbFile;
+    doc.index.cbFixed = cbLrecl;
+    doc.cLines = std::max<ULONGLONG>(1, cb / cbLrecl + (cb % cbLrecl != 0 ? 1 : 0));
+    doc.framer.cRecords = doc.cLines;
+    doc.cchWidest = static_cast<ULONG>(std::min<ULONGLONG>(cbLrecl, cb));
+    doc.cbRead = cb;
+    CloseDocFile();
+}
+
 void ResetRecordState() {
     doc.rf = RecordFormat{};
     doc.framer = RecordFramer{};
@@ -670,6 +685,8 @@ USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pull
     pfnScanStarts = doc.rf.ulFormat == RECFM_EBCDIC ? ScanEbcdicStarts : ScanLineStarts;
     OpenBlockCache(hfRows, fs.cbFile);
     NoteDocSignature();
+    if (doc.rf.ulFormat == RECFM_FIXED)
+        CountFixedRecords();
 
     // The line budget cannot be met once the index is full: the rest is
     // left to the reader. Small blocks first, so that the first screen of a
@@ -715,6 +732,13 @@ USHORT ExtendDocument(ULONGLONG cbNow) {
     const ULONGLONG cbOld = doc.cbFile;
     doc.cbFile = cbNow;
     GrowBlockCache(cbNow);
+    if (doc.index.cbFixed != 0) {
+        // Fixed-length records: counted again, nothing to read.
+        CountFixedRecords();
+        DosPostEventSem(doc.hevProgress);
+        DosReleaseMutexSem(doc.hmtxDoc);
+        return 0;
+    }
     if (doc.hFile != HFILE_NONE) {
         // The reader is still at work: it goes on to the new size.
         DosPostEventSem(doc.hevWake);

@@ -237,6 +237,19 @@ USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH 
         cchText = TextWidth(m, cbText, cchGrow, &fExact);
     }
 
+    // Tabs that stay make the part the row's bytes themselves: read into
+    // the part at once (a search reads long rows so, megabytes at a time).
+    if (usTabWidth == 0 && cchPart < cchCapacity && ib < cbText) {
+        const ULONG cbWant =
+            static_cast<ULONG>(std::min<ULONGLONG>(cbText - ib, cchCapacity - cchPart));
+        const ULONG cbGot =
+            ReadDocBytes(span.ibStart + ib, reinterpret_cast<PBYTE>(pchPart + cchPart), cbWant);
+        cchPart += cbGot;
+        ib += cbGot;
+        // Bytes the file no longer holds end the row.
+        if (cbGot < cbWant)
+            ib = cbText;
+    }
     // Every byte gives at least one character: no more bytes than room.
     BYTE ab[4096];
     while (cchPart < cchCapacity && ib < cbText) {

@@ -76,7 +76,7 @@ BOOL ScanAndShow(HWND hwnd, BOOL fOpposite = FALSE) {
                          spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
         return FALSE;
     }
-    CenterOnRow(ullHitRow, ulHitColumn);
+    CenterOnRow(ullHitRow, ullHitColumn);
     PublishHit(TRUE);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     SHORT cyRow = vs.cyRow;

@@ -184,7 +184,7 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
             return 0;
         if (spJob->fFound) {
             ullHitRow = spJob->ullRow;
-            ulHitColumn = spJob->ulColumn;
+            ullHitColumn = spJob->ullColumn;
         }
         sst.fContinue = FALSE;
         WinStopTimer(NULLHANDLE, hwndDlg, TID_PROGRESS);
@@ -229,10 +229,10 @@ MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 y = ptl.y + lRowHeight + (ch - dh) / 2 + dh / 2;
             WinSetWindowPos(hwndDlg, NULLHANDLE, x, y, 0, 0, SWP_MOVE);
         }
-        CHAR sz[16];
+        CHAR sz[24];
         std::snprintf(sz, sizeof sz, "%llu", static_cast<unsigned long long>(ullHitRow) + 1);
         WinSetDlgItemText(hwndDlg, ST_ROW, sz);
-        std::snprintf(sz, sizeof sz, "%lu", static_cast<unsigned long>(ulHitColumn) + 1);
+        std::snprintf(sz, sizeof sz, "%llu", static_cast<unsigned long long>(ullHitColumn) + 1);
         WinSetDlgItemText(hwndDlg, ST_COLUMN, sz);
         sst.fContinue = FALSE;
         return 0;

@@ -149,24 +149,34 @@ RowMatcher::RowMatcher(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode
       m_lMode(lMode),
       m_fFast(tgt.fAscii && GpiCpKeepsAscii(ulCodePage)) {}
 
-void RowMatcher::DecodeUtf8(const char* pchRow, ULONG cbRow) {
+void RowMatcher::FileSpan(const char* pchRow, ULONG cbRow, PULONG pichFile, PULONG pcchFile) {
+    // A window inside a long row has no prefix of its own to be told by.
+    if (m_lFixedSpan >= 0) {
+        *pichFile = std::min<ULONG>(static_cast<ULONG>(m_lFixedSpan), cbRow);
+        *pcchFile = cbRow - *pichFile;
+        return;
+    }
+    SearchFileSpan(m_lMode, pchRow, cbRow, pichFile, pcchFile);
+}
+
+void RowMatcher::DecodeUtf8(const char* pchRow, ULONG cbRow, ULONG cbKeep) {
     ULONG ichFile = 0, cchFile = 0;
-    SearchFileSpan(m_lMode, pchRow, cbRow, &ichFile, &cchFile);
-    if (m_strUtf8.size() < 3ul * cbRow + 1)
-        m_strUtf8.resize(3ul * cbRow + 1);
-    char* pOut = m_strUtf8.data();
+    FileSpan(pchRow, cbRow, &ichFile, &cchFile);
+    if (m_strUtf8.size() < cbKeep + 3ul * cbRow + 1)
+        m_strUtf8.resize(cbKeep + 3ul * cbRow + 1);
+    char* pOut = m_strUtf8.data() + cbKeep;
     std::memcpy(pOut, pchRow, ichFile);  // generated text: ASCII
     ULONG cb = ichFile;
     cb += GpiDecodeCpToUtf8(m_ulCodePage, reinterpret_cast<const UCHAR*>(pchRow + ichFile), cchFile,
                             m_lMode == VIEW_HEX ? CPD_SINGLEBYTE : 0, pOut + cb);
     const ULONG ibAfter = ichFile + cchFile;
     std::memcpy(pOut + cb, pchRow + ibAfter, cbRow - ibAfter);
-    m_cbUtf8 = cb + (cbRow - ibAfter);
+    m_cbUtf8 = cbKeep + cb + (cbRow - ibAfter);
 }
 
 void RowMatcher::DecodeFolded(const char* pchRow, ULONG cbRow) {
     ULONG ichFile = 0, cchFile = 0;
-    SearchFileSpan(m_lMode, pchRow, cbRow, &ichFile, &cchFile);
+    FileSpan(pchRow, cbRow, &ichFile, &cchFile);
     if (m_vulChars.size() < cbRow + 1)
         m_vulChars.resize(cbRow + 1);
     ULONG* pul = m_vulChars.data();
@@ -259,5 +269,47 @@ BOOL RowMatcher::Test(const char* pchRow, ULONG cbRow, PULONG pulColumn, bool fG
     if (l < 0)
         return FALSE;
     *pulColumn = static_cast<ULONG>(l);
+    return TRUE;
+}
+
+BOOL RowMatcher::TestWindow(const char* pch, ULONG cb, ULONG ibFrom, ULONG cbGenerated,
+                            bool fRowEnd, PULONG pulColumn) {
+    if (ibFrom > cb)
+        return FALSE;
+    struct FixedSpan {
+        LONG& l;
+        ~FixedSpan() { l = -1; }
+    } fixed{m_lFixedSpan};
+    const ULONG cbGenAfter = cbGenerated > ibFrom ? cbGenerated - ibFrom : 0;
+    if (!m_tgt.fRegExp) {
+        // A literal needs no context: the window from ibFrom is tested as
+        // a row of its own.
+        m_lFixedSpan = static_cast<LONG>(cbGenAfter);
+        return Test(pch + ibFrom, cb - ibFrom, pulColumn);
+    }
+    REGEXP* pre = m_tgt.spCompiled.get();
+    if (!pre)
+        return FALSE;
+    const char* pchText = pch;
+    ULONG cbText = cb;
+    ULONG ibText = ibFrom;
+    if (!GpiCpKeepsAscii(m_ulCodePage) || HasHighByte(pch, cb)) {
+        // The context and the rest decoded one after the other, so that
+        // the match's start is known in both.
+        m_lFixedSpan = static_cast<LONG>(std::min(cbGenerated, ibFrom));
+        DecodeUtf8(pch, ibFrom);
+        ibText = m_cbUtf8;
+        m_lFixedSpan = static_cast<LONG>(cbGenAfter);
+        DecodeUtf8(pch + ibFrom, cb - ibFrom, ibText);
+        pchText = m_strUtf8.data();
+        cbText = m_cbUtf8;
+    }
+    if (!RegExecuteFrom(pre, pchText, cbText, ibText, fRowEnd ? 0 : REG_NOT_EOL)) {
+        if (RegLimitReached())
+            fLimitHit = true;
+        return FALSE;
+    }
+    *pulColumn =
+        ColumnOfUtf8(pchText + ibText, static_cast<ULONG>(pre->pchMatch - pchText) - ibText);
     return TRUE;
 }

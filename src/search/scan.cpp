@@ -43,7 +43,7 @@ USHORT SearchFetchRow(ULONGLONG ullRow, std::vector<char>& buf, PULONG pcbLength
     for (;;) {
         ULONG cb = 0;
         const USHORT us = FetchRow(ullRow, buf.data(), static_cast<ULONG>(buf.size()), &cb);
-        if (us != 0 || cb <= buf.size()) {
+        if (us != 0 || cb <= buf.size() || cb > LONG_ROW) {
             *pcbLength = cb;
             return us;
         }
@@ -67,7 +67,7 @@ bool StepRow(ULONGLONG& r, ULONGLONG ullRow, BOOL fReverse) {
     return true;
 }
 
-enum class RowResult { NONE, FOUND, END };
+enum class RowResult { NONE, FOUND, END, STOPPED };
 
 // Whether rows may still be cut by the reader: looked at again now and then,
 // so that a scan of a loaded file does not take the lock twice a row.
@@ -86,20 +86,94 @@ struct LoadWatch {
     }
 };
 
+// Under 1208 a window starts and ends at a character: the place ib of the
+// cb bytes at pch moved forward past the bytes that continue one.
+ULONG CharStart(ULONG ulCodePage, const char* pch, ULONG cb, ULONG ib) {
+    if (ulCodePage != 1208)
+        return ib;
+    for (ULONG k = 0; k < 3 && ib < cb && (static_cast<UCHAR>(pch[ib]) & 0xC0) == 0x80; ++k)
+        ++ib;
+    return ib;
+}
+
+// The characters among the cb bytes at pch (bytes, but under 1208).
+ULONGLONG CharsIn(ULONG ulCodePage, const char* pch, ULONG cb) {
+    if (ulCodePage != 1208)
+        return cb;
+    ULONG cContinuing = 0;
+    for (ULONG i = 0; i < cb; ++i)
+        cContinuing += (static_cast<UCHAR>(pch[i]) & 0xC0) == 0x80 ? 1 : 0;
+    return cb - cContinuing;
+}
+
+// A row too long to be tested whole, tested window by window: each window
+// takes LONG_ROW_WINDOW bytes from where the last one ended, with up to
+// LONG_ROW_OVERLAP bytes before them as context and as many after them
+// for a match that starts in the window and ends beyond it. A cancel is
+// seen between windows.
+RowResult TestLongRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG r,
+                      ULONG ulCodePage, const std::atomic<bool>& fCancel) {
+    const ULONG cbMost = LONG_ROW_WINDOW + 2 * LONG_ROW_OVERLAP;
+    if (buf.size() < cbMost)
+        buf.resize(cbMost);
+    ULONGLONG ib = 0;        // where this window's own bytes start in the row
+    ULONGLONG ullChars = 0;  // the row's characters before ib
+    for (;;) {
+        if (fCancel.load(std::memory_order_relaxed))
+            return RowResult::STOPPED;
+        const ULONG cbContext = static_cast<ULONG>(std::min<ULONGLONG>(ib, LONG_ROW_OVERLAP));
+        RowPart rp{};
+        // Tabs stay as they are: a tab is one character of the row tested.
+        if (FetchRowPart(r, ib - cbContext, 0, buf.data(), cbMost, &rp) != 0)
+            return RowResult::END;
+        const ULONG cb = rp.cchPart;
+        if (cb <= cbContext)
+            return RowResult::NONE;
+        const bool fRowEnd = ib - cbContext + cb >= rp.cchRow;
+        ULONG cbTest = cb;
+        if (!fRowEnd && ulCodePage == 1208) {
+            // The window ends before its last character, which may go on
+            // past it; the next window holds it whole.
+            ULONG ib1 = cb - 1;
+            while (ib1 > cbContext && cb - ib1 < 4 && (static_cast<UCHAR>(buf[ib1]) & 0xC0) == 0x80)
+                --ib1;
+            cbTest = ib1;
+        }
+        ULONG ulColumn = 0;
+        if (matcher.TestWindow(buf.data(), cbTest, cbContext, rp.cchPrefix, fRowEnd, &ulColumn)) {
+            res.fFound = true;
+            res.ullRow = r;
+            res.ullColumn = ullChars + ulColumn;
+            return RowResult::FOUND;
+        }
+        if (fRowEnd)
+            return RowResult::NONE;
+        const ULONG ibNext = CharStart(ulCodePage, buf.data(), cbTest,
+                                       std::min<ULONG>(cbContext + LONG_ROW_WINDOW, cbTest));
+        // Bytes the file no longer holds end the row.
+        if (ibNext <= cbContext)
+            return RowResult::NONE;
+        ullChars += CharsIn(ulCodePage, buf.data() + cbContext, ibNext - cbContext);
+        ib += ibNext - cbContext;
+    }
+}
+
 RowResult TestRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG r,
-                  LoadWatch& lw) {
+                  LoadWatch& lw, const ScanJob& job) {
     ULONG cb = 0;
     // A row that cannot be fetched is the end: past the last row once
     // loading has ended (the forward end follows the growing file), no
     // document, or the lock not obtained.
     if (SearchFetchRow(r, buf, &cb, lw.MayBeCut()) != 0)
         return RowResult::END;
+    if (cb > buf.size())
+        return TestLongRow(res, matcher, buf, r, job.ulCodePage, job.fCancel);
     ULONG ulColumn = 0;
     if (!matcher.Test(buf.data(), cb, &ulColumn))
         return RowResult::NONE;
     res.fFound = true;
     res.ullRow = r;
-    res.ulColumn = ulColumn;
+    res.ullColumn = ulColumn;
     return RowResult::FOUND;
 }
 
@@ -186,9 +260,9 @@ void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
             return;
         }
         if (plan.kind == BulkPlan::NONE) {
-            const RowResult rr = TestRow(res, matcher, buf, r, lw);
-            if (rr == RowResult::END)
-                res.fEnd = true;
+            const RowResult rr = TestRow(res, matcher, buf, r, lw, job);
+            res.fEnd = rr == RowResult::END;
+            res.fStopped = rr == RowResult::STOPPED;
             if (rr != RowResult::NONE || !Step(r))
                 return;
             continue;
@@ -205,9 +279,9 @@ void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
             return;
         }
         if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
-            const RowResult rr = TestRow(res, matcher, buf, rs.ullHitRow, lw);
-            if (rr == RowResult::END)
-                res.fEnd = true;
+            const RowResult rr = TestRow(res, matcher, buf, rs.ullHitRow, lw, job);
+            res.fEnd = rr == RowResult::END;
+            res.fStopped = rr == RowResult::STOPPED;
             if (rr != RowResult::NONE || !Step(rs.ullHitRow))
                 return;
             continue;
@@ -219,9 +293,10 @@ void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
                     res.fStopped = true;
                     return;
                 }
-                const RowResult rr = TestRow(res, matcher, buf, ull, lw);
+                const RowResult rr = TestRow(res, matcher, buf, ull, lw, job);
                 if (rr != RowResult::NONE) {
                     res.fEnd = rr == RowResult::END;
+                    res.fStopped = rr == RowResult::STOPPED;
                     return;
                 }
                 if (ull == (fReverse ? rs.ullFirst : rs.ullLast))
@@ -249,7 +324,7 @@ void RunScan(ScanJob& job) {
                 res);
     job.fFound = res.fFound ? TRUE : FALSE;
     job.ullRow = res.ullRow;
-    job.ulColumn = res.ulColumn;
+    job.ullColumn = res.ullColumn;
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }
 
@@ -266,7 +341,7 @@ void ScanThread(PVOID pArg) {
     if (!fCancelled)
         WinPostMsg(job.hwndDlg, UM_SEARCHDONE, MPFROMSHORT(job.fFound ? 1 : 0),
                    job.fFound ? MPFROM2SHORT(static_cast<USHORT>(job.ullRow),
-                                             static_cast<USHORT>(job.ulColumn))
+                                             static_cast<USHORT>(job.ullColumn))
                               : MPVOID);
     pHolder.reset();
     cScansRunning.fetch_sub(1);

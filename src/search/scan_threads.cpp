@@ -168,7 +168,7 @@ bool RunScanThreaded(ScanJob& job) {
         if (slot.res.fFound) {
             job.fFound = TRUE;
             job.ullRow = slot.res.ullRow;
-            job.ulColumn = slot.res.ulColumn;
+            job.ullColumn = slot.res.ullColumn;
             break;
         }
         if (slot.res.fEnd)

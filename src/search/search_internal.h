@@ -26,7 +26,7 @@ struct SearchRequest {
 extern SearchRequest srq;
 
 // The search's two flags. The hit itself is the shared one (ullHitRow,
-// ulHitColumn and fHitMarked, state/state.h): the progress dialog writes
+// ullHitColumn and fHitMarked, state/state.h): the progress dialog writes
 // the row and column of a found hit, PublishHit marks it.
 struct SearchState {
     BOOL fContinue;   // the next scan starts beyond the hit
@@ -71,11 +71,20 @@ public:
     // TRUE on a match, with its column: characters of the shown row before
     // it, a tab counting as one. fGeneral: never take the byte fast path.
     BOOL Test(const char* pchRow, ULONG cbRow, PULONG pulColumn, bool fGeneral = false);
+    // Test for a window of a row too long to be tested whole: the cb bytes
+    // at pch, whose first ibFrom bytes are only context (a match starts at
+    // ibFrom or later) and whose first cbGenerated are the formatter's
+    // prefix (the row's first window only). fRowEnd: the window ends where
+    // the row does. The column counts the characters from ibFrom.
+    BOOL TestWindow(const char* pch, ULONG cb, ULONG ibFrom, ULONG cbGenerated, bool fRowEnd,
+                    PULONG pulColumn);
     // A test of this matcher gave up at the pattern's limits.
     bool fLimitHit = false;
 
 private:
-    void DecodeUtf8(const char* pchRow, ULONG cbRow);
+    void FileSpan(const char* pchRow, ULONG cbRow, PULONG pichFile, PULONG pcchFile);
+    // Decodes the row into m_strUtf8 after its first cbKeep bytes.
+    void DecodeUtf8(const char* pchRow, ULONG cbRow, ULONG cbKeep = 0);
     void DecodeFolded(const char* pchRow, ULONG cbRow);
     ULONG ColumnOfByte(const char* pchRow, ULONG cbRow, ULONG ibMatch);
     static ULONG ColumnOfUtf8(const char* pch, ULONG ib);
@@ -88,6 +97,9 @@ private:
     ULONG m_cbUtf8 = 0;
     std::vector<ULONG> m_vulChars;  // the row decoded and folded, m_cchChars
     ULONG m_cchChars = 0;
+    // TestWindow: the generated prefix's length in the bytes being tested,
+    // in place of the one read from them; -1 otherwise.
+    LONG m_lFixedSpan = -1;
 };
 
 // The part of a formatted row that is the file's own bytes.
@@ -153,6 +165,16 @@ ULONG FindInHexBytes(const BYTE* pb, ULONG cb, ULONGLONG ibBase, BOOL fReverse, 
                      PULONG pibHit);
 // Bytes a scan hands the finder at a time: a cancel is seen between them.
 #define SCAN_SPAN (256 * 1024)
+// A row longer than LONG_ROW bytes is tested in windows of LONG_ROW_WINDOW
+// bytes, each with LONG_ROW_OVERLAP bytes of the row before it (context:
+// lookbehind, \b) and after it (a match that starts in the window and ends
+// beyond it); a cancel is seen between windows. A match longer than the
+// overlap is tested against the row cut at the window's end: $ does not
+// match at the cut, but a pattern that can match a shorter text there is
+// found (its start is a place the row matches the shorter text).
+#define LONG_ROW         (4ul << 20)
+#define LONG_ROW_WINDOW  (4ul << 20)
+#define LONG_ROW_OVERLAP (64ul << 10)
 
 // ------------------------------------------------------------- the scan
 
@@ -179,7 +201,7 @@ struct ScanJob {
     std::atomic<ULONG> ulReadPermille{0};
     BOOL fFound = FALSE;
     ULONGLONG ullRow = 0;
-    ULONG ulColumn = 0;
+    ULONGLONG ullColumn = 0;
     BOOL fLimitHit = FALSE;
 };
 
@@ -191,7 +213,7 @@ struct StretchResult {
     bool fEnd = false;
     bool fStopped = false;
     ULONGLONG ullRow = 0;
-    ULONG ulColumn = 0;
+    ULONGLONG ullColumn = 0;
 };
 // Tests the rows of job's mode from ullFrom in job's direction until a hit,
 // the end, a stop, or once every row up to ullBound (inclusive; ~0 forward
@@ -227,7 +249,9 @@ ULONG ScanThreadsRunning();
 #define SCAN_STACK (256 * 1024)
 
 // The row access of the search: row ullRow of the current mode, whole,
-// into buf (grown as needed); 0 or DOC_FAILED. fWhole: a row the reader
+// into buf (grown as needed); 0 or DOC_FAILED. A row longer than LONG_ROW
+// is not fetched whole: *pcbLength is then more than buf holds (its length,
+// at most 0xFFFFFFFF), and the row is to be read in parts. fWhole: a row the reader
 // has read only part of is waited for until it is whole.
 USHORT SearchFetchRow(ULONGLONG ullRow, std::vector<char>& buf, PULONG pcbLength,
                       bool fWhole = true);

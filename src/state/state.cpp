@@ -42,4 +42,4 @@ FATTRS* pfatActive = nullptr;
 
 BOOL fHitMarked = FALSE;
 ULONGLONG ullHitRow = 0;
-ULONG ulHitColumn = 0;
+ULONGLONG ullHitColumn = 0;

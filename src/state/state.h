@@ -66,7 +66,7 @@ extern RecordChoice rcGlobal;  // files never seen (a setting)
 // --------------------------------------------------------------- search hit
 extern BOOL fHitMarked;
 extern ULONGLONG ullHitRow;  // 64-bit, like every row
-extern ULONG ulHitColumn;
+extern ULONGLONG ullHitColumn;
 
 // What the title says of the shown file after its name, worded by the view
 // (" (following)"); empty for nothing.

@@ -55,7 +55,7 @@ void TakeDocument(ULONGLONG ullReady) {
     fHitMarked = FALSE;
     ullHitRow = 0;
     ClearSelection();
-    ulHitColumn = 0;
+    ullHitColumn = 0;
     fFileLoaded = TRUE;
 }
 

@@ -198,7 +198,7 @@ void ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset) {
     vs.ulHorzOffset = ulHorzOffset;
 }
 
-void CenterOnRow(ULONGLONG ullRow, ULONG ulColumn) {
+void CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
     const LONG cyRow = std::max<LONG>(vs.cyRow, 1);
     const LONG cxAve = std::max<LONG>(vs.cxAveChar, 1);
     const ULONGLONG ullPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
@@ -220,8 +220,10 @@ void CenterOnRow(ULONGLONG ullRow, ULONG ulColumn) {
     const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
     const ULONG ulColumns = static_cast<ULONG>(cxClient / cxAve);
     ULONG ulOffset = 0;
-    if (ulColumn >= ulColumns) {
-        const long long llOffset = static_cast<long long>(ulColumn) * cxAve - cxClient / 2;
+    if (ullColumn >= ulColumns) {
+        // A column far into a long row: the view's offset ends within 32 bits.
+        const ULONGLONG ullPels = std::min<ULONGLONG>(ullColumn, 0xFFFFFFFFull) * cxAve;
+        const long long llOffset = static_cast<long long>(ullPels) - cxClient / 2;
         ulOffset = static_cast<ULONG>(std::clamp<long long>(llOffset, 0, 0xFFFFFFFFll));
     }
     vs.ullTopRow = ullTop;

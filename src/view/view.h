@@ -85,7 +85,7 @@ void ReleaseLongRowBuffer();
 void ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset);
 // Puts row ullRow in the middle of the window (or as near as the document's
 // ends allow) and character ulColumn in sight. The caller repaints.
-void CenterOnRow(ULONGLONG ullRow, ULONG ulColumn);
+void CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn);
 // While the file is loading, holds the window's thread with the wait
 // pointer and a hurried reader until the current mode has at least
 // ullRows rows or loading has ended (or the index is full), then re-ranges

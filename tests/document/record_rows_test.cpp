@@ -4,9 +4,12 @@
 #include "doc_fixture.h"
 
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +63,72 @@ TEST_F(RecordRows, RowsFetchedWhileTheReaderFramesThemAreWholeRecords) {
     QueryDocExtent(&cRows, nullptr, nullptr);
     EXPECT_EQ(cRows, rows.size());
     EXPECT_FALSE(QueryRecordBreak(nullptr));
+}
+
+// Fixed-length records: a row is its offset divided by the length, so the
+// rows are known at the open, complete, without an index to build: the
+// size divided by the length, rounded up, a short last record its own row.
+TEST_F(RecordRows, FixedLengthRecordsAreCountedNotIndexed) {
+    struct Case {
+        ULONGLONG cbFile;
+        ULONG ulLrecl;
+        ULONGLONG cRows;
+    };
+    const Case aCases[] = {
+        {10, 80, 1},
+        {160, 80, 2},
+        {161, 80, 3},
+        {5000, 1, 5000},
+        {(5ull << 30) + 3, 1, (5ull << 30) + 3},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.cbFile);
+        const std::string path = Path("fixed");
+        { std::ofstream(path, std::ios::binary | std::ios::trunc); }
+        // Sparse: NULs, with the byte of each row's number at its start.
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cbFile)), 0);
+        const ULONGLONG aullMark[] = {0, c.cRows / 2, c.cRows - 1};
+        {
+            std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+            for (ULONGLONG r : aullMark) {
+                f.seekp(static_cast<std::streamoff>(r * c.ulLrecl));
+                f.put(static_cast<char>('A' + r % 26));
+            }
+        }
+        RecordFormat rf;
+        rf.ulFormat = RECFM_FIXED;
+        rf.ulLrecl = c.ulLrecl;
+        SetDocRecordFormat(&rf);
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ullReady), 0);
+        ULONGLONG cRows = 0;
+        ULONG ulWidth = 0;
+        BOOL fComplete = FALSE;
+        ASSERT_EQ(QueryDocExtent(&cRows, &ulWidth, &fComplete), 0);
+        EXPECT_TRUE(fComplete) << "nothing is left to index";
+        EXPECT_EQ(cRows, c.cRows);
+        EXPECT_EQ(ulWidth, std::min<ULONGLONG>(c.ulLrecl, c.cbFile));
+        for (ULONGLONG r : aullMark) {
+            char ach[128];
+            ULONG cb = 0;
+            ASSERT_EQ(FetchRow(r, ach, sizeof ach, &cb), 0) << r;
+            const ULONGLONG ibStart = r * c.ulLrecl;
+            EXPECT_EQ(cb, std::min<ULONGLONG>(c.ulLrecl, c.cbFile - ibStart)) << r;
+            EXPECT_EQ(ach[0], static_cast<char>('A' + r % 26)) << r;
+            ULONGLONG ull = r;
+            ConvertTopRow(&ull, TRUE);
+            EXPECT_EQ(ull, ibStart / 16) << r;
+            // Back: the first row starting at or after the hex row.
+            ull = ibStart / 16;
+            ConvertTopRow(&ull, FALSE);
+            EXPECT_EQ(ull, (ibStart / 16 * 16 + c.ulLrecl - 1) / c.ulLrecl) << r;
+        }
+        ULONG cb = 0;
+        char ch = 0;
+        EXPECT_NE(FetchRow(c.cRows, &ch, 1, &cb), 0) << "no row past the last";
+        StopReader();
+        FreeDocument();
+    }
 }
 
 TEST_F(RecordRows, ARecordTheFileCutsShortEndsTheStructureThere) {

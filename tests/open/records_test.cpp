@@ -296,7 +296,7 @@ TEST_F(RecordsTest, TheSearchFindsARecordsRow) {
     Command(IDM_SEARCH);
     EXPECT_TRUE(fHitMarked);
     EXPECT_EQ(ullHitRow, 277u);
-    EXPECT_EQ(ulHitColumn, 0u);
+    EXPECT_EQ(ullHitColumn, 0u);
 }
 
 ULONG Le32(const std::vector<BYTE>& b, size_t off) {

@@ -57,7 +57,7 @@ protected:
 struct Answer {
     BOOL fFound;
     ULONGLONG ulRow;
-    ULONG ulColumn;
+    ULONGLONG ulColumn;
     bool operator==(const Answer&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Answer& a) {
@@ -84,7 +84,7 @@ Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStar
     ScanJob job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
     RunScan(job);
-    return {job.fFound, job.fFound ? job.ullRow : 0, job.fFound ? job.ulColumn : 0};
+    return {job.fFound, job.fFound ? job.ullRow : 0, job.fFound ? job.ullColumn : 0};
 }
 
 // The scan split over threads, in stretches of cbStretch bytes of the file;
@@ -99,7 +99,7 @@ std::optional<Answer> Threaded(const std::string& strTarget, BOOL fRegExp, BOOL 
     SetScanThreads(0, 0);
     if (!fThreaded)
         return std::nullopt;
-    return Answer{job.fFound, job.fFound ? job.ullRow : 0, job.fFound ? job.ulColumn : 0};
+    return Answer{job.fFound, job.fFound ? job.ullRow : 0, job.fFound ? job.ullColumn : 0};
 }
 
 // Row by row, each row fetched and tested on its own.
@@ -609,7 +609,7 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
     RunScan(jobNum);
     EXPECT_TRUE(jobNum.fFound);
     EXPECT_EQ(jobNum.ullRow, 100u);
-    EXPECT_EQ(jobNum.ulColumn, READ_PAGE - 602 + 5);  // after "101: "
+    EXPECT_EQ(jobNum.ullColumn, READ_PAGE - 602 + 5);  // after "101: "
 }
 
 }  // namespace

@@ -4,16 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/doscalls/doscalls.h"
 #include "support/tempdir.h"
 
 namespace {
+
+long long ResidentBytes() {
+    std::ifstream in("/proc/self/statm");
+    long long cPages = 0, cResident = 0;
+    in >> cPages >> cResident;
+    return cResident * sysconf(_SC_PAGESIZE);
+}
 
 class ScanTest : public ::testing::Test {
 protected:
@@ -91,7 +101,7 @@ TEST_F(ScanTest, StartRowAndDirection) {
         EXPECT_EQ(job.fFound, c.fFound) << c.ulStart << (c.fReverse ? " reverse" : "");
         if (c.fFound) {
             EXPECT_EQ(job.ullRow, c.ulRow);
-            EXPECT_EQ(job.ulColumn, 6u);  // the first hit in its row
+            EXPECT_EQ(job.ullColumn, 6u);  // the first hit in its row
         }
     }
     auto pOwnedJobNone = Job("hit", 0);
@@ -111,7 +121,97 @@ TEST_F(ScanTest, LongRowsAreSearchedWhole) {
     RunScan(job);
     ASSERT_TRUE(job.fFound);
     EXPECT_EQ(job.ullRow, 1u);
-    EXPECT_EQ(job.ulColumn, 5001u);
+    EXPECT_EQ(job.ullColumn, 5001u);
+}
+
+// A row longer than a window is tested window by window: matches across a
+// window's edge, context before it, no $ at a cut, characters of several
+// bytes across an edge, and the numbered view's prefix in the first window.
+TEST_F(ScanTest, RowsLongerThanAWindowAreSearchedInWindows) {
+    const ULONG W = LONG_ROW_WINDOW, O = LONG_ROW_OVERLAP;
+    std::string strRow(2 * W + W / 2, 'x');
+    auto Put = [&](ULONG ib, const std::string& str) { strRow.replace(ib, str.size(), str); };
+    Put(W - 2, "ab");  // context just before the second window
+    Put(W, "cd");
+    Put(W + O - 3, "needle");            // across the first window's cut
+    Put(2 * W + O - 1, "\xE2\x82\xAC");  // a euro sign across the second one's
+    Put(2 * W + O + 10, "tail");
+    strRow += "yz";
+    struct Case {
+        const char* pszText;
+        BOOL fRegExp;
+        ViewMode lMode;
+        BOOL fFound;
+        ULONGLONG ullColumn;
+    };
+    const Case aCases[] = {
+        {"needle", FALSE, VIEW_TEXT, TRUE, W + O - 3},
+        {"NEEDLE", FALSE, VIEW_TEXT, TRUE, W + O - 3},  // case ignored
+        {"e{2}dle", TRUE, VIEW_TEXT, TRUE, W + O - 2},
+        {"(?<=ab)cd", TRUE, VIEW_TEXT, TRUE, W},
+        {"\\bcd", TRUE, VIEW_TEXT, FALSE, 0},                   // "b" stands before it
+        {"x$", TRUE, VIEW_TEXT, FALSE, 0},                      // no line ends at a cut
+        {"yz$", TRUE, VIEW_TEXT, TRUE, strRow.size() - 2 - 2},  // the euro sign is one
+        {"^x", TRUE, VIEW_TEXT, TRUE, 0},
+        {"^t", TRUE, VIEW_TEXT, FALSE, 0},
+        {"\xE2\x82\xAC", FALSE, VIEW_TEXT, TRUE, 2 * W + O - 1},
+        {"\xE2\x82\xACx", TRUE, VIEW_TEXT, TRUE, 2 * W + O - 1},
+        {"tail", FALSE, VIEW_TEXT, TRUE, 2 * W + O + 10 - 2},
+        {"2: x", FALSE, VIEW_LINENUM, TRUE, 0},
+        {"tail", TRUE, VIEW_LINENUM, TRUE, 3 + 2 * W + O + 10 - 2},
+    };
+    Open(Write("first\n" + strRow + "\nlast\n"));
+    for (const Case& c : aCases) {
+        SetViewMode(c.lMode);
+        auto pJob = Job(c.pszText, 0, FALSE, c.fRegExp, !std::isupper(c.pszText[0]));
+        pJob->lMode = c.lMode;
+        RunScan(*pJob);
+        EXPECT_EQ(pJob->fFound, c.fFound) << c.pszText;
+        if (c.fFound && pJob->fFound) {
+            EXPECT_EQ(pJob->ullRow, 1u) << c.pszText;
+            EXPECT_EQ(pJob->ullColumn, c.ullColumn) << c.pszText;
+        }
+    }
+    SetViewMode(VIEW_TEXT);
+
+    // A row past 4 GiB, sparse and so cheap on disk: a target beyond 4 GiB
+    // is found at its column, in 64 bits.
+    const std::string strPath = m_dir + "/huge";
+    const ULONGLONG ibR = (4ull << 30) + 5 * W + 7;
+    { std::ofstream(strPath, std::ios::binary); }
+    ASSERT_EQ(::truncate(strPath.c_str(), ibR + W), 0);
+    {
+        std::fstream f(strPath, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(ibR));
+        f.put('r');
+    }
+    StopReader();
+    FreeDocument();
+    Open(strPath);
+    const long long cbBefore = ResidentBytes();
+    const struct {
+        const char* pszText;
+        BOOL fRegExp;
+        ULONGLONG ullColumn;
+    } aHuge[] = {{"r", FALSE, ibR}, {"(?<=\\x00)r", TRUE, ibR}};
+    for (const auto& c : aHuge) {
+        auto pJob = Job(c.pszText, 0, FALSE, c.fRegExp);
+        RunScan(*pJob);
+        ASSERT_TRUE(pJob->fFound) << c.pszText;
+        EXPECT_EQ(pJob->ullRow, 0u);
+        EXPECT_EQ(pJob->ullColumn, c.ullColumn) << c.pszText;
+    }
+    EXPECT_LT(ResidentBytes() - cbBefore, 256ll << 20) << "the row is read a window at a time";
+    // A pattern slow to test (each window takes it to its limit): the scan
+    // stops inside the row once cancelled, and the thread ends.
+    std::shared_ptr<ScanJob> spJob(Job("\\x00{1,40}\\x00[\\x02\\x03]", 0, FALSE, TRUE).release());
+    ASSERT_TRUE(StartScan(spJob, NULLHANDLE));
+    DosSleep(20);
+    spJob->fCancel.store(true);
+    for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i)
+        DosSleep(1);
+    EXPECT_EQ(ScanThreadsRunning(), 0u);
+    EXPECT_FALSE(spJob->fFound);
 }
 
 TEST_F(ScanTest, RowsInTheNumberedAndHexViews) {
@@ -123,7 +223,7 @@ TEST_F(ScanTest, RowsInTheNumberedAndHexViews) {
     RunScan(job);
     ASSERT_TRUE(job.fFound);
     EXPECT_EQ(job.ullRow, 7u);  // line 8 is row 7
-    EXPECT_EQ(job.ulColumn, 0u);
+    EXPECT_EQ(job.ullColumn, 0u);
 
     SetViewMode(VIEW_HEX);
     auto pOwnedJobHex = Job("68 69 74", 0);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 
+#include <unistd.h>
+
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/win_for_platform.h"
 
@@ -39,7 +41,7 @@ protected:
         sst = {};
         fHitMarked = FALSE;
         ullHitRow = 0;
-        ulHitColumn = 0;
+        ullHitColumn = 0;
     }
 
     std::string WriteFile(const std::string& strBytes, const std::string& strName = "f.txt") {
@@ -256,7 +258,7 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
     EXPECT_EQ(Shown(), std::make_pair(std::string("11"), std::string("9")));  // a tab is one column
     EXPECT_TRUE(fHitMarked);
     EXPECT_EQ(ullHitRow, 10);
-    EXPECT_EQ(ulHitColumn, 8);
+    EXPECT_EQ(ullHitColumn, 8);
     const ULONG ulPage = vs.cyClient / vs.cyRow;
     EXPECT_EQ(vs.ullTopRow, 10 >= ulPage / 2 ? 10 - ulPage / 2 : 0);
     EXPECT_EQ(vs.ulHorzOffset, 0);
@@ -299,6 +301,30 @@ static double HitRowBackShare() {
         for (int x = 0; x < 6 * vs.cxAveChar; ++x, ++cAll)
             cBack += img.pixel(x, y) == rgbBack;
     return cAll ? double(cBack) / cAll : 0.0;
+}
+
+TEST_F(SearchWindow, AHitPastFourGiBInOneRowIsShownAtItsColumn) {
+    // One row of NULs, sparse, with the target past 4 GiB: the result
+    // dialog shows its column whole and the view scrolls as far right as
+    // it goes.
+    const std::string path = (dirTemp / "huge.bin").string();
+    const ULONGLONG ibHit = (4ull << 30) + 12345;
+    { std::ofstream(path, std::ios::binary); }
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ibHit + 4096)), 0);
+    {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(ibHit));
+        f.write("mark", 4);
+    }
+    StartOn(path);
+    AnswerSearch("mark", {.fFromTop = true});
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    EXPECT_EQ(Shown(), std::make_pair(std::string("1"), std::to_string(ibHit + 1)));
+    EXPECT_EQ(ullHitRow, 0u);
+    EXPECT_EQ(ullHitColumn, ibHit);
+    EXPECT_GT(vs.ulHorzOffset, 0x80000000u);
 }
 
 TEST_F(SearchWindow, NotFoundRepaintsTheRowWhoseMarkWent) {

@@ -48,7 +48,7 @@ void ResetViewerState() {
 
     fHitMarked = FALSE;
     ullHitRow = 0;
-    ulHitColumn = 0;
+    ullHitColumn = 0;
 
     vs = ViewState{};
     fBringToTop = TRUE;

@@ -183,3 +183,26 @@ TEST_F(LongRow, FiveGiBLineOfNulsPaintsInEveryModeAndCloses) {
     QMSG qmsg{};
     EXPECT_TRUE(WinPeekMsg(hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
+
+TEST_F(LongRow, FiveGiBOfFixedLengthRecordsOfOneByteGoToTheEndAtOnce) {
+    // Code page 037, Fixed length 1: a row a byte, counted rather than
+    // indexed, so that Ctrl+End goes to the last of 5 GiB rows at once and
+    // no memory grows with them.
+    const std::string strPath = m_strDir + "/records.bin";
+    { std::ofstream(strPath, std::ios::binary); }
+    ASSERT_EQ(::truncate(strPath.c_str(), 5ll << 30), 0);
+    const long long cbBefore = ResidentBytes();
+    const USHORT usPageBefore = usCodePage;
+    const RecordChoice rcBefore = rcFile;
+    usCodePage = 37;
+    rcFile = RecordChoice{RECFM_FIXED, 1, 0, TRUE};
+    ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), NO_ROW, 0, VIEW_TEXT));
+    Key(VK_END, KC_CTRL);
+    EXPECT_TRUE(vs.fLoadComplete);
+    EXPECT_EQ(vs.ullRows, 5ull << 30);
+    EXPECT_EQ(vs.ullTopRow + vs.ulVisibleRows, vs.ullRows);
+    Paint();
+    EXPECT_LT(ResidentBytes() - cbBefore, 256ll << 20);
+    rcFile = rcBefore;
+    usCodePage = usPageBefore;
+}

@@ -706,12 +706,12 @@ TEST_F(ViewWindow, LoadFileClearsTheHitAndAFailedOpenKeepsThePlace) {
     VScroll(SB_SLIDERTRACK, 20);
     fHitMarked = TRUE;
     ullHitRow = 22;
-    ulHitColumn = 3;
+    ullHitColumn = 3;
     ASSERT_TRUE(LoadFile(WriteFile("other.txt", NumberedLines(80)).c_str(), NO_ROW));
     EXPECT_TRUE(fFileLoaded);
     EXPECT_FALSE(fHitMarked);
     EXPECT_EQ(ullHitRow, 0);
-    EXPECT_EQ(ulHitColumn, 0);
+    EXPECT_EQ(ullHitColumn, 0);
     EXPECT_EQ(vs.ullTopRow, 0);
     EXPECT_FALSE(vs.fLoadComplete);
 

@@ -118,7 +118,13 @@ USHORT RegExecute(PREGEXP pre, PCCH pchText, ULONG cbText, PUSHORT pusReserved1,
         *pusReserved1 = 0;
     if (pusReserved2)
         *pusReserved2 = 0;
+    return RegExecuteFrom(pre, pchText, cbText, 0, 0);
+}
+
+USHORT RegExecuteFrom(PREGEXP pre, PCCH pchText, ULONG cbText, ULONG ibFrom, ULONG flOptions) {
     tlsLimit = false;
+    if (ibFrom > cbText)
+        return 0;
     if (!pre || (!pchText && cbText))
         return 0;
     auto* p = static_cast<RegexpRecord*>(pre);
@@ -134,8 +140,9 @@ USHORT RegExecute(PREGEXP pre, PCCH pchText, ULONG cbText, PUSHORT pusReserved1,
         p->ulLimitSet = ulLimit;
     }
     // The caller hands valid UTF-8 (the search decodes every row it tests).
-    const int rc = pcre2_match(p->pCode, reinterpret_cast<PCRE2_SPTR>(pchText), cbText, 0,
-                               PCRE2_NO_UTF_CHECK, p->pMatchData, p->pMatchContext);
+    const uint32_t flMatch = PCRE2_NO_UTF_CHECK | ((flOptions & REG_NOT_EOL) ? PCRE2_NOTEOL : 0);
+    const int rc = pcre2_match(p->pCode, reinterpret_cast<PCRE2_SPTR>(pchText), cbText, ibFrom,
+                               flMatch, p->pMatchData, p->pMatchContext);
     if (rc < 0) {
         tlsLimit = IsLimit(rc);
         return 0;

@@ -37,6 +37,13 @@ PREGEXP RegCompileEx(PCSZ pszPattern, ULONG flOptions);
 USHORT RegExecute(PREGEXP pre, PCCH pchText, ULONG cbText, PUSHORT pusReserved1,
                   PUSHORT pusReserved2);
 
+// RegExecute for a match starting at ibFrom or later: the bytes before it
+// are the text's context (lookbehind, \b), and ^ does not match at ibFrom
+// unless it is 0. REG_NOT_EOL: the text goes on after cbText, so $ does not
+// match at its end. ibFrom must start a character.
+#define REG_NOT_EOL 1
+USHORT RegExecuteFrom(PREGEXP pre, PCCH pchText, ULONG cbText, ULONG ibFrom, ULONG flOptions);
+
 // Releases a record of RegCompile; null is ignored.
 void RegRelease(PREGEXP pre);
 
