@@ -1,6 +1,6 @@
-// Reads that hang, as on a slow or hung file system: every DosReadAt at or
-// past an offset waits until the test lets it go (or, so that a test never
-// hangs for good, until a minute has passed).
+// Reads that hang, as on a slow or hung file system: every DosReadAt of a
+// byte in a range waits until the test lets it go (or, so that a test never
+// hangs for good, until 20 seconds after the hold began).
 #include "support/testseam/testseam.h"
 
 #include "platform/doscalls/dos_standins.h"
@@ -15,7 +15,9 @@ struct HeldReads {
     std::mutex mtx;
     std::condition_variable cv;
     unsigned long long ibFrom = ~0ull;
+    unsigned long long ibTo = ~0ull;
     bool fHolding = false;
+    std::chrono::steady_clock::time_point tEnd;
     ULONG cWaiting = 0;
 };
 
@@ -27,23 +29,26 @@ HeldReads& Held() {
 void BeforeRead(unsigned long long ullOffset, unsigned long cb) {
     HeldReads& h = Held();
     std::unique_lock lock(h.mtx);
-    if (!h.fHolding || ullOffset + cb <= h.ibFrom)
+    if (!h.fHolding || ullOffset + cb <= h.ibFrom || ullOffset >= h.ibTo ||
+        std::chrono::steady_clock::now() >= h.tEnd)
         return;
     ++h.cWaiting;
     h.cv.notify_all();
-    h.cv.wait_for(lock, std::chrono::minutes(1), [&h] { return !h.fHolding; });
+    h.cv.wait_until(lock, h.tEnd, [&h] { return !h.fHolding; });
     --h.cWaiting;
     h.cv.notify_all();
 }
 
 }  // namespace
 
-void DosTestHoldReadsFrom(ULONGLONG ibFrom) {
+void DosTestHoldReads(ULONGLONG ibFrom, ULONGLONG ibTo) {
     HeldReads& h = Held();
     {
         std::lock_guard lock(h.mtx);
         h.ibFrom = ibFrom;
+        h.ibTo = ibTo;
         h.fHolding = true;
+        h.tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     }
     kv::dos::g_pfnBeforeRead.store(BeforeRead);
 }

@@ -192,10 +192,10 @@ void TestSeamResetMenus();
 void DosTestFailThreadCreation(BOOL fFail);
 // While rc is not NO_ERROR, DosQueryCtryInfo fails with it.
 void DosTestFailCountryInfo(APIRET rc);
-// A slow or hung file system: from now on every DosReadAt that reaches
-// offset ibFrom or beyond waits until DosTestReleaseReads (at most a
-// minute, so that no test hangs for good).
-void DosTestHoldReadsFrom(ULONGLONG ibFrom);
+// A slow or hung file system: from now on every DosReadAt of a byte from
+// ibFrom up to ibTo waits until DosTestReleaseReads (or until 20 seconds
+// after this call, so that no test hangs for good).
+void DosTestHoldReads(ULONGLONG ibFrom, ULONGLONG ibTo);
 void DosTestReleaseReads();
 // The reads waiting now; waiting (at most a minute) until one is: TRUE
 // when one is.
