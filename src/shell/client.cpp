@@ -26,6 +26,10 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (ViewWaiting()) {
         if (msg == DM_DRAGOVER)
             return MRFROM2SHORT(DOR_NODROP, 0);
+        // A drop that comes all the same is refused item by item (its
+        // names live only as long as the drop).
+        if (msg == UM_OPENFILE || msg == UM_OPENDIR)
+            return MRFROMLONG(DROP_REFUSED);
         if (ViewHoldsMessage(msg, mp1, mp2))
             return 0;
     }

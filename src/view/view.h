@@ -100,7 +100,8 @@ BOOL WaitForViewRows(ULONGLONG ullRows);
 BOOL ViewWaiting();
 // The client's messages while the view waits: TRUE when msg is taken (Esc,
 // which gives the wait up; other input and the messages that would move
-// the view or open a file, held and posted again once the wait is over).
+// the view, held and posted again once the wait is over; files dropped
+// meanwhile are the caller's to refuse).
 BOOL ViewHoldsMessage(ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Opens pszName for the view (ullTopRow NO_ROW: from the beginning). TRUE on

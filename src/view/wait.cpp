@@ -63,8 +63,6 @@ BOOL ViewHoldsMessage(ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHORD:
     case UM_FILECHANGED:
     case UM_FONTCHANGED:
-    case UM_OPENFILE:
-    case UM_OPENDIR:
         break;
     default:
         return FALSE;

@@ -70,5 +70,5 @@ BOOL DosTestAwaitHeldRead() {
     HeldReads& h = Held();
     std::unique_lock lock(h.mtx);
     return h.cv.wait_for(lock, std::chrono::minutes(1), [&h] { return h.cWaiting > 0; }) ? TRUE
-                                                                                          : FALSE;
+                                                                                         : FALSE;
 }
