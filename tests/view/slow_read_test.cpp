@@ -57,7 +57,7 @@ protected:
         TestSeamEnable();
         std::string s;
         s.reserve(static_cast<size_t>(C_LINES) * 12);
-        char sz[16];
+        char sz[24];
         for (int i = 0; i < C_LINES; ++i) {
             std::snprintf(sz, sizeof sz, "row %07d\n", i);
             s += sz;
