@@ -4,6 +4,9 @@
 
 #include "document/document.h"
 
+#include <algorithm>
+#include <chrono>
+
 // Creates the document's lock and events once; FALSE when that failed.
 BOOL DocSemaphoresReady();
 
@@ -143,20 +146,31 @@ inline ULONGLONG HexEnd() {
 }
 
 // Takes the lock (at most LOCK_TIMEOUT) and, while fMissing() holds and the
-// file is still loading, lets the reader go on until it has got further.
+// file is still loading, lets the reader go on until it has got further,
+// for at most ulMaxWait ms in all (SEM_INDEFINITE_WAIT: until then).
 // Each wait wakes on the reader's progress; ROW_POLL only bounds it in case
 // a post is missed. Returns with the lock held, or FALSE without it.
 template <class Missing>
-bool LockWhenRead(Missing fMissing) {
+bool LockWhenRead(Missing fMissing, ULONG ulMaxWait = SEM_INDEFINITE_WAIT) {
     if (!DocSemaphoresReady())
         return false;
     if (DosRequestMutexSem(doc.hmtxDoc, LOCK_TIMEOUT) != NO_ERROR)
         return false;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulMaxWait);
     while (fMissing() && doc.hFile != HFILE_NONE) {
+        ULONG ulWait = ROW_POLL;
+        if (ulMaxWait != SEM_INDEFINITE_WAIT) {
+            const auto tNow = std::chrono::steady_clock::now();
+            if (tNow >= tEnd)
+                break;
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - tNow).count() + 1;
+            ulWait = static_cast<ULONG>(std::min<long long>(ms, ROW_POLL));
+        }
         // Reset under the lock: a block published after this wakes the wait.
         DosResetEventSem(doc.hevProgress, nullptr);
         DosReleaseMutexSem(doc.hmtxDoc);
-        DosWaitEventSem(doc.hevProgress, ROW_POLL);
+        DosWaitEventSem(doc.hevProgress, ulWait);
         DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
     }
     return true;

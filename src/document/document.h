@@ -219,6 +219,17 @@ BOOL QueryRecordBreak(ULONGLONG* pullBreak);
 // Returns when no file is open any more (the reader has closed it).
 void StopReader();
 
+// The end of the run: asks the reader to stop and frees the document once
+// it has, waiting at most ulMaxWait ms. A reader (or a search) still inside
+// a read then, as on a slow or hung file system, is left to it with the
+// document it uses, which stays as it is until the process ends: FALSE,
+// and DocumentLeftBehind says so. TRUE when the document was freed.
+BOOL EndDocument(ULONG ulMaxWait);
+// TRUE while a document EndDocument could not free is still in use by
+// threads left inside their reads; the process ends without them (no
+// destructor of the process's own may run under them).
+BOOL DocumentLeftBehind();
+
 // Closes hFile if it is open and sets it to HFILE_NONE (caller holds the
 // lock or is the only user of the document).
 void CloseDocFile();
@@ -323,8 +334,10 @@ USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH 
 // read to its end: FetchRow gives the last line indexed so far as far as it
 // has been read, which suits the painter but would let a search test half
 // a row. Returns at once when the row is whole, when loading has ended,
-// and for the last line of a full index (it grows until the end).
-void WaitForWholeRow(ULONGLONG ullRow);
+// and for the last line of a full index (it grows until the end); and
+// after ulMaxWait ms at the latest (a wait of the window's thread, which
+// answers the user in between).
+void WaitForWholeRow(ULONGLONG ullRow, ULONG ulMaxWait = SEM_INDEFINITE_WAIT);
 
 // Rows and widest row (characters) in the current mode, and whether loading
 // is complete. 0, or DOC_FAILED when the lock was not obtained within

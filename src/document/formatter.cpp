@@ -231,15 +231,16 @@ USHORT FetchRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength
     }
 }
 
-void WaitForWholeRow(ULONGLONG ullRow) {
+void WaitForWholeRow(ULONGLONG ullRow, ULONG ulMaxWait) {
     bool fLocked;
     if (doc.lViewMode.load(std::memory_order_relaxed) == VIEW_HEX) {
         // Blocks are whole hex rows; only the end of the file cuts one.
         const ULONGLONG ullEnd = ullRow >= ~0ull / 16 ? ~0ull : (ullRow + 1) * 16;
-        fLocked =
-            LockWhenRead([ullEnd] { return std::min<ULONGLONG>(ullEnd, doc.cbFile) > doc.cbRead; });
+        fLocked = LockWhenRead(
+            [ullEnd] { return std::min<ULONGLONG>(ullEnd, doc.cbFile) > doc.cbRead; }, ulMaxWait);
     } else {
-        fLocked = LockWhenRead([ullRow] { return !doc.fIndexFull && ullRow + 1 >= doc.cLines; });
+        fLocked = LockWhenRead([ullRow] { return !doc.fIndexFull && ullRow + 1 >= doc.cLines; },
+                               ulMaxWait);
     }
     if (fLocked)
         DosReleaseMutexSem(doc.hmtxDoc);

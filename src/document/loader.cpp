@@ -5,6 +5,7 @@
 #include "document/doc_internal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -525,6 +526,43 @@ void StopReader() {
 
 namespace {
 
+std::atomic<bool> fLeftBehind{false};
+
+}  // namespace
+
+BOOL EndDocument(ULONG ulMaxWait) {
+    if (!DocSemaphoresReady())
+        return TRUE;
+    DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+    if (doc.hFile != HFILE_NONE) {
+        doc.fStopReader = TRUE;
+        DosPostEventSem(doc.hevWake);
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulMaxWait);
+        while (doc.hFile != HFILE_NONE && std::chrono::steady_clock::now() < tEnd) {
+            DosResetEventSem(doc.hevProgress, nullptr);
+            DosReleaseMutexSem(doc.hmtxDoc);
+            DosWaitEventSem(doc.hevProgress, std::min<ULONG>(ulMaxWait, ROW_POLL));
+            DosRequestMutexSem(doc.hmtxDoc, SEM_INDEFINITE_WAIT);
+        }
+    }
+    // The reader still reading, or a search still copying out of the cache:
+    // nothing of theirs is freed under them.
+    const bool fBusy = doc.hFile != HFILE_NONE || doc.cPins.load() != 0;
+    DosReleaseMutexSem(doc.hmtxDoc);
+    if (fBusy) {
+        fLeftBehind = true;
+        return FALSE;
+    }
+    FreeDocument();
+    return TRUE;
+}
+
+BOOL DocumentLeftBehind() {
+    return fLeftBehind.load() ? TRUE : FALSE;
+}
+
+namespace {
+
 // What RECFM_AUTOMATIC and RECFM_UNLESS_LINES come to for the file hf of
 // cbFile bytes, read at its start; the other formats as they are.
 RecordFormat ResolveFormat(HFILE hf, ULONGLONG cbFile) {
@@ -574,6 +612,7 @@ void FreeDocument() {
     // Callers still reading the cache or the index without the lock
     // finish first; none can start while the lock is held.
     WaitUnpinned();
+    fLeftBehind = false;
     CloseDocFile();
     CloseBlockCache();
     if (doc.hfRows != HFILE_NONE) {

@@ -76,7 +76,9 @@ BOOL ScanAndShow(HWND hwnd, BOOL fOpposite = FALSE) {
                          spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
         return FALSE;
     }
-    CenterOnRow(ullHitRow, ullHitColumn);
+    // A hit beyond the rows read is waited for; given up, the view stays.
+    if (!CenterOnRow(ullHitRow, ullHitColumn))
+        return FALSE;
     PublishHit(TRUE);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     SHORT cyRow = vs.cyRow;

@@ -113,12 +113,15 @@ void GotoCommand(HWND hwnd) {
         !fFileLoaded)
         return;
     ULONGLONG ulRow = ullGotoRow;
-    // Waits, with the wait pointer and the reader hurried, for the row.
-    WaitForViewRows(ulRow + 1);
+    // Waits, with the wait pointer and the reader hurried, for the row;
+    // given up, the view stays where it was.
+    if (!WaitForViewRows(ulRow + 1))
+        return;
     const BOOL fThere = ulRow < vs.ullRows;
     if (!fThere)
         ulRow = vs.ullRows > 0 ? vs.ullRows - 1 : 0;
-    CenterOnRow(ulRow, 0);
+    if (!CenterOnRow(ulRow, 0))
+        return;
     WinInvalidateRect(hwnd, nullptr, FALSE);
     if (fThere)
         return;

@@ -15,7 +15,24 @@
 #include <cstdlib>
 #include <cstring>
 
+// How long the end waits for a reader to stop, in ms: one between reads
+// stops at once.
+#define END_GRACE 250
+
 MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    // While the view waits for the reader, the window paints and answers
+    // Esc and F3; what would move the view or open a file waits its turn,
+    // and nothing is dropped on it.
+    if (ViewWaiting()) {
+        if (msg == DM_DRAGOVER)
+            return MRFROM2SHORT(DOR_NODROP, 0);
+        // A drop that comes all the same is refused item by item (its
+        // names live only as long as the drop).
+        if (msg == UM_OPENFILE || msg == UM_OPENDIR)
+            return MRFROMLONG(DROP_REFUSED);
+        if (ViewHoldsMessage(msg, mp1, mp2))
+            return 0;
+    }
     switch (msg) {
     case WM_CREATE:
         return CreateClient(hwnd);
@@ -137,8 +154,9 @@ MRESULT CreateClient(HWND hwnd) {
 MRESULT DestroyClient(HWND) {
     FreePopupMenu();
     UnwatchShownFile();
-    // The reader thread may still be reading into the buffer.
-    StopReader();
-    FreeDocument();
+    // The reader thread may still be reading: the document is freed once it
+    // has stopped. A read that does not come back (a slow or hung file
+    // system) does not hold the end; the document is left to it.
+    EndDocument(END_GRACE);
     return 0;
 }

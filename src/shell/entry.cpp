@@ -10,9 +10,11 @@
 #include "resources/resources.h"
 
 #include "kivpm_config.h"
+#include "document/document.h"
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #define CLIENT_CLASS "kivPM"
 
@@ -113,5 +115,13 @@ int KivMain(int argc, char** argv) {
         return 1;
     }
     RunMessageLoop();
-    return EndApplication();
+    const int iEnd = EndApplication();
+    if (DocumentLeftBehind()) {
+        // Threads are still inside reads that have not come back: the
+        // state is saved, and the process ends without them and without
+        // running its destructors under them.
+        std::fflush(nullptr);
+        _exit(iEnd);
+    }
+    return iEnd;
 }

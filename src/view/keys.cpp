@@ -9,14 +9,16 @@
 #include "resources/ids.h"
 #include "state/state.h"
 
-void ShowEnd(HWND hwnd) {
+BOOL ShowEnd(HWND hwnd) {
     if (!vs.fLoadComplete) {
-        WaitForViewRows(~0ull);
+        if (!WaitForViewRows(~0ull))
+            return FALSE;
         ShowIndexFull(hwnd);
     }
     const ULONGLONG ullPage = RowsPerWindow();
-    ShowPlace(vs.ullRows > ullPage ? vs.ullRows - ullPage : 0, 0);
+    const BOOL fMoved = ShowPlace(vs.ullRows > ullPage ? vs.ullRows - ullPage : 0, 0);
     InvalidateAll(hwnd);
+    return fMoved;
 }
 
 MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
@@ -61,10 +63,8 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         return 0;
 
     case VK_END:
-        if (fFileLoaded && fKeyDown) {
-            ShowEnd(hwnd);
+        if (fFileLoaded && fKeyDown && ShowEnd(hwnd))
             NoteViewPlace(TRUE);
-        }
         return 0;
 
     default:

@@ -58,6 +58,10 @@ constexpr ULONGLONG ROW_WAIT_BYTES = 1ull << 20;
 // the window waits, and the wait looks at its progress often, so that it
 // lasts as long as the reading and no longer.
 void WaitForRows(SHORT cyClient, SHORT cyPitch) {
+    // A paint while the view waits for the reader draws what is read: the
+    // place has its rows, and a window grown meanwhile fills in later.
+    if (ViewWaiting())
+        return;
     BOOL fPointer = !SelectViewFontWaitPointer();
     if (fPointer)
         SetPointer(SPTR_WAIT);

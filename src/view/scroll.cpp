@@ -56,28 +56,6 @@ void RefreshExtent() {
     QueryDocExtent(&vs.ullRows, &vs.ulWidth, &vs.fLoadComplete);
 }
 
-void WaitForViewRows(ULONGLONG ullRows) {
-    if (vs.fLoadComplete)
-        return;
-    RefreshExtent();
-    if (vs.fLoadComplete || vs.ullRows >= ullRows)
-        return;
-    SetPointer(SPTR_WAIT);
-    HurryReader(TRUE);
-    for (;;) {
-        // Wakes on the reader's progress: returns once the row after the
-        // wanted ones is indexed (the last may still grow), or at the end.
-        WaitForWholeRow(ullRows - 1);
-        RefreshExtent();
-        if (vs.fLoadComplete || vs.ullRows >= ullRows || QueryIndexFull(nullptr))
-            break;
-    }
-    HurryReader(FALSE);
-    SetUpVertBar();
-    SetUpHorzBar();
-    SetPointer(SPTR_ARROW);
-}
-
 void InvalidateAll(HWND hwnd) {
     WinInvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -189,16 +167,18 @@ ULONGLONG RowsForTop(ULONGLONG ullTop) {
 
 }  // namespace
 
-void ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset) {
+BOOL ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset) {
     // The hex view's rows come from the file's size, known from the open;
     // the painter waits for their bytes.
-    if (fFileLoaded && ullTopRow > 0 && lViewMode != VIEW_HEX)
-        WaitForViewRows(RowsForTop(ullTopRow));
+    if (fFileLoaded && ullTopRow > 0 && lViewMode != VIEW_HEX &&
+        !WaitForViewRows(RowsForTop(ullTopRow)))
+        return FALSE;
     vs.ullTopRow = ullTopRow;
     vs.ulHorzOffset = ulHorzOffset;
+    return TRUE;
 }
 
-void CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
+BOOL CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
     const LONG cyRow = std::max<LONG>(vs.cyRow, 1);
     const LONG cxAve = std::max<LONG>(vs.cxAveChar, 1);
     const ULONGLONG ullPage = static_cast<ULONG>(std::max<LONG>(vs.cyClient, 0) / cyRow);
@@ -212,8 +192,8 @@ void CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
     BOOL fComplete = FALSE;
     if (QueryDocExtent(&ullRowsNow, &ulWidth, &fComplete) == 0 && ullRowsNow > vs.ullRows)
         vs.ullRows = ullRowsNow;
-    if (fFileLoaded && lViewMode != VIEW_HEX)
-        WaitForViewRows(RowsForTop(ullTop));
+    if (fFileLoaded && lViewMode != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop)))
+        return FALSE;
     const ULONGLONG ullRows = vs.ullRows;
     if (ullRows >= ullPage && ullTop > ullRows - ullPage)
         ullTop = ullRows - ullPage;
@@ -228,6 +208,7 @@ void CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
     }
     vs.ullTopRow = ullTop;
     vs.ulHorzOffset = ulOffset;
+    return TRUE;
 }
 
 MRESULT ViewSize(HWND, MPARAM, MPARAM mp2) {
@@ -249,7 +230,14 @@ MRESULT ViewSize(HWND, MPARAM, MPARAM mp2) {
 MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
     // The tick that finds loading complete still re-ranges the bars; the
     // next one stops the timer.
-    // A watched file keeps the timer: it is looked at once a second.
+    // A watched file keeps the timer: it is looked at once a second. While
+    // the view waits, the tick only shows how far the reader has got.
+    if (ViewWaiting()) {
+        RefreshExtent();
+        SetUpVertBar();
+        SetUpHorzBar();
+        return 0;
+    }
     if (WatchingShownFile())
         CheckShownFile(hwnd);
     else if (!vs.fLoadComplete) {
@@ -292,9 +280,10 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
     }
     // A step into rows not read yet waits for them instead of stopping at
     // what is read (the hex view's rows are all known from the open).
+    // Given up, the view stays where it was.
     if (d > 0 && ullTop + static_cast<ULONGLONG>(d) > vs.ullVertMax && !vs.fLoadComplete &&
-        lViewMode != VIEW_HEX)
-        WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d)));
+        lViewMode != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d))))
+        return 0;
     d = ClampStep(d, ullTop, vs.ullVertMax);
 
     if (d != 0) {

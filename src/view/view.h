@@ -80,18 +80,29 @@ SHORT ViewRowPitch();
 void ReleaseLongRowBuffer();
 
 // The view's place: ullTopRow at the top, rows shifted left by ulHorzOffset
-// pels. A place in rows not read yet waits for them (WaitForViewRows). The
-// caller repaints.
-void ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset);
+// pels. A place in rows not read yet waits for them (WaitForViewRows);
+// FALSE, the view where it was, when the wait was given up. The caller
+// repaints.
+BOOL ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset);
 // Puts row ullRow in the middle of the window (or as near as the document's
-// ends allow) and character ulColumn in sight. The caller repaints.
-void CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn);
-// While the file is loading, holds the window's thread with the wait
-// pointer and a hurried reader until the current mode has at least
-// ullRows rows or loading has ended (or the index is full), then re-ranges
-// the scroll bars. Every move of the view into rows not read yet goes
-// through here.
-void WaitForViewRows(ULONGLONG ullRows);
+// ends allow) and character ulColumn in sight; FALSE as ShowPlace. The
+// caller repaints.
+BOOL CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn);
+// While the file is loading, waits with the wait pointer and a hurried
+// reader until the current mode has at least ullRows rows or loading has
+// ended (or the index is full), then re-ranges the scroll bars; TRUE then.
+// Every move of the view into rows not read yet goes through here. The
+// window goes on meanwhile (wait.cpp): FALSE when the user gave the wait
+// up with Esc or the program is ending; the caller then leaves the view
+// where it was.
+BOOL WaitForViewRows(ULONGLONG ullRows);
+// TRUE while such a wait is under way.
+BOOL ViewWaiting();
+// The client's messages while the view waits: TRUE when msg is taken (Esc,
+// which gives the wait up; other input and the messages that would move
+// the view, held and posted again once the wait is over; files dropped
+// meanwhile are the caller's to refuse).
+BOOL ViewHoldsMessage(ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Opens pszName for the view (ullTopRow NO_ROW: from the beginning). TRUE on
 // success; the result is fFileLoaded. Clears the search hit and shows the

@@ -25,8 +25,8 @@ void ShowRecordBreak(HWND hwnd);
 // shown before kept, when it cannot be opened. An empty file is shown empty.
 BOOL ReloadFile(HWND hwnd, ULONGLONG ullTopRow, ULONG ulHorzOffset);
 // The view at the end of the document, waiting for the reader to finish
-// (keys.cpp).
-void ShowEnd(HWND hwnd);
+// (keys.cpp); FALSE when the wait was given up (the view stays).
+BOOL ShowEnd(HWND hwnd);
 // The notes of the title are dropped (another file is shown).
 void ForgetFileNotes();
 

@@ -1,6 +1,7 @@
 // Files and path information on POSIX.
 #include "platform/doscalls/doscalls.h"
 #include "platform/doscalls/dos_facts.h"
+#include "platform/doscalls/dos_standins.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -248,7 +249,11 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     return ReadFully(hFile, nullptr, pBuffer, cbRead, pcbActual);
 }
 
+std::atomic<void (*)(unsigned long long, unsigned long)> kv::dos::g_pfnBeforeRead{nullptr};
+
 APIRET DosReadAt(HFILE hFile, ULONGLONG ullOffset, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
+    if (auto pfn = kv::dos::g_pfnBeforeRead.load(std::memory_order_relaxed))
+        pfn(ullOffset, cbRead);
     return ReadFully(hFile, &ullOffset, pBuffer, cbRead, pcbActual);
 }
 

@@ -780,6 +780,13 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast,
                 ULONG fl);
 MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
+// For a long wait of the window's thread, called again and again while it
+// waits: delivers what the window system holds now (input, painting,
+// timers) and dispatches the posted messages, without blocking; WM_QUIT
+// stays queued for the loop that ends the run. FALSE when the run is
+// ending (WM_QUIT is queued, or a signal ended it): the wait is to be
+// given up.
+BOOL WinProcessPending(HAB hab);
 
 // Direct call of the window's current procedure (main thread only).
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

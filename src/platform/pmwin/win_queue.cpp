@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -462,6 +463,20 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG, ULONG fl) {
         return FALSE;
     *pqmsg = qs.q.front();
     return TRUE;
+}
+
+BOOL WinProcessPending(HAB) {
+    auto& qs = Q();
+    if (!EnsureApplication())
+        return FALSE;
+    // Input, painting and timers as the window system has them now; then
+    // what was posted, WM_QUIT left for the loop that ends the run.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    WinInternalDispatchPosted();
+    std::lock_guard lock(qs.mtx);
+    const bool fQuit =
+        std::any_of(qs.q.begin(), qs.q.end(), [](const QMSG& m) { return m.msg == WM_QUIT; });
+    return fQuit || qs.fEnding ? FALSE : TRUE;
 }
 
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {

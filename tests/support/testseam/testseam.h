@@ -1,8 +1,8 @@
 // The test seam: a scripted user for tests, in a library that only tests
 // link. It answers modal dialogs, message boxes, the file dialog and pop-up
 // menus without timers and records what they showed; it records the alarms
-// and the pointers set; and it makes threads, profile writes and drags
-// happen as a test needs them.
+// and the pointers set; and it makes threads, reads, profile writes and
+// drags happen as a test needs them.
 //
 // The seam is off until a test calls one of these functions (or
 // TestSeamEnable). While it is on, nothing modal ever waits for a person:
@@ -192,6 +192,15 @@ void TestSeamResetMenus();
 void DosTestFailThreadCreation(BOOL fFail);
 // While rc is not NO_ERROR, DosQueryCtryInfo fails with it.
 void DosTestFailCountryInfo(APIRET rc);
+// A slow or hung file system: from now on every DosReadAt of a byte from
+// ibFrom up to ibTo waits until DosTestReleaseReads (or until 20 seconds
+// after this call, so that no test hangs for good).
+void DosTestHoldReads(ULONGLONG ibFrom, ULONGLONG ibTo);
+void DosTestReleaseReads();
+// The reads waiting now; waiting (at most a minute) until one is: TRUE
+// when one is.
+ULONG DosTestReadsHeld();
+BOOL DosTestAwaitHeldRead();
 
 // While pszKey is set (null clears it), PrfWriteProfileData of that key, in
 // any application, fails without touching the profile, as on a full or
