@@ -13,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-Document doc;
-
 namespace {
 
 // The reader's own buffer for one block (the reader thread, or the open
@@ -127,17 +125,6 @@ BOOL QueryRecordBreak(ULONGLONG* pullBreak) {
         *pullBreak = doc.ullBreak;
     DosReleaseMutexSem(doc.hmtxDoc);
     return fBroken;
-}
-
-// The lock and the two events exist for the life of the process; a
-// function-local static makes their creation safe from any thread.
-BOOL DocSemaphoresReady() {
-    static const bool fReady = [] {
-        return DosCreateMutexSem(nullptr, &doc.hmtxDoc, 0, FALSE) == NO_ERROR &&
-               DosCreateEventSem(nullptr, &doc.hevProgress, 0, FALSE) == NO_ERROR &&
-               DosCreateEventSem(nullptr, &doc.hevWake, 0, FALSE) == NO_ERROR;
-    }();
-    return fReady ? TRUE : FALSE;
 }
 
 BOOL QueryIndexFull(ULONGLONG* pcLines) {
