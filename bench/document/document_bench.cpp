@@ -196,7 +196,9 @@ void BM_FetchRow(benchmark::State& state) {
     ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
     QueryDocExtent(&ulRows, &ulWidth, &fComplete);
-    const ULONG cRows = lMode == VIEW_HEX ? static_cast<ULONG>((doc.cbRead + 15) / 16) : doc.cLines;
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    const ULONG cRows = static_cast<ULONG>(ulRows);
     char achRow[ROW_BUFFER];
     for (auto _ : state) {
         for (ULONG ul = 0; ul < cRows; ++ul) {
@@ -207,7 +209,7 @@ void BM_FetchRow(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * cRows);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * doc.cbRead);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cbRead);
     state.counters["rows"] = cRows;
     StopReader();
     FreeDocument();

@@ -36,7 +36,6 @@ void BM_HexJumpToEndWhileLoading(benchmark::State& state) {
     double dMs = 0;
     for (auto _ : state) {
         SetReadPace(READ_PACE, TRUE);
-        lViewMode = VIEW_TEXT;
         SetViewMode(VIEW_TEXT);
         if (!LoadFile(hwndClient, strFile.c_str(), NO_ROW, 0, VIEW_TEXT)) {
             state.SkipWithError("cannot open the file");

@@ -37,7 +37,9 @@ bool OpenWhole(const std::string& path) {
 // Bytes of the file that the rows of the mode cover.
 double FileBytesCovered(ViewMode lMode) {
     (void)lMode;
-    return doc.cbRead;
+    ULONGLONG cb = 0;
+    QueryDocBytes(&cb, nullptr);
+    return static_cast<double>(cb);
 }
 
 struct Kind {

@@ -58,120 +58,19 @@ using PCCH = const CHAR*;
 #define VIEW_LINENUM 1  // lines, each with its line number in front
 #define VIEW_HEX     2  // 16-byte slices: row r covers offsets 16r to 16r+15
 
-// The line index: where each line starts, for lines of any length in files
-// of any size. Lines go in groups of LINE_GROUP: a group holds the 64-bit
-// start of its first line and, for the others, the distance from the line
-// before as a variable-length delta (1 byte up to 250, else 3, 4, 5 or 9),
-// so a log costs little more than a byte a line. The index grows in chunks
-// of LINE_CHUNK lines (their group records, then room for their deltas),
-// which are never moved once allocated: readers on other threads use every
-// entry below a count they read without copying or locking the storage.
-// The chunk table is sized at the open for the most lines the file can
-// hold, and those it may gain while followed. Untouched room costs no memory: allocations are
-// mapped lazily.
+// The line index's shape (line_index.cpp tells how it works): lines go in
+// groups of LINE_GROUP, the index grows in chunks of LINE_CHUNK lines, and a
+// line's delta takes at most LINE_DELTA_MAX bytes.
 #define LINE_GROUP_SHIFT 7
 #define LINE_GROUP       (1UL << LINE_GROUP_SHIFT)
 #define LINE_CHUNK_SHIFT 16
 #define LINE_CHUNK       (1UL << LINE_CHUNK_SHIFT)  // lines of a chunk
 #define LINE_DELTA_MAX   9                          // bytes of the longest delta
 
-struct LineGroup {
-    ULONGLONG ullBase;     // where the group's first line starts
-    const BYTE* pbDeltas;  // the deltas of its other lines
-};
-
-struct LineIndex {
-    PBYTE* ppbChunks = nullptr;  // cChunks chunk pointers, sized at the open
-    ULONGLONG cChunks = 0;
-    // Entries written; readers use the published count (release/acquire)
-    // or a count read under the document's lock.
-    std::atomic<ULONGLONG> cPublished{0};
-    // The writer's side, used by the reader thread only.
-    ULONGLONG cWritten = 0;
-    ULONGLONG ullLast = 0;   // start of the last line written
-    PBYTE pbNext = nullptr;  // where the next delta goes
-    ULONGLONG cbDeltas = 0;  // delta bytes written
-    // Rows of this many bytes each (fixed-length records): row r starts at
-    // r times it, and the index holds no entries; 0 for an index of entries.
-    ULONG cbFixed = 0;
-};
-
-// A caller's row buffer: FetchRow fills at most cbCapacity bytes of pchRow
-// and reports the row's whole length; the row is not terminated.
-struct DisplayRow {
-    PCH pchRow;
-    ULONG cbCapacity;
-    ULONG cbLength;
-};
-
 // The line-end scanner's state carried from one block to the next.
 #define PENDING_NONE 0
 #define PENDING_LF   1  // the block ended with a terminator
 #define PENDING_CR   2  // the block ended with a CR that an LF may complete
-
-// The one loaded file. The fields up to cLines are guarded by hmtxDoc (the
-// reader thread writes them under it); index entries below cLines never
-// change once published, so readers use them after releasing the lock.
-struct Document {
-    HFILE hFile = HFILE_NONE;   // the reader's handle, open while loading; HFILE_NONE = complete
-    HFILE hfRows = HFILE_NONE;  // the same file for the block cache, open while the document lives
-    ULONGLONG cbFile = 0;       // size taken at open: never read past
-    ULONGLONG cbRead = 0;       // bytes read and indexed so far; where the document ends
-    ULONG cchWidest = 0;        // widest line measured so far (an estimate)
-    ULONGLONG cLines = 0;       // lines the text views show: at least 1 with a file
-    BOOL fIndexFull = FALSE;    // memory ran out: later lines are not indexed
-    LineIndex index;
-    HMTX hmtxDoc = NULLHANDLE;
-    BOOL fStopReader = FALSE;
-    std::atomic<ViewMode> lViewMode{VIEW_TEXT};  // read without the lock
-    ULONG fPendingStart = PENDING_NONE;          // the reader's scanner state
-
-    // How rows are framed (RECFM_LINES: by the line-end scanner; any other
-    // format by the record framer, whose state the reader keeps in framer).
-    // Rows from ullBreakRow on are lines: the records' structure broke at
-    // ullBreak. Row 0 starts at ullFirstText: an RDW or BDW lies before the
-    // first record's text. Guarded by hmtxDoc like the counts.
-    RecordFormat rf;
-    RecordFramer framer;
-    ULONGLONG ullBreakRow = ~0ull;
-    ULONGLONG ullBreak = 0;
-    BOOL fBroken = FALSE;
-    ULONGLONG ullFirstText = 0;
-
-    // Posted after every block and when the file is closed: the waits for
-    // rows and StopReader wake on it.
-    HEV hevProgress = NULLHANDLE;
-    // Posted by StopReader, SetReadPace and HurryReader so that the reader
-    // need not finish its rest first.
-    HEV hevWake = NULLHANDLE;
-    // ms between blocks (0: none; SEM_INDEFINITE_WAIT: until woken), and
-    // whether the reader runs at the lowest priority.
-    std::atomic<ULONG> ulReadPace{READ_PACE};
-    std::atomic<BOOL> fReadLowPriority{TRUE};
-    // Callers that hold the window's thread until rows arrive (HurryReader):
-    // while there are any, the reader reads READ_BLOCK after READ_BLOCK
-    // without resting.
-    std::atomic<ULONG> cHurry{0};
-    // Reader threads that have not ended yet, counted under hmtxDoc: at
-    // most one, and none once StopReader has returned.
-    std::atomic<LONG> cReaders{0};
-    // Callers using the block cache or the index after releasing hmtxDoc (a
-    // row being copied, a run of rows being searched): FreeDocument waits
-    // until there are none.
-    std::atomic<ULONG> cPins{0};
-    // Hashes of the file's first and last blocks up to cbSigned bytes, taken
-    // when they were read: bytes already shown that change mean the file
-    // was rewritten (window's thread only).
-    ULONGLONG ullSigFirst = 0;
-    ULONGLONG ullSigLast = 0;
-    ULONGLONG cbSigned = 0;
-};
-
-extern Document doc;
-
-// Where line ullLine starts. The caller holds hmtxDoc, or ullLine is below a
-// cLines it read under the lock (or below the index's published count).
-ULONGLONG LineStart(ULONGLONG ullLine);
 
 // ---------------------------------------------------------------------------
 // Loader, line index and reader thread

@@ -2,7 +2,7 @@
 // around every test.
 #pragma once
 
-#include "document/document.h"
+#include "document/doc_internal.h"
 
 #include <gtest/gtest.h>
 

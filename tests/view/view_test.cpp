@@ -737,7 +737,7 @@ TEST_F(ViewWindow, LoadFileRestoresARememberedPlaceAndMode) {
     EXPECT_EQ(vs.ullTopRow, 200);
     EXPECT_EQ(vs.ulHorzOffset, 16);
     EXPECT_EQ(lViewMode, VIEW_LINENUM);
-    EXPECT_EQ(doc.lViewMode.load(), VIEW_LINENUM);
+    EXPECT_EQ(QueryViewMode(), VIEW_LINENUM);
     EXPECT_GE(vs.ullRows, 250);
 }
 
