@@ -136,6 +136,24 @@ BOOL ScanEbcdicStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPend
 using PFNSCANSTARTS = BOOL (*)(const BYTE*, ULONG, ULONGLONG, PULONG, PFNLINESTARTS, PVOID);
 
 // ---------------------------------------------------------------------------
+// Reader thread (reader.cpp): what the loader uses of it
+// ---------------------------------------------------------------------------
+
+// The reader's own buffer of READ_BLOCK bytes, or null when it cannot be
+// allocated (the reader thread, or the open before it exists, is its only
+// user).
+PBYTE ReadBuffer();
+// The record framer's sink for the document's rows (InitRecordFramer's
+// pfnSink); the reader points the framer at its state block by block.
+void AppendRecord(const RecordSpan* prs, PVOID pv);
+// Takes the line-end scanner of the format ulFormat for the reader and its
+// piece workers (the open, before they start).
+void SetRowScanner(ULONG ulFormat);
+// Starts the reader thread for the rest of the open file (the caller holds
+// the lock); without a thread the rest is read at once.
+void StartReader();
+
+// ---------------------------------------------------------------------------
 // Line index
 // ---------------------------------------------------------------------------
 
