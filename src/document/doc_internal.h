@@ -174,11 +174,11 @@ BOOL AppendLineStart(LineIndex* pli, ULONGLONG ullStart);
 // Makes the entries written so far visible to readers that go by the
 // published count.
 void PublishLines(LineIndex* pli);
-// Where line ul starts; ul below a count the caller may use.
-ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ul);
-// The last line in [ulLow, ulHigh) that starts at or before ib; the caller
-// knows that line ulLow does.
-ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULONGLONG ulHigh);
+// Where line ull starts; ull below a count the caller may use.
+ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ull);
+// The last line in [ullLow, ullHigh) that starts at or before ib; the caller
+// knows that line ullLow does.
+ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULONGLONG ullHigh);
 // The bytes the index's entries take in memory.
 ULONGLONG LineIndexBytes(const LineIndex* pli);
 

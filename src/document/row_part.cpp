@@ -28,7 +28,7 @@ struct RowMarks {
     ULONGLONG ullRow = 0;
     ULONGLONG ibStart = 0;
     USHORT usTabWidth = 0;
-    ULONGLONG ulUsed = 0;
+    ULONGLONG ullUsed = 0;
     // The text column at byte k * MARK_SPAN of the row: every whole span
     // learnt so far, so aullColumn[0] = 0.
     std::vector<ULONGLONG> aullColumn;
@@ -36,7 +36,7 @@ struct RowMarks {
 
 std::mutex mtxMarks;
 RowMarks aMarks[MARKED_ROWS];
-ULONGLONG ulUseTick = 0;
+ULONGLONG ullUseTick = 0;
 
 // Tabs among the cb bytes at ib, counted block by block through the cache;
 // *pcbSeen tells how many bytes could be read.
@@ -65,10 +65,10 @@ RowMarks& MarksOf(ULONGLONG ullRow, ULONGLONG ibStart, USHORT usTabWidth) {
     RowMarks* pOldest = &aMarks[0];
     for (RowMarks& m : aMarks) {
         if (m.fUsed && m.ullRow == ullRow && m.ibStart == ibStart && m.usTabWidth == usTabWidth) {
-            m.ulUsed = ++ulUseTick;
+            m.ullUsed = ++ullUseTick;
             return m;
         }
-        if (!m.fUsed || (pOldest->fUsed && m.ulUsed < pOldest->ulUsed))
+        if (!m.fUsed || (pOldest->fUsed && m.ullUsed < pOldest->ullUsed))
             pOldest = &m;
     }
     RowMarks& m = *pOldest;
@@ -76,7 +76,7 @@ RowMarks& MarksOf(ULONGLONG ullRow, ULONGLONG ibStart, USHORT usTabWidth) {
     m.ullRow = ullRow;
     m.ibStart = ibStart;
     m.usTabWidth = usTabWidth;
-    m.ulUsed = ++ulUseTick;
+    m.ullUsed = ++ullUseTick;
     m.aullColumn.assign(1, 0);
     return m;
 }
