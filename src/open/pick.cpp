@@ -84,7 +84,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
-void PickCommand(HWND hwndClient) {
+void PickFromList(HWND hwndClient) {
     LONG lMode = lViewMode;
     if (WinDlgBox(HWND_DESKTOP, hwndClient, PickDlgProc, NULLHANDLE, IDD_PICK, &lMode)) {
         // The dialog has moved the chosen entry to the front.
@@ -107,10 +107,10 @@ SHORT Selection(HWND hwndDlg) {
 
 }  // namespace
 
-BOOL HistoryCommand(HWND hwndClient, USHORT usCmd) {
+BOOL PickCommand(HWND hwndClient, USHORT usCmd) {
     switch (usCmd) {
     case IDM_PICK:
-        PickCommand(hwndClient);
+        PickFromList(hwndClient);
         return TRUE;
     case IDM_PREVIOUS:
         PreviousCommand(hwndClient);

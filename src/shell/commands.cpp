@@ -74,7 +74,7 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     if (FileInfoCommand(hwnd, usCmd))
         return 0;
-    if (ViewCommand(hwnd, usCmd) || HistoryCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd) ||
+    if (ViewCommand(hwnd, usCmd) || PickCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd) ||
         RecordFormatCommand(hwnd, usCmd))
         return 0;
     // Every other id, the submenu ids included, is taken as a code page;

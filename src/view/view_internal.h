@@ -3,11 +3,66 @@
 
 #include "platform/pmdef.h"
 
+#include <string>
 #include <vector>
 
 // TRUE while the font selected by SelectViewFont has put up the wait pointer
 // (font.cpp, for the painter).
 BOOL SelectViewFontWaitPointer();
+
+// Lines beyond the wanted top row that an open reads before it returns.
+#define LINE_BUDGET 50
+
+// The character box of the view's font (font.cpp).
+void SetCharBox(HPS hps, SHORT sWidth10, SHORT sHeight10);
+
+// Painting. prclUpdate gives the rows the rectangle touches; when it is
+// null, only row ullRow is drawn.
+BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRow, BOOL fExtraRow);
+
+// Scroll bars. The limit is (total - visible) x unit, at least 0; a limit
+// past SCROLL_BAR_MAX is mapped onto the bar's range, its ends exactly.
+// Limits take 64 bits (a limit past 2^64 - 1 stops there).
+void SetScrollBar(HWND hwndBar, ULONGLONG ullTotal, ULONG ulUnit, ULONG ulVisible,
+                  ULONGLONG* pullPosition, ULONGLONG* pullLimit);
+// The bar's position for a view position within 0 to ulLimit, and back: the
+// smallest position that shows at that bar position, so that a position
+// taken from the bar goes back to the same bar position.
+USHORT ScrollBarPos(ULONGLONG ullPosition, ULONGLONG ullLimit);
+ULONGLONG ScrollPosFromBar(USHORT usBarPos, ULONGLONG ullLimit);
+// Set up the vertical or the horizontal scroll bar from vs (SetScrollBar
+// with the view's fixed arguments); every paint calls them.
+void SetUpVertBar();
+void SetUpHorzBar();
+// The row pitch for divisions: never 0, whatever the font reported.
+SHORT ViewRowPitch();
+// Lets go of a row buffer the painter grew for a very long row (a new file
+// is shown).
+void ReleaseLongRowBuffer();
+
+// Following the shown file (follow.cpp): LoadFile watches the file it
+// loaded.
+void WatchShownFile(HWND hwnd);
+BOOL WatchingShownFile();
+// The view moved (fKey: by the user): the title says whether it follows
+// the file's growth, which it does while its bottom row is the last.
+void NoteViewPlace(BOOL fKey);
+// The loading timer's look at the shown file (where the kernel does not
+// tell of changes, the only one) and at rows indexed since.
+void CheckShownFile(HWND hwnd);
+// IDM_RELOAD: the shown file read again from disk at the same place and in
+// the same mode; TRUE when usCmd is it.
+BOOL ReloadCommand(HWND hwnd, USHORT usCmd);
+
+// The selection (select.cpp). Nothing selected any more (a new file,
+// another view mode).
+void ClearSelection();
+// The selected text as shown, in UTF-8, rows ended by "\n"; at most
+// cbLimit bytes of whole rows: *pcRows the rows taken, *pfCut when rows
+// were left out.
+std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut);
+// Copy's limit, stated in the help.
+#define COPY_LIMIT (64ul * 1024 * 1024)
 
 // What the scroll bars, the keys and the opening of a file share
 // (scroll.cpp).

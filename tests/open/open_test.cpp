@@ -5,6 +5,7 @@
 
 #include "history/history.h"
 #include "open/open.h"
+#include "open/open_internal.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "history/history.h"
 #include "open/open.h"
+#include "open/open_internal.h"
 #include "shell/shell.h"
 #include "state/state.h"
 #include "view/view.h"

@@ -18,6 +18,7 @@
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
+#include "view/view_internal.h"
 
 namespace {
 
