@@ -112,7 +112,6 @@ std::string WriteData(const std::string& strName, const std::string& strBytes) {
 }
 
 void Load(const std::string& strPath, ViewMode lMode) {
-    lViewMode = lMode;
     SetViewMode(lMode);
     LoadFile(strPath.c_str(), NO_ROW);
     ULONG ulWidth = 0;

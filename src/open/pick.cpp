@@ -52,7 +52,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const BOOL fWasLoaded = fFileLoaded;
     const ULONGLONG ullWasTop = vs.ullTopRow;
     const ULONG ulWasHorz = vs.ulHorzOffset;
-    const LONG lWasMode = lViewMode;
+    const LONG lWasMode = QueryViewMode();
     const RecordChoice rcWas = rcFile;
     std::strcpy(szBackupFile, szCurrentFile);
     std::strcpy(szCurrentFile, szWanted);
@@ -67,7 +67,6 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
         if (fWasLoaded && *szCurrentFile) {
             RestoreFile(hwndClient, ullWasTop, ulWasHorz, lWasMode);
         } else {
-            lViewMode = lWasMode;
             SetViewMode(lWasMode);
             ShowPlace(ullWasTop, ulWasHorz);
         }
@@ -85,7 +84,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
 }
 
 void PickFromList(HWND hwndClient) {
-    LONG lMode = lViewMode;
+    LONG lMode = QueryViewMode();
     if (WinDlgBox(HWND_DESKTOP, hwndClient, PickDlgProc, NULLHANDLE, IDD_PICK, &lMode)) {
         // The dialog has moved the chosen entry to the front.
         TakeBackFront(hwndClient, ulPickChosen);

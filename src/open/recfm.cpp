@@ -53,14 +53,14 @@ void ReopenForRecords(HWND hwndClient) {
     }
     // The place as a byte offset: the hex row of the top row's first byte.
     ULONGLONG ullHexTop = vs.ullTopRow;
-    if (lViewMode != VIEW_HEX)
+    if (QueryViewMode() != VIEW_HEX)
         ConvertTopRow(&ullHexTop, TRUE);
     const ULONG ulHorz = vs.ulHorzOffset;
     SetPointer(SPTR_WAIT);
-    const BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, NO_ROW, ulHorz, lViewMode);
+    const BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, NO_ROW, ulHorz, QueryViewMode());
     if (fLoaded) {
         ULONGLONG ullTop = ullHexTop;
-        if (lViewMode != VIEW_HEX) {
+        if (QueryViewMode() != VIEW_HEX) {
             // The rows up to that offset must be indexed first.
             const ULONGLONG ullWant = ullHexTop * 16;
             HurryReader(TRUE);

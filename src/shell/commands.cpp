@@ -30,7 +30,7 @@ static BOOL HaveSelection() {
 static void CheckViewItems(HWND hwndMenuWnd) {
     static const USHORT ausViewItems[] = {IDM_VIEW_TEXT, IDM_VIEW_LINENUM, IDM_VIEW_HEX};
     for (USHORT usItem : ausViewItems)
-        SetItemAttr(hwndMenuWnd, usItem, MIA_CHECKED, usItem - IDM_VIEW_TEXT == lViewMode);
+        SetItemAttr(hwndMenuWnd, usItem, MIA_CHECKED, usItem - IDM_VIEW_TEXT == QueryViewMode());
 }
 
 MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {

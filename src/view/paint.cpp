@@ -65,7 +65,7 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch) {
     BOOL fPointer = !SelectViewFontWaitPointer();
     if (fPointer)
         SetPointer(SPTR_WAIT);
-    const BOOL fHex = lViewMode == VIEW_HEX;
+    const BOOL fHex = QueryViewMode() == VIEW_HEX;
     const ULONGLONG ullEnough = vs.ullTopRow +
                                 static_cast<ULONGLONG>(std::max<SHORT>(cyClient, 0) / cyPitch) +
                                 (fHex ? 1 : 0);
@@ -138,7 +138,7 @@ constexpr int MAX_RUNS = 2 * 16 + 3;
 // code too). A part of a row says where its file's text starts (ichText);
 // a whole row (ichText < 0) is looked at.
 int RowRuns(const CHAR* pch, ULONG cch, LONG ichText, TextRun* aRuns) {
-    const BOOL fHex = lViewMode == VIEW_HEX;
+    const BOOL fHex = QueryViewMode() == VIEW_HEX;
     const USHORT usFileCp = (fHex && usCodePage == 1208) ? CP_GENERATED : usCodePage;
     if (ShowsAsciiAsItself(usFileCp)) {
         aRuns[0] = {cch, usFileCp};
@@ -149,7 +149,7 @@ int RowRuns(const CHAR* pch, ULONG cch, LONG ichText, TextRun* aRuns) {
         ichStart = std::min(static_cast<ULONG>(ichText), cch);
         cchFile = cch - ichStart;
     } else {
-        QueryFileSpan(static_cast<ViewMode>(lViewMode), pch, cch, &ichStart, &cchFile);
+        QueryFileSpan(QueryViewMode(), pch, cch, &ichStart, &cchFile);
     }
     int cRuns = 0;
     auto add = [&](ULONG ichEnd, USHORT usCp) {
@@ -264,7 +264,7 @@ BOOL FetchExpandedRow(ULONGLONG ullRow, PULONG pcch, PULONG pcchWhole) {
     ULONG cb = 0;
     if (FetchRow(ullRow, pchRow, cbRowBuffer, &cb) != 0)
         return TRUE;
-    const BOOL fText = lViewMode != VIEW_HEX;
+    const BOOL fText = QueryViewMode() != VIEW_HEX;
     if (fText && cb > CCH_WHOLE_ROW)
         return FALSE;
     if (cb > cbRowBuffer && GrowRowBuffer(cb, 0) && FetchRow(ullRow, pchRow, cbRowBuffer, &cb) != 0)

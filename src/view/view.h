@@ -18,9 +18,9 @@
 #define SCROLL_BAR_MAX 0xFFFFu
 
 // The main window's view; one instance (vs), used on the window's thread.
-// The view mode itself is the shared lViewMode, the scroll bars are the
-// shared hwndVScroll and hwndHScroll (state/state.h). Rows and row counts
-// take 64 bits, so that every line and every hex row of any file is
+// The view mode itself is the document's (QueryViewMode), the scroll bars
+// are the shared hwndVScroll and hwndHScroll (state/state.h). Rows and row
+// counts take 64 bits, so that every line and every hex row of any file is
 // reached; horizontal offsets and widths take 32.
 struct ViewState {
     BOOL fLoadComplete;   // loading finished, as QueryDocExtent last said
@@ -42,6 +42,18 @@ struct ViewState {
 };
 
 extern ViewState vs;
+
+// The view mode under the name of the setting it replaced, for the sources
+// that still say lViewMode: reads and writes go to the document's mode
+// (QueryViewMode, SetViewMode). To go once nothing uses the name.
+struct ViewModeAlias {
+    operator ViewMode() const { return QueryViewMode(); }
+    const ViewModeAlias& operator=(ViewMode lMode) const {
+        SetViewMode(lMode);
+        return *this;
+    }
+};
+inline constexpr ViewModeAlias lViewMode{};
 
 // Fonts and the character cell.
 void MeasureCell(HWND hwndClient);

@@ -102,10 +102,10 @@ TEST_P(CommandLineTest, ChoosesTheStartupFile) {
         // Taken back from the list at its place and mode.
         EXPECT_EQ(vs.ullTopRow, 7);
         EXPECT_EQ(vs.ulHorzOffset, 24);
-        EXPECT_EQ(lViewMode, VIEW_LINENUM);
+        EXPECT_EQ(QueryViewMode(), VIEW_LINENUM);
     } else if (!shown.empty()) {
         EXPECT_EQ(vs.ullTopRow, 0);
-        EXPECT_EQ(lViewMode, VIEW_TEXT);
+        EXPECT_EQ(QueryViewMode(), VIEW_TEXT);
     }
 }
 
@@ -274,7 +274,7 @@ TEST_P(UnshownFileTest, TheBoxNamesTheReasonAndTheShownFileStays) {
     EXPECT_EQ(std::string(szCurrentFile), a);
     EXPECT_EQ(Title(), "KIVPM : " + a);
     EXPECT_EQ(vs.ullTopRow, 40u);
-    EXPECT_EQ(lViewMode, VIEW_LINENUM);
+    EXPECT_EQ(QueryViewMode(), VIEW_LINENUM);
     EXPECT_EQ(HistoryPaths(), history);
     EXPECT_TRUE(MenuEnabled(IDM_FILEINFO));
 }

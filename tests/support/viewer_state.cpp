@@ -17,7 +17,7 @@ void ResetSettings() {
     rcFile = RecordChoice{};
     rcGlobal = RecordChoice{};
     usCodePage = 0;
-    lViewMode = 0;
+    SetViewMode(VIEW_TEXT);
     fatLoaded = FATTRS{};
     fatChosen = FATTRS{};
     usFontSize = 10;

@@ -278,7 +278,7 @@ TEST_F(Follow, ReloadKeepsThePlaceAndTheMode) {
     Command(IDM_VIEW_HEX);
     const ULONGLONG ulHexTop = vs.ullTopRow;
     Command(IDM_RELOAD);
-    EXPECT_EQ(lViewMode, VIEW_HEX);
+    EXPECT_EQ(QueryViewMode(), VIEW_HEX);
     EXPECT_EQ(vs.ullTopRow, ulHexTop);
 }
 

@@ -110,7 +110,7 @@ TEST_F(MainWindow, ViewModeCommandsKeepThePlace) {
     Send(WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(50, SB_SLIDERTRACK));
     ASSERT_EQ(vs.ullTopRow, 50);
     Command(IDM_VIEW_HEX);
-    EXPECT_EQ(lViewMode, VIEW_HEX);
+    EXPECT_EQ(QueryViewMode(), VIEW_HEX);
     EXPECT_EQ(vs.ullTopRow, 312);
     Command(IDM_VIEW_LINENUM);
     EXPECT_EQ(vs.ullTopRow, 50);

@@ -51,13 +51,12 @@ protected:
         pfatActive = nullptr;
         usFontSize = 0;
         usTabWidth = 8;
-        lViewMode = VIEW_TEXT;
         SetViewMode(VIEW_TEXT);
     }
 
     void Mode(USHORT usCmd) {
         Command(usCmd);
-        ASSERT_EQ(lViewMode, usCmd - IDM_VIEW_TEXT);
+        ASSERT_EQ(QueryViewMode(), usCmd - IDM_VIEW_TEXT);
     }
     void Page(USHORT usCmd, USHORT usPage) {
         Command(usCmd);

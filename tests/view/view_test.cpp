@@ -338,7 +338,7 @@ TEST_F(ViewModes, TextToHexAndBackKeepsTheBytesAtTheTop) {
     HScroll(SB_LINERIGHT);
     fHitMarked = TRUE;
     Command(IDM_VIEW_HEX);
-    EXPECT_EQ(lViewMode, VIEW_HEX);
+    EXPECT_EQ(QueryViewMode(), VIEW_HEX);
     EXPECT_EQ(vs.ullTopRow, 312);  // 5000 / 16
     EXPECT_EQ(vs.ullRows, 1313);   // the extent is the hex view's now
     EXPECT_EQ(vs.ulHorzOffset, 0);
@@ -379,7 +379,7 @@ TEST_F(ViewModes, TextToNumberedTextKeepsPlaceAndHit) {
     fHitMarked = TRUE;
     ullHitRow = 52;
     Command(IDM_VIEW_LINENUM);
-    EXPECT_EQ(lViewMode, VIEW_LINENUM);
+    EXPECT_EQ(QueryViewMode(), VIEW_LINENUM);
     EXPECT_EQ(vs.ullTopRow, 50);
     EXPECT_EQ(vs.ulHorzOffset, ulOffset);
     EXPECT_TRUE(fHitMarked);
@@ -737,8 +737,7 @@ TEST_F(ViewWindow, LoadFileRestoresARememberedPlaceAndMode) {
     ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), 200, 16, VIEW_LINENUM));
     EXPECT_EQ(vs.ullTopRow, 200);
     EXPECT_EQ(vs.ulHorzOffset, 16);
-    EXPECT_EQ(lViewMode, VIEW_LINENUM);
-    EXPECT_EQ(doc.lViewMode.load(), VIEW_LINENUM);
+    EXPECT_EQ(QueryViewMode(), VIEW_LINENUM);
     EXPECT_GE(vs.ullRows, 250);
 }
 

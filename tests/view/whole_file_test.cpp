@@ -63,7 +63,6 @@ protected:
 
     // What the window's top row shows for a file whose first line is strText.
     QImage TopRowOf(const std::string& strText) {
-        lViewMode = VIEW_TEXT;
         SetViewMode(VIEW_TEXT);
         LoadWhole(WriteFile("reference.txt", strText + "\nX\n"));
         return Strip(Grab(), 0);
