@@ -57,6 +57,16 @@ void PushShownFile(PCSZ pszName) {
     PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile));
 }
 
+ULONG PackRecordChoice(const RecordChoice& rc) {
+    return rc.fChosen ? PackRecWord(rc.ulFormat, rc.flVariant, rc.ulLrecl) : 0;
+}
+
+RecordChoice UnpackRecordChoice(ULONG ulWord) {
+    RecordChoice rc;
+    rc.fChosen = UnpackRecWord(ulWord, &rc.ulFormat, &rc.flVariant, &rc.ulLrecl);
+    return rc.fChosen ? rc : RecordChoice{};
+}
+
 void AfterOpen() {
     ApplyTitleRule();
     if (fFileLoaded)

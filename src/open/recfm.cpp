@@ -128,27 +128,6 @@ void CheckRecordItems(HWND hwndMenuWnd) {
                 (rcFile.flVariant & RECV_EXCLUDE) != 0);
 }
 
-ULONG PackRecordChoice(const RecordChoice& rc) {
-    return rc.fChosen ? REC_WORD(rc.ulFormat, rc.flVariant, rc.ulLrecl) : 0;
-}
-
-RecordChoice UnpackRecordChoice(ULONG ulWord) {
-    if (ulWord == 0)
-        return RecordChoice{};
-    RecordChoice rc;
-    const ULONG ulFormat = (ulWord & 0xFF) - 1;
-    // A word no format of ours wrote (a damaged profile) is the default.
-    if (ulFormat > RECFM_AUTOMATIC)
-        return RecordChoice{};
-    rc.ulFormat = ulFormat;
-    rc.flVariant = (ulWord >> 8) & (RECV_LITTLE | RECV_EXCLUDE);
-    rc.ulLrecl = ulWord >> 16;
-    if (rc.ulLrecl < LRECL_MIN || rc.ulLrecl > LRECL_MAX)
-        rc.ulLrecl = LRECL_DEFAULT;
-    rc.fChosen = TRUE;
-    return rc;
-}
-
 BOOL RecordsChangeWithCodePage() {
     if (RecordChoiceInForce() == RECFM_AUTOMATIC)
         return TRUE;
