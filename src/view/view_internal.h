@@ -85,7 +85,7 @@ BOOL ShowEnd(HWND hwnd);
 // The notes of the title are dropped (another file is shown).
 void ForgetFileNotes();
 
-// What the selection and the copy need of the painter (paint.cpp).
+// A shown row (row_draw.cpp), for the painter, the selection and the copy.
 // Characters of row ullRow as the view shows them (tabs expanded), in the
 // painter's buffer: valid until the next fetch. A row the painter fetches
 // whole is given whole; of a longer one the part from ichFrom on, at most
@@ -115,4 +115,44 @@ void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars, LONG ichTex
 // The byte position of the character boundary nearest llX pels from the
 // row's left edge, measured in hps (with the view's font selected).
 ULONG ShownByteAtX(HPS hps, PCCH pch, ULONG cch, long long llX, LONG ichText = -1);
+// The row buffer the fetches fill: FetchExpandedRow's row starts there.
+PCCH RowBuffer();
+// Rows of the text views up to CCH_WHOLE_ROW bytes, and characters with
+// their tabs expanded, are fetched and drawn whole. Fetches row ullRow whole
+// into the row buffer with its tabs expanded, growing the buffer as the
+// row needs: the row's length in *pcch, and in *pcchWhole its length with
+// every tab expanded (more than the buffer holds only when memory ran out:
+// the row is then cut). FALSE, without the row, for a longer text row.
+BOOL FetchExpandedRow(ULONGLONG ullRow, PULONG pcch, PULONG pcchWhole);
+// How a long row is placed: a fixed-pitch font in a single-byte page puts
+// character i at i cells, exactly where the whole row would have it; in
+// other fonts and under UTF-8 the part starts where the average character
+// width puts the offset, as near as can be known without measuring the row
+// up to there.
+struct LongRowPitch {
+    LONG cxPitch;    // pels a character is taken to take
+    BOOL fCells;     // exact: one cell a character
+    ULONG cchSpare;  // characters fetched beyond the window on either side
+};
+
+LongRowPitch PitchOfLongRows(HPS hps, SHORT cxEmInc, SHORT cxAveChar);
+// The part of a row too long to fetch whole around the window: the
+// characters from a little left of the window's left edge to a little past
+// its right one, its first one *pllX0 pels from the row's left edge. FALSE
+// when there is none.
+BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart,
+                     long long* pllX0);
+// Draws one row's characters with its left edge ulOffset pels left of the
+// window, in runs of their code pages and in pieces; what lies left of the
+// window is only measured, what lies right of it (beyond cxMargin) not
+// drawn. ichText: where the file's text starts in pch, -1: look.
+void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
+             LONG cxMargin, LONG ichText = -1);
+// The part of a row from ichFrom to ichTo (byte positions at characters)
+// drawn where the whole row puts it: the characters before it are only
+// measured.
+void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
+                 ULONG ichTo, LONG ichText);
+
+// The selection drawn over the painted rows (select.cpp).
 void PaintSelection(HPS hps);
