@@ -137,6 +137,25 @@ TEST_F(MendsDraw, HexViewOfUtf8TextUnder1208DrawsLikeUnder850) {
     EXPECT_FALSE(Grab() == imgText1208);
 }
 
+// Under UTF-8 a row is drawn in pieces cut before a character; bytes that
+// go on a character no lead byte began (a binary file) have no such place,
+// and a run of them longer than a piece is cut where the piece ends. The
+// rows, short and too long to draw whole, are drawn and the paint ends.
+TEST_F(MendsDraw, Utf8RowsOfStrayContinuationBytesAreDrawn) {
+    const std::string strStray(1500, '\x80');
+    const std::string strPath = WriteFile(
+        "stray.bin", strStray + "\n" + "a" + strStray + "b\n" + std::string(70000, '\xBF') + "\n");
+    Page(IDM_CP_1208, 1208);
+    LoadWhole(strPath);
+    for (ULONG ulOffset : {0ul, 4000ul}) {
+        ShowPlace(0, ulOffset);
+        const QImage img = Grab();
+        for (int r = 0; r < 3; ++r)
+            EXPECT_GT(FindInk(img, r * vs.cyRow, (r + 1) * vs.cyRow, Rgb(lBackColor)).cPixels, 0)
+                << "row " << r << ", offset " << ulOffset;
+    }
+}
+
 TEST_F(MendsDraw, HexCharacterColumnOfEveryByteKeepsItsCells) {
     // Every byte value, each row of sixteen followed by its closing "*" in
     // column 78 in every page: no glyph there closes up or widens its cell
