@@ -115,10 +115,10 @@ void Load(const std::string& strPath, ViewMode lMode) {
     SetViewMode(lMode);
     LoadFile(strPath.c_str(), NO_ROW);
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
-        QueryDocExtent(&ulRows, &ulWidth, &fComplete);
+        QueryDocExtent(&ullRows, &ulWidth, &fComplete);
         usleep(1000);
     }
     WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);

@@ -22,7 +22,7 @@ BOOL fSelection = FALSE;  // anchor and caret hold a selection (maybe empty)
 BOOL fDragging = FALSE;
 // The double click just before, for a third click on the same row.
 std::chrono::steady_clock::time_point tDouble{};
-ULONGLONG ulDoubleRow = 0;
+ULONGLONG ullDoubleRow = 0;
 BOOL fDoubleArmed = FALSE;
 
 bool Before(const SelPoint& a, const SelPoint& b) {
@@ -219,7 +219,7 @@ MRESULT ViewButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const SelPoint sp = PointAt(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     const auto tNow = std::chrono::steady_clock::now();
     const auto msDouble = std::chrono::milliseconds(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME));
-    if (fDoubleArmed && sp.ullRow == ulDoubleRow && tNow - tDouble <= msDouble) {
+    if (fDoubleArmed && sp.ullRow == ullDoubleRow && tNow - tDouble <= msDouble) {
         // A third click: the whole row.
         fDoubleArmed = FALSE;
         ShownPart part{};
@@ -275,7 +275,7 @@ MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     fDragging = FALSE;
     fDoubleArmed = TRUE;
     tDouble = std::chrono::steady_clock::now();
-    ulDoubleRow = sp.ullRow;
+    ullDoubleRow = sp.ullRow;
     OfferPrimary();
     return WinDefWindowProc(hwnd, WM_BUTTON1DBLCLK, mp1, mp2);
 }
@@ -310,11 +310,11 @@ void PaintSelection(HPS hps) {
     if (!QuerySelection(&spFrom, &spTo))
         return;
     const ULONG ulVisible = RowsPerWindow() + 1;
-    const ULONGLONG ulFirst = std::max(spFrom.ullRow, vs.ullTopRow);
+    const ULONGLONG ullFirst = std::max(spFrom.ullRow, vs.ullTopRow);
     const unsigned long long ullEnd =
         std::min<unsigned long long>(static_cast<unsigned long long>(spTo.ullRow) + 1,
                                      static_cast<unsigned long long>(vs.ullTopRow) + ulVisible);
-    if (ulFirst >= ullEnd)
+    if (ullFirst >= ullEnd)
         return;
     const BOOL fBlue = lForeColor == CLR_DARKBLUE || lBackColor == CLR_DARKBLUE;
     SHORT cxEmInc = vs.cxEmInc, cxAveChar = vs.cxAveChar;
@@ -324,7 +324,7 @@ void PaintSelection(HPS hps) {
     GpiSetColor(hps, fBlue ? CLR_BLACK : CLR_WHITE);
     GpiSetBackColor(hps, fBlue ? CLR_CYAN : CLR_DARKBLUE);
     const LongRowPitch lrp = PitchOfLongRows(hps, cxEmInc, cxAveChar);
-    for (unsigned long long r = ulFirst; r < ullEnd; ++r) {
+    for (unsigned long long r = ullFirst; r < ullEnd; ++r) {
         // The part of the row the painter drew, where it drew it.
         ShownPart part{};
         long long llX0 = 0;

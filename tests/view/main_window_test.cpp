@@ -56,10 +56,10 @@ protected:
 
     void WaitLoaded() {
         ULONG ulWidth = 0;
-        ULONGLONG ulRows = 0;
+        ULONGLONG ullRows = 0;
         BOOL fComplete = FALSE;
         while (!fComplete) {
-            ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+            ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
             usleep(1000);
         }
         WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);

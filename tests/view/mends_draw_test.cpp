@@ -346,13 +346,13 @@ TEST_F(MendsDraw, HexSliderToTheEndWhileLoadingHurriesTheReader) {
     const int yLast = static_cast<int>(vs.ulVisibleRows - 1) * vs.cyRow;
     EXPECT_GT(FindInk(img, yLast, yLast + vs.cyRow, Rgb(lBackColor)).cPixels, 0);
     // Afterwards the reader keeps its pace again: it is held once more.
-    ULONGLONG ulRead = 0;
-    ASSERT_EQ(QueryRowsRead(&ulRead), 0);
+    ULONGLONG ullRead = 0;
+    ASSERT_EQ(QueryRowsRead(&ullRead), 0);
     DosSleep(50);
-    ULONGLONG ulLater = 0;
-    ASSERT_EQ(QueryRowsRead(&ulLater), 0);
+    ULONGLONG ullLater = 0;
+    ASSERT_EQ(QueryRowsRead(&ullLater), 0);
     if (!dog.Fired()) {
-        EXPECT_EQ(ulLater, ulRead);
+        EXPECT_EQ(ullLater, ullRead);
     }
 }
 

@@ -73,10 +73,10 @@ protected:
     void LoadAt(const std::string& strPath, ULONGLONG ullTop, ULONG ulOffset, ViewMode lMode) {
         ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), ullTop, ulOffset, lMode));
         ULONG ulWidth = 0;
-        ULONGLONG ulRows = 0;
+        ULONGLONG ullRows = 0;
         BOOL fComplete = FALSE;
         while (!fComplete) {
-            ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+            ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
             if (!fComplete)
                 DosSleep(1);
         }
