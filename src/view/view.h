@@ -1,8 +1,11 @@
 // The main window's view: the character cell and font of the drawing
-// (font.cpp), the painting of the rows (paint.cpp), the place in the
-// document with the scroll bars (scroll.cpp), the navigation keys and the
-// view-mode commands (keys.cpp), and the opening of a file for the view
-// (load.cpp). The view alone writes its place; the others ask it to move.
+// (font.cpp), the painting of the client area (paint.cpp) and of a shown
+// row (row_draw.cpp), the place in the document with the scroll bars
+// (scroll.cpp), the navigation keys and the view-mode commands (keys.cpp),
+// the opening of a file for the view (load.cpp), selecting and Copy
+// (select.cpp), following the file and Reload (follow.cpp), and the waits
+// for rows not read yet (wait.cpp). The view alone writes its place; the
+// others ask it to move.
 #pragma once
 
 #include "platform/pmdef.h"
