@@ -140,7 +140,8 @@ void TrimPartToCharacters(const RowPart& rp, ULONGLONG ichFrom, PULONG pichSkip,
     ULONG ich = 0, cch = rp.cchPart;
     if (usCodePage == CP_UTF8) {
         if (ich >= rp.cchPrefix)
-            ich = static_cast<ULONG>(kv::Utf8SkipContinuation(pchRow, ich, std::min<ULONG>(cch, 3)));
+            ich =
+                static_cast<ULONG>(kv::Utf8SkipContinuation(pchRow, ich, std::min<ULONG>(cch, 3)));
         if (ichFrom + cch < rp.cchRow) {
             for (ULONG i = cch; i > ich && i + 4 > cch; --i) {
                 const BYTE b = static_cast<BYTE>(pchRow[i - 1]);
@@ -424,4 +425,3 @@ void ReleaseLongRowBuffer() {
         cbRowBuffer = ROW_BUFFER;
     }
 }
-

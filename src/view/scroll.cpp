@@ -282,7 +282,8 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
     // what is read (the hex view's rows are all known from the open).
     // Given up, the view stays where it was.
     if (d > 0 && ullTop + static_cast<ULONGLONG>(d) > vs.ullVertMax && !vs.fLoadComplete &&
-        QueryViewMode() != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d))))
+        QueryViewMode() != VIEW_HEX &&
+        !WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d))))
         return 0;
     d = ClampStep(d, ullTop, vs.ullVertMax);
 

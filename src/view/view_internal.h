@@ -140,8 +140,7 @@ LongRowPitch PitchOfLongRows(HPS hps, SHORT cxEmInc, SHORT cxAveChar);
 // characters from a little left of the window's left edge to a little past
 // its right one, its first one *pllX0 pels from the row's left edge. FALSE
 // when there is none.
-BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart,
-                     long long* pllX0);
+BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart, long long* pllX0);
 // Draws one row's characters with its left edge ulOffset pels left of the
 // window, in runs of their code pages and in pieces; what lies left of the
 // window is only measured, what lies right of it (beyond cxMargin) not
