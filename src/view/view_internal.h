@@ -36,9 +36,6 @@ void SetUpVertBar();
 void SetUpHorzBar();
 // The row pitch for divisions: never 0, whatever the font reported.
 SHORT ViewRowPitch();
-// Lets go of a row buffer the painter grew for a very long row (a new file
-// is shown).
-void ReleaseLongRowBuffer();
 
 // Following the shown file (follow.cpp): LoadFile watches the file it
 // loaded.
@@ -117,6 +114,9 @@ void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars, LONG ichTex
 ULONG ShownByteAtX(HPS hps, PCCH pch, ULONG cch, long long llX, LONG ichText = -1);
 // The row buffer the fetches fill: FetchExpandedRow's row starts there.
 PCCH RowBuffer();
+// Lets go of a row buffer the painter grew for a very long row (a new file
+// is shown).
+void ReleaseLongRowBuffer();
 // Rows of the text views up to CCH_WHOLE_ROW bytes, and characters with
 // their tabs expanded, are fetched and drawn whole. Fetches row ullRow whole
 // into the row buffer with its tabs expanded, growing the buffer as the
