@@ -112,14 +112,13 @@ std::string WriteData(const std::string& strName, const std::string& strBytes) {
 }
 
 void Load(const std::string& strPath, ViewMode lMode) {
-    lViewMode = lMode;
     SetViewMode(lMode);
     LoadFile(strPath.c_str(), NO_ROW);
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
-        QueryDocExtent(&ulRows, &ulWidth, &fComplete);
+        QueryDocExtent(&ullRows, &ulWidth, &fComplete);
         usleep(1000);
     }
     WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);

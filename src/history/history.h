@@ -135,6 +135,11 @@ static_assert(sizeof(FileListField) == 2);
 // 4 bytes after its layout (a reader of the layout alone ignores them).
 #define REC_WORD(ulFormat, flVariant, ulLrecl) \
     (((ulFormat) + 1) | (((flVariant)&0xFF) << 8) | (((ulLrecl)&0xFFFF) << 16))
+// A chosen format as stored (REC_WORD), and back: FALSE for 0 (the
+// default) and for a word no format of ours wrote (a damaged profile);
+// a fixed length outside LRECL_MIN to LRECL_MAX comes back LRECL_DEFAULT.
+ULONG PackRecWord(ULONG ulFormat, ULONG flVariant, ULONG ulLrecl);
+BOOL UnpackRecWord(ULONG ulWord, PULONG pulFormat, PULONG pflVariant, PULONG pulLrecl);
 
 #define WINDOW_STATE_MASK 0x0C00
 

@@ -2,6 +2,8 @@
 
 #include "history/history.h"
 
+#include "document/document.h"
+
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmshapi/pmshapi.h"
 
@@ -136,6 +138,25 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, L
     std::memcpy(ab + sizeof rec, &ulRecFormat, sizeof(ULONG));
     return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab,
                                ulRecFormat != 0 ? sizeof ab : sizeof rec);
+}
+
+ULONG PackRecWord(ULONG ulFormat, ULONG flVariant, ULONG ulLrecl) {
+    return REC_WORD(ulFormat, flVariant, ulLrecl);
+}
+
+BOOL UnpackRecWord(ULONG ulWord, PULONG pulFormat, PULONG pflVariant, PULONG pulLrecl) {
+    if (ulWord == 0)
+        return FALSE;
+    const ULONG ulFormat = (ulWord & 0xFF) - 1;
+    if (ulFormat > RECFM_AUTOMATIC)
+        return FALSE;
+    ULONG ulLrecl = ulWord >> 16;
+    if (ulLrecl < LRECL_MIN || ulLrecl > LRECL_MAX)
+        ulLrecl = LRECL_DEFAULT;
+    *pulFormat = ulFormat;
+    *pflVariant = (ulWord >> 8) & (RECV_LITTLE | RECV_EXCLUDE);
+    *pulLrecl = ulLrecl;
+    return TRUE;
 }
 
 ULONG ReadSettingsRecFormat() {

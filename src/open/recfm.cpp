@@ -53,14 +53,14 @@ void ReopenForRecords(HWND hwndClient) {
     }
     // The place as a byte offset: the hex row of the top row's first byte.
     ULONGLONG ullHexTop = vs.ullTopRow;
-    if (lViewMode != VIEW_HEX)
+    if (QueryViewMode() != VIEW_HEX)
         ConvertTopRow(&ullHexTop, TRUE);
     const ULONG ulHorz = vs.ulHorzOffset;
     SetPointer(SPTR_WAIT);
-    const BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, NO_ROW, ulHorz, lViewMode);
+    const BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, NO_ROW, ulHorz, QueryViewMode());
     if (fLoaded) {
         ULONGLONG ullTop = ullHexTop;
-        if (lViewMode != VIEW_HEX) {
+        if (QueryViewMode() != VIEW_HEX) {
             // The rows up to that offset must be indexed first.
             const ULONGLONG ullWant = ullHexTop * 16;
             HurryReader(TRUE);
@@ -126,27 +126,6 @@ void CheckRecordItems(HWND hwndMenuWnd) {
     SetItemAttr(hwndMenuWnd, IDM_RECFM_LITTLE, MIA_CHECKED, (rcFile.flVariant & RECV_LITTLE) != 0);
     SetItemAttr(hwndMenuWnd, IDM_RECFM_EXCLUDE, MIA_CHECKED,
                 (rcFile.flVariant & RECV_EXCLUDE) != 0);
-}
-
-ULONG PackRecordChoice(const RecordChoice& rc) {
-    return rc.fChosen ? REC_WORD(rc.ulFormat, rc.flVariant, rc.ulLrecl) : 0;
-}
-
-RecordChoice UnpackRecordChoice(ULONG ulWord) {
-    if (ulWord == 0)
-        return RecordChoice{};
-    RecordChoice rc;
-    const ULONG ulFormat = (ulWord & 0xFF) - 1;
-    // A word no format of ours wrote (a damaged profile) is the default.
-    if (ulFormat > RECFM_AUTOMATIC)
-        return RecordChoice{};
-    rc.ulFormat = ulFormat;
-    rc.flVariant = (ulWord >> 8) & (RECV_LITTLE | RECV_EXCLUDE);
-    rc.ulLrecl = ulWord >> 16;
-    if (rc.ulLrecl < LRECL_MIN || rc.ulLrecl > LRECL_MAX)
-        rc.ulLrecl = LRECL_DEFAULT;
-    rc.fChosen = TRUE;
-    return rc;
 }
 
 BOOL RecordsChangeWithCodePage() {

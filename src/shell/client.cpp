@@ -134,7 +134,7 @@ MRESULT CreateClient(HWND hwnd) {
     ReadSettingsStep(hwnd);  // 4
     MeasureCell(hwnd);       // 5
     OpenStartupFile(hwnd);   // 6
-    SetViewMode(lViewMode);  // 7
+    // 7, the view mode, is the document's: step 4 and the open gave it.
 
     hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);  // 8
     SetItemAttr(hwndMenu, usCodePage, MIA_CHECKED, TRUE);

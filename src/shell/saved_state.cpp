@@ -25,7 +25,7 @@ void ReadSettingsStep(HWND hwndClient) {
     fSettingsRead = TRUE;
     lForeColor = lFore;
     lBackColor = lBack;
-    lViewMode = lMode;
+    SetViewMode(lMode);
     usCodePage = usCp;
     usTabWidth = usTab;
     rcGlobal = UnpackRecordChoice(ReadSettingsRecFormat());
@@ -62,7 +62,7 @@ MRESULT SaveApplication(HWND hwndClient) {
     // program runs (IDM_SAVE) does not leave the shown file on the list.
     BOOL fPushed = FALSE;
     if (*szCurrentFile)
-        fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, lViewMode,
+        fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(),
                                    PackRecordChoice(rcFile));
     // The list and the Settings record that gives its length are written
     // under one hold of the profile's lock: another instance's save comes
@@ -73,7 +73,7 @@ MRESULT SaveApplication(HWND hwndClient) {
         HistoryDeleteFront();
     const BOOL fWritten =
         WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
-                      lViewMode, cbFileList, PackRecordChoice(rcGlobal));
+                      QueryViewMode(), cbFileList, PackRecordChoice(rcGlobal));
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)

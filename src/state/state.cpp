@@ -34,7 +34,6 @@ USHORT usTabWidth = 8;
 RecordChoice rcFile;
 RecordChoice rcGlobal;
 USHORT usCodePage = 0;
-LONG lViewMode = 0;
 FATTRS fatLoaded = {};
 FATTRS fatChosen = {};
 USHORT usFontSize = 10;

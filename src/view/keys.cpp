@@ -78,11 +78,10 @@ BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
     if (usCmd < IDM_VIEW_TEXT || usCmd > IDM_VIEW_HEX)
         return FALSE;
     ViewMode lNew = static_cast<ViewMode>(usCmd - IDM_VIEW_TEXT);
-    if (lNew == lViewMode)
+    if (lNew == QueryViewMode())
         return TRUE;
 
-    ViewMode lOld = lViewMode;
-    lViewMode = lNew;
+    ViewMode lOld = QueryViewMode();
     SetViewMode(lNew);
     if (lNew == VIEW_HEX || lOld == VIEW_HEX) {
         // Hex rows and lines are numbered differently: keep the same bytes

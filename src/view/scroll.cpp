@@ -170,7 +170,7 @@ ULONGLONG RowsForTop(ULONGLONG ullTop) {
 BOOL ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset) {
     // The hex view's rows come from the file's size, known from the open;
     // the painter waits for their bytes.
-    if (fFileLoaded && ullTopRow > 0 && lViewMode != VIEW_HEX &&
+    if (fFileLoaded && ullTopRow > 0 && QueryViewMode() != VIEW_HEX &&
         !WaitForViewRows(RowsForTop(ullTopRow)))
         return FALSE;
     vs.ullTopRow = ullTopRow;
@@ -192,7 +192,7 @@ BOOL CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
     BOOL fComplete = FALSE;
     if (QueryDocExtent(&ullRowsNow, &ulWidth, &fComplete) == 0 && ullRowsNow > vs.ullRows)
         vs.ullRows = ullRowsNow;
-    if (fFileLoaded && lViewMode != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop)))
+    if (fFileLoaded && QueryViewMode() != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop)))
         return FALSE;
     const ULONGLONG ullRows = vs.ullRows;
     if (ullRows >= ullPage && ullTop > ullRows - ullPage)
@@ -282,7 +282,8 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
     // what is read (the hex view's rows are all known from the open).
     // Given up, the view stays where it was.
     if (d > 0 && ullTop + static_cast<ULONGLONG>(d) > vs.ullVertMax && !vs.fLoadComplete &&
-        lViewMode != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d))))
+        QueryViewMode() != VIEW_HEX &&
+        !WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d))))
         return 0;
     d = ClampStep(d, ullTop, vs.ullVertMax);
 

@@ -22,7 +22,7 @@ BOOL fSelection = FALSE;  // anchor and caret hold a selection (maybe empty)
 BOOL fDragging = FALSE;
 // The double click just before, for a third click on the same row.
 std::chrono::steady_clock::time_point tDouble{};
-ULONGLONG ulDoubleRow = 0;
+ULONGLONG ullDoubleRow = 0;
 BOOL fDoubleArmed = FALSE;
 
 bool Before(const SelPoint& a, const SelPoint& b) {
@@ -219,7 +219,7 @@ MRESULT ViewButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const SelPoint sp = PointAt(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     const auto tNow = std::chrono::steady_clock::now();
     const auto msDouble = std::chrono::milliseconds(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME));
-    if (fDoubleArmed && sp.ullRow == ulDoubleRow && tNow - tDouble <= msDouble) {
+    if (fDoubleArmed && sp.ullRow == ullDoubleRow && tNow - tDouble <= msDouble) {
         // A third click: the whole row.
         fDoubleArmed = FALSE;
         ShownPart part{};
@@ -275,7 +275,7 @@ MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     fDragging = FALSE;
     fDoubleArmed = TRUE;
     tDouble = std::chrono::steady_clock::now();
-    ulDoubleRow = sp.ullRow;
+    ullDoubleRow = sp.ullRow;
     OfferPrimary();
     return WinDefWindowProc(hwnd, WM_BUTTON1DBLCLK, mp1, mp2);
 }
@@ -300,4 +300,50 @@ MRESULT ViewButton1Up(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         OfferPrimary();
     }
     return WinDefWindowProc(hwnd, WM_BUTTON1UP, mp1, mp2);
+}
+
+// The selection, in colours of its own: white on dark blue (the hit mark
+// exchanges the view's two colours, so the two never look alike), or
+// black on cyan when the view itself uses dark blue.
+void PaintSelection(HPS hps) {
+    SelPoint spFrom{}, spTo{};
+    if (!QuerySelection(&spFrom, &spTo))
+        return;
+    const ULONG ulVisible = RowsPerWindow() + 1;
+    const ULONGLONG ullFirst = std::max(spFrom.ullRow, vs.ullTopRow);
+    const unsigned long long ullEnd =
+        std::min<unsigned long long>(static_cast<unsigned long long>(spTo.ullRow) + 1,
+                                     static_cast<unsigned long long>(vs.ullTopRow) + ulVisible);
+    if (ullFirst >= ullEnd)
+        return;
+    const BOOL fBlue = lForeColor == CLR_DARKBLUE || lBackColor == CLR_DARKBLUE;
+    SHORT cxEmInc = vs.cxEmInc, cxAveChar = vs.cxAveChar;
+    SHORT cxMaxChar = vs.cxMaxChar, cyPitch = vs.cyRow;
+    SelectViewFont(hps, &cxEmInc, &cxAveChar, &cxMaxChar, &cyPitch);
+    const LONG h = cyPitch > 0 ? cyPitch : 1;
+    GpiSetColor(hps, fBlue ? CLR_BLACK : CLR_WHITE);
+    GpiSetBackColor(hps, fBlue ? CLR_CYAN : CLR_DARKBLUE);
+    const LongRowPitch lrp = PitchOfLongRows(hps, cxEmInc, cxAveChar);
+    for (unsigned long long r = ullFirst; r < ullEnd; ++r) {
+        // The part of the row the painter drew, where it drew it.
+        ShownPart part{};
+        long long llX0 = 0;
+        ULONG cch = 0, cchWhole = 0;
+        if (FetchExpandedRow(r, &cch, &cchWhole))
+            part = {RowBuffer(), cch, 0, cch, -1};
+        else if (!FetchWindowPart(r, lrp, &part, &llX0))
+            continue;
+        const ULONG ichEnd = part.ichFirst + part.cch;
+        const ULONG ichFrom = std::max(r == spFrom.ullRow ? spFrom.ib : 0, part.ichFirst);
+        const ULONG ichTo = std::min(r == spTo.ullRow ? spTo.ib : ichEnd, ichEnd);
+        if (ichFrom >= ichTo)
+            continue;
+        const LONG y =
+            static_cast<LONG>(vs.cyClient - (static_cast<long long>(r) - vs.ullTopRow + 1) * h);
+        DrawRowPart(hps, y, part.pch, part.cch, static_cast<ULONG>(vs.ulHorzOffset - llX0),
+                    ichFrom - part.ichFirst, ichTo - part.ichFirst, part.ichText);
+    }
+    GpiSetMix(hps, FM_OVERPAINT);
+    GpiSetBackMix(hps, BM_LEAVEALONE);
+    RestoreViewFont(hps);
 }

@@ -1,17 +1,17 @@
 // The main window's view: the character cell and font of the drawing
-// (font.cpp), the painting of the rows (paint.cpp), the place in the
-// document with the scroll bars (scroll.cpp), the navigation keys and the
-// view-mode commands (keys.cpp), and the opening of a file for the view
-// (load.cpp). The view alone writes its place; the others ask it to move.
+// (font.cpp), the painting of the client area (paint.cpp) and of a shown
+// row (row_draw.cpp), the place in the document with the scroll bars
+// (scroll.cpp), the navigation keys and the view-mode commands (keys.cpp),
+// the opening of a file for the view (load.cpp), selecting and Copy
+// (select.cpp), following the file and Reload (follow.cpp), and the waits
+// for rows not read yet (wait.cpp). The view alone writes its place; the
+// others ask it to move.
 #pragma once
 
 #include "platform/pmdef.h"
 #include "document/document.h"
 
 #include <string>
-
-// Lines beyond the wanted top row that an open reads before it returns.
-#define LINE_BUDGET 50
 
 // LoadFile's top row for a file shown from its beginning.
 #define NO_ROW 0xFFFFFFFFFFFFFFFFull
@@ -21,9 +21,9 @@
 #define SCROLL_BAR_MAX 0xFFFFu
 
 // The main window's view; one instance (vs), used on the window's thread.
-// The view mode itself is the shared lViewMode, the scroll bars are the
-// shared hwndVScroll and hwndHScroll (state/state.h). Rows and row counts
-// take 64 bits, so that every line and every hex row of any file is
+// The view mode itself is the document's (QueryViewMode), the scroll bars
+// are the shared hwndVScroll and hwndHScroll (state/state.h). Rows and row
+// counts take 64 bits, so that every line and every hex row of any file is
 // reached; horizontal offsets and widths take 32.
 struct ViewState {
     BOOL fLoadComplete;   // loading finished, as QueryDocExtent last said
@@ -46,38 +46,25 @@ struct ViewState {
 
 extern ViewState vs;
 
+// The view mode under the name of the setting it replaced, for the sources
+// that still say lViewMode: reads and writes go to the document's mode
+// (QueryViewMode, SetViewMode). To go once nothing uses the name.
+struct ViewModeAlias {
+    operator ViewMode() const { return QueryViewMode(); }
+    const ViewModeAlias& operator=(ViewMode lMode) const {
+        SetViewMode(lMode);
+        return *this;
+    }
+};
+inline constexpr ViewModeAlias lViewMode{};
+
 // Fonts and the character cell.
-void SetCharBox(HPS hps, SHORT sWidth10, SHORT sHeight10);
 void MeasureCell(HWND hwndClient);
 // Realises pfatActive (or the default font) and usCodePage in hps and reads
 // the font's metrics into the four cell values (cyRow without the external
 // leading). Every SelectViewFont is paired with a RestoreViewFont.
 void SelectViewFont(HPS hps, SHORT* pcxEmInc, SHORT* pcxAveChar, SHORT* pcxMaxChar, SHORT* pcyRow);
 void RestoreViewFont(HPS hps);
-
-// Painting. prclUpdate gives the rows the rectangle touches; when it is
-// null, only row usRow is drawn.
-BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRow, BOOL fExtraRow);
-
-// Scroll bars. The limit is (total - visible) x unit, at least 0; a limit
-// past SCROLL_BAR_MAX is mapped onto the bar's range, its ends exactly.
-// Limits take 64 bits (a limit past 2^64 - 1 stops there).
-void SetScrollBar(HWND hwndBar, ULONGLONG ullTotal, ULONG ulUnit, ULONG ulVisible,
-                  ULONGLONG* pullPosition, ULONGLONG* pullLimit);
-// The bar's position for a view position within 0 to ulLimit, and back: the
-// smallest position that shows at that bar position, so that a position
-// taken from the bar goes back to the same bar position.
-USHORT ScrollBarPos(ULONGLONG ullPosition, ULONGLONG ullLimit);
-ULONGLONG ScrollPosFromBar(USHORT usBarPos, ULONGLONG ullLimit);
-// Set up the vertical or the horizontal scroll bar from vs (SetScrollBar
-// with the view's fixed arguments); every paint calls them.
-void SetUpVertBar();
-void SetUpHorzBar();
-// The row pitch for divisions: never 0, whatever the font reported.
-SHORT ViewRowPitch();
-// Lets go of a row buffer the painter grew for a very long row (a new file
-// is shown).
-void ReleaseLongRowBuffer();
 
 // The view's place: ullTopRow at the top, rows shifted left by ulHorzOffset
 // pels. A place in rows not read yet waits for them (WaitForViewRows);
@@ -131,19 +118,8 @@ void TellOpenProblem(HWND hwndOwner, PCSZ pszName, ULONG idsReason, APIRET rc);
 
 // Following the shown file (follow.cpp). LoadFile watches the file it
 // loaded; the watch's changes come as UM_FILECHANGED.
-void WatchShownFile(HWND hwnd);
 void UnwatchShownFile();
-BOOL WatchingShownFile();
-// The view moved (fKey: by the user): the title says whether it follows
-// the file's growth, which it does while its bottom row is the last.
-void NoteViewPlace(BOOL fKey);
-// The loading timer's look at the shown file (where the kernel does not
-// tell of changes, the only one) and at rows indexed since.
-void CheckShownFile(HWND hwnd);
 MRESULT ViewFileChanged(HWND hwnd);
-// IDM_RELOAD: the shown file read again from disk at the same place and in
-// the same mode; TRUE when usCmd is it.
-BOOL ReloadCommand(HWND hwnd, USHORT usCmd);
 
 // The selection: from one place in the shown rows to another, each a row
 // and a byte of the row as shown (tabs expanded), at a character.
@@ -153,14 +129,7 @@ struct SelPoint {
 };
 // The selection in order; FALSE when nothing is selected.
 BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo);
-// Nothing selected any more (a new file, another view mode).
-void ClearSelection();
-// The selected text as shown, in UTF-8, rows ended by "\n"; at most
-// cbLimit bytes of whole rows: *pcRows the rows taken, *pfCut when rows
-// were left out.
-std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut);
-// Copy: the selection to the clipboard. Its limit, stated in the help.
-#define COPY_LIMIT (64ul * 1024 * 1024)
+// Copy: the selection to the clipboard.
 void CopySelection(HWND hwnd);
 // A chord ends a drag the first button began.
 void CancelDrag();

@@ -1,4 +1,5 @@
 #include "history/history.h"
+#include "document/document.h"
 #include "platform/pmshapi/pmshapi.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,43 @@ TEST_F(RecordsTest, ASaveTakesInWhatAnotherInstanceStoredSinceTheStart) {
         cbList = WriteFileList();
         ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 8, 0, cbList));
         EXPECT_EQ(StoredEntries(), c.expected) << c.name << ", saved again";
+    }
+}
+
+// The record-format word: what is packed comes back, and a word no format
+// of ours wrote (0, a format past Automatic) is the default; a fixed
+// length out of range comes back as the default length.
+TEST(RecWord, PacksAndUnpacksTheChosenFormat) {
+    struct Case {
+        const char* name;
+        ULONG ulWord;
+        BOOL fChosen;
+        ULONG ulFormat, flVariant, ulLrecl;
+    } cases[] = {
+        {"lines", PackRecWord(RECFM_LINES, 0, LRECL_DEFAULT), TRUE, RECFM_LINES, 0, LRECL_DEFAULT},
+        {"fixed 133", PackRecWord(RECFM_FIXED, 0, 133), TRUE, RECFM_FIXED, 0, 133},
+        {"fixed at the limits", PackRecWord(RECFM_FIXED, 0, LRECL_MAX), TRUE, RECFM_FIXED, 0,
+         LRECL_MAX},
+        {"fixed 1", PackRecWord(RECFM_FIXED, 0, LRECL_MIN), TRUE, RECFM_FIXED, 0, LRECL_MIN},
+        {"variant flags", PackRecWord(RECFM_AUTOMATIC, RECV_LITTLE | RECV_EXCLUDE, 80), TRUE,
+         RECFM_AUTOMATIC, RECV_LITTLE | RECV_EXCLUDE, 80},
+        {"unknown flags dropped", REC_WORD(RECFM_LINES, 0xFC | RECV_LITTLE, 80), TRUE, RECFM_LINES,
+         RECV_LITTLE, 80},
+        {"the default", 0, FALSE, 0, 0, 0},
+        {"past Automatic", REC_WORD(RECFM_AUTOMATIC + 1, 0, 80), FALSE, 0, 0, 0},
+        {"format byte 0", 0x00500000u, FALSE, 0, 0, 0},
+        {"length 0", REC_WORD(RECFM_FIXED, 0, 0), TRUE, RECFM_FIXED, 0, LRECL_DEFAULT},
+        {"length past the limit", REC_WORD(RECFM_FIXED, 0, LRECL_MAX + 1), TRUE, RECFM_FIXED, 0,
+         LRECL_DEFAULT},
+    };
+    for (const auto& c : cases) {
+        ULONG ulFormat = 0, flVariant = 0, ulLrecl = 0;
+        EXPECT_EQ(UnpackRecWord(c.ulWord, &ulFormat, &flVariant, &ulLrecl), c.fChosen) << c.name;
+        if (!c.fChosen)
+            continue;
+        EXPECT_EQ(ulFormat, c.ulFormat) << c.name;
+        EXPECT_EQ(flVariant, c.flVariant) << c.name;
+        EXPECT_EQ(ulLrecl, c.ulLrecl) << c.name;
     }
 }
 

@@ -135,6 +135,7 @@ protected:
         WaitLoaded();
     }
     static std::vector<Bytes> Rows(ViewMode lMode) {
+        const ViewMode lWas = QueryViewMode();
         SetViewMode(lMode);
         ULONGLONG cRows = 0;
         QueryDocExtent(&cRows, nullptr, nullptr);
@@ -146,7 +147,7 @@ protected:
                 break;
             v.emplace_back(buf.data(), cb);
         }
-        SetViewMode(lViewMode);
+        SetViewMode(lWas);
         return v;
     }
     static std::vector<Bytes> Numbered(const std::vector<Bytes>& rows) {

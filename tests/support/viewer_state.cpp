@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "history/history.h"
 #include "open/open.h"
+#include "open/open_internal.h"
 #include "shell/shell.h"
 #include "state/state.h"
 #include "view/view.h"
@@ -16,7 +17,7 @@ void ResetSettings() {
     rcFile = RecordChoice{};
     rcGlobal = RecordChoice{};
     usCodePage = 0;
-    lViewMode = 0;
+    SetViewMode(VIEW_TEXT);
     fatLoaded = FATTRS{};
     fatChosen = FATTRS{};
     usFontSize = 10;

@@ -14,6 +14,7 @@
 #include "state/state.h"
 #include "support/testseam/testseam.h"
 #include "view/view.h"
+#include "view/view_internal.h"
 
 namespace {
 
