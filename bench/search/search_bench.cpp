@@ -2,7 +2,7 @@
 // target; a catastrophic pattern per row; and a scan over a file still
 // loading. The file is made by run.sh and named by KV_BENCH_LOG; its last
 // line holds every target, the other lines none.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +37,9 @@ bool OpenWhole(const std::string& path) {
 // Bytes of the file that the rows of the mode cover.
 double FileBytesCovered(ViewMode lMode) {
     (void)lMode;
-    return doc.cbRead;
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    return static_cast<double>(cbRead);
 }
 
 struct Kind {
@@ -67,7 +69,7 @@ void BM_Scan(benchmark::State& state) {
         sp = std::shared_ptr<REGEXP>(RegCompile(k.pszTarget), RegRelease);
     BOOL fFound = FALSE;
     for (auto _ : state) {
-        ScanJob job;
+        ScanRun job;
         PrepareTarget(job.target, k.pszTarget, k.fRegExp, k.fCase, sp);
         job.ulCodePage = 1208;
         job.lMode = lMode;
@@ -145,7 +147,7 @@ void BM_ScanWhileLoading(benchmark::State& state) {
             state.SkipWithError("cannot open the file");
             break;
         }
-        ScanJob job;
+        ScanRun job;
         PrepareTarget(job.target, "XYZZY", FALSE, TRUE, nullptr);
         job.ulCodePage = 1208;
         RunScan(job);

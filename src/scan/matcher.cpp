@@ -2,7 +2,7 @@
 // formatter generates is ASCII, the file's own bytes go through the code
 // page. Where the target is ASCII and the page keeps ASCII, the raw bytes
 // give the same answer and are matched directly.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <algorithm>
 #include <cstring>

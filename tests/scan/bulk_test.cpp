@@ -1,6 +1,6 @@
 // The scan over runs of rows against the row-by-row scan: the same row and
 // column for every case, and the run path taken where it is meant to be.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ std::ostream& operator<<(std::ostream& os, const Answer& a) {
                       : std::string("not found"));
 }
 
-void MakeJob(ScanJob& job, const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
+void MakeJob(ScanRun& job, const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
              BOOL fReverse, ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
     std::shared_ptr<REGEXP> sp;
     if (fRegExp)
@@ -81,7 +81,7 @@ void MakeJob(ScanJob& job, const std::string& strTarget, BOOL fRegExp, BOOL fCas
 // The scan as it runs.
 Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart, BOOL fReverse,
             ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
     RunScan(job);
     return {job.fFound, job.fFound ? job.ullRow : 0, job.fFound ? job.ullColumn : 0};
@@ -93,7 +93,7 @@ std::optional<Answer> Threaded(const std::string& strTarget, BOOL fRegExp, BOOL 
                                ULONG ulStart, BOOL fReverse, ULONGLONG cbStretch,
                                ViewMode lMode = VIEW_TEXT) {
     SetScanThreads(4, cbStretch);
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, 1208, lMode);
     const bool fThreaded = RunScanThreaded(job);
     SetScanThreads(0, 0);
@@ -105,7 +105,7 @@ std::optional<Answer> Threaded(const std::string& strTarget, BOOL fRegExp, BOOL 
 // Row by row, each row fetched and tested on its own.
 Answer RowByRow(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
                 BOOL fReverse, ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
     RowMatcher m(job.target, ulCodePage, lMode);
     std::vector<char> buf;
@@ -122,7 +122,7 @@ Answer RowByRow(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ul
 }
 
 BulkPlan::Kind PlanOf(const std::string& strTarget, BOOL fRegExp, BOOL fCase, BOOL fReverse) {
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, strTarget, fRegExp, fCase, 0, fReverse);
     return PlanBulk(job.target, 1208, VIEW_TEXT, fReverse).kind;
 }
@@ -385,7 +385,7 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
         EXPECT_EQ(PlanOf(c.pszText, c.fRegExp, c.fCase, c.fReverse), c.kind);
     }
     // Pages that do not keep ASCII go row by row.
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
     EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_LINENUM, FALSE).kind, BulkPlan::LITERAL);
     EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::NONE);
@@ -577,7 +577,7 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
     ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
     ASSERT_EQ(ul, 101u);  // the long row is the last one indexed, cut by the page
 
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
     BulkPlan plan = PlanBulk(job.target, 1208, VIEW_TEXT, FALSE);
     std::atomic<bool> fDone{false};
@@ -603,7 +603,7 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
     SetViewMode(VIEW_LINENUM);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
     ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
-    ScanJob jobNum;
+    ScanRun jobNum;
     MakeJob(jobNum, "XYZZY", FALSE, TRUE, 0, FALSE);
     jobNum.lMode = VIEW_LINENUM;
     RunScan(jobNum);

@@ -2,7 +2,7 @@
 // ASCII case-ignoring, forward and backward, and a pattern run over the run
 // itself. Each says only where a candidate starts; the scan tests that row
 // on its own, so the row-by-row answer stays the one reported.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <cctype>
 #include <cstring>
