@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pmgpi/pmgpi.h"
+#include "platform/codepage/codepage.h"
 
 namespace {
 

@@ -223,8 +223,7 @@ void NoteExtent(ScanRun& job) {
     ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
     ULONGLONG cbRead = 0, cbFile = 0;
-    if (QueryDocExtent(&ullRows, &ulWidth, &fComplete) != 0 ||
-        QueryDocBytes(&cbRead, &cbFile) != 0)
+    if (QueryDocExtent(&ullRows, &ulWidth, &fComplete) != 0 || QueryDocBytes(&cbRead, &cbFile) != 0)
         return;
     const ULONG ulPermille =
         fComplete || cbFile == 0

@@ -130,6 +130,8 @@ void AnalysePattern(const std::string& strPattern, std::string& strLiteral, bool
 // capitals in the bytes match them.
 const BYTE* FindLiteral(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, bool fNoCase,
                         bool fReverse);
+// Whether any of the cb bytes at pb is 0x80 or above.
+bool HasHighByteSpan(const BYTE* pb, size_t cb);
 // The span finder of SearchRows for a BulkPlan (pv).
 ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit);
 // The byte finder of SearchBytes for a HEX_COLUMN plan (pv): the needle

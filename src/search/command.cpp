@@ -77,8 +77,8 @@ BOOL ScanAndShow(HWND hwnd, BOOL fOpposite = FALSE) {
         spRun->spControl->Cancel();
     if (ulResult != 1) {
         if (!sst.fCancelled)
-            ShowNotFound(hwnd, spRun->fDone.load(std::memory_order_acquire) ? &spRun->result
-                                                                            : nullptr);
+            ShowNotFound(hwnd,
+                         spRun->fDone.load(std::memory_order_acquire) ? &spRun->result : nullptr);
         return FALSE;
     }
     // A hit beyond the rows read is waited for; given up, the view stays.

@@ -107,8 +107,8 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 void FormatProgress(ULONGLONG ullStart, ULONGLONG ullNow, BOOL fReverse, ULONGLONG ullRows,
                     ULONG ulReadPermille, PSZ pszOut, ULONG cbOut) {
-    const ULONGLONG cRows = (fReverse ? ullStart - std::min(ullNow, ullStart)
-                                      : ullNow - std::min(ullNow, ullStart));
+    const ULONGLONG cRows =
+        (fReverse ? ullStart - std::min(ullNow, ullStart) : ullNow - std::min(ullNow, ullStart));
     CHAR szFormat[96] = "";
     if (ullRows == 0) {
         LoadResString(IDS_SEARCHED, szFormat, sizeof szFormat);
@@ -157,10 +157,10 @@ void SearchRun::Done(const ScanResult& r) {
     result = r;
     fDone.store(true, std::memory_order_release);
     if (!r.fCancelled)
-        WinPostMsg(hwndDlg, UM_SEARCHDONE, MPFROMSHORT(r.fFound ? 1 : 0),
-                   r.fFound ? MPFROM2SHORT(static_cast<USHORT>(r.ullRow),
-                                           static_cast<USHORT>(r.ullColumn))
-                            : MPVOID);
+        WinPostMsg(
+            hwndDlg, UM_SEARCHDONE, MPFROMSHORT(r.fFound ? 1 : 0),
+            r.fFound ? MPFROM2SHORT(static_cast<USHORT>(r.ullRow), static_cast<USHORT>(r.ullColumn))
+                     : MPVOID);
 }
 
 MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {

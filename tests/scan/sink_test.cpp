@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,10 +135,10 @@ TEST_F(SinkTest, EveryHitAndTheCountAreTheRowByRowOnes) {
         BOOL fReverse;
     };
     const Case aCases[] = {
-        {"needle", FALSE, FALSE, 0, FALSE},    {"needle", FALSE, TRUE, 0, FALSE},
-        {"needle", FALSE, FALSE, 2999, TRUE},  {"Needle", FALSE, TRUE, 1500, TRUE},
-        {"\\d+-\\d+", TRUE, TRUE, 0, FALSE},   {"\\d+-\\d+", TRUE, TRUE, 2999, TRUE},
-        {"ne+dle$", TRUE, FALSE, 100, FALSE},  {"absent", FALSE, FALSE, 0, FALSE},
+        {"needle", FALSE, FALSE, 0, FALSE},   {"needle", FALSE, TRUE, 0, FALSE},
+        {"needle", FALSE, FALSE, 2999, TRUE}, {"Needle", FALSE, TRUE, 1500, TRUE},
+        {"\\d+-\\d+", TRUE, TRUE, 0, FALSE},  {"\\d+-\\d+", TRUE, TRUE, 2999, TRUE},
+        {"ne+dle$", TRUE, FALSE, 100, FALSE}, {"absent", FALSE, FALSE, 0, FALSE},
         {"line 1", FALSE, TRUE, 2999, TRUE},
     };
     for (const Case& c : aCases) {
@@ -194,8 +195,7 @@ TEST_F(SinkTest, EveryHitAndTheCountAreTheRowByRowOnes) {
             Recorder stop;
             stop.cStopAfter = 2;
             RunScan(job, stop);
-            EXPECT_EQ(stop.vHits,
-                      std::vector<Found>(vExpected.begin(), vExpected.begin() + 2))
+            EXPECT_EQ(stop.vHits, std::vector<Found>(vExpected.begin(), vExpected.begin() + 2))
                 << strCase;
             EXPECT_EQ(stop.cDone, 1) << strCase;
         }
@@ -220,6 +220,19 @@ TEST_F(SinkTest, AScanOnItsOwnThreadHoldsItsSinkUntilDone) {
     EXPECT_EQ(spSink->vHits, vExpected);
     EXPECT_EQ(spSink->cDone, 1);
     EXPECT_EQ(spSink->cAfterDone, 0);
+    // A cancelled scan tells no hit, even one a few rows on, and still
+    // ends with Done, which says it was cancelled.
+    for (ScanWant want : {SCAN_FIRST, SCAN_EVERY, SCAN_COUNT}) {
+        ScanJob jobCancelled = job;
+        jobCancelled.want = want;
+        const std::atomic<bool> fCancel{true};
+        Recorder cancelled;
+        RunScan(jobCancelled, cancelled, &fCancel);
+        EXPECT_TRUE(cancelled.vHits.empty()) << want;
+        EXPECT_EQ(cancelled.cDone, 1) << want;
+        EXPECT_TRUE(cancelled.result.fCancelled) << want;
+        EXPECT_FALSE(cancelled.result.fFound) << want;
+    }
     // A pattern that does not compile is not found, and Done still comes.
     Recorder bad;
     ScanJob jobBad = job;
