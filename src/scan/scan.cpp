@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/doscalls/doscalls.h"
+#include "platform/utf8cut.h"
 
 namespace {
 
@@ -83,23 +84,22 @@ struct LoadWatch {
     }
 };
 
-// Under 1208 a window starts and ends at a character: the place ib of the
+// Under UTF-8 a window starts and ends at a character: the place ib of the
 // cb bytes at pch moved forward past the bytes that continue one.
 ULONG CharStart(ULONG ulCodePage, const char* pch, ULONG cb, ULONG ib) {
-    if (ulCodePage != 1208)
+    if (ulCodePage != CP_UTF8)
         return ib;
-    for (ULONG k = 0; k < 3 && ib < cb && (static_cast<UCHAR>(pch[ib]) & 0xC0) == 0x80; ++k)
-        ++ib;
-    return ib;
+    const ULONG cbMost = ib < cb ? std::min<ULONG>(3, cb - ib) : 0;
+    return static_cast<ULONG>(kv::Utf8SkipContinuation(pch, ib, cbMost));
 }
 
-// The characters among the cb bytes at pch (bytes, but under 1208).
+// The characters among the cb bytes at pch (bytes, but under UTF-8).
 ULONGLONG CharsIn(ULONG ulCodePage, const char* pch, ULONG cb) {
-    if (ulCodePage != 1208)
+    if (ulCodePage != CP_UTF8)
         return cb;
     ULONG cContinuing = 0;
     for (ULONG i = 0; i < cb; ++i)
-        cContinuing += (static_cast<UCHAR>(pch[i]) & 0xC0) == 0x80 ? 1 : 0;
+        cContinuing += kv::Utf8IsContinuation(static_cast<UCHAR>(pch[i])) ? 1 : 0;
     return cb - cContinuing;
 }
 
@@ -128,11 +128,12 @@ RowResult TestLongRow(StretchResult& res, RowMatcher& matcher, std::vector<char>
             return RowResult::NONE;
         const bool fRowEnd = ib - cbContext + cb >= rp.cchRow;
         ULONG cbTest = cb;
-        if (!fRowEnd && ulCodePage == 1208) {
+        if (!fRowEnd && ulCodePage == CP_UTF8) {
             // The window ends before its last character, which may go on
             // past it; the next window holds it whole.
             ULONG ib1 = cb - 1;
-            while (ib1 > cbContext && cb - ib1 < 4 && (static_cast<UCHAR>(buf[ib1]) & 0xC0) == 0x80)
+            while (ib1 > cbContext && cb - ib1 < 4 &&
+                   kv::Utf8IsContinuation(static_cast<UCHAR>(buf[ib1])))
                 --ib1;
             cbTest = ib1;
         }
