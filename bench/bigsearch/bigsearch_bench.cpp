@@ -28,8 +28,8 @@ bool OpenWhole() {
     if (fOpen)
         return true;
     SetReadPace(0, FALSE);
-    ULONGLONG ulReady = 0;
-    if (OpenDocument(LogPath().c_str(), 51, &ulReady) != 0)
+    ULONGLONG ullReady = 0;
+    if (OpenDocument(LogPath().c_str(), 51, &ullReady) != 0)
         return false;
     for (;;) {
         ULONGLONG r;

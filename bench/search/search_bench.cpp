@@ -20,8 +20,8 @@ std::string LogPath() {
 
 bool OpenWhole(const std::string& path) {
     SetReadPace(0, FALSE);
-    ULONGLONG ulReady = 0;
-    if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
+    ULONGLONG ullReady = 0;
+    if (OpenDocument(path.c_str(), 51, &ullReady) != 0)
         return false;
     for (;;) {
         ULONG w;
@@ -78,10 +78,10 @@ void BM_Scan(benchmark::State& state) {
         benchmark::DoNotOptimize(job.ullRow);
     }
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL f;
-    QueryDocExtent(&ulRows, &ulWidth, &f);
-    state.counters["rows"] = ulRows;
+    QueryDocExtent(&ullRows, &ulWidth, &f);
+    state.counters["rows"] = ullRows;
     state.counters["found"] = fFound;
     state.counters["file_bytes"] = FileBytesCovered(lMode);
     state.SetBytesProcessed(static_cast<int64_t>(FileBytesCovered(lMode)) * state.iterations());
@@ -142,8 +142,8 @@ void BM_ScanWhileLoading(benchmark::State& state) {
         SetViewMode(VIEW_TEXT);
         state.ResumeTiming();
         SetReadPace(READ_PACE, TRUE);
-        ULONGLONG ulReady = 0;
-        if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
+        ULONGLONG ullReady = 0;
+        if (OpenDocument(path.c_str(), 51, &ullReady) != 0) {
             state.SkipWithError("cannot open the file");
             break;
         }

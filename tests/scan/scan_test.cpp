@@ -69,8 +69,8 @@ protected:
         return path;
     }
     static void Open(const std::string& path, bool fWait = true) {
-        ULONGLONG ul = 0;
-        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
+        ULONGLONG ull = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ull), 0);
         for (int i = 0; fWait && i < 20000; ++i) {
             BOOL f = FALSE;
             ULONG w;

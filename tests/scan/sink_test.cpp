@@ -71,8 +71,8 @@ protected:
     void OpenWhole(const std::string& bytes) {
         const std::string path = m_dir + "/f" + std::to_string(m_cFiles++);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        ULONGLONG ul = 0;
-        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
+        ULONGLONG ull = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ull), 0);
         for (int i = 0; i < 20000; ++i) {
             BOOL f = FALSE;
             ULONG w;
