@@ -6,7 +6,6 @@
 
 #include "platform/pmdef.h"
 
-
 // Every byte is one character, as in the hex view's character column: under
 // 1208 a byte of 0x80 and above is then taken as in 850.
 #define CPD_SINGLEBYTE 0x0001L
