@@ -29,7 +29,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 
 # The Qt layers stay out of the thread build: Qt itself is not built for
-# ThreadSanitizer. The threads are the document's.
+# ThreadSanitizer. The threads are the document's and the scan's.
 cmake -S . -B build-thread -DKIVPM_CORE_ONLY=ON -DKIVPM_SANITIZE=thread \
       -DKIVPM_BUILD_BENCH=OFF -DKIVPM_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-thread -j"$jobs"

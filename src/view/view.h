@@ -46,18 +46,6 @@ struct ViewState {
 
 extern ViewState vs;
 
-// The view mode under the name of the setting it replaced, for the sources
-// that still say lViewMode: reads and writes go to the document's mode
-// (QueryViewMode, SetViewMode). To go once nothing uses the name.
-struct ViewModeAlias {
-    operator ViewMode() const { return QueryViewMode(); }
-    const ViewModeAlias& operator=(ViewMode lMode) const {
-        SetViewMode(lMode);
-        return *this;
-    }
-};
-inline constexpr ViewModeAlias lViewMode{};
-
 // Fonts and the character cell.
 void MeasureCell(HWND hwndClient);
 // Realises pfatActive (or the default font) and usCodePage in hps and reads

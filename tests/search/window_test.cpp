@@ -714,9 +714,9 @@ protected:
             TestSeamPress(hwndDlg, idButton);
         });
     }
-    static ULONGLONG CentredTop(ULONGLONG ulRow) {
+    static ULONGLONG CentredTop(ULONGLONG ullRow) {
         const ULONG ulPage = vs.cyClient / vs.cyRow;
-        return ulRow - ulPage / 2;
+        return ullRow - ulPage / 2;
     }
 };
 
@@ -762,9 +762,9 @@ TEST_F(GotoLine, ALineOfALoadingFileIsWaitedForAndCentred) {
     Start({WriteFile(s)});
     WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
     WinUpdateWindow(hwndClient);
-    ULONGLONG ulRead = 0;
-    QueryRowsRead(&ulRead);
-    ASSERT_LT(ulRead, 90000u);
+    ULONGLONG ullRead = 0;
+    QueryRowsRead(&ullRead);
+    ASSERT_LT(ullRead, 90000u);
     const size_t cPointers = TestSeamPointers().size();
     AnswerGoto("90000");
     Command(IDM_GOTO);
