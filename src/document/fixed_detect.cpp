@@ -31,9 +31,10 @@ constexpr std::array<BYTE, 256> MakeClasses() {
     std::array<BYTE, 256> a{};
     for (int b = 0; b < 256; ++b) {
         const int hi = b >> 4, lo = b & 15;
-        const bool fLetterRow = hi == 0x8 || hi == 0x9 || hi == 0xA || hi == 0xC || hi == 0xD ||
-                                hi == 0xE;
-        const bool fLetter = fLetterRow && lo >= 1 && lo <= 9 && !((hi == 0xA || hi == 0xE) && lo == 1);
+        const bool fLetterRow =
+            hi == 0x8 || hi == 0x9 || hi == 0xA || hi == 0xC || hi == 0xD || hi == 0xE;
+        const bool fLetter =
+            fLetterRow && lo >= 1 && lo <= 9 && !((hi == 0xA || hi == 0xE) && lo == 1);
         BYTE c;
         if (b == 0x40)
             c = BC_BLANK;
@@ -54,16 +55,17 @@ constexpr std::array<BYTE, 256> MakeClasses() {
 
 constexpr std::array<BYTE, 256> kabClass = MakeClasses();
 
-constexpr ULONG MIN_RECORDS = 4;         // whole records the sample must hold
-constexpr ULONG MIN_RECORDS_SHORT = 8;   // ... before a short last record: with fewer,
-                                         // lengths near a multiple agree nearly as well
-constexpr double KAPPA_MIN = 0.5;        // the agreement a length needs
-constexpr double KAPPA_TIE = 0.05;       // this near the best counts as as good
-constexpr double KAPPA_MARGIN = 0.25;    // ... and this far above any other length
-constexpr double CHANCE_MAX = 0.95;      // a sample of one kind of byte tells nothing
-constexpr double SHORT_SLACK = 0.15;     // a short last record may agree this much less
-constexpr ULONG PROBES = 1024;           // bytes compared per length in the quick look
-constexpr ULONG QUICK_CANDIDATES = 8;    // lengths the quick look hands on
+constexpr ULONG MIN_RECORDS = 4;        // whole records the sample must hold
+constexpr ULONG MIN_RECORDS_SHORT = 8;  // ... before a short last record: with fewer,
+                                        // lengths near a multiple agree nearly as well
+constexpr double KAPPA_MIN = 0.5;       // the agreement a length needs
+constexpr double KAPPA_TIE = 0.05;      // this near the best counts as as good
+constexpr double KAPPA_MARGIN = 0.25;   // ... and this far above any other length
+constexpr double CHANCE_MAX = 0.95;     // a sample of one kind of byte tells nothing
+constexpr double SHORT_SLACK = 0.15;    // a short last record may agree this much less
+constexpr ULONG SCORE_BYTES = 65536;    // bytes of records a length is scored on
+constexpr ULONG PROBES = 1024;          // bytes compared per length in the quick look
+constexpr ULONG QUICK_CANDIDATES = 8;   // lengths the quick look hands on
 
 bool IsLineEnd(BYTE b) {
     return b == 0x0A || b == 0x0D || b == EBCDIC_NL || b == EBCDIC_LF;
@@ -181,8 +183,7 @@ ULONG DetectFixedLength(const BYTE* pb, ULONG cb, ULONGLONG cbFile) {
     for (const auto& q : vQuick) {
         if (vTaken.size() == QUICK_CANDIDATES)
             break;
-        if (std::none_of(vTaken.begin(), vTaken.end(),
-                         [&](ULONG l) { return q.second % l == 0; }))
+        if (std::none_of(vTaken.begin(), vTaken.end(), [&](ULONG l) { return q.second % l == 0; }))
             vTaken.push_back(q.second);
     }
     vTry.insert(vTry.end(), vTaken.begin(), vTaken.end());
@@ -204,7 +205,13 @@ ULONG DetectFixedLength(const BYTE* pb, ULONG cb, ULONGLONG cbFile) {
     for (const ULONG l : vTry) {
         const ULONG cbWhole = cb - cb % l;
         const ULONG cbShort = fWholeFile ? cb % l : 0;
-        const double k = KappaOf(pb, cbWhole, l, dChance, pb + cbWhole, cbShort, vCounts);
+        // The records of the first SCORE_BYTES suffice where they are many;
+        // a short last record is held against all of them.
+        const ULONG cbScored =
+            cbShort != 0
+                ? cbWhole
+                : std::min(cbWhole, std::max(SCORE_BYTES - SCORE_BYTES % l, MIN_RECORDS * l));
+        const double k = KappaOf(pb, cbScored, l, dChance, pb + cbWhole, cbShort, vCounts);
         if (k > -1)
             (cbShort == 0 ? vWhole : vShort).push_back({l, k});
     }

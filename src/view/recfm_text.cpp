@@ -29,8 +29,7 @@ void FormatName(const RecordFormat& rf, char* psz, ULONG cb) {
                       sizeof szOrder);
         LoadResString(rf.flVariant & RECV_EXCLUDE ? IDS_RECFMWITHOUT : IDS_RECFMWITH, szLengths,
                       sizeof szLengths);
-        std::snprintf(psz, cb, szFormat, rf.ulFormat == RECFM_VAR ? "V" : "VB", szOrder,
-                      szLengths);
+        std::snprintf(psz, cb, szFormat, rf.ulFormat == RECFM_VAR ? "V" : "VB", szOrder, szLengths);
         return;
     }
     default:

@@ -48,10 +48,10 @@ BYTE Ebcdic(char c) {
     }
 }
 
-const char* const kapszWords[] = {"SMITH",  "JONES",   "MUELLER", "GARCIA", "ROSSI",   "DUBOIS",
-                                  "NOVAK",  "TANAKA",  "OLSEN",   "KOWALSKI", "BROWN", "MARTIN",
-                                  "MAIN ST", "OAK AVE", "HIGH ST", "PARK RD", "BERLIN", "PARIS",
-                                  "CHICAGO", "DALLAS",  "OSAKA",   "MADRID",  "ROMA",  "OSLO"};
+const char* const kapszWords[] = {"SMITH",   "JONES",   "MUELLER", "GARCIA",   "ROSSI",  "DUBOIS",
+                                  "NOVAK",   "TANAKA",  "OLSEN",   "KOWALSKI", "BROWN",  "MARTIN",
+                                  "MAIN ST", "OAK AVE", "HIGH ST", "PARK RD",  "BERLIN", "PARIS",
+                                  "CHICAGO", "DALLAS",  "OSAKA",   "MADRID",   "ROMA",   "OSLO"};
 
 // Fields, each appending its bytes for one record.
 using Field = std::function<void(Rng&, Bytes&)>;
@@ -179,18 +179,23 @@ std::vector<Field> WideRecord(std::size_t cb) {
 
 std::vector<Layout> Layouts() {
     return {
-        {"customers of 80", 80,
+        {"customers of 80",
+         80,
          {Zoned(8), Text(30), Text(20, 1), Text(2, 1), Zoned(5), Packed(5), Blanks(10)}},
-        {"transactions of 45 with packed amounts", 45,
+        {"transactions of 45 with packed amounts",
+         45,
          {Zoned(10), Zoned(8), Binary(4, 24), Packed(6), Text(1, 1), Zoned(4), Packed(8),
           Text(1, 1), Blanks(3)}},
-        {"orders of 60", 60,
+        {"orders of 60",
+         60,
          {Binary(4, 20), Text(25), Packed(7), Packed(3), Text(6, 1), Zoned(8), Blanks(7)}},
         {"keyed records of 64", 64, {Binary(8, 40), Text(40), Packed(8), Binary(8, 16)}},
-        {"print lines of 133", 133,
+        {"print lines of 133",
+         133,
          {Blanks(1), Text(30), Blanks(4), Zoned(6), Blanks(4), Amount(16), Blanks(4), Amount(16),
           Blanks(4), Text(20, 1), Blanks(28)}},
-        {"account histories of 1493", 1493,
+        {"account histories of 1493",
+         1493,
          {Zoned(9), Binary(4, 12),
           Group({Text(30), Packed(8), Zoned(12), Binary(4, 16), Blanks(20)}, 20)},
          true},
@@ -273,8 +278,8 @@ TEST(FixedLengthDetect, RefusesWhatHasNoFixedLength) {
     for (BYTE& b : noise)
         b = static_cast<BYTE>(rng());
     cases.push_back({"random bytes", noise, RECFM_LINES});
-    cases.push_back({"random bytes, short", Bytes(noise.begin(), noise.begin() + 5000),
-                     RECFM_LINES});
+    cases.push_back(
+        {"random bytes, short", Bytes(noise.begin(), noise.begin() + 5000), RECFM_LINES});
     cases.push_back({"zeros", Bytes(100000, 0), RECFM_LINES});
     cases.push_back({"blanks", Bytes(100000, 0x40), RECFM_LINES});
 
