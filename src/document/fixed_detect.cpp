@@ -63,6 +63,7 @@ constexpr double KAPPA_TIE = 0.05;      // this near the best counts as as good
 constexpr double KAPPA_MARGIN = 0.25;   // ... and this far above any other length
 constexpr double CHANCE_MAX = 0.95;     // a sample of one kind of byte tells nothing
 constexpr double SHORT_SLACK = 0.15;    // a short last record may agree this much less
+constexpr ULONG WIDE_UNIT_MAX = 4;      // the longest unit of a wide text encoding
 constexpr ULONG SCORE_BYTES = 65536;    // bytes of records a length is scored on
 constexpr ULONG PROBES = 1024;          // bytes compared per length in the quick look
 constexpr ULONG QUICK_CANDIDATES = 8;   // lengths the quick look hands on
@@ -232,5 +233,14 @@ ULONG DetectFixedLength(const BYTE* pb, ULONG cb, ULONGLONG cbFile) {
         cEnded += IsLineEnd(pb[static_cast<std::size_t>(r + 1) * ulChosen - 1]);
     if (cEnded * 2 >= n)
         return 0;
+    // Units of two or four bytes with LFs among them: text in UTF-16 or
+    // UTF-32 with its line ends, whose zero high bytes agree.
+    if (ulChosen <= WIDE_UNIT_MAX) {
+        ULONG cLf = 0;
+        for (ULONG i = 0; i < cb; ++i)
+            cLf += pb[i] == 0x0A;
+        if (cLf >= std::max<ULONG>(1, cb / 1024))
+            return 0;
+    }
     return ulChosen;
 }

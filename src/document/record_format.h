@@ -161,7 +161,8 @@ RecordFormat DetectRecordFormat(const BYTE* pb, ULONG cb, ULONGLONG cbFile);
 // classes of their columns. The smallest L scoring
 // within 0.05 of the best is taken if it scores at least 0.5 and 0.25
 // above every length that is not its multiple, unless half its records
-// end in a line end byte (lines of one length) or the sample is nearly
+// end in a line end byte (lines of one length), L is 4 or less and LF
+// bytes make one in 1024 (UTF-16 or UTF-32 text), or the sample is nearly
 // all of one class (blanks, zeros) or opens with a byte-order mark.
 ULONG DetectFixedLength(const BYTE* pb, ULONG cb, ULONGLONG cbFile);
 

@@ -317,6 +317,14 @@ TEST(FixedLengthDetect, RefusesWhatHasNoFixedLength) {
         utf16.push_back(0);
     }
     cases.push_back({"UTF-16 text", utf16, RECFM_LINES});
+    // ... and with line ends but without the mark.
+    Bytes utf16Lines;
+    for (int k = 0; k < 20000; ++k) {
+        const char c = k % 23 == 22 ? '\n' : static_cast<char>('a' + rng() % 26);
+        utf16Lines.push_back(static_cast<BYTE>(c));
+        utf16Lines.push_back(0);
+    }
+    cases.push_back({"UTF-16 lines without a byte-order mark", utf16Lines, RECFM_LINES});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
