@@ -96,7 +96,7 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
 USHORT ReopenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady);
 
 // SetDocRecordFormat's further formats: RECFM_AUTOMATIC takes what
-// DetectRecordFormat finds in the file's first DETECT_SAMPLE bytes;
+// DetectRecordFormat finds in the file's first bytes;
 // RECFM_UNLESS_LINES (the default for a file shown in an EBCDIC code page)
 // does so too: the EBCDIC guess needs a sample without CR or LF, and a
 // descriptor chain holding over the whole sample is taken even where CR

@@ -114,7 +114,7 @@ RecordFormat ResolveFormat(HFILE hf, ULONGLONG cbFile) {
         return rf;
     PBYTE pb = ReadBuffer();
     ULONG cbGot = 0;
-    const ULONG cbWant = static_cast<ULONG>(std::min<ULONGLONG>(cbFile, DETECT_SAMPLE));
+    const ULONG cbWant = static_cast<ULONG>(std::min<ULONGLONG>(cbFile, DETECT_FIXED_SAMPLE));
     if (!pb || DosReadAt(hf, 0, pb, cbWant, &cbGot) != NO_ERROR)
         return RecordFormat{};
     // A descriptor chain that holds over the sample is taken also where a

@@ -17,6 +17,22 @@ namespace {
 
 ULONG ulLreclEdit = LRECL_DEFAULT;
 
+// The choice with, under Automatic, the descriptor toggles and the length
+// it found in the file shown: an explicit format chosen next starts from
+// them, and the toggles show them.
+RecordChoice ChoiceAsShown() {
+    RecordChoice rc = rcFile;
+    if (fFileLoaded && RecordChoiceInForce() == RECFM_AUTOMATIC) {
+        RecordFormat rf;
+        QueryDocRecordFormat(&rf);
+        if (rf.ulFormat == RECFM_VAR || rf.ulFormat == RECFM_VARBLK)
+            rc.flVariant = rf.flVariant;
+        if (rf.ulFormat == RECFM_FIXED)
+            rc.ulLrecl = rf.ulLrecl;
+    }
+    return rc;
+}
+
 }  // namespace
 
 MRESULT EXPENTRY LreclDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -86,7 +102,7 @@ void ReopenForRecords(HWND hwndClient) {
 BOOL RecordFormatCommand(HWND hwndClient, USHORT usCmd) {
     if (usCmd < IDM_RECFM_LINES || usCmd > IDM_RECFM_EXCLUDE)
         return FALSE;
-    RecordChoice rc = rcFile;
+    RecordChoice rc = ChoiceAsShown();
     switch (usCmd) {
     case IDM_RECFM_LITTLE:
         rc.flVariant ^= RECV_LITTLE;
@@ -123,9 +139,9 @@ void CheckRecordItems(HWND hwndMenuWnd) {
                              : IDM_RECFM_LINES + std::min<ULONG>(rcFile.ulFormat, RECFM_VARBLK);
     for (USHORT us = IDM_RECFM_LINES; us <= IDM_RECFM_AUTO; ++us)
         SetItemAttr(hwndMenuWnd, us, MIA_CHECKED, us == ulItem);
-    SetItemAttr(hwndMenuWnd, IDM_RECFM_LITTLE, MIA_CHECKED, (rcFile.flVariant & RECV_LITTLE) != 0);
-    SetItemAttr(hwndMenuWnd, IDM_RECFM_EXCLUDE, MIA_CHECKED,
-                (rcFile.flVariant & RECV_EXCLUDE) != 0);
+    const RecordChoice rc = ChoiceAsShown();
+    SetItemAttr(hwndMenuWnd, IDM_RECFM_LITTLE, MIA_CHECKED, (rc.flVariant & RECV_LITTLE) != 0);
+    SetItemAttr(hwndMenuWnd, IDM_RECFM_EXCLUDE, MIA_CHECKED, (rc.flVariant & RECV_EXCLUDE) != 0);
 }
 
 BOOL RecordsChangeWithCodePage() {

@@ -52,10 +52,12 @@ static const DLGITEMRES aPickItems[] = {
 #define FI_GROUP   SS_GROUPBOX | WS_VISIBLE
 #define FI_DISPLAY BS_CHECKBOX | BS_NOPOINTERFOCUS | WS_VISIBLE
 static const DLGITEMRES aFileInfoItems[] = {
-    {WC_STATIC, "Name:", ID_UNNAMED, 8, 139, 32, 8, FI_LABEL},
-    {WC_STATIC, "Path:", ID_UNNAMED, 8, 129, 32, 8, FI_LABEL},
-    {WC_STATIC, "fname", ST_FILENAME, 48, 139, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
-    {WC_STATIC, "fpath", ST_FILEPATH, 48, 129, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "Name:", ID_UNNAMED, 8, 149, 32, 8, FI_LABEL},
+    {WC_STATIC, "Path:", ID_UNNAMED, 8, 139, 32, 8, FI_LABEL},
+    {WC_STATIC, "Records:", ID_UNNAMED, 8, 129, 36, 8, FI_LABEL},
+    {WC_STATIC, "fname", ST_FILENAME, 48, 149, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fpath", ST_FILEPATH, 48, 139, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "frecfm", ST_RECFM, 48, 129, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
     {WC_STATIC, "File Dates", ID_UNNAMED, 8, 74, 182, 49, FI_GROUP},
     {WC_STATIC, "Creation:", ID_UNNAMED, 17, 103, 56, 8, FI_LABEL},
     {WC_STATIC, "Modification:", ID_UNNAMED, 17, 93, 56, 8, FI_LABEL},
@@ -178,7 +180,7 @@ const DLGTEMPLATERES aresDialogs[] = {
     {IDD_PICK, "Select Previous File", 0, 0, 295, 98,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aPickItems, RES_COUNT(aPickItems)},
-    {IDD_FILEINFO, "File Information", 0, 0, 398, 156,
+    {IDD_FILEINFO, "File Information", 0, 0, 398, 166,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aFileInfoItems, RES_COUNT(aFileInfoItems)},
     {IDD_COLORS, "Set Colors", 0, 0, 250, 114,

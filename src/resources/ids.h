@@ -113,6 +113,20 @@
 #define IDS_REOPENED   63
 #define IDS_FILEGONE   64
 #define IDS_REOPENEDN  65  // IDS_REOPENED again since the last key; %lu: how many times
+// The record format in force, as the status line and File Info word it:
+// IDS_RECFMAUTO (%s: what Automatic recognised, or IDS_RECFMNONE before a
+// file is open) or the format alone; V and VB as IDS_RECFMVAR (%s: V or VB,
+// the byte order, what a length counts).
+#define IDS_RECFMLINES   3100
+#define IDS_RECFMEBCDIC  3101
+#define IDS_RECFMFIXED   3102  // %lu: the length
+#define IDS_RECFMVAR     3103
+#define IDS_RECFMBIG     3104
+#define IDS_RECFMLITTLE  3105
+#define IDS_RECFMWITH    3106
+#define IDS_RECFMWITHOUT 3107
+#define IDS_RECFMAUTO    3108
+#define IDS_RECFMNONE    3109
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP IDS_PROFILEERROR
@@ -145,6 +159,7 @@
 #define ST_FILESIZE     4006
 #define ST_ALLOCSIZE    4007
 #define ST_EASIZE       4008
+#define ST_RECFM        3110  // File Info: the record format in force
 #define CB_READONLY     4009
 #define CB_ARCHIVE      4010
 #define CB_HIDDEN       4011

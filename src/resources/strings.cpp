@@ -49,5 +49,15 @@ const STRINGRES aresStrings[] = {
     {IDS_REOPENED, "reopened from the start"},
     {IDS_FILEGONE, "no longer on disk"},
     {IDS_REOPENEDN, "reopened from the start %lu times"},
+    {IDS_RECFMLINES, "Lines"},
+    {IDS_RECFMEBCDIC, "EBCDIC lines"},
+    {IDS_RECFMFIXED, "Fixed length %lu"},
+    {IDS_RECFMVAR, "%s, %s, %s"},
+    {IDS_RECFMBIG, "big-endian"},
+    {IDS_RECFMLITTLE, "little-endian"},
+    {IDS_RECFMWITH, "lengths with the RDW"},
+    {IDS_RECFMWITHOUT, "lengths without the RDW"},
+    {IDS_RECFMAUTO, "Automatic: %s"},
+    {IDS_RECFMNONE, "Automatic"},
 };
 const ULONG cresStrings = RES_COUNT(aresStrings);

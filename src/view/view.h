@@ -89,6 +89,11 @@ void ApplyRecordChoice();
 // The format ApplyRecordChoice asks for: RECFM_AUTOMATIC also for the
 // default under an EBCDIC code page.
 ULONG RecordChoiceInForce();
+// The record format in force as the status line and File Info show it,
+// in psz (cb bytes with the terminator): the format of the file shown
+// ("Fixed length 80"), under Automatic what it recognised ("Automatic: V,
+// big-endian, lengths without the RDW"); with no file, the choice.
+void FormatRecordFormatText(char* psz, ULONG cb);
 // The same, then puts the view at a remembered place and mode (ullTopRow
 // NO_ROW: the beginning), whether the file loaded or not, gives the mode to
 // the formatter and repaints. The one place a remembered place is restored.
