@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <vector>
 #include <string.h>
 
 namespace {
@@ -371,12 +373,76 @@ void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart
         *pcchFile = cchFile;
 }
 
-ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWidth) {
+namespace {
+
+// ExpandTabs to the next stop: a tab's blanks depend on the columns before
+// it, so the row is expanded front to back into a buffer kept for the
+// thread and copied back.
+ULONG ExpandTabsToStops(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, const TabRule& rule) {
+    const ULONG cb = *pcbLength;
+    if (!std::memchr(pchRow, '\t', cb))
+        return cb;
+    thread_local std::vector<char> vchOut;
+    TabColumns cols;
+    unsigned long long cbAll = 0;
+    ULONG cbOut = 0;
+    bool fStopped = false;  // a tab stayed: the rest is copied as it is
+    try {
+        vchOut.resize(std::max<ULONG>(cb, std::min(cbCapacity, cb + 64 * rule.usWidth)));
+    } catch (const std::bad_alloc&) {
+        fStopped = true;  // no room to expand into: every tab stays
+    }
+    for (ULONG ib = 0; ib < cb; ++ib) {
+        const ULONG cchBlanks = TakeTabByte(rule, &cols, static_cast<BYTE>(pchRow[ib]));
+        cbAll += cchBlanks != 0 ? cchBlanks : 1;
+        if (fStopped)
+            continue;
+        if (cchBlanks == 0) {
+            vchOut[cbOut++] = pchRow[ib];
+            continue;
+        }
+        // The blanks and the rest of the row unexpanded must fit.
+        if (cbOut + static_cast<unsigned long long>(cchBlanks) + (cb - ib - 1) > cbCapacity) {
+            fStopped = true;
+            // The rest moves right by what the tabs before it grew.
+            std::memmove(pchRow + cbOut, pchRow + ib, cb - ib);
+            std::memcpy(pchRow, vchOut.data(), cbOut);
+            *pcbLength = cbOut + (cb - ib);
+            continue;
+        }
+        if (vchOut.size() < cbOut + cchBlanks + (cb - ib - 1)) {
+            try {
+                vchOut.resize(std::min<unsigned long long>(
+                    cbCapacity, 2 * (cbOut + static_cast<unsigned long long>(cchBlanks) + cb)));
+            } catch (const std::bad_alloc&) {
+                fStopped = true;
+                std::memmove(pchRow + cbOut, pchRow + ib, cb - ib);
+                std::memcpy(pchRow, vchOut.data(), cbOut);
+                *pcbLength = cbOut + (cb - ib);
+                continue;
+            }
+        }
+        std::memset(vchOut.data() + cbOut, ' ', cchBlanks);
+        cbOut += cchBlanks;
+    }
+    if (!fStopped) {
+        std::memcpy(pchRow, vchOut.data(), cbOut);
+        *pcbLength = cbOut;
+    }
+    return static_cast<ULONG>(std::min<unsigned long long>(cbAll, 0xFFFFFFFFull));
+}
+
+}  // namespace
+
+ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, const TabRule& rule) {
     if (!pchRow || !pcbLength)
         return 0;
     const ULONG cb = *pcbLength;
+    const USHORT usTabWidth = rule.usWidth;
     if (cb == 0 || usTabWidth == 0)
         return cb;
+    if (rule.fStops)
+        return ExpandTabsToStops(pchRow, pcbLength, cbCapacity, rule);
     if (usTabWidth == 1) {
         std::replace(pchRow, pchRow + cb, '\t', ' ');
         return cb;
