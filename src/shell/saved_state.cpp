@@ -29,6 +29,7 @@ void ReadSettingsStep(HWND hwndClient) {
     usCodePage = usCp;
     usTabWidth = usTab;
     rcGlobal = UnpackRecordChoice(ReadSettingsRecFormat());
+    fTabStops = (ReadSettingsFlags() & SETF_TABSTOPS) != 0;
     rcFile = rcGlobal;
     if (fat.usRecordLength != 0) {
         // The face name is used as a C string; a damaged record must not
@@ -73,7 +74,8 @@ MRESULT SaveApplication(HWND hwndClient) {
         HistoryDeleteFront();
     const BOOL fWritten =
         WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
-                      lViewMode, cbFileList, PackRecordChoice(rcGlobal));
+                      lViewMode, cbFileList, PackRecordChoice(rcGlobal),
+                      fTabStops ? SETF_TABSTOPS : 0);
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)
