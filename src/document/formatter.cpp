@@ -386,49 +386,45 @@ ULONG ExpandTabsToStops(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, const Ta
     TabColumns cols;
     unsigned long long cbAll = 0;
     ULONG cbOut = 0;
-    bool fStopped = false;  // a tab stayed: the rest is copied as it is
+    ULONG ibStop = cb;  // the first tab that stays: from it the row stays as it is
     try {
         vchOut.resize(std::max<ULONG>(cb, std::min(cbCapacity, cb + 64 * rule.usWidth)));
     } catch (const std::bad_alloc&) {
-        fStopped = true;  // no room to expand into: every tab stays
+        ibStop = 0;  // no room to expand into: every tab stays
     }
     for (ULONG ib = 0; ib < cb; ++ib) {
         const ULONG cchBlanks = TakeTabByte(rule, &cols, static_cast<BYTE>(pchRow[ib]));
         cbAll += cchBlanks != 0 ? cchBlanks : 1;
-        if (fStopped)
+        if (ibStop != cb)
             continue;
         if (cchBlanks == 0) {
             vchOut[cbOut++] = pchRow[ib];
             continue;
         }
         // The blanks and the rest of the row unexpanded must fit.
-        if (cbOut + static_cast<unsigned long long>(cchBlanks) + (cb - ib - 1) > cbCapacity) {
-            fStopped = true;
-            // The rest moves right by what the tabs before it grew.
-            std::memmove(pchRow + cbOut, pchRow + ib, cb - ib);
-            std::memcpy(pchRow, vchOut.data(), cbOut);
-            *pcbLength = cbOut + (cb - ib);
+        const unsigned long long cbNeed =
+            cbOut + static_cast<unsigned long long>(cchBlanks) + (cb - ib - 1);
+        if (cbNeed > cbCapacity) {
+            ibStop = ib;
             continue;
         }
-        if (vchOut.size() < cbOut + cchBlanks + (cb - ib - 1)) {
+        if (vchOut.size() < cbNeed) {
             try {
-                vchOut.resize(std::min<unsigned long long>(
-                    cbCapacity, 2 * (cbOut + static_cast<unsigned long long>(cchBlanks) + cb)));
+                vchOut.resize(std::min<unsigned long long>(cbCapacity, 2 * cbNeed));
             } catch (const std::bad_alloc&) {
-                fStopped = true;
-                std::memmove(pchRow + cbOut, pchRow + ib, cb - ib);
-                std::memcpy(pchRow, vchOut.data(), cbOut);
-                *pcbLength = cbOut + (cb - ib);
+                ibStop = ib;
                 continue;
             }
         }
         std::memset(vchOut.data() + cbOut, ' ', cchBlanks);
         cbOut += cchBlanks;
     }
-    if (!fStopped) {
+    // The rest from the tab that stays moves right by what the tabs before
+    // it grew (every byte gives at least one character: cbOut >= ibStop).
+    std::memmove(pchRow + cbOut, pchRow + ibStop, cb - ibStop);
+    if (cbOut != 0)
         std::memcpy(pchRow, vchOut.data(), cbOut);
-        *pcbLength = cbOut;
-    }
+    *pcbLength = cbOut + (cb - ibStop);
     return static_cast<ULONG>(std::min<unsigned long long>(cbAll, 0xFFFFFFFFull));
 }
 
