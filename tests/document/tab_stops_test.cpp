@@ -205,3 +205,30 @@ TEST_F(DocTest, LongRowPartsAgreeWithTheReference) {
         }
     }
 }
+
+// Bytes of every kind mixed (tabs, ASCII, leads, continuation bytes, bytes
+// no UTF-8 character starts with), cut and broken sequences among them:
+// the expansion keeps to the painter's split of the row.
+TEST(TabStops, MixedBytesAgreeWithTheReference) {
+    const unsigned char aBytes[] = {'\t', 'a', ' ', 0x80, 0xA9, 0xBF, 0xC1, 0xC2,
+                                    0xC3, 0xDF, 0xE0, 0xE2, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x05};
+    unsigned long long ullState = 88172645463325252ull;  // a fixed xorshift sequence
+    auto next = [&] {
+        ullState ^= ullState << 13;
+        ullState ^= ullState >> 7;
+        ullState ^= ullState << 17;
+        return ullState;
+    };
+    for (int iRow = 0; iRow < 2000; ++iRow) {
+        std::string s;
+        const int cb = static_cast<int>(next() % 40);
+        for (int i = 0; i < cb; ++i)
+            s += static_cast<char>(aBytes[next() % sizeof aBytes]);
+        for (const bool fUtf8 : {false, true}) {
+            const USHORT w = static_cast<USHORT>(2 + next() % 7);
+            SCOPED_TRACE(::testing::PrintToString(s) + " width " + std::to_string(w) +
+                         (fUtf8 ? " UTF-8" : ""));
+            ASSERT_EQ(Expand(s, TabRule(w, TRUE, fUtf8)), Reference(s, w, fUtf8));
+        }
+    }
+}
