@@ -144,7 +144,8 @@ void ExtendMarks(RowMarks& m, ULONGLONG cbText, ULONGLONG ullColumn, bool fToEnd
         ULONGLONG cbSeen = 0;
         if (m.rule.fStops) {
             TabColumns cols = m.aCols.back();
-            const ULONGLONG cch = StopColumns(m.rule, &cols, m.ibStart + ibSpan, MARK_SPAN, &cbSeen);
+            const ULONGLONG cch =
+                StopColumns(m.rule, &cols, m.ibStart + ibSpan, MARK_SPAN, &cbSeen);
             if (cbSeen < MARK_SPAN)
                 return;
             try {
@@ -278,7 +279,8 @@ ULONG ExpandPart(const BYTE* pb, ULONG cb, ULONG cchInto, const TabRule& rule, T
         if (cchTab == 0) {
             pchOut[cch++] = ch;
         } else {
-            const ULONG cchBlanks = std::min<ULONG>(cchTab - std::min(cchInto, cchTab), cchRoom - cch);
+            const ULONG cchBlanks =
+                std::min<ULONG>(cchTab - std::min(cchInto, cchTab), cchRoom - cch);
             std::memset(pchOut + cch, ' ', cchBlanks);
             cch += cchBlanks;
         }

@@ -293,7 +293,7 @@ TEST_F(TabsTest, TheStopCheckBoxLinesUpTheColumns) {
             ASSERT_NE(c, nullptr);
             EXPECT_EQ(c->strText, "Tabs move to the next ~stop");
             EXPECT_TRUE(c->fVisible && c->fEnabled);
-            EXPECT_EQ(c->usCheck, fCheck ? 0 : 1);  // as it was: the other way
+            EXPECT_EQ(c->usCheck, fCheck ? 0 : 1);       // as it was: the other way
             EXPECT_TRUE(TestSeamPress(h, CB_TABSTOPS));  // a click toggles it
             EXPECT_EQ(TestSeamSnapshot(h).Control(CB_TABSTOPS)->usCheck, fCheck ? 1 : 0);
             TestSeamPress(h, usButton);

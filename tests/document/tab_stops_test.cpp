@@ -107,8 +107,8 @@ TEST(TabStops, ExpandTabsMovesToTheNextStop) {
 // A tab at every position of a row, in widths 2 to 9, with ASCII, UTF-8
 // and EBCDIC bytes before it.
 TEST(TabStops, ATabAtEveryPositionAgreesWithTheReference) {
-    const std::string aPieces[] = {"x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC1",
-                                   "\x85"};
+    const std::string aPieces[] = {"x",    "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                   "\xC1", "\x85"};
     for (USHORT w = 2; w <= 9; ++w) {
         for (const bool fUtf8 : {false, true}) {
             for (const std::string& piece : aPieces) {
@@ -157,8 +157,8 @@ TEST_F(DocTest, LongRowPartsAgreeWithTheReference) {
     // Tabs at every distance from each other, UTF-8 characters of every
     // length, EBCDIC letters; several spans long.
     std::string row;
-    const std::string aPieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC1\xC2",
-                                   "\x85"};
+    const std::string aPieces[] = {"a",        "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                   "\xC1\xC2", "\x85"};
     for (unsigned i = 0; row.size() < 3 * 65536 + 5000; ++i) {
         for (unsigned k = 0; k < i % 11; ++k)
             row += aPieces[(i + k) % 6];
@@ -210,8 +210,8 @@ TEST_F(DocTest, LongRowPartsAgreeWithTheReference) {
 // no UTF-8 character starts with), cut and broken sequences among them:
 // the expansion keeps to the painter's split of the row.
 TEST(TabStops, MixedBytesAgreeWithTheReference) {
-    const unsigned char aBytes[] = {'\t', 'a', ' ', 0x80, 0xA9, 0xBF, 0xC1, 0xC2,
-                                    0xC3, 0xDF, 0xE0, 0xE2, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x05};
+    const unsigned char aBytes[] = {'\t', 'a',  ' ',  0x80, 0xA9, 0xBF, 0xC1, 0xC2, 0xC3,
+                                    0xDF, 0xE0, 0xE2, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x05};
     unsigned long long ullState = 88172645463325252ull;  // a fixed xorshift sequence
     auto next = [&] {
         ullState ^= ullState << 13;
