@@ -101,7 +101,7 @@ ULONGLONG CountTabs(ULONGLONG ib, ULONGLONG cb, ULONGLONG* pcbSeen) {
     return cTabs;
 }
 
-// The marks of the row starting at ibStart for this tab width, made empty
+// The marks of the row starting at ibStart for this tab rule, made empty
 // when they are not kept yet. The caller holds mtxMarks.
 RowMarks& MarksOf(ULONGLONG ullRow, ULONGLONG ibStart, const TabRule& ruleUsed, ULONG cchPrefix) {
     // Tabs of a fixed width take the same columns in any page and after any
@@ -148,15 +148,14 @@ void ExtendMarks(RowMarks& m, ULONGLONG cbText, ULONGLONG ullColumn, bool fToEnd
                 StopColumns(m.rule, &cols, m.ibStart + ibSpan, MARK_SPAN, &cbSeen);
             if (cbSeen < MARK_SPAN)
                 return;
+            // Room for both first: the two lists stay of one length.
             try {
                 m.aCols.reserve(m.aCols.size() + 1);
                 m.aullColumn.push_back(m.aullColumn.back() + cch);
-                m.aCols.push_back(cols);
             } catch (const std::bad_alloc&) {
-                if (m.aullColumn.size() > m.aCols.size())
-                    m.aullColumn.pop_back();
                 return;
             }
+            m.aCols.push_back(cols);
             continue;
         }
         const ULONGLONG cTabs = CountTabs(m.ibStart + ibSpan, MARK_SPAN, &cbSeen);
