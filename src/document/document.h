@@ -207,6 +207,36 @@ BOOL ReaderHurried();
 // and the file is still loading; a hex row is read where it lies.
 USHORT FetchRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength);
 
+// How the tabs of a row are expanded: each into usWidth blanks (the
+// default), or with fStops to the next column that is a multiple of
+// usWidth, as a terminal does. Columns are counted from the row's start,
+// a line-number prefix included; under UTF-8 (fUtf8) a character takes
+// one column whatever its bytes, as the painter splits the row: a lead
+// byte 0xC2 to 0xF4 with its continuation bytes, every other byte alone.
+// Width 0: tabs stay; width 1: one blank each, in either mode.
+struct TabRule {
+    USHORT usWidth = 8;
+    BOOL fStops = FALSE;
+    BOOL fUtf8 = FALSE;
+    TabRule(USHORT usTabWidth = 8, BOOL fTabStops = FALSE, BOOL fUtf8Page = FALSE)
+        : usWidth(usTabWidth), fStops(fTabStops && usTabWidth > 1), fUtf8(fUtf8Page) {}
+    bool operator==(const TabRule&) const = default;
+};
+
+// Columns counted byte by byte as a row is expanded under a TabRule: the
+// one place that knows how wide a tab is where it stands.
+struct TabColumns {
+    ULONGLONG ullColumn = 0;  // columns of the characters finished so far
+    BYTE cbSeq = 0;           // bytes of an unfinished UTF-8 character taken
+    BYTE cbNeed = 0;          // its length; 0 when none is open
+    bool operator==(const TabColumns&) const = default;
+};
+// The blanks a tab becomes at the columns c has reached (c is then past
+// the tab). A byte that is no tab: takes it and returns 0.
+ULONG TakeTabByte(const TabRule& rule, TabColumns* pc, BYTE b);
+// Ends the row: an unfinished UTF-8 character counts a column a byte.
+void EndTabColumns(TabColumns* pc);
+
 // A part of a row of the text views: what FetchRowPart wrote.
 struct RowPart {
     ULONG cchPart;    // characters written
@@ -218,15 +248,15 @@ struct RowPart {
 };
 
 // Formats the characters ichFrom onward of text row ullRow, with its tabs
-// expanded as ExpandTabs does (usTabWidth blanks each), into pchPart: at
+// expanded as ExpandTabs does under rule, into pchPart: at
 // most cchCapacity of them, fewer where the row ends; a part may begin
 // inside a tab's blanks. Reads only the bytes the part needs; to find
 // where character ichFrom lies it keeps, per recently used row and tab
-// width, the column at every 64 KiB of the row's bytes, learnt the first
+// rule, the column at every 64 KiB of the row's bytes, learnt the first
 // time the row is reached that far (tabs of width 0 or 1 need nothing).
 // Waits for the row like FetchRow; DOC_FAILED as FetchRow fails, and in
 // the hex view (its rows are short: FetchRow gives them whole).
-USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH pchPart,
+USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, const TabRule& rule, PCH pchPart,
                     ULONG cchCapacity, RowPart* prp);
 
 // Waits, while the file is loading, until row ullRow of the current mode is
@@ -274,14 +304,15 @@ void ConvertTopRow(ULONGLONG* pullRow, BOOL fToHex);
 // has no file part (*pichStart = cbLength, *pcchFile = 0).
 void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart, PULONG pcchFile);
 
-// Expands the tabs of a fetched row in place, each into exactly usTabWidth
-// blanks (0: tabs stay; 1: one blank each). *pcbLength is the row's length
+// Expands the tabs of a fetched row in place as rule says: each into
+// exactly its width in blanks, or to the next stop (0: tabs stay; 1: one
+// blank each). *pcbLength is the row's length
 // before and after; the row may grow up to cbCapacity bytes: the first tab
 // that would take it further stays, as do all after it. Returns the length
 // the row has with every tab expanded (more than *pcbLength when some
 // stayed, so that the caller can grow its buffer and call again), at most
 // 0xFFFFFFFF. The tab width is the caller's setting.
-ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWidth);
+ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, const TabRule& rule);
 
 // ---------------------------------------------------------------------------
 // Rows searched as one run of bytes

@@ -133,6 +133,11 @@ static_assert(sizeof(FileListField) == 2);
 // the low byte, its variant flags in the next and the fixed length in the
 // high word. The Settings record may carry one for files never seen, in
 // 4 bytes after its layout (a reader of the layout alone ignores them).
+//
+// After those 4 bytes the Settings record may carry 4 bytes of SETF_*
+// flags, written only when one is set (the record format's 4 bytes are
+// then written too, 0 for the default): a user who sets none keeps the
+// record byte for byte as it was.
 #define REC_WORD(ulFormat, flVariant, ulLrecl) \
     (((ulFormat) + 1) | (((flVariant)&0xFF) << 8) | (((ulLrecl)&0xFFFF) << 16))
 // A chosen format as stored (REC_WORD), and back: FALSE for 0 (the
@@ -140,6 +145,8 @@ static_assert(sizeof(FileListField) == 2);
 // a fixed length outside LRECL_MIN to LRECL_MAX comes back LRECL_DEFAULT.
 ULONG PackRecWord(ULONG ulFormat, ULONG flVariant, ULONG ulLrecl);
 BOOL UnpackRecWord(ULONG ulWord, PULONG pulFormat, PULONG pflVariant, PULONG pulLrecl);
+
+#define SETF_TABSTOPS 0x00000001u  // tabs move to the next stop (fTabStops)
 
 #define WINDOW_STATE_MASK 0x0C00
 
@@ -152,9 +159,11 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLON
                   PUSHORT pusCodePage, PUSHORT pusTabWidth, PLONG plViewMode, PULONG pcbFileList);
 BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
                    USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList,
-                   ULONG ulRecFormat = 0);
+                   ULONG ulRecFormat = 0, ULONG flSettings = 0);
 // The REC_WORD stored after the Settings record's layout; 0 when none is.
 ULONG ReadSettingsRecFormat();
+// The SETF_* flags stored after it; 0 when none are.
+ULONG ReadSettingsFlags();
 // Pushes every stored entry whose path exists, oldest first; returns their
 // number. A damaged record is read only as far as it is sound. What it
 // read is what this instance has seen stored (see WriteFileList).

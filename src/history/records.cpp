@@ -122,7 +122,7 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLON
 
 BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
                    USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList,
-                   ULONG ulRecFormat) {
+                   ULONG ulRecFormat, ULONG flSettings) {
     SettingsRecord rec{};
     std::memcpy(rec.abFontAttrs, pFontAttrs, CB_FATTRS);
     rec.ulFontSize = usFontSize;
@@ -132,12 +132,15 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, L
     rec.ulTabWidth = usTabWidth;
     rec.lViewMode = lViewMode;
     rec.cbFileList = cbFileList;
-    // The default format leaves the record as its layout is.
-    BYTE ab[sizeof rec + sizeof(ULONG)];
+    // The default format and no flags leave the record as its layout is.
+    BYTE ab[sizeof rec + 2 * sizeof(ULONG)];
     std::memcpy(ab, &rec, sizeof rec);
     std::memcpy(ab + sizeof rec, &ulRecFormat, sizeof(ULONG));
-    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab,
-                               ulRecFormat != 0 ? sizeof ab : sizeof rec);
+    std::memcpy(ab + sizeof rec + sizeof(ULONG), &flSettings, sizeof(ULONG));
+    const ULONG cb = flSettings != 0    ? sizeof ab
+                     : ulRecFormat != 0 ? sizeof rec + sizeof(ULONG)
+                                        : sizeof rec;
+    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, cb);
 }
 
 ULONG PackRecWord(ULONG ulFormat, ULONG flVariant, ULONG ulLrecl) {
@@ -159,17 +162,32 @@ BOOL UnpackRecWord(ULONG ulWord, PULONG pulFormat, PULONG pflVariant, PULONG pul
     return TRUE;
 }
 
-ULONG ReadSettingsRecFormat() {
-    BYTE ab[sizeof(SettingsRecord) + sizeof(ULONG)];
+namespace {
+
+// The 4 bytes at ibField of the stored Settings record, 0 when it is
+// shorter.
+ULONG StoredSettingsWord(ULONG ibField) {
+    BYTE ab[sizeof(SettingsRecord) + 2 * sizeof(ULONG)];
+    const ULONG cbWant = ibField + sizeof(ULONG);
     ULONG cb = 0;
-    if (!StoredSize(PRF_APPNAME, PRF_KEY_SETTINGS, &cb) || cb < sizeof ab)
+    if (cbWant > sizeof ab || !StoredSize(PRF_APPNAME, PRF_KEY_SETTINGS, &cb) || cb < cbWant)
         return 0;
-    cb = sizeof ab;
+    cb = cbWant;
     ULONG ul = 0;
     if (PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, &cb) &&
-        cb == sizeof ab)
-        std::memcpy(&ul, ab + sizeof(SettingsRecord), sizeof ul);
+        cb == cbWant)
+        std::memcpy(&ul, ab + ibField, sizeof ul);
     return ul;
+}
+
+}  // namespace
+
+ULONG ReadSettingsRecFormat() {
+    return StoredSettingsWord(sizeof(SettingsRecord));
+}
+
+ULONG ReadSettingsFlags() {
+    return StoredSettingsWord(sizeof(SettingsRecord) + sizeof(ULONG));
 }
 
 ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {

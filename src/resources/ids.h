@@ -139,6 +139,7 @@
 // Set Tabs dialog.
 #define IDD_TABS    6000
 #define EF_TABWIDTH 6001
+#define CB_TABSTOPS 3201  // "Tabs move to the next ~stop"
 
 // Fixed Length dialog.
 #define IDD_LRECL 6100

@@ -29,6 +29,7 @@ void ReadSettingsStep(HWND hwndClient) {
     usCodePage = usCp;
     usTabWidth = usTab;
     rcGlobal = UnpackRecordChoice(ReadSettingsRecFormat());
+    fTabStops = (ReadSettingsFlags() & SETF_TABSTOPS) != 0;
     rcFile = rcGlobal;
     if (fat.usRecordLength != 0) {
         // The face name is used as a C string; a damaged record must not
@@ -71,9 +72,9 @@ MRESULT SaveApplication(HWND hwndClient) {
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();
-    const BOOL fWritten =
-        WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
-                      QueryViewMode(), cbFileList, PackRecordChoice(rcGlobal));
+    const BOOL fWritten = WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage,
+                                        usTabWidth, QueryViewMode(), cbFileList,
+                                        PackRecordChoice(rcGlobal), fTabStops ? SETF_TABSTOPS : 0);
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)

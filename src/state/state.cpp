@@ -31,6 +31,7 @@ CHAR szFileNotes[256] = "";
 LONG lForeColor = CLR_PALEGRAY;
 LONG lBackColor = CLR_BLACK;
 USHORT usTabWidth = 8;
+BOOL fTabStops = FALSE;
 RecordChoice rcFile;
 RecordChoice rcGlobal;
 USHORT usCodePage = 0;

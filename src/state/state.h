@@ -43,6 +43,7 @@ extern BOOL fSettingsRead;  // a settings record was read at creation
 extern LONG lForeColor;     // colour index, default CLR_PALEGRAY
 extern LONG lBackColor;     // colour index, default CLR_BLACK
 extern USHORT usTabWidth;   // default 8
+extern BOOL fTabStops;      // tabs move to the next multiple of the width; default FALSE
 extern USHORT usCodePage;   // set at creation from the window when no settings
 extern FATTRS fatLoaded;    // the font read from the profile
 extern FATTRS fatChosen;    // the font dialog's working copy; the one saved

@@ -255,11 +255,11 @@ BOOL FetchExpandedRow(ULONGLONG ullRow, PULONG pcch, PULONG pcchWhole) {
     if (cb > cbRowBuffer && GrowRowBuffer(cb, 0) && FetchRow(ullRow, pchRow, cbRowBuffer, &cb) != 0)
         cb = 0;
     cb = std::min(cb, cbRowBuffer);
-    ULONG cchWhole = ExpandTabs(pchRow, &cb, cbRowBuffer, usTabWidth);
+    ULONG cchWhole = ExpandTabs(pchRow, &cb, cbRowBuffer, ShownTabRule());
     if (fText && cchWhole > CCH_WHOLE_ROW)
         return FALSE;
     if (cchWhole > cb && GrowRowBuffer(cchWhole, cb))
-        cchWhole = ExpandTabs(pchRow, &cb, cbRowBuffer, usTabWidth);
+        cchWhole = ExpandTabs(pchRow, &cb, cbRowBuffer, ShownTabRule());
     *pcch = cb;
     *pcchWhole = cchWhole;
     return TRUE;
@@ -292,7 +292,7 @@ BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart
     if (!GrowRowBuffer(cchWant, 0))
         cchWant = cbRowBuffer;
     RowPart rp{};
-    if (FetchRowPart(ullRow, ichFrom, usTabWidth, pchRow, cchWant, &rp) != 0)
+    if (FetchRowPart(ullRow, ichFrom, ShownTabRule(), pchRow, cchWant, &rp) != 0)
         return FALSE;
     vs.ulWidth = static_cast<ULONG>(std::clamp<ULONGLONG>(rp.cchRow, vs.ulWidth, 0xFFFFFFFFull));
     ULONG ich = 0, cch = 0;
@@ -349,7 +349,7 @@ BOOL FetchShownPart(ULONGLONG ullRow, ULONG ichFrom, ULONG cchWant, ShownPart* p
     cchWant = std::clamp<ULONG>(cchWant, 4, CCH_WHOLE_ROW);
     RowPart rp{};
     if (!GrowRowBuffer(cchWant, 0) ||
-        FetchRowPart(ullRow, ichFrom, usTabWidth, pchRow, cchWant, &rp) != 0)
+        FetchRowPart(ullRow, ichFrom, ShownTabRule(), pchRow, cchWant, &rp) != 0)
         return FALSE;
     ULONG ich = 0;
     TrimPartToCharacters(rp, ichFrom, &ich, &cch);

@@ -1,6 +1,7 @@
 // Pieces shared by the view's own sources only.
 #pragma once
 
+#include "document/document.h"
 #include "platform/pmdef.h"
 
 #include <string>
@@ -94,6 +95,9 @@ struct ShownPart {
     ULONG cchRow;    // the row's length as far as it is known
     LONG ichText;    // where the file's text starts in the part, -1: look
 };
+// How the view expands tabs now: the settings' width and mode, and the
+// code page's way of counting characters (tab_rule_view.cpp).
+TabRule ShownTabRule();
 BOOL FetchShownPart(ULONGLONG ullRow, ULONG ichFrom, ULONG cchWant, ShownPart* pPart);
 // The part of row ullRow that the window shows, as the painter draws it;
 // its first character lies *pllX0 pels from the row's left edge. hps has

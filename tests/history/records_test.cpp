@@ -296,6 +296,58 @@ TEST_F(RecordsTest, SettingsShorterThanTheirLayoutAreAbsent) {
     }
 }
 
+// The tail after the layout: the record format's 4 bytes, then the flags'
+// 4, each written only when it, or a later one, is not 0; read back from
+// records of every length a version writes (a shorter tail reads as 0).
+TEST_F(RecordsTest, SettingsTailHoldsTheFormatAndTheFlagsOnlyWhenSet) {
+    const BYTE abFont[CB_FATTRS] = {};
+    const ULONG ulFormat = REC_WORD(2, 0, 80);
+    struct Case {
+        ULONG ulRecFormat, flSettings;
+        size_t cbStored;
+    } cases[] = {
+        {0, 0, 84},
+        {ulFormat, 0, 88},
+        {0, SETF_TABSTOPS, 92},
+        {ulFormat, SETF_TABSTOPS, 92},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cbStored);
+        ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 4, 1, 0, c.ulRecFormat, c.flSettings));
+        const Bytes b = Stored(PRF_APPNAME, PRF_KEY_SETTINGS);
+        ASSERT_EQ(b.size(), c.cbStored);
+        Bytes expected(CB_FATTRS, 0);
+        Put32(expected, 10), Put32(expected, 15), Put32(expected, 0xFFFFFFFFu);
+        Put32(expected, 850), Put32(expected, 4), Put32(expected, 1), Put32(expected, 0);
+        if (c.cbStored > 84)
+            Put32(expected, c.ulRecFormat);
+        if (c.cbStored > 88)
+            Put32(expected, c.flSettings);
+        EXPECT_EQ(b, expected);
+        EXPECT_EQ(ReadSettingsRecFormat(), c.ulRecFormat);
+        EXPECT_EQ(ReadSettingsFlags(), c.flSettings);
+        BYTE abGot[CB_FATTRS];
+        USHORT usSize = 0, usCp = 0, usTab = 0;
+        LONG lFore = 0, lBack = 0, lMode = 0;
+        ULONG cbList = 9;
+        ASSERT_TRUE(ReadSettings(abGot, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cbList));
+        EXPECT_EQ(usTab, 4);
+        EXPECT_EQ(lMode, 1);
+    }
+    // A record cut inside the flags' bytes has none; a later version's
+    // longer one is read by its leading bytes.
+    Bytes b = Stored(PRF_APPNAME, PRF_KEY_SETTINGS);
+    b.resize(90);
+    Store(PRF_APPNAME, PRF_KEY_SETTINGS, b);
+    EXPECT_EQ(ReadSettingsFlags(), 0u);
+    EXPECT_EQ(ReadSettingsRecFormat(), ulFormat);
+    b.resize(92);
+    b[88] = 1;
+    b.resize(120, 0xEE);
+    Store(PRF_APPNAME, PRF_KEY_SETTINGS, b);
+    EXPECT_EQ(ReadSettingsFlags(), SETF_TABSTOPS);
+}
+
 // The Filelist and the Settings record that gives its length, as a save
 // of another instance leaves them; entries front (most recent) first.
 void StoreAsAnotherInstance(const std::vector<Entry>& entries) {

@@ -14,6 +14,7 @@ void ResetSettings() {
     lForeColor = CLR_PALEGRAY;
     lBackColor = CLR_BLACK;
     usTabWidth = 8;
+    fTabStops = FALSE;
     rcFile = RecordChoice{};
     rcGlobal = RecordChoice{};
     usCodePage = 0;

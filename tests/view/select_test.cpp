@@ -357,6 +357,54 @@ TEST_F(Selecting, ALongRowCopiesWholeAcrossItsParts) {
     }
 }
 
+// With tabs to the next stop a row copies as the view shows it: a tab's
+// blanks reach the next multiple of the width, counted in characters as
+// drawn (a UTF-8 character one column, the line number's prefix in
+// front), in a short row as in one fetched part by part.
+TEST_F(Selecting, TabsToTheNextStopCopyAsShown) {
+    struct Case {
+        USHORT usMode;
+        USHORT usCp;
+        std::string strRow;
+        std::string strCopied;
+    };
+    // 16 columns a piece wherever it stands, in the page it is meant for.
+    std::string strLong, strLongShown, strLong850;
+    for (int i = 0; i < 6000; ++i) {
+        strLong += "\xC3\xA9\tab\t";
+        strLongShown += "\xC3\xA9       ab      ";
+        // Two characters in a single-byte page, copied as 850 draws them.
+        strLong850 += "\xE2\x94\x9C\xC2\xAE      ab      ";
+    }
+    const Case cases[] = {
+        {IDM_VIEW_TEXT, IDM_CP_850, "x\ty\tabcdefgh\tz", "x       y       abcdefgh        z"},
+        {IDM_VIEW_LINENUM, IDM_CP_850, "x\ty", "2: x    y"},
+        {IDM_VIEW_TEXT, IDM_CP_1208, "\xC3\xA9\tb", "\xC3\xA9       b"},
+        {IDM_VIEW_TEXT, IDM_CP_850, "\xC3\xA9\tb", "\xE2\x94\x9C\xC2\xAE      b"},
+        {IDM_VIEW_TEXT, IDM_CP_037, "\xC1\xC2\t\xC3", "AB      C"},
+        {IDM_VIEW_TEXT, IDM_CP_1208, strLong, strLongShown},
+        {IDM_VIEW_TEXT, IDM_CP_850, strLong, strLong850},
+    };
+    fTabStops = TRUE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.usMode) + " " + std::to_string(c.usCp) + " " +
+                     std::to_string(c.strRow.size()));
+        Open("\n" + c.strRow + "\n");
+        Command(c.usMode);
+        Command(c.usCp);
+        Paint();
+        DoubleClick(At(1, 1));
+        Click(At(1, 1));
+        ULONG cRows = 0;
+        BOOL fCut = FALSE;
+        const std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+        EXPECT_EQ(str.size(), c.strCopied.size());
+        EXPECT_TRUE(str == c.strCopied) << (str.size() < 100 ? str : str.substr(0, 100));
+        Command(IDM_VIEW_TEXT);
+    }
+    fTabStops = FALSE;
+}
+
 INSTANTIATE_TEST_SUITE_P(Lengths, SelectingLongRows,
                          ::testing::Combine(::testing::Values(65535u, 65536u, 65537u, 10000000u),
                                             ::testing::Bool()));
