@@ -48,8 +48,9 @@ struct ScanResult {
     BOOL fLimitHit = FALSE;  // a row was given up at the pattern's limits
 };
 
-// Where a scan's results go. Called on the scan's thread (the caller's for
-// RunScan), one call at a time.
+// Where a scan's results go. Called one call at a time: on the scan's
+// thread (the caller's for RunScan), except Progress, which a threaded
+// scan's stretch worker may make.
 class ScanSink {
 public:
     virtual ~ScanSink() = default;
