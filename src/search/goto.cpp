@@ -122,6 +122,8 @@ void GotoCommand(HWND hwnd) {
         ulRow = vs.ullRows > 0 ? vs.ullRows - 1 : 0;
     if (!CenterOnRow(ulRow, 0))
         return;
+    fGotoMarked = TRUE;
+    ullGotoMarkRow = ulRow;
     WinInvalidateRect(hwnd, nullptr, FALSE);
     if (fThere)
         return;

@@ -43,3 +43,5 @@ FATTRS* pfatActive = nullptr;
 BOOL fHitMarked = FALSE;
 ULONGLONG ullHitRow = 0;
 ULONGLONG ullHitColumn = 0;
+BOOL fGotoMarked = FALSE;
+ULONGLONG ullGotoMarkRow = 0;

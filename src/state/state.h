@@ -67,6 +67,10 @@ extern RecordChoice rcGlobal;  // files never seen (a setting)
 extern BOOL fHitMarked;
 extern ULONGLONG ullHitRow;  // 64-bit, like every row
 extern ULONGLONG ullHitColumn;
+// The line Go to put in the middle, marked as a hit is until the hit's mark
+// would go (another search, file or numbering of rows).
+extern BOOL fGotoMarked;
+extern ULONGLONG ullGotoMarkRow;
 
 // What the title says of the shown file after its name, worded by the view
 // (" (following)"); empty for nothing.
