@@ -47,6 +47,8 @@
 #define IDM_HELPMENU      9300
 #define IDM_EDIT          9400
 #define IDM_COPY          9401
+#define IDM_SELECTALL     3301
+#define IDM_STATUSLINE    3302  // Options > Status line, a check item
 #define IDM_HELP_USING    30001
 #define IDM_HELP_GENERAL  30002
 #define IDM_HELP_KEYS     30003

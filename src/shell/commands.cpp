@@ -62,6 +62,9 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case IDM_COPY:
         CopySelection(hwnd);
         return 0;
+    case IDM_SELECTALL:
+        SelectAll(hwnd);
+        return 0;
 
     case IDM_FONT:
     case IDM_COLOR:

@@ -153,6 +153,9 @@ struct SelPoint {
 };
 // The selection in order; FALSE when nothing is selected.
 BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo);
+// Select All: the whole document, its end following the rows as they are
+// read; nothing is read for it.
+void SelectAll(HWND hwnd);
 // Nothing selected any more (a new file, another view mode).
 void ClearSelection();
 // The selected text as shown, in UTF-8, rows ended by "\n"; at most
