@@ -147,9 +147,16 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLON
                   PUSHORT pusCodePage, PUSHORT pusTabWidth, PLONG plViewMode, PULONG pcbFileList);
 BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
                    USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList,
-                   ULONG ulRecFormat = 0);
+                   ULONG ulRecFormat = 0, ULONG flOptions = 0);
 // The REC_WORD stored after the Settings record's layout; 0 when none is.
 ULONG ReadSettingsRecFormat();
+// After the REC_WORD the Settings record may carry a word of SETO_* flags,
+// each a setting away from its default; it is written only when one is
+// set (the REC_WORD then too, 0 for the default), so that the record of
+// a user who keeps the defaults stays as it was.
+#define SETO_NOSTATUSLINE 0x00000001u  // the status line is turned off
+// The stored SETO_* word; 0 when none is.
+ULONG ReadSettingsOptions();
 // Pushes every stored entry whose path exists, oldest first; returns their
 // number. A damaged record is read only as far as it is sound. What it
 // read is what this instance has seen stored (see WriteFileList).

@@ -120,7 +120,7 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLON
 
 BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
                    USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList,
-                   ULONG ulRecFormat) {
+                   ULONG ulRecFormat, ULONG flOptions) {
     SettingsRecord rec{};
     std::memcpy(rec.abFontAttrs, pFontAttrs, CB_FATTRS);
     rec.ulFontSize = usFontSize;
@@ -130,12 +130,15 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, L
     rec.ulTabWidth = usTabWidth;
     rec.lViewMode = lViewMode;
     rec.cbFileList = cbFileList;
-    // The default format leaves the record as its layout is.
-    BYTE ab[sizeof rec + sizeof(ULONG)];
+    // The default format and options leave the record as its layout is.
+    BYTE ab[sizeof rec + 2 * sizeof(ULONG)];
     std::memcpy(ab, &rec, sizeof rec);
     std::memcpy(ab + sizeof rec, &ulRecFormat, sizeof(ULONG));
-    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab,
-                               ulRecFormat != 0 ? sizeof ab : sizeof rec);
+    std::memcpy(ab + sizeof rec + sizeof(ULONG), &flOptions, sizeof(ULONG));
+    const ULONG cb = flOptions != 0    ? sizeof ab
+                     : ulRecFormat != 0 ? sizeof rec + sizeof(ULONG)
+                                        : sizeof rec;
+    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, cb);
 }
 
 ULONG ReadSettingsRecFormat() {
@@ -149,6 +152,19 @@ ULONG ReadSettingsRecFormat() {
         cb == sizeof ab)
         std::memcpy(&ul, ab + sizeof(SettingsRecord), sizeof ul);
     return ul;
+}
+
+ULONG ReadSettingsOptions() {
+    BYTE ab[sizeof(SettingsRecord) + 2 * sizeof(ULONG)];
+    ULONG cb = 0;
+    if (!StoredSize(PRF_APPNAME, PRF_KEY_SETTINGS, &cb) || cb < sizeof ab)
+        return 0;
+    cb = sizeof ab;
+    ULONG fl = 0;
+    if (PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, &cb) &&
+        cb == sizeof ab)
+        std::memcpy(&fl, ab + sizeof(SettingsRecord) + sizeof(ULONG), sizeof fl);
+    return fl;
 }
 
 ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {

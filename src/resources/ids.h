@@ -115,6 +115,14 @@
 #define IDS_REOPENED   63
 #define IDS_FILEGONE   64
 #define IDS_REOPENEDN  65  // IDS_REOPENED again since the last key; %lu: how many times
+// The status line's fields (%s: a number with its digits grouped).
+#define IDS_STLINE      3310  // "Line %s of %s"
+#define IDS_STOFFSET    3311  // the hex view: %llX the offset, %s the size
+#define IDS_STCOLUMN    3312
+#define IDS_STPERCENT   3313  // %lu
+#define IDS_STCODEPAGE  3314  // %u
+#define IDS_STFOLLOWING 3315
+#define IDS_STREADING   3316
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP IDS_PROFILEERROR

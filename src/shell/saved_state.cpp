@@ -30,6 +30,8 @@ void ReadSettingsStep(HWND hwndClient) {
     usTabWidth = usTab;
     rcGlobal = UnpackRecordChoice(ReadSettingsRecFormat());
     rcFile = rcGlobal;
+    if (ReadSettingsOptions() & SETO_NOSTATUSLINE)
+        ShowStatusLine(FALSE);
     if (fat.usRecordLength != 0) {
         // The face name is used as a C string; a damaged record must not
         // run past it.
@@ -73,7 +75,8 @@ MRESULT SaveApplication(HWND hwndClient) {
         HistoryDeleteFront();
     const BOOL fWritten =
         WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
-                      lViewMode, cbFileList, PackRecordChoice(rcGlobal));
+                      lViewMode, cbFileList, PackRecordChoice(rcGlobal),
+                      fStatusLine ? 0 : SETO_NOSTATUSLINE);
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)

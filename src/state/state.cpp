@@ -8,6 +8,8 @@ HWND hwndHelp = NULLHANDLE;
 HWND hwndFrame = NULLHANDLE;
 HWND hwndClient = NULLHANDLE;
 HWND hwndMenu = NULLHANDLE;
+HWND hwndStatusLine = NULLHANDLE;
+BOOL fStatusLine = TRUE;
 HWND hwndVScroll = NULLHANDLE;
 HWND hwndHScroll = NULLHANDLE;
 

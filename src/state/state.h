@@ -13,6 +13,9 @@ extern HWND hwndHelp;  // help instance; NULLHANDLE while there is none
 extern HWND hwndFrame;
 extern HWND hwndClient;
 extern HWND hwndMenu;     // the frame's menu bar
+extern HWND hwndStatusLine;  // frame id FID_STATUSLINE
+// The status line is shown (Options > Status line; on by default).
+extern BOOL fStatusLine;
 extern HWND hwndVScroll;  // frame id FID_VERTSCROLL
 extern HWND hwndHScroll;  // frame id FID_HORZSCROLL
 

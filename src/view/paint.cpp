@@ -646,5 +646,6 @@ MRESULT ViewPaint(HWND hwnd) {
         SetUpVertBar();
         NoteViewPlace(FALSE);
     }
+    UpdateStatusLine();
     return 0;
 }

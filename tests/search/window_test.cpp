@@ -571,11 +571,14 @@ TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {
 TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom) {
     StartOn(WriteFile(Lines()));
     const LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    // The client as tall as without the status line.
+    SWP swpStatus{};
+    WinQueryWindowPos(hwndStatusLine, &swpStatus);
     for (bool fLow : {false, true}) {
         // Low: the frame at the bottom of the screen, too short for the
         // dialog below the middle.
-        WinSetWindowPos(hwndFrame, NULLHANDLE, 20, fLow ? 0 : cyScreen / 4, 700, fLow ? 180 : 500,
-                        SWP_MOVE | SWP_SIZE);
+        WinSetWindowPos(hwndFrame, NULLHANDLE, 20, fLow ? 0 : cyScreen / 4, 700,
+                        (fLow ? 180 : 500) + swpStatus.cy, SWP_MOVE | SWP_SIZE);
         AnswerSearch("word", {.fFromTop = true});
         AnswerProgress();
         AnswerResult(DID_CANCEL);
