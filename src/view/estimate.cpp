@@ -14,11 +14,14 @@
 ULONGLONG EstimatedRows() {
     if (vs.fLoadComplete || QueryViewMode() == VIEW_HEX || QueryIndexFull(nullptr))
         return vs.ullRows;
-    ULONGLONG cbRead = 0, cbFile = 0;
-    if (QueryDocBytes(&cbRead, &cbFile) != 0 || cbRead == 0 || vs.ullRows == 0 ||
-        cbFile <= cbRead)
+    // The bytes first, then the rows in them (the reader may have gone on
+    // meanwhile: the estimate errs upwards, by a block at most); vs may be
+    // a tick behind both.
+    ULONGLONG cbRead = 0, cbFile = 0, ullRowsRead = 0;
+    if (QueryDocBytes(&cbRead, &cbFile) != 0 || QueryRowsRead(&ullRowsRead) != 0 || cbRead == 0 ||
+        ullRowsRead == 0 || cbFile <= cbRead)
         return vs.ullRows;
-    const unsigned __int128 uRows = static_cast<unsigned __int128>(vs.ullRows) * cbFile / cbRead;
+    const unsigned __int128 uRows = static_cast<unsigned __int128>(ullRowsRead) * cbFile / cbRead;
     const ULONGLONG ullRows = uRows > ~0ull ? ~0ull : static_cast<ULONGLONG>(uRows);
     // Bytes are left to read: at least one more row.
     return std::max(ullRows, vs.ullRows + 1);

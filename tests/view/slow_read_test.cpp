@@ -137,6 +137,8 @@ TEST_F(SlowReads, EveryWaitPaintsAndEscLeavesTheViewWhereItWas) {
              p->AtTheRowsRead();
          },
          [](SlowReads* p) { p->Key(VK_PAGEDOWN); }},
+        {"a drag of the slider to the middle", [](SlowReads* p) { p->LoadHung(); },
+         [](SlowReads* p) { p->VScroll(SB_SLIDERTRACK, 0x8000); }},
         {"Go to",
          [](SlowReads* p) {
              p->LoadHung();
