@@ -135,7 +135,7 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, L
     std::memcpy(ab, &rec, sizeof rec);
     std::memcpy(ab + sizeof rec, &ulRecFormat, sizeof(ULONG));
     std::memcpy(ab + sizeof rec + sizeof(ULONG), &flOptions, sizeof(ULONG));
-    const ULONG cb = flOptions != 0    ? sizeof ab
+    const ULONG cb = flOptions != 0     ? sizeof ab
                      : ulRecFormat != 0 ? sizeof rec + sizeof(ULONG)
                                         : sizeof rec;
     return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, cb);

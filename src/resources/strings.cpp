@@ -50,7 +50,7 @@ const STRINGRES aresStrings[] = {
     {IDS_STOFFSET, "Offset %llX of %s bytes"},
     {IDS_STCOLUMN, "Column %s"},
     {IDS_STPERCENT, "%lu%%"},
-    {IDS_STCODEPAGE, "Code page %u"},
+    {IDS_STCODEPAGE, "Code page %03u"},
     {IDS_STFOLLOWING, "Following"},
     {IDS_STREADING, "Reading"},
     {IDS_REOPENED, "reopened from the start"},

@@ -73,10 +73,9 @@ MRESULT SaveApplication(HWND hwndClient) {
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();
-    const BOOL fWritten =
-        WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
-                      lViewMode, cbFileList, PackRecordChoice(rcGlobal),
-                      fStatusLine ? 0 : SETO_NOSTATUSLINE);
+    const BOOL fWritten = WriteSettings(
+        &fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth, lViewMode,
+        cbFileList, PackRecordChoice(rcGlobal), fStatusLine ? 0 : SETO_NOSTATUSLINE);
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)

@@ -12,7 +12,7 @@ extern HMQ hmq;
 extern HWND hwndHelp;  // help instance; NULLHANDLE while there is none
 extern HWND hwndFrame;
 extern HWND hwndClient;
-extern HWND hwndMenu;     // the frame's menu bar
+extern HWND hwndMenu;        // the frame's menu bar
 extern HWND hwndStatusLine;  // frame id FID_STATUSLINE
 // The status line is shown (Options > Status line; on by default).
 extern BOOL fStatusLine;

@@ -153,8 +153,10 @@ void SelectAll(HWND hwnd) {
     fToEnd = TRUE;
     fDragging = FALSE;
     fDoubleArmed = FALSE;
-    // Of a file still being read, the primary selection would be a part.
-    if (vs.fLoadComplete)
+    // Of a file still being read, the primary selection would be a part;
+    // a file larger than the copy's limit waits for Copy, which reads it.
+    ULONGLONG cbFile = 0;
+    if (vs.fLoadComplete && QueryDocBytes(nullptr, &cbFile) == 0 && cbFile <= COPY_LIMIT)
         OfferPrimary();
 }
 
@@ -224,8 +226,10 @@ ULONGLONG RowsForCopy() {
     const ULONGLONG ullRows = std::max<ULONGLONG>(vs.ullRows, 1);
     ULONGLONG ullWanted = ullRows * 2;
     if (cbRead > 0 && cbRead < COPY_LIMIT)
-        ullWanted = std::max(ullWanted, static_cast<ULONGLONG>(static_cast<unsigned __int128>(
-                                            ullRows) * COPY_LIMIT / cbRead) + 1);
+        ullWanted = std::max(
+            ullWanted,
+            static_cast<ULONGLONG>(static_cast<unsigned __int128>(ullRows) * COPY_LIMIT / cbRead) +
+                1);
     return ullWanted;
 }
 

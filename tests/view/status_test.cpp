@@ -65,7 +65,7 @@ protected:
     }
     static std::string Tail() {
         CHAR sz[160] = "";
-        std::snprintf(sz, sizeof sz, "     Code page %u     Lines", usCodePage);
+        std::snprintf(sz, sizeof sz, "     Code page %03u     Lines", usCodePage);
         return sz;
     }
     std::string m_strPath;
@@ -91,8 +91,8 @@ TEST_F(StatusLine, TellsThePlaceAsTheFileLoadsAndIsFollowed) {
     Key(VK_END);
     Paint();
     const std::string strTop = GroupDigits(C_LINES - vs.ulVisibleRows + 1);
-    EXPECT_EQ(Shown(), "Line " + strTop + " of 1,000,000     Column 1     100%" + Tail() +
-                           "     Following");
+    EXPECT_EQ(Shown(),
+              "Line " + strTop + " of 1,000,000     Column 1     100%" + Tail() + "     Following");
     Key(VK_HOME);
     Command(IDM_VIEW_HEX);
     Paint();

@@ -391,7 +391,7 @@ struct COUNTRYINFO {
     ULONG fsDateFmt;           // 0 month-day-year, 1 day-month-year, 2 year-month-day
     CHAR szDateSeparator[16];  // UTF-8, may be longer than one character
     CHAR szTimeSeparator[16];
-    UCHAR fsTimeFmt;  // 0: 12-hour clock, 1: 24-hour clock
+    UCHAR fsTimeFmt;                // 0: 12-hour clock, 1: 24-hour clock
     CHAR szThousandsSeparator[16];  // between groups of three digits, UTF-8
 };
 using PCOUNTRYINFO = COUNTRYINFO*;

@@ -606,8 +606,8 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
         // A frame control shown or hidden: the client takes the room at
         // once, and hears of it by WM_SIZE.
         WindowRecord* recParent = Find(rec->hwndParent);
-        if (recParent && recParent->pFrame && recParent->pWidget &&
-            recParent->pWidget->layout() && Find(hwnd))
+        if (recParent && recParent->pFrame && recParent->pWidget && recParent->pWidget->layout() &&
+            Find(hwnd))
             recParent->pWidget->layout()->activate();
     }
     return TRUE;

@@ -23,12 +23,8 @@ public:
         m_strText = strNew;
         update();
     }
-    QSize sizeHint() const override {
-        return {0, fontMetrics().height() + 2 * kMargin + 1};
-    }
-    QSize minimumSizeHint() const override {
-        return sizeHint();
-    }
+    QSize sizeHint() const override { return {0, fontMetrics().height() + 2 * kMargin + 1}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

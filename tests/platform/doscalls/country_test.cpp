@@ -27,7 +27,7 @@ TEST(DosQueryCtryInfo, TakesOrderSeparatorsAndClockFromTheLocale) {
         {"en_GB", 1, "/", ":", 1, ","},
         {"sv_SE", 2, "-", ":", 1, "\u00a0"},
         {"ja_JP", 2, "/", ":", 1, ","},
-        {"ko_KR", 2, ". ", ":", 0, ","},   // "yy. M. d." and "AP h:mm"
+        {"ko_KR", 2, ". ", ":", 0, ","},        // "yy. M. d." and "AP h:mm"
         {"fr_CA", 2, "-", " h ", 1, "\u00a0"},  // "HH 'h' mm": the quoted letter is text
     };
     for (const CountryCase& c : aCases) {
