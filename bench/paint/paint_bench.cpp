@@ -26,6 +26,7 @@
 #include "support/tempdir.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
+#include "state/state.h"
 #include "view/view.h"
 
 namespace {
@@ -164,6 +165,18 @@ void BM_View_Repaint_Text(benchmark::State& state) {
 }
 void BM_Direct_Repaint_Text(benchmark::State& state) {
     DirectFullRepaint(state, bench.strText, VIEW_TEXT);
+}
+// The status line told of another top row and drawn at once: the text
+// made afresh and the line repainted, beside a full repaint of the client.
+void BM_View_StatusLine_Text(benchmark::State& state) {
+    Load(bench.strText, VIEW_TEXT);
+    QWidget* pLine = WinInternalWidget(hwndStatusLine);
+    for (auto _ : state) {
+        vs.ullTopRow ^= 1;
+        UpdateStatusLine();
+        pLine->repaint();
+    }
+    vs.ullTopRow = 0;
 }
 void BM_View_Repaint_Hex(benchmark::State& state) {
     OurFullRepaint(state, bench.strText, VIEW_HEX);
@@ -335,6 +348,7 @@ void BM_View_Repaint_HugeLineFar(benchmark::State& state) {
 
 BENCHMARK(BM_View_Repaint_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View_StatusLine_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_ScrollLine_Text)->Unit(benchmark::kMicrosecond);

@@ -47,6 +47,8 @@
 #define IDM_HELPMENU      9300
 #define IDM_EDIT          9400
 #define IDM_COPY          9401
+#define IDM_SELECTALL     3301
+#define IDM_STATUSLINE    3302  // Options > Status line, a check item
 #define IDM_HELP_USING    30001
 #define IDM_HELP_GENERAL  30002
 #define IDM_HELP_KEYS     30003
@@ -127,6 +129,14 @@
 #define IDS_RECFMWITHOUT 3107
 #define IDS_RECFMAUTO    3108
 #define IDS_RECFMNONE    3109
+// The status line's fields (%s: a number with its digits grouped).
+#define IDS_STLINE      3310  // "Line %s of %s"
+#define IDS_STOFFSET    3311  // the hex view: %llX the offset, %s the size
+#define IDS_STCOLUMN    3312
+#define IDS_STPERCENT   3313  // %lu
+#define IDS_STCODEPAGE  3314  // %u
+#define IDS_STFOLLOWING 3315
+#define IDS_STREADING   3316
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP IDS_PROFILEERROR

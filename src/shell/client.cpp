@@ -127,6 +127,7 @@ MRESULT CreateClient(HWND hwnd) {
     hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);
     hwndVScroll = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     hwndHScroll = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
+    hwndStatusLine = WinWindowFromID(hwndFrame, FID_STATUSLINE);
 
     SetPointer(SPTR_WAIT);   // 1
     LoadStartupStrings();    // 2

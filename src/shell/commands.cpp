@@ -62,6 +62,9 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case IDM_COPY:
         CopySelection(hwnd);
         return 0;
+    case IDM_SELECTALL:
+        SelectAll(hwnd);
+        return 0;
 
     case IDM_FONT:
     case IDM_COLOR:
@@ -74,7 +77,7 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     if (FileInfoCommand(hwnd, usCmd))
         return 0;
-    if (ViewCommand(hwnd, usCmd) || PickCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd) ||
+    if (StatusLineCommand(usCmd) || ViewCommand(hwnd, usCmd) || PickCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd) ||
         RecordFormatCommand(hwnd, usCmd))
         return 0;
     // Every other id, the submenu ids included, is taken as a code page;
@@ -90,6 +93,8 @@ MRESULT ShellInitMenu(HWND) {
     SetItemAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndMenu, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndMenu, IDM_COPY, MIA_DISABLED, !HaveSelection());
+    SetItemAttr(hwndMenu, IDM_SELECTALL, MIA_DISABLED, !fFileLoaded);
+    SetItemAttr(hwndMenu, IDM_STATUSLINE, MIA_CHECKED, fStatusLine);
     CheckViewItems(hwndMenu);
     CheckRecordItems(hwndMenu);
     return 0;
@@ -143,6 +148,8 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     SetItemAttr(hwndPopup, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndPopup, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndPopup, IDM_COPY, MIA_DISABLED, !HaveSelection());
+    SetItemAttr(hwndPopup, IDM_SELECTALL, MIA_DISABLED, !fFileLoaded);
+    SetItemAttr(hwndPopup, IDM_STATUSLINE, MIA_CHECKED, fStatusLine);
     CheckViewItems(hwndPopup);
     CheckRecordItems(hwndPopup);
     SetItemAttr(hwndPopup, usCodePage, MIA_CHECKED, TRUE);

@@ -31,6 +31,8 @@ void ReadSettingsStep(HWND hwndClient) {
     rcGlobal = UnpackRecordChoice(ReadSettingsRecFormat());
     fTabStops = (ReadSettingsFlags() & SETF_TABSTOPS) != 0;
     rcFile = rcGlobal;
+    if (ReadSettingsFlags() & SETF_NOSTATUSLINE)
+        ShowStatusLine(FALSE);
     if (fat.usRecordLength != 0) {
         // The face name is used as a C string; a damaged record must not
         // run past it.
@@ -74,7 +76,8 @@ MRESULT SaveApplication(HWND hwndClient) {
         HistoryDeleteFront();
     const BOOL fWritten = WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage,
                                         usTabWidth, QueryViewMode(), cbFileList,
-                                        PackRecordChoice(rcGlobal), fTabStops ? SETF_TABSTOPS : 0);
+                                        PackRecordChoice(rcGlobal), (fTabStops ? SETF_TABSTOPS : 0) |
+                                            (fStatusLine ? 0 : SETF_NOSTATUSLINE));
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)

@@ -8,6 +8,8 @@ HWND hwndHelp = NULLHANDLE;
 HWND hwndFrame = NULLHANDLE;
 HWND hwndClient = NULLHANDLE;
 HWND hwndMenu = NULLHANDLE;
+HWND hwndStatusLine = NULLHANDLE;
+BOOL fStatusLine = TRUE;
 HWND hwndVScroll = NULLHANDLE;
 HWND hwndHScroll = NULLHANDLE;
 
@@ -43,3 +45,5 @@ FATTRS* pfatActive = nullptr;
 BOOL fHitMarked = FALSE;
 ULONGLONG ullHitRow = 0;
 ULONGLONG ullHitColumn = 0;
+BOOL fGotoMarked = FALSE;
+ULONGLONG ullGotoMarkRow = 0;

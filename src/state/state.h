@@ -12,7 +12,10 @@ extern HMQ hmq;
 extern HWND hwndHelp;  // help instance; NULLHANDLE while there is none
 extern HWND hwndFrame;
 extern HWND hwndClient;
-extern HWND hwndMenu;     // the frame's menu bar
+extern HWND hwndMenu;        // the frame's menu bar
+extern HWND hwndStatusLine;  // frame id FID_STATUSLINE
+// The status line is shown (Options > Status line; on by default).
+extern BOOL fStatusLine;
 extern HWND hwndVScroll;  // frame id FID_VERTSCROLL
 extern HWND hwndHScroll;  // frame id FID_HORZSCROLL
 
@@ -67,6 +70,10 @@ extern RecordChoice rcGlobal;  // files never seen (a setting)
 extern BOOL fHitMarked;
 extern ULONGLONG ullHitRow;  // 64-bit, like every row
 extern ULONGLONG ullHitColumn;
+// The line Go to put in the middle, marked as a hit is until the hit's mark
+// would go (another search, file or numbering of rows).
+extern BOOL fGotoMarked;
+extern ULONGLONG ullGotoMarkRow;
 
 // What the title says of the shown file after its name, worded by the view
 // (" (following)"); empty for nothing.

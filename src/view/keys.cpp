@@ -90,6 +90,7 @@ BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
         vs.ulHorzOffset = 0;
         ConvertTopRow(&vs.ullTopRow, lNew == VIEW_HEX);
         fHitMarked = FALSE;
+        fGotoMarked = FALSE;
     }
     // The selection's places belong to the rows of the old view.
     ClearSelection();

@@ -53,6 +53,7 @@ void TakeDocument(ULONGLONG ullReady) {
     vs.fIndexFullShown = FALSE;
     ShowPlace(0, 0);
     fHitMarked = FALSE;
+    fGotoMarked = FALSE;
     ullHitRow = 0;
     ClearSelection();
     ullHitColumn = 0;

@@ -152,12 +152,19 @@ MRESULT ViewPaint(HWND hwnd) {
 
     // The hit is marked only in a whole row: one in the partly visible row
     // at the bottom stays unmarked.
-    if (fFileLoaded && fHitMarked && ullHitRow >= vs.ullTopRow &&
-        ullHitRow - vs.ullTopRow < vs.ulVisibleRows) {
-        GpiSetColor(hps, lBackColor);
-        GpiSetBackColor(hps, lForeColor);
-        GpiSetBackMix(hps, BM_OVERPAINT);
-        PaintRows(hps, vs.cyClient, nullptr, ullHitRow, FALSE);
+    // Go to's line is marked the same way.
+    const struct {
+        BOOL fMarked;
+        ULONGLONG ullRow;
+    } aMarks[] = {{fHitMarked, ullHitRow}, {fGotoMarked, ullGotoMarkRow}};
+    for (const auto& mark : aMarks) {
+        if (fFileLoaded && mark.fMarked && mark.ullRow >= vs.ullTopRow &&
+            mark.ullRow - vs.ullTopRow < vs.ulVisibleRows) {
+            GpiSetColor(hps, lBackColor);
+            GpiSetBackColor(hps, lForeColor);
+            GpiSetBackMix(hps, BM_OVERPAINT);
+            PaintRows(hps, vs.cyClient, nullptr, mark.ullRow, FALSE);
+        }
     }
 
     if (fFileLoaded)
@@ -170,5 +177,6 @@ MRESULT ViewPaint(HWND hwnd) {
         SetUpVertBar();
         NoteViewPlace(FALSE);
     }
+    UpdateStatusLine();
     return 0;
 }

@@ -142,7 +142,7 @@ void SetScrollBar(HWND hwndBar, ULONGLONG ullTotal, ULONG ulUnit, ULONG ulVisibl
 }
 
 void SetUpVertBar() {
-    SetScrollBar(hwndVScroll, vs.ullRows, 1, RowsPerWindow(), &vs.ullTopRow, &vs.ullVertMax);
+    SetScrollBar(hwndVScroll, EstimatedRows(), 1, RowsPerWindow(), &vs.ullTopRow, &vs.ullVertMax);
 }
 
 void SetUpHorzBar() {
@@ -236,6 +236,7 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
         RefreshExtent();
         SetUpVertBar();
         SetUpHorzBar();
+        UpdateStatusLine();
         return 0;
     }
     if (WatchingShownFile())
@@ -247,6 +248,7 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
     } else {
         WinStopTimer(hab, hwnd, TID_LOADING);
     }
+    UpdateStatusLine();
     ShowIndexFull(hwnd);
     ShowRecordBreak(hwnd);
     return 0;
@@ -272,6 +274,17 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
         d = llPage;
         break;
     case SB_SLIDERTRACK:
+        // The slider at the bottom of a file still being read: its end,
+        // waited for as End waits (the estimate need not meet it).
+        if (!vs.fLoadComplete && QueryViewMode() != VIEW_HEX && vs.ullVertMax > 0 &&
+            SHORT1FROMMP(mp2) >= ScrollBarPos(vs.ullVertMax, vs.ullVertMax)) {
+            if (!WaitForViewRows(~0ull))
+                return 0;
+            RefreshWhileLoading();
+            d = static_cast<long long>(std::min<ULONGLONG>(vs.ullVertMax, LLONG_MAX)) -
+                static_cast<long long>(ullTop);
+            break;
+        }
         d = static_cast<long long>(ScrollPosFromBar(SHORT1FROMMP(mp2), vs.ullVertMax)) -
             static_cast<long long>(ullTop);
         break;
@@ -279,13 +292,19 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
         break;
     }
     // A step into rows not read yet waits for them instead of stopping at
-    // what is read (the hex view's rows are all known from the open).
-    // Given up, the view stays where it was.
-    if (d > 0 && ullTop + static_cast<ULONGLONG>(d) > vs.ullVertMax && !vs.fLoadComplete &&
-        QueryViewMode() != VIEW_HEX &&
+    // what is read (the hex view's rows are all known from the open); the
+    // slider maps the estimated rows of the whole file, so a drag to its
+    // middle waits for the middle. Given up, the view stays where it was.
+    const BOOL fReading = !vs.fLoadComplete && QueryViewMode() != VIEW_HEX;
+    if (d > 0 && ullTop + static_cast<ULONGLONG>(d) > ReadTopMax() && fReading &&
         !WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d))))
         return 0;
-    d = ClampStep(d, ullTop, vs.ullVertMax);
+    // Still reading (the index is full, or the estimate ran ahead): no
+    // further than the rows read.
+    d = ClampStep(d, ullTop,
+                  fReading
+                      ? std::min(vs.ullVertMax, std::max(ReadTopMax(), ullTop))
+                      : vs.ullVertMax);
 
     if (d != 0) {
         vs.ullTopRow = static_cast<ULONGLONG>(static_cast<long long>(ullTop) + d);

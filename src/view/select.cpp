@@ -19,6 +19,9 @@ namespace {
 SelPoint spAnchor{};
 SelPoint spCaret{};
 BOOL fSelection = FALSE;  // anchor and caret hold a selection (maybe empty)
+// Select All: the selection runs from the start to the end of the document,
+// however much of it is read (the caret is the last row known).
+BOOL fToEnd = FALSE;
 BOOL fDragging = FALSE;
 // The double click just before, for a third click on the same row.
 std::chrono::steady_clock::time_point tDouble{};
@@ -119,6 +122,7 @@ void OfferPrimary() {
 }
 
 void Select(HWND hwnd, const SelPoint& spA, const SelPoint& spC) {
+    fToEnd = FALSE;
     spAnchor = spA;
     spCaret = spC;
     fSelection = TRUE;
@@ -128,6 +132,11 @@ void Select(HWND hwnd, const SelPoint& spA, const SelPoint& spC) {
 }  // namespace
 
 BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo) {
+    if (fSelection && fToEnd) {
+        if (!fFileLoaded || vs.ullRows == 0)
+            return FALSE;
+        spCaret = {vs.ullRows - 1, ROW_END};
+    }
     if (!fSelection || !fFileLoaded ||
         (spAnchor.ullRow == spCaret.ullRow && spAnchor.ib == spCaret.ib))
         return FALSE;
@@ -137,7 +146,22 @@ BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo) {
     return TRUE;
 }
 
+void SelectAll(HWND hwnd) {
+    if (!fFileLoaded)
+        return;
+    Select(hwnd, {0, 0}, {0, 0});
+    fToEnd = TRUE;
+    fDragging = FALSE;
+    fDoubleArmed = FALSE;
+    // Of a file still being read, the primary selection would be a part;
+    // a file larger than the copy's limit waits for Copy, which reads it.
+    ULONGLONG cbFile = 0;
+    if (vs.fLoadComplete && QueryDocBytes(nullptr, &cbFile) == 0 && cbFile <= COPY_LIMIT)
+        OfferPrimary();
+}
+
 void ClearSelection() {
+    fToEnd = FALSE;
     fSelection = FALSE;
     fDragging = FALSE;
     fDoubleArmed = FALSE;
@@ -191,16 +215,49 @@ std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut) {
     return str;
 }
 
+namespace {
+
+// Rows the document should have read before a copy of everything is taken
+// again: enough, at the mean length of the rows read, for the copy's limit
+// (at least twice the rows there are).
+ULONGLONG RowsForCopy() {
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    const ULONGLONG ullRows = std::max<ULONGLONG>(vs.ullRows, 1);
+    ULONGLONG ullWanted = ullRows * 2;
+    if (cbRead > 0 && cbRead < COPY_LIMIT)
+        ullWanted = std::max(
+            ullWanted,
+            static_cast<ULONGLONG>(static_cast<unsigned __int128>(ullRows) * COPY_LIMIT / cbRead) +
+                1);
+    return ullWanted;
+}
+
+}  // namespace
+
 void CopySelection(HWND hwnd) {
     SelPoint spFrom{}, spTo{};
     if (!QuerySelection(&spFrom, &spTo))
         return;
-    const BOOL fLarge = spTo.ullRow - spFrom.ullRow > 10000;
+    const BOOL fLarge = fToEnd || spTo.ullRow - spFrom.ullRow > 10000;
     if (fLarge)
         SetPointer(SPTR_WAIT);
     ULONG cRows = 0;
     BOOL fCut = FALSE;
-    const std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    // Everything of a file still being read: the rows up to the limit are
+    // waited for (Esc gives the copy up), so that a copy short of the limit
+    // is the whole file. The hex view knows all its rows.
+    while (fToEnd && !fCut && !vs.fLoadComplete && QueryViewMode() != VIEW_HEX &&
+           !QueryIndexFull(nullptr)) {
+        str.clear();
+        if (!WaitForViewRows(RowsForCopy())) {
+            SetPointer(SPTR_ARROW);
+            return;
+        }
+        SetPointer(SPTR_WAIT);
+        str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    }
     Offer(str, CF_TEXT);
     if (fLarge)
         SetPointer(SPTR_ARROW);

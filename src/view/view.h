@@ -122,7 +122,17 @@ struct SelPoint {
 };
 // The selection in order; FALSE when nothing is selected.
 BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo);
-// Copy: the selection to the clipboard.
+// Select All: the whole document, its end following the rows as they are
+// read; nothing is read for it.
+void SelectAll(HWND hwnd);
+// Nothing selected any more (a new file, another view mode).
+void ClearSelection();
+// The selected text as shown, in UTF-8, rows ended by "\n"; at most
+// cbLimit bytes of whole rows: *pcRows the rows taken, *pfCut when rows
+// were left out.
+std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut);
+// Copy: the selection to the clipboard. Its limit, stated in the help.
+#define COPY_LIMIT (64ul * 1024 * 1024)
 void CopySelection(HWND hwnd);
 // A chord ends a drag the first button began.
 void CancelDrag();
@@ -131,6 +141,23 @@ MRESULT ViewButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT ViewButton1Up(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT ViewMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2);
+
+// The status line below the client (status.cpp): the place, the column,
+// how far into the file, the code page, the record format, whether the
+// view follows the file. UpdateStatusLine makes its text afresh and hands
+// it to the control only when it changed; every paint and loading tick
+// calls it. ShowStatusLine shows or hides it (fStatusLine), the client
+// taking the height it leaves. StatusLineCommand: IDM_STATUSLINE.
+std::string StatusLineText();
+void UpdateStatusLine();
+void ShowStatusLine(BOOL fShow);
+BOOL StatusLineCommand(USHORT usCmd);
+// A number with its digits grouped as the country writes them.
+std::string GroupDigits(ULONGLONG ull);
+// The record format in force, as the status line names it.
+void FormatRecordFormatText(char* psz, ULONG cb);
+// TRUE while the view follows the shown file's growth.
+BOOL ViewFollowing();
 
 // Client window messages of the view (the shell's ClientWndProc calls them).
 MRESULT ViewPaint(HWND hwnd);

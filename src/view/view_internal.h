@@ -69,6 +69,12 @@ ULONG RowsPerWindow();
 // Reads the document's extent into vs.
 void RefreshExtent();
 void InvalidateAll(HWND hwnd);
+// The rows the vertical bar maps: while the file is read, the estimate of
+// its whole row count (the rows read so far when nothing better is known),
+// else vs.ullRows (estimate.cpp).
+ULONGLONG EstimatedRows();
+// The largest top row the rows read so far fill a window from.
+ULONGLONG ReadTopMax();
 // Tells the user once per file that its index could not hold every line.
 void ShowIndexFull(HWND hwnd);
 void ShowRecordBreak(HWND hwnd);

@@ -238,6 +238,36 @@ TEST_F(RecordsTest, SettingsRecordLayout) {
     EXPECT_EQ(cbList, 60u);
 }
 
+// The options word follows the format word, and only a setting away from
+// its default writes either: the defaults keep the record's layout alone.
+TEST_F(RecordsTest, SettingsTailCarriesTheOptionsOnlyWhenOneIsSet) {
+    BYTE abFont[CB_FATTRS] = {};
+    Bytes layout(CB_FATTRS, 0);
+    Put32(layout, 10), Put32(layout, 15), Put32(layout, 0xFFFFFFFFu);
+    Put32(layout, 850), Put32(layout, 8), Put32(layout, 0), Put32(layout, 0);
+    struct Case {
+        ULONG ulRecFormat;
+        ULONG flOptions;
+        size_t cbTail;
+    } aCases[] = {
+        {0, 0, 0},
+        {REC_WORD(2, 0, 80), 0, 4},
+        {0, SETF_NOSTATUSLINE, 8},
+        {REC_WORD(3, 1, 0), SETF_NOSTATUSLINE, 8},
+    };
+    for (const Case& c : aCases) {
+        ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 8, 0, 0, c.ulRecFormat, c.flOptions));
+        Bytes expected = layout;
+        if (c.cbTail >= 4)
+            Put32(expected, c.ulRecFormat);
+        if (c.cbTail >= 8)
+            Put32(expected, c.flOptions);
+        EXPECT_EQ(Stored(PRF_APPNAME, PRF_KEY_SETTINGS), expected) << c.flOptions;
+        EXPECT_EQ(ReadSettingsRecFormat(), c.ulRecFormat);
+        EXPECT_EQ(ReadSettingsFlags(), c.flOptions);
+    }
+}
+
 TEST_F(RecordsTest, OldSettingsAreTheFallbackAndStayUntouched) {
     Bytes old(CB_FATTRS, 0);
     old[0] = 56;  // a font record length: a font was chosen

@@ -49,6 +49,8 @@ void ResetViewerState() {
     ResetSettings();
 
     fHitMarked = FALSE;
+    fGotoMarked = FALSE;
+    fStatusLine = TRUE;
     ullHitRow = 0;
     ullHitColumn = 0;
 
