@@ -146,7 +146,7 @@ static_assert(sizeof(FileListField) == 2);
 ULONG PackRecWord(ULONG ulFormat, ULONG flVariant, ULONG ulLrecl);
 BOOL UnpackRecWord(ULONG ulWord, PULONG pulFormat, PULONG pflVariant, PULONG pulLrecl);
 
-#define SETF_TABSTOPS 0x00000001u      // tabs move to the next stop (fTabStops)
+#define SETF_TABSTOPS     0x00000001u  // tabs move to the next stop (fTabStops)
 #define SETF_NOSTATUSLINE 0x00000002u  // the status line is turned off
 
 #define WINDOW_STATE_MASK 0x0C00

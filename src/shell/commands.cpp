@@ -77,8 +77,8 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     if (FileInfoCommand(hwnd, usCmd))
         return 0;
-    if (StatusLineCommand(usCmd) || ViewCommand(hwnd, usCmd) || PickCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd) ||
-        RecordFormatCommand(hwnd, usCmd))
+    if (StatusLineCommand(usCmd) || ViewCommand(hwnd, usCmd) || PickCommand(hwnd, usCmd) ||
+        OpenCommand(hwnd, usCmd) || RecordFormatCommand(hwnd, usCmd))
         return 0;
     // Every other id, the submenu ids included, is taken as a code page;
     // the default record format follows it (EBCDIC pages: Automatic).

@@ -74,10 +74,10 @@ MRESULT SaveApplication(HWND hwndClient) {
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();
-    const BOOL fWritten = WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage,
-                                        usTabWidth, QueryViewMode(), cbFileList,
-                                        PackRecordChoice(rcGlobal), (fTabStops ? SETF_TABSTOPS : 0) |
-                                            (fStatusLine ? 0 : SETF_NOSTATUSLINE));
+    const BOOL fWritten =
+        WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
+                      QueryViewMode(), cbFileList, PackRecordChoice(rcGlobal),
+                      (fTabStops ? SETF_TABSTOPS : 0) | (fStatusLine ? 0 : SETF_NOSTATUSLINE));
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)

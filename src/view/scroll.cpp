@@ -301,10 +301,9 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
         return 0;
     // Still reading (the index is full, or the estimate ran ahead): no
     // further than the rows read.
-    d = ClampStep(d, ullTop,
-                  fReading
-                      ? std::min(vs.ullVertMax, std::max(ReadTopMax(), ullTop))
-                      : vs.ullVertMax);
+    d = ClampStep(
+        d, ullTop,
+        fReading ? std::min(vs.ullVertMax, std::max(ReadTopMax(), ullTop)) : vs.ullVertMax);
 
     if (d != 0) {
         vs.ullTopRow = static_cast<ULONGLONG>(static_cast<long long>(ullTop) + d);
