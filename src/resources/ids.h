@@ -73,6 +73,8 @@
 #define IDM_CP_912  912  // ISO-8859-2
 #define IDM_CP_915  915  // ISO-8859-5
 #define IDM_CP_923  923  // ISO-8859-15
+#define IDM_CP_1200 1200  // UTF-16 big-endian
+#define IDM_CP_1202 1202  // UTF-16 little-endian
 #define IDM_CP_1208 1208
 #define IDM_CP_1250 1250
 #define IDM_CP_1251 1251

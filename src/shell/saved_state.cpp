@@ -64,7 +64,7 @@ MRESULT SaveApplication(HWND hwndClient) {
     BOOL fPushed = FALSE;
     if (*szCurrentFile)
         fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(),
-                                   PackRecordChoice(rcFile));
+                                   PackRecordChoice(rcFile), usFileCodePage);
     // The list and the Settings record that gives its length are written
     // under one hold of the profile's lock: another instance's save comes
     // wholly before or after, and takes in what this one wrote.
@@ -72,7 +72,7 @@ MRESULT SaveApplication(HWND hwndClient) {
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();
-    const BOOL fWritten = WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage,
+    const BOOL fWritten = WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, SettingsCodePage(),
                                         usTabWidth, QueryViewMode(), cbFileList,
                                         PackRecordChoice(rcGlobal), fTabStops ? SETF_TABSTOPS : 0);
     if (fLocked)
