@@ -41,17 +41,28 @@ void SearchUtf16Run(ULONGLONG ullFirst, ULONGLONG ullLast, ULONGLONG ibBegin, UL
         prs->ulResult = SPAN_PERROW;
         return;
     }
-    std::vector<BYTE>& raw = Scratch();
-    raw.resize(static_cast<std::size_t>(cbRun));
-    const ULONG cbGot = ReadDocBytes(ibBegin, raw.data(), static_cast<ULONG>(cbRun));
-    if (cbGot != cbRun) {
-        prs->ulResult = SPAN_GIVEUP;
-        return;
+    // The run's bytes where they lie in one cache block, else put together.
+    ULONG cbHave = 0, iSlot = 0;
+    const BYTE* pbRaw = PinBlockAt(ibBegin, &cbHave, &iSlot);
+    const bool fPinned = pbRaw != nullptr;
+    if (!fPinned || cbHave < cbRun) {
+        if (fPinned)
+            UnpinBlock(iSlot);
+        std::vector<BYTE>& raw = Scratch();
+        raw.resize(static_cast<std::size_t>(cbRun));
+        if (ReadDocBytes(ibBegin, raw.data(), static_cast<ULONG>(cbRun)) != cbRun) {
+            prs->ulResult = SPAN_GIVEUP;
+            return;
+        }
+        pbRaw = raw.data();
     }
+    const ULONG cbGot = static_cast<ULONG>(cbRun);
     thread_local std::vector<CHAR> text;
-    text.resize(static_cast<std::size_t>(cbGot) / 2 * 3 + 4);
-    const ULONG cbText =
-        Utf16ToUtf8(raw.data(), cbGot, doc.ulEncoding == DOCENC_UTF16BE, text.data());
+    if (text.size() < static_cast<std::size_t>(cbGot) / 2 * 3 + 4)
+        text.resize(static_cast<std::size_t>(cbGot) / 2 * 3 + 4);
+    const ULONG cbText = Utf16ToUtf8(pbRaw, cbGot, doc.ulEncoding == DOCENC_UTF16BE, text.data());
+    if (fPinned && cbHave >= cbRun)
+        UnpinBlock(iSlot);
     const BYTE* pbText = reinterpret_cast<const BYTE*>(text.data());
     ULONG ibHit = 0;
     ULONG ulResult = pfnFind(pbText, cbText, fReverse, pv, &ibHit);

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 ULONG ulNextEncoding = DOCENC_BYTES;
@@ -59,8 +63,27 @@ template <bool fBE>
 ULONG Convert(const BYTE* pb, ULONG cb, PCH pchOut) {
     ULONG cbOut = 0;
     ULONG i = 0;
+    ULONG iScalarEnd = 0;  // units before this go one by one
     while (i + 1 < cb) {
-        // ASCII two units at a time where it runs on.
+#if defined(__SSE2__)
+        // Sixteen ASCII units at once where they run on.
+        if (i >= iScalarEnd && i + 32 <= cb) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i + 16));
+            if (fBE) {
+                a = _mm_or_si128(_mm_srli_epi16(a, 8), _mm_slli_epi16(a, 8));
+                b = _mm_or_si128(_mm_srli_epi16(b, 8), _mm_slli_epi16(b, 8));
+            }
+            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-128));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pchOut + cbOut), _mm_packus_epi16(a, b));
+                cbOut += 16;
+                i += 32;
+                continue;
+            }
+            iScalarEnd = i + 32;
+        }
+#endif
         const unsigned u = UnitOf<fBE>(pb + i);
         if (u < 0x80) {
             pchOut[cbOut++] = static_cast<CHAR>(u);
