@@ -143,7 +143,6 @@ BOOL ScanUtf16LeStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPen
 BOOL ScanUtf16BeStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
                        PFNLINESTARTS pfnSink, PVOID pv);
 
-
 // ---------------------------------------------------------------------------
 // Reader thread (reader.cpp): what the loader uses of it
 // ---------------------------------------------------------------------------

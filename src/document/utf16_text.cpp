@@ -76,7 +76,8 @@ ULONG Convert(const BYTE* pb, ULONG cb, PCH pchOut) {
             }
             const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-128));
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(pchOut + cbOut), _mm_packus_epi16(a, b));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pchOut + cbOut),
+                                 _mm_packus_epi16(a, b));
                 cbOut += 16;
                 i += 32;
                 continue;

@@ -68,7 +68,8 @@ BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LON
     if (strFull.back() != '/')
         strFull += '/';
     strFull += pszPath;
-    return HistoryPush(strFull.c_str(), ullTopRow, ulHorzOffset, lViewMode, ulRecFormat, ulCodePage);
+    return HistoryPush(strFull.c_str(), ullTopRow, ulHorzOffset, lViewMode, ulRecFormat,
+                       ulCodePage);
 }
 
 void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode,

@@ -201,7 +201,8 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     std::vector<const HistoryEntry*> entries;
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
-        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat, p->ulCodePage);
+        ULONG cbEntry =
+            EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat, p->ulCodePage);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -398,9 +399,9 @@ void TakeInOthersEntries() {
     while (pLast && pLast->pNext)
         pLast = pLast->pNext;
     for (auto it = vNew.rbegin(); it != vNew.rend(); ++it)
-        if (HistoryEntry* p = HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow,
-                                                 it->ulHorzOffset, it->lViewMode, it->ulRecFormat,
-                                                 it->ulCodePage))
+        if (HistoryEntry* p =
+                HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow, it->ulHorzOffset,
+                                   it->lViewMode, it->ulRecFormat, it->ulCodePage))
             pLast = p;
 }
 
@@ -409,9 +410,8 @@ void TakeInOthersEntries() {
 ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
     ULONG cPushed = 0;
     WalkFileList(pbData, cbData, [&](const StoredEntry& e) {
-        if (PathExists(e.pszPath) &&
-            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
-                        e.ulCodePage))
+        if (PathExists(e.pszPath) && HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset,
+                                                 e.lViewMode, e.ulRecFormat, e.ulCodePage))
             ++cPushed;
     });
     return cPushed;

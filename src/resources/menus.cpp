@@ -54,10 +54,9 @@
         {3, IDM_CP_500, "500: I~nternational", MIS_TEXT,                                    \
          0}, /* A window's own code page under a UTF-8 locale is 1208: without this         \
                 item a user who chose another page could never go back to it. */            \
-        {2, 0, "~Unicode", MIS_SUBMENU | MIS_TEXT, 0}, {                                    \
-        3, IDM_CP_1208, "1208: UTF-~8", MIS_TEXT, 0                                         \
-    }, {3, IDM_CP_1200, "1200: UTF-16 ~big-endian", MIS_TEXT, 0},                           \
-    {                                                                                       \
+        {2, 0, "~Unicode", MIS_SUBMENU | MIS_TEXT, 0},                                      \
+        {3, IDM_CP_1208, "1208: UTF-~8", MIS_TEXT, 0},                                      \
+        {3, IDM_CP_1200, "1200: UTF-16 ~big-endian", MIS_TEXT, 0}, {                        \
         3, IDM_CP_1202, "1202: UTF-16 ~little-endian", MIS_TEXT, 0                          \
     }
 

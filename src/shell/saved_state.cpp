@@ -72,8 +72,8 @@ MRESULT SaveApplication(HWND hwndClient) {
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();
-    const BOOL fWritten = WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, SettingsCodePage(),
-                                        usTabWidth, QueryViewMode(), cbFileList,
+    const BOOL fWritten = WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor,
+                                        SettingsCodePage(), usTabWidth, QueryViewMode(), cbFileList,
                                         PackRecordChoice(rcGlobal), fTabStops ? SETF_TABSTOPS : 0);
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);

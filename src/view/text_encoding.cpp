@@ -38,8 +38,8 @@ void TakeDocEncoding() {
     USHORT usPage = usFileCodePage;
     if (usPage == 0) {
         // What the file's first bytes said, where it differs from the page.
-        usPage = ulEnc == DOCENC_UTF16BE ? CP_UTF16BE
-                 : ulEnc == DOCENC_UTF16LE ? CP_UTF16LE
+        usPage = ulEnc == DOCENC_UTF16BE                     ? CP_UTF16BE
+                 : ulEnc == DOCENC_UTF16LE                   ? CP_UTF16LE
                  : ulEnc == DOCENC_UTF8 && usBase != CP_UTF8 ? CP_UTF8
                                                              : 0;
         usUnicodePage = usPage;

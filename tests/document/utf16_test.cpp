@@ -62,8 +62,8 @@ TEST(Utf16Scan, LineStartsWhereverTheBlockEdgeFalls) {
     for (bool fBE : {false, true}) {
         // CR LF, a lone CR, a lone LF, a unit whose high byte is 0x0A or
         // 0x0D (no line end), and a CR LF at the end that starts no row.
-        const std::string s = U16("ab\r\ncd\ref\ng", fBE) + Unit(0x0A0D, fBE) + Unit(0x0D0A, fBE) +
-                              U16("h\r\n", fBE);
+        const std::string s =
+            U16("ab\r\ncd\ref\ng", fBE) + Unit(0x0A0D, fBE) + Unit(0x0D0A, fBE) + U16("h\r\n", fBE);
         const std::vector<ULONGLONG> want = {8, 14, 20};
         for (size_t cut = 0; cut <= s.size(); ++cut)
             EXPECT_EQ(ScanInTwo(s, cut, fBE), want) << (fBE ? "BE" : "LE") << " cut at " << cut;
@@ -116,7 +116,10 @@ TEST(Utf16Convert, SurrogatesAndHalfUnits) {
         {Unit(0x41, false) + Unit(0xE9, false) + Unit(0x20AC, false), "A\xC3\xA9\xE2\x82\xAC",
          "ASCII, Latin-1, BMP"},
         {Unit(0xD83D, false) + Unit(0xDE00, false), "\xF0\x9F\x98\x80", "a surrogate pair"},
-        {Unit(0xD83D, false) + Unit(0x41, false), "\xEF\xBF\xBD" "A", "a lone high surrogate"},
+        {Unit(0xD83D, false) + Unit(0x41, false),
+         "\xEF\xBF\xBD"
+         "A",
+         "a lone high surrogate"},
         {Unit(0xDE00, false), "\xEF\xBF\xBD", "a lone low surrogate"},
         {Unit(0x41, false) + "B", "A\xEF\xBF\xBD", "half a unit at the end"},
         {Unit(0, false), std::string(1, '\0'), "NUL"},
@@ -136,8 +139,9 @@ TEST_F(Utf16Doc, RowsAsUtf8WithAndWithoutAMark) {
             std::string sFill;  // enough plain text to tell the encoding without a mark
             for (int i = 0; i < 20; ++i)
                 sFill += "filler\n";
-            const std::string s = sMark + U16("one\r\ntwo\rthree\n" + sFill, fBE) + Unit(0x20AC, fBE) +
-                                  Unit(0xD800, fBE) + U16("x", fBE) + "Z";  // odd byte count
+            const std::string s = sMark + U16("one\r\ntwo\rthree\n" + sFill, fBE) +
+                                  Unit(0x20AC, fBE) + Unit(0xD800, fBE) + U16("x", fBE) +
+                                  "Z";  // odd byte count
             SetDocEncoding(DOCENC_BYTES, TRUE);
             OpenWhole(Write(s));
             const char* pszWhat = fBE ? (fMark ? "BE mark" : "BE") : (fMark ? "LE mark" : "LE");
@@ -171,7 +175,10 @@ TEST_F(Utf16Doc, ChosenEncodingsAndTheUtf8Mark) {
     SetDocEncoding(DOCENC_BYTES, FALSE);
     OpenWhole(Write("\xFF\xFE" + U16("a\n", false)));
     EXPECT_EQ(QueryDocEncoding(), DOCENC_BYTES);
-    EXPECT_EQ(Row(0), std::string("\xFF\xFE" "a\0\n", 5).substr(0, 4));
+    EXPECT_EQ(Row(0), std::string("\xFF\xFE"
+                                  "a\0\n",
+                                  5)
+                          .substr(0, 4));
     // The UTF-8 mark is left out of row 0 under UTF-8, kept as bytes.
     SetDocEncoding(DOCENC_UTF8, FALSE);
     OpenWhole(Write("\xEF\xBB\xBFhello\nworld"));

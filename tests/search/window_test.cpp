@@ -531,9 +531,17 @@ TEST_F(SearchWindow, Utf16AndLatinFilesAreFoundByTypedText) {
         USHORT usChecked;
     } aCases[] = {
         // "Gr\xFC\xDFe aus K\xF6ln" as Latin-1 units.
-        {U16("x\r\nGr\xFC\xDF" "e aus K\xF6ln\r\n", false, "\xFF\xFE"), 0, "K\xC3\x96LN",
-         {"2", "11"}, CP_UTF16LE},
-        {U16("first line\nsecond line\nthe third line\n", true), 0, "THIRD", {"3", "5"},
+        {U16("x\r\nGr\xFC\xDF"
+             "e aus K\xF6ln\r\n",
+             false, "\xFF\xFE"),
+         0,
+         "K\xC3\x96LN",
+         {"2", "11"},
+         CP_UTF16LE},
+        {U16("first line\nsecond line\nthe third line\n", true),
+         0,
+         "THIRD",
+         {"3", "5"},
          CP_UTF16BE},
         {"x\nna\xEFve caf\xE9\n", 1252, "CAF\xC3\x89", {"2", "7"}, 1252},
         {"x\nprice 100\x80\n", 1252, "100\xE2\x82\xAC", {"2", "7"}, 1252},

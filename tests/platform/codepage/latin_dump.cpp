@@ -14,7 +14,8 @@ int main() {
             GpiDecodeCpToUtf32(ulCp, &by, 1, 0, &ulSearched);
             GpiDecodeCpToUtf32(ulCp, &by, 1, CPD_SHOWN, &ulShown);
             std::printf("%lu %02X %04lX %04lX\n", static_cast<unsigned long>(ulCp), b,
-                        static_cast<unsigned long>(ulSearched), static_cast<unsigned long>(ulShown));
+                        static_cast<unsigned long>(ulSearched),
+                        static_cast<unsigned long>(ulShown));
         }
         std::printf("%lu keeps-ascii %d\n", static_cast<unsigned long>(ulCp),
                     GpiCpKeepsAscii(ulCp) ? 1 : 0);
