@@ -277,6 +277,10 @@ USHORT QueryDocExtent(ULONGLONG* pullRows, PULONG pulWidth, PBOOL pfComplete) {
     } else {
         cRows = doc.cLines;
         cchWidth = doc.cchWidest;
+        // Measured in bytes: a UTF-16 character takes two (the units of a
+        // terminator one more than the estimate discounts).
+        if (IsUtf16(doc.ulEncoding))
+            cchWidth = cchWidth / 2;
         if (lMode == VIEW_LINENUM && doc.cLines > 0)
             cchWidth += CchDecimal(doc.cLines) + 2;
     }
