@@ -145,6 +145,7 @@ void ResetRecordState() {
     doc.ullBreak = 0;
     doc.fBroken = FALSE;
     doc.ullFirstText = 0;
+    doc.ulEncoding = DOCENC_BYTES;
 }
 
 }  // namespace
@@ -249,7 +250,8 @@ USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pull
     doc.rf = ResolveFormat(hFile, fs.cbFile);
     InitRecordFramer(&doc.framer, &doc.rf, AppendRecord, nullptr);
     doc.rf = doc.framer.rf;  // an out-of-range length or format as the framer took it
-    SetRowScanner(doc.rf.ulFormat);
+    doc.ulEncoding = ResolveEncoding(hFile, fs.cbFile, doc.rf.ulFormat);
+    SetRowScanner(doc.rf.ulFormat, doc.ulEncoding);
     OpenBlockCache(hfRows, fs.cbFile);
     NoteDocSignature();
     if (doc.rf.ulFormat == RECFM_FIXED)

@@ -40,9 +40,11 @@ bool NeedsTopRowField(ULONGLONG ullTopRow) {
 // The record-format field, for files whose format is not the default.
 constexpr ULONG kRecFormatField = sizeof(FileListField) + sizeof(ULONG);
 
-ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0) {
-    const std::size_t cbTail =
-        (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) + (ulRecFormat != 0 ? kRecFormatField : 0);
+ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0,
+                ULONG ulCodePage = 0) {
+    const std::size_t cbTail = (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) +
+                               (ulRecFormat != 0 ? kRecFormatField : 0) +
+                               (ulCodePage != 0 ? kRecFormatField : 0);
     return static_cast<ULONG>((kEntryHeader + cchPath + 1 + cbTail + 3) & ~std::size_t{3});
 }
 
@@ -51,9 +53,10 @@ ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0)
 // beginning" as it always did. pbTail to pbEnd is the rest of the entry
 // after the path's terminator.
 ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE* pbEnd,
-                       PULONG pulRecFormat) {
+                       PULONG pulRecFormat, PULONG pulCodePage) {
     ULONGLONG ullTopRow = head.ulTopRow == FLT_TOPROW_FAR ? ~0ull : head.ulTopRow;
     *pulRecFormat = 0;
+    *pulCodePage = 0;
     while (pbEnd - pbTail >= static_cast<std::ptrdiff_t>(sizeof(FileListField))) {
         FileListField field{};
         std::memcpy(&field, pbTail, sizeof field);
@@ -66,6 +69,8 @@ ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE
             std::memcpy(&ullTopRow, pbTail, sizeof ullTopRow);
         if (field.bTag == FLT_RECFM && field.cbData == sizeof(ULONG))
             std::memcpy(pulRecFormat, pbTail, sizeof(ULONG));
+        if (field.bTag == FLT_CODEPAGE && field.cbData == sizeof(ULONG))
+            std::memcpy(pulCodePage, pbTail, sizeof(ULONG));
         pbTail += field.cbData;
     }
     return ullTopRow;
@@ -196,7 +201,8 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     std::vector<const HistoryEntry*> entries;
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
-        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat);
+        ULONG cbEntry =
+            EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat, p->ulCodePage);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -211,7 +217,7 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const HistoryEntry* p = *it;
         std::size_t cch = std::strlen(p->pszPath);
-        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat);
+        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->ulCodePage);
         const bool fFar = NeedsTopRowField(p->ullTopRow);
         FileListEntry head{};
         head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
@@ -232,6 +238,12 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
             const FileListField field{FLT_RECFM, sizeof(ULONG)};
             std::memcpy(pbTail, &field, sizeof field);
             std::memcpy(pbTail + sizeof field, &p->ulRecFormat, sizeof(ULONG));
+            pbTail += kRecFormatField;
+        }
+        if (p->ulCodePage != 0) {
+            const FileListField field{FLT_CODEPAGE, sizeof(ULONG)};
+            std::memcpy(pbTail, &field, sizeof field);
+            std::memcpy(pbTail + sizeof field, &p->ulCodePage, sizeof(ULONG));
         }
         ulOffset += cbEntry;
     }
@@ -247,6 +259,7 @@ struct StoredEntry {
     ULONG ulHorzOffset;
     LONG lViewMode;
     ULONG ulRecFormat;
+    ULONG ulCodePage;
 };
 
 // Calls fn(StoredEntry) for each entry of the record, oldest first.
@@ -273,10 +286,11 @@ void WalkFileList(const BYTE* pbData, ULONG cbData, Fn fn) {
                 head.ulNext > ulOffset && head.ulNext <= cbData ? head.ulNext : cbData;
             const BYTE* pbTail = static_cast<const BYTE*>(pEnd) + 1;
             const BYTE* pbEnd = pbData + ulEnd > pbTail ? pbData + ulEnd : pbTail;
-            ULONG ulRecFormat = 0;
-            const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat);
+            ULONG ulRecFormat = 0, ulCodePage = 0;
+            const ULONGLONG ullTopRow =
+                StoredTopRow(head, pbTail, pbEnd, &ulRecFormat, &ulCodePage);
             fn(StoredEntry{pszPath, ullTopRow, head.ulHorzOffset, ValidViewMode(head.lViewMode),
-                           ulRecFormat});
+                           ulRecFormat, ulCodePage});
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)
             break;
@@ -292,7 +306,7 @@ bool PathExists(const char* pszPath) {
 // An entry as one string, all its fields in it: two entries are the same
 // entry when their keys are equal.
 std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                     ULONG ulRecFormat) {
+                     ULONG ulRecFormat, ULONG ulCodePage) {
     std::string strKey(pszPath);
     strKey += '\0';
     auto put = [&](const auto& value) {
@@ -302,11 +316,13 @@ std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffse
     put(ulHorzOffset);
     put(lViewMode);
     put(ulRecFormat);
+    put(ulCodePage);
     return strKey;
 }
 
 std::string EntryKey(const StoredEntry& e) {
-    return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat);
+    return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
+                    e.ulCodePage);
 }
 
 // The entries this instance knows the stored Filelist to hold: those it
@@ -383,8 +399,9 @@ void TakeInOthersEntries() {
     while (pLast && pLast->pNext)
         pLast = pLast->pNext;
     for (auto it = vNew.rbegin(); it != vNew.rend(); ++it)
-        if (HistoryEntry* p = HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow,
-                                                 it->ulHorzOffset, it->lViewMode, it->ulRecFormat))
+        if (HistoryEntry* p =
+                HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow, it->ulHorzOffset,
+                                   it->lViewMode, it->ulRecFormat, it->ulCodePage))
             pLast = p;
 }
 
@@ -393,8 +410,8 @@ void TakeInOthersEntries() {
 ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
     ULONG cPushed = 0;
     WalkFileList(pbData, cbData, [&](const StoredEntry& e) {
-        if (PathExists(e.pszPath) &&
-            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat))
+        if (PathExists(e.pszPath) && HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset,
+                                                 e.lViewMode, e.ulRecFormat, e.ulCodePage))
             ++cPushed;
     });
     return cPushed;

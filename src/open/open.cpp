@@ -46,15 +46,16 @@ void ReadBringToTop() {
         fBringToTop = FALSE;
 }
 
-void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
-              ULONG ulRecFormat) {
-    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat);
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
+              ULONG ulCodePage) {
+    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ulCodePage);
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
 }
 
 void PushShownFile(PCSZ pszName) {
-    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile));
+    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile),
+             usFileCodePage);
 }
 
 ULONG PackRecordChoice(const RecordChoice& rc) {
@@ -91,7 +92,9 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     const LONG lMode = QueryViewMode();
     // A file opened by its name starts in the format for files never seen.
     const RecordChoice rcPrevious = rcFile;
+    const USHORT usPagePrevious = usFileCodePage;
     rcFile = rcGlobal;
+    usFileCodePage = 0;
     SetPointer(SPTR_WAIT);
     const BOOL fLoaded = LoadFile(szCurrentFile, NO_ROW);
     SetPointer(SPTR_ARROW);
@@ -102,6 +105,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
         TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
         std::strcpy(szCurrentFile, szPrevious);
         rcFile = rcPrevious;
+        usFileCodePage = usPagePrevious;
         if (fWasLoaded && *szCurrentFile)
             RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
@@ -110,7 +114,8 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
         return FALSE;
     }
     if (*szPrevious)
-        PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious));
+        PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious),
+                 usPagePrevious);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     return TRUE;
@@ -190,9 +195,10 @@ BOOL OpenStartupFile(HWND hwndClient) {
         ULONGLONG ullTopRow = 0;
         ULONG ulHorzOffset = 0;
         LONG lMode = QueryViewMode();
-        ULONG ulRecFormat = 0;
-        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat);
+        ULONG ulRecFormat = 0, ulCodePage = 0;
+        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat, &ulCodePage);
         rcFile = UnpackRecordChoice(ulRecFormat);
+        usFileCodePage = static_cast<USHORT>(ulCodePage);
         RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
     }
     return fFileLoaded;

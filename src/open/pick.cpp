@@ -43,6 +43,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const ULONG ulHorzOffset = pe->ulHorzOffset;
     const LONG lMode = pe->lViewMode;
     const ULONG ulRecFormat = pe->ulRecFormat;
+    const USHORT usPage = static_cast<USHORT>(pe->ulCodePage);
     APIRET rc = NO_ERROR;
     if (const ULONG ids = OpenProblem(szWanted, FALSE, &rc)) {
         TellOpenProblem(hwndClient, szWanted, ids, rc);
@@ -54,9 +55,11 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const ULONG ulWasHorz = vs.ulHorzOffset;
     const LONG lWasMode = QueryViewMode();
     const RecordChoice rcWas = rcFile;
+    const USHORT usPageWas = usFileCodePage;
     std::strcpy(szBackupFile, szCurrentFile);
     std::strcpy(szCurrentFile, szWanted);
     rcFile = UnpackRecordChoice(ulRecFormat);
+    usFileCodePage = usPage;
     if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode)) {
         // Refused by the loader after all (memory, or a file changed
         // since): the file shown before is taken back at its place.
@@ -64,6 +67,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
         TellOpenProblem(hwndClient, szWanted, ids, rc);
         std::strcpy(szCurrentFile, szBackupFile);
         rcFile = rcWas;
+        usFileCodePage = usPageWas;
         if (fWasLoaded && *szCurrentFile) {
             RestoreFile(hwndClient, ullWasTop, ulWasHorz, lWasMode);
         } else {
@@ -78,7 +82,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     }
     HistoryDeleteFront();
     if (*szBackupFile)
-        PushFile(szBackupFile, ullWasTop, ulWasHorz, lWasMode, PackRecordChoice(rcWas));
+        PushFile(szBackupFile, ullWasTop, ulWasHorz, lWasMode, PackRecordChoice(rcWas), usPageWas);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }

@@ -71,7 +71,16 @@
 #define IDM_CP_860  860
 #define IDM_CP_863  863
 #define IDM_CP_865  865
+#define IDM_CP_819  819   // ISO-8859-1
+#define IDM_CP_912  912   // ISO-8859-2
+#define IDM_CP_915  915   // ISO-8859-5
+#define IDM_CP_923  923   // ISO-8859-15
+#define IDM_CP_1200 1200  // UTF-16 big-endian
+#define IDM_CP_1202 1202  // UTF-16 little-endian
 #define IDM_CP_1208 1208
+#define IDM_CP_1250 1250
+#define IDM_CP_1251 1251
+#define IDM_CP_1252 1252
 
 // String table.
 #define IDS_APPTITLE      1

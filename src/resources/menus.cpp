@@ -33,6 +33,14 @@
         {3, IDM_CP_860, "860: ~Portuguese", MIS_TEXT, 0},                                   \
         {3, IDM_CP_863, "863: ~Canadian-French", MIS_TEXT, 0},                              \
         {3, IDM_CP_865, "865: ~Norwegian", MIS_TEXT, 0},                                    \
+        {2, 0, "~ISO and Windows", MIS_SUBMENU | MIS_TEXT, 0},                              \
+        {3, IDM_CP_819, "819: ISO-8859-~1 (Latin-1)", MIS_TEXT, 0},                         \
+        {3, IDM_CP_923, "923: ISO-8859-15 (~Latin-9)", MIS_TEXT, 0},                        \
+        {3, IDM_CP_912, "912: ISO-8859-~2 (Central European)", MIS_TEXT, 0},                \
+        {3, IDM_CP_915, "915: ISO-8859-~5 (Cyrillic)", MIS_TEXT, 0},                        \
+        {3, IDM_CP_1250, "1250: Windows C~entral European", MIS_TEXT, 0},                   \
+        {3, IDM_CP_1251, "1251: Windows ~Cyrillic", MIS_TEXT, 0},                           \
+        {3, IDM_CP_1252, "1252: ~Windows Western", MIS_TEXT, 0},                            \
         {2, 0, "~EBCDIC", MIS_SUBMENU | MIS_TEXT, 0},                                       \
         {3, IDM_CP_037, "037: ~US-English", MIS_TEXT, 0},                                   \
         {3, IDM_CP_273, "273: ~Austrian-German", MIS_TEXT, 0},                              \
@@ -47,8 +55,10 @@
         {3, IDM_CP_500, "500: I~nternational", MIS_TEXT,                                    \
          0}, /* A window's own code page under a UTF-8 locale is 1208: without this         \
                 item a user who chose another page could never go back to it. */            \
-        {2, 0, "~Unicode", MIS_SUBMENU | MIS_TEXT, 0}, {                                    \
-        3, IDM_CP_1208, "1208: UTF-~8", MIS_TEXT, 0                                         \
+        {2, 0, "~Unicode", MIS_SUBMENU | MIS_TEXT, 0},                                      \
+        {3, IDM_CP_1208, "1208: UTF-~8", MIS_TEXT, 0},                                      \
+        {3, IDM_CP_1200, "1200: UTF-16 ~big-endian", MIS_TEXT, 0}, {                        \
+        3, IDM_CP_1202, "1202: UTF-16 ~little-endian", MIS_TEXT, 0                          \
     }
 
 #define HELP_ITEMS                                                                          \

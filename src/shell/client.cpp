@@ -138,7 +138,7 @@ MRESULT CreateClient(HWND hwnd) {
     // 7, the view mode, is the document's: step 4 and the open gave it.
 
     hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);  // 8
-    SetItemAttr(hwndMenu, usCodePage, MIA_CHECKED, TRUE);
+    SetItemAttr(hwndMenu, CheckedCodePage(), MIA_CHECKED, TRUE);
     hwndVScroll = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     hwndHScroll = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
 

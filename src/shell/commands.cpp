@@ -152,7 +152,7 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     SetItemAttr(hwndPopup, IDM_STATUSLINE, MIA_CHECKED, fStatusLine);
     CheckViewItems(hwndPopup);
     CheckRecordItems(hwndPopup);
-    SetItemAttr(hwndPopup, usCodePage, MIA_CHECKED, TRUE);
+    SetItemAttr(hwndPopup, CheckedCodePage(), MIA_CHECKED, TRUE);
 
     WinPopupMenu(hwnd, hwnd, hwndPopup, x, y, 0,
                  PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD);

@@ -66,7 +66,7 @@ MRESULT SaveApplication(HWND hwndClient) {
     BOOL fPushed = FALSE;
     if (*szCurrentFile)
         fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(),
-                                   PackRecordChoice(rcFile));
+                                   PackRecordChoice(rcFile), usFileCodePage);
     // The list and the Settings record that gives its length are written
     // under one hold of the profile's lock: another instance's save comes
     // wholly before or after, and takes in what this one wrote.
@@ -75,8 +75,8 @@ MRESULT SaveApplication(HWND hwndClient) {
     if (fPushed)
         HistoryDeleteFront();
     const BOOL fWritten =
-        WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
-                      QueryViewMode(), cbFileList, PackRecordChoice(rcGlobal),
+        WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, SettingsCodePage(),
+                      usTabWidth, QueryViewMode(), cbFileList, PackRecordChoice(rcGlobal),
                       (fTabStops ? SETF_TABSTOPS : 0) | (fStatusLine ? 0 : SETF_NOSTATUSLINE));
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);

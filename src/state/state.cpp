@@ -37,6 +37,17 @@ BOOL fTabStops = FALSE;
 RecordChoice rcFile;
 RecordChoice rcGlobal;
 USHORT usCodePage = 0;
+USHORT usFileCodePage = 0;
+USHORT usUnicodePage = 0;
+USHORT usPageBeforeUnicode = 0;
+
+USHORT CheckedCodePage() {
+    return usUnicodePage == CP_UTF16BE || usUnicodePage == CP_UTF16LE ? usUnicodePage : usCodePage;
+}
+
+USHORT SettingsCodePage() {
+    return usUnicodePage ? usPageBeforeUnicode : usCodePage;
+}
 FATTRS fatLoaded = {};
 FATTRS fatChosen = {};
 USHORT usFontSize = 10;

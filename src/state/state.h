@@ -66,6 +66,26 @@ struct RecordChoice {
 extern RecordChoice rcFile;    // the file shown
 extern RecordChoice rcGlobal;  // files never seen (a setting)
 
+// The code pages of UTF-16, by their CCSIDs. A UTF-16 file's rows reach the
+// view as UTF-8, so it is drawn in 1208 while its page is checked.
+#define CP_UTF16BE 1200
+#define CP_UTF16LE 1202
+// The code page chosen for the file shown (kept with it in the previous-
+// file list), 0 when none was.
+extern USHORT usFileCodePage;
+// While the file shown is read as Unicode by what it holds rather than by
+// a choice (a byte-order mark, UTF-16's zeros): its page (1200, 1202 or
+// 1208), and the page in force before it, which the next file gets back.
+// 0 otherwise.
+extern USHORT usUnicodePage;
+extern USHORT usPageBeforeUnicode;
+// The page the Code page menu checks: usCodePage, or the UTF-16 page a
+// file is read in.
+USHORT CheckedCodePage();
+// The page in force for files without a page of their own (what the
+// settings keep).
+USHORT SettingsCodePage();
+
 // --------------------------------------------------------------- search hit
 extern BOOL fHitMarked;
 extern ULONGLONG ullHitRow;  // 64-bit, like every row

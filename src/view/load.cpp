@@ -83,6 +83,7 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     ULONGLONG ullReady = vs.ullRows;
     ForgetFileNotes();
     ApplyRecordChoice();
+    ApplyEncodingChoice();
     vs.fBreakTold = FALSE;
     if (OpenDocument(pszName, BudgetFor(ullTopRow), &ullReady) != 0) {
         // The engine keeps the previous document when a file cannot be
@@ -94,6 +95,7 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
         return FALSE;
     }
     TakeDocument(ullReady);
+    TakeDocEncoding();
     WatchShownFile(hwndClient);
     return TRUE;
 }

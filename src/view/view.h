@@ -86,6 +86,19 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow);
 // Hands rcFile to the document for the next open: Automatic, when it is
 // the default and the code page is EBCDIC, for a file without CR or LF.
 void ApplyRecordChoice();
+// The code page a file opens in (text_encoding.cpp). ApplyEncodingChoice
+// hands the document, for the next open, the encoding of the page chosen
+// for the file (usFileCodePage), else that of the page in force with
+// UTF-16 and byte-order marks recognised; TakeDocEncoding then sets the
+// page the document was read in (a UTF-16 one drawn as UTF-8) and its
+// check mark. LoadFile calls both.
+void ApplyEncodingChoice();
+void TakeDocEncoding();
+// TRUE when the file shown must be read again for usPage: into or out of
+// UTF-16, or into the other UTF-16 (a UTF-8 mark is left out or kept from
+// the next open on).
+BOOL DocumentNeedsPage(USHORT usPage);
+BOOL IsUtf16Page(USHORT usPage);
 // The format ApplyRecordChoice asks for: RECFM_AUTOMATIC also for the
 // default under an EBCDIC code page.
 ULONG RecordChoiceInForce();

@@ -519,6 +519,65 @@ TEST_F(SearchWindow, EbcdicAndUtf8FilesAreFoundByTypedText) {
     EXPECT_EQ(Shown(), std::make_pair(std::string("2"), std::string("4")));
 }
 
+// UTF-16 files (recognised at the open, with and without a mark) and the
+// ISO and Windows pages are searched as their characters are drawn.
+TEST_F(SearchWindow, Utf16AndLatinFilesAreFoundByTypedText) {
+    auto U16 = [](const std::string& utf8Ascii, bool fBE, const char* pszMark = "") {
+        std::string out = pszMark;
+        for (unsigned char c : utf8Ascii) {
+            out.push_back(fBE ? '\0' : static_cast<char>(c));
+            out.push_back(fBE ? static_cast<char>(c) : '\0');
+        }
+        return out;
+    };
+    const struct {
+        std::string bytes;
+        USHORT usPage;  // chosen; 0: as the file opens
+        const char* pszFind;
+        std::pair<std::string, std::string> shown;
+        USHORT usChecked;
+    } aCases[] = {
+        // "Gr\xFC\xDFe aus K\xF6ln" as Latin-1 units.
+        {U16("x\r\nGr\xFC\xDF"
+             "e aus K\xF6ln\r\n",
+             false, "\xFF\xFE"),
+         0,
+         "K\xC3\x96LN",
+         {"2", "11"},
+         CP_UTF16LE},
+        {U16("first line\nsecond line\nthe third line\n", true),
+         0,
+         "THIRD",
+         {"3", "5"},
+         CP_UTF16BE},
+        {"x\nna\xEFve caf\xE9\n", 1252, "CAF\xC3\x89", {"2", "7"}, 1252},
+        {"x\nprice 100\x80\n", 1252, "100\xE2\x82\xAC", {"2", "7"}, 1252},
+        {"x\nprice 100\xA4\n", 923, "100\xE2\x82\xAC", {"2", "7"}, 923},
+        {"x\n\xBF\xE0\xD8\xD2\xD5\xE2\n", 915, "\xD0\xBF\xD1\x80\xD0\xB8", {"2", "1"}, 915},
+        {"x\nZa\xBF\xF3\xB3\xE6\n", 912, "\xC5\xBB\xC3\x93\xC5\x81", {"2", "3"}, 912},
+    };
+    int i = 0;
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszFind);
+        std::string strName = std::to_string(i++);
+        strName += ".txt";
+        const std::string path = WriteFile(c.bytes, strName);
+        if (i == 1)
+            StartOn(path);
+        else
+            LoadFile(hwndClient, path.c_str(), NO_ROW, 0, VIEW_TEXT);
+        Settle();
+        if (c.usPage)
+            Command(c.usPage);
+        EXPECT_EQ(CheckedCodePage(), c.usChecked);
+        AnswerSearch(c.pszFind, {.fFromTop = true, .fCase = false});
+        AnswerProgress();
+        AnswerResult(DID_CANCEL);
+        Command(IDM_SEARCH);
+        EXPECT_EQ(Shown(), c.shown);
+    }
+}
+
 TEST_F(SearchWindow, CancelledLongScanThenANewSearchFindsItsOwnHit) {
     std::string s;
     for (int i = 0; i < 60000; ++i)

@@ -939,7 +939,7 @@ TEST_F(ViewWindow, CodePageCommandMovesTheCheckAndRefusalsKeepThePage) {
     HPS hps = WinGetPS(hwndClient);
     const USHORT usOwn = static_cast<USHORT>(GpiQueryCp(hps));
     WinReleasePS(hps);
-    for (USHORT usId : {USHORT{IDM_CODEPAGE}, USHORT{IDM_VIEW}, USHORT{1252}}) {
+    for (USHORT usId : {USHORT{IDM_CODEPAGE}, USHORT{IDM_VIEW}, USHORT{1255}}) {
         Command(IDM_CP_037);
         Command(usId);
         EXPECT_EQ(usCodePage, usOwn) << usId;
