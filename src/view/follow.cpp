@@ -39,6 +39,9 @@ void SetNotes(ULONG flNew) {
     // second rotation is told from the first.
     if (!(flNew & NOTE_REOPENED))
         cReopened = 0;
+    // A pipe is followed while its writer is open, wherever the view is.
+    if (PipeShown())
+        flNew = (flNew & ~(NOTE_FOLLOWING | NOTE_GONE)) | (PipeGrowing() ? NOTE_FOLLOWING : 0);
     if (flNew == flNotes && cReopened == cReopenedShown)
         return;
     flNotes = flNew;
@@ -183,6 +186,10 @@ void NoteViewPlace(BOOL fKey) {
 void CheckShownFile(HWND hwnd) {
     if (hwShown)
         DosCheckWatch(hwShown, nullptr);
+    if (PipeShown()) {
+        CheckShownPipe(hwnd);
+        SetNotes(flNotes);
+    }
     // Rows a reader indexes after the change was told come in on the timer.
     if (fFileLoaded && !vs.fLoadComplete)
         ShowGrowth(hwnd, AtEnd());
