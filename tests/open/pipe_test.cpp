@@ -147,6 +147,14 @@ TEST_P(StdinTest, IsShownAsItArrivesAndFollowedUntilItCloses) {
     EXPECT_EQ(vs.ullTopRow, ullTop);
     EXPECT_EQ(Row(1234), "line 1234");
     EXPECT_EQ(Title(), "KIVPM : (standard input)");
+    // File Info names it as the title does.
+    std::string strName = "<no dialog>";
+    TestSeamOnDialog([&](HWND hwndDlg) {
+        strName = TestSeamSnapshot(hwndDlg).Control(ST_FILENAME)->strText;
+        TestSeamClose(hwndDlg);
+    });
+    Command(IDM_FILEINFO);
+    EXPECT_EQ(strName, "(standard input)");
     // Another file in its place: the pipe does not go on the list.
     OpenByDrop(a);
     EXPECT_EQ(Title(), "KIVPM : " + a);
