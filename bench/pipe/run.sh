@@ -28,7 +28,7 @@ for _ in 1 2 3; do
   t0=$(ms); cat "$log" | wc -l >/dev/null; t1=$(ms)
   d=$((t1 - t0)); [ -z "$best_wc" ] || [ "$d" -lt "$best_wc" ] && best_wc=$d
   rm -rf "$dir/cache"
-  k=$(cat "$log" | "$bin" "$last")
+  k=$(cat "$log" | "$bin" "$last" 2>/dev/null)
   [ -z "$best_kv" ] || [ "$k" -lt "$best_kv" ] && best_kv=$k
 done
 echo "log of $size bytes, page cache warm, best of 3"
