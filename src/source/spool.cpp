@@ -119,6 +119,7 @@ bool WriteAll(int fd, const char* pb, size_t cb) {
 void CopyPipe(InputSource* ps) {
     std::unique_ptr<char[]> pb(new (std::nothrow) char[kCopyBlock]);
     ULONG ulEnd = SOURCE_ENDED;
+    bool fSplice = true;
     while (pb) {
         const ULONGLONG cbDone = ps->cbSpooled.load(std::memory_order_relaxed);
         if (cbDone >= ps->cbLimit) {
@@ -137,15 +138,31 @@ void CopyPipe(InputSource* ps) {
             continue;
         const size_t cbWant =
             static_cast<size_t>(std::min<ULONGLONG>(kCopyBlock, ps->cbLimit - cbDone));
-        const ssize_t n = ::read(ps->fdIn, pb.get(), cbWant);
+        ssize_t n = -1;
+        if (fSplice) {
+            // From the pipe into the file without a copy through this thread.
+            n = ::splice(ps->fdIn, nullptr, ps->fdSpool, nullptr, cbWant, SPLICE_F_NONBLOCK);
+            if (n < 0 && errno == ENOSPC) {
+                ulEnd = SOURCE_FAILED;
+                break;
+            }
+            if (n < 0 && errno != EINTR && errno != EAGAIN) {
+                // Not a pipe (a socket, a terminal, a redirected file), or a
+                // file system that does not take it: read and write.
+                fSplice = false;
+                continue;
+            }
+        } else {
+            n = ::read(ps->fdIn, pb.get(), cbWant);
+            if (n > 0 && !WriteAll(ps->fdSpool, pb.get(), static_cast<size_t>(n))) {
+                ulEnd = SOURCE_FAILED;
+                break;
+            }
+        }
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             break;  // the writer closed (or the pipe failed): what came is kept
-        if (!WriteAll(ps->fdSpool, pb.get(), static_cast<size_t>(n))) {
-            ulEnd = SOURCE_FAILED;
-            break;
-        }
         ps->cbSpooled.store(cbDone + static_cast<ULONGLONG>(n), std::memory_order_release);
     }
     // The writer learns that nobody reads any more, rather than blocking.
@@ -166,6 +183,9 @@ APIRET OpenPipeSource(int fdIn, HSOURCE* phs) {
     *phs = nullptr;
     auto ps = std::make_unique<InputSource>();
     ps->fdIn = fdIn;
+    // A larger pipe lets a fast writer hand over more at each read (no pipe:
+    // nothing happens).
+    ::fcntl(fdIn, F_SETPIPE_SZ, static_cast<int>(kCopyBlock));
     ps->fdSpool = OpenSpoolFile();
     const int eSpool = errno;
     ps->efdStop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

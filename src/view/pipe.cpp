@@ -19,11 +19,11 @@
 
 namespace {
 
-HSOURCE hsShown = nullptr;   // the pipe shown, or none
-HSOURCE hsOpening = nullptr; // the pipe being loaded
+HSOURCE hsShown = nullptr;    // the pipe shown, or none
+HSOURCE hsOpening = nullptr;  // the pipe being loaded
 CHAR szPipeName[CCHMAXPATH] = "";
-BOOL fStopTold = FALSE;      // the box of a stopped spool was shown
-BOOL fHurrying = FALSE;      // the reader is hurried for the pipe
+BOOL fStopTold = FALSE;  // the box of a stopped spool was shown
+BOOL fHurrying = FALSE;  // the reader is hurried for the pipe
 
 bool IsPathOf(HSOURCE hs, PCSZ pszName) {
     return hs && pszName && std::strcmp(SourceReadPath(hs), pszName) == 0;
@@ -90,8 +90,8 @@ BOOL LoadPipe(HWND hwnd, int fdIn, PCSZ pszFifo) {
     HSOURCE hs = nullptr;
     const APIRET rcOpen = pszFifo ? OpenFifoSource(pszFifo, &hs) : OpenPipeSource(fdIn, &hs);
     if (rcOpen != NO_ERROR) {
-        TellOpenProblem(hwnd, szName, rcOpen == ERROR_ACCESS_DENIED ? IDS_NOTREADABLE : IDS_OPENERROR,
-                        rcOpen);
+        TellOpenProblem(hwnd, szName,
+                        rcOpen == ERROR_ACCESS_DENIED ? IDS_NOTREADABLE : IDS_OPENERROR, rcOpen);
         return FALSE;
     }
     CHAR szPrevious[CCHMAXPATH];

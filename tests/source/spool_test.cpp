@@ -68,8 +68,8 @@ TEST_F(Spool, KeepsEveryByteInOrderInAnUnlinkedPrivateFile) {
     std::string strBig(3u << 20, '\0');
     for (size_t i = 0; i < strBig.size(); ++i)
         strBig[i] = static_cast<char>(i * 7 + i / 4093);
-    for (const std::string& s : {std::string(), std::string("one line\n"),
-                                 std::string("no end", 6), std::string("\0\r\n\0", 4), strBig}) {
+    for (const std::string& s : {std::string(), std::string("one line\n"), std::string("no end", 6),
+                                 std::string("\0\r\n\0", 4), strBig}) {
         SCOPED_TRACE(s.size());
         int afd[2];
         ASSERT_EQ(::pipe(afd), 0);
@@ -94,6 +94,22 @@ TEST_F(Spool, KeepsEveryByteInOrderInAnUnlinkedPrivateFile) {
         EXPECT_TRUE(std::filesystem::is_empty(m_dir / "cache"));
         CloseSource(hs);
     }
+}
+
+// Standard input redirected from a file is no pipe: read and written.
+TEST_F(Spool, ARedirectedFileIsCopiedToo) {
+    std::string s(2u << 20, 'r');
+    s += "end\n";
+    std::ofstream(m_dir / "in.txt", std::ios::binary) << s;
+    const int fd = ::open((m_dir / "in.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    HSOURCE hs = nullptr;
+    ASSERT_EQ(OpenPipeSource(fd, &hs), NO_ERROR);
+    SourceFacts sf;
+    ASSERT_TRUE(WaitEnded(hs, &sf));
+    EXPECT_EQ(sf.ulState, static_cast<ULONG>(SOURCE_ENDED));
+    EXPECT_EQ(Contents(hs), s);
+    CloseSource(hs);
 }
 
 TEST_F(Spool, StopsAtItsLimitAndTheWriterHearsOfIt) {
