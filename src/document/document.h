@@ -95,6 +95,11 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
 // reloaded); an empty one grows as the file is written.
 USHORT ReopenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady);
 
+// Whether the file the next OpenDocument or ReopenDocument reads only grows
+// (a pipe's spool; the window's thread; FALSE until set): one empty at the
+// open is empty and grows as it is written, never read as a sizeless file.
+void SetDocInputGrows(BOOL fGrows);
+
 // SetDocRecordFormat's further formats: RECFM_AUTOMATIC takes what
 // DetectRecordFormat finds in the file's first bytes;
 // RECFM_UNLESS_LINES (the default for a file shown in an EBCDIC code page)

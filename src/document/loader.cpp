@@ -21,7 +21,13 @@ RecordFormat& NextFormat() {
     return rf;
 }
 
+BOOL fNextGrows = FALSE;
+
 }  // namespace
+
+void SetDocInputGrows(BOOL fGrows) {
+    fNextGrows = fGrows;
+}
 
 void SetDocRecordFormat(const RecordFormat* prf) {
     NextFormat() = prf ? *prf : RecordFormat{};
@@ -198,7 +204,7 @@ USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pull
     FILESTATUS3L fs{};
     rc = DosQueryFileInfo(hFile, FIL_STANDARDL, &fs, sizeof fs);
     HFILE hfRows = HFILE_NONE;
-    if (rc == NO_ERROR && fs.cbFile == 0) {
+    if (rc == NO_ERROR && fs.cbFile == 0 && !fNextGrows) {
         // Empty, or a file that reports no size but has content (those of
         // /proc): read to its end once, and shown as it was then. A file
         // that is really empty stays the document's, to grow as it is

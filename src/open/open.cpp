@@ -38,6 +38,24 @@ BOOL ItemPath(PDRAGITEM pditem, PSZ pszPath) {
     return TRUE;
 }
 
+// OpenNamedFile for the FIFO named in szCurrentFile: shown as a pipe.
+BOOL OpenNamedFifo(HWND hwndClient, PCSZ pszPrevious) {
+    CHAR szFifo[CCHMAXPATH];
+    std::strcpy(szFifo, szCurrentFile);
+    std::strcpy(szCurrentFile, pszPrevious);
+    const ULONGLONG ullTopRow = vs.ullTopRow;
+    const ULONG ulHorzOffset = vs.ulHorzOffset;
+    const LONG lMode = QueryViewMode();
+    const RecordChoice rcPrevious = rcFile;
+    const BOOL fShown = LoadPipe(hwndClient, -1, szFifo);
+    if (fShown && *pszPrevious)
+        PushFile(pszPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious));
+    SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
+    AfterOpen();
+    WinInvalidateRect(hwndClient, nullptr, FALSE);
+    return fShown;
+}
+
 }  // namespace
 
 void ReadBringToTop() {
@@ -48,6 +66,8 @@ void ReadBringToTop() {
 
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
               ULONG ulCodePage) {
+    if (NotForHistory(pszName))
+        return;
     HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ulCodePage);
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
@@ -81,6 +101,8 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     if (pszPrevious)
         CopyPath(szPrevious, pszPrevious);
     APIRET rc = NO_ERROR;
+    if (IsFifo(szCurrentFile))
+        return OpenNamedFifo(hwndClient, szPrevious);
     if (const ULONG ids = OpenProblem(szCurrentFile, FALSE, &rc)) {
         TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
         std::strcpy(szCurrentFile, szPrevious);
@@ -132,6 +154,9 @@ BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {
     if (usCmd != IDM_OPEN)
         return FALSE;
     std::strcpy(szBackupFile, szCurrentFile);
+    // A pipe's spool is no place to start the dialog in.
+    if (PipeShown())
+        szCurrentFile[0] = '\0';
     for (;;) {
         if (!ShowOpenDialog(hwndClient, pszOpenTitle, "*", szCurrentFile)) {
             std::strcpy(szCurrentFile, szBackupFile);
@@ -153,6 +178,18 @@ BOOL OpenStartupFile(HWND hwndClient) {
             pszArg = ppszArgV[i];
             break;
         }
+    }
+    // "-", no name with data on standard input, or a FIFO: a pipe.
+    const BOOL fDash = pszArg && std::strcmp(pszArg, "-") == 0;
+    if (fDash || (!pszArg && StandardInputIsData())) {
+        const int fd = TakeStandardInput();
+        if (fd >= 0)
+            LoadPipe(hwndClient, fd, nullptr);
+        return fFileLoaded;
+    }
+    if (pszArg && IsFifo(pszArg)) {
+        LoadPipe(hwndClient, -1, pszArg);
+        return fFileLoaded;
     }
     if (pszArg) {
         if (!CopyPath(szCurrentFile, pszArg)) {

@@ -21,6 +21,14 @@ extern CHAR szBackupFile[CCHMAXPATH];
 BOOL ShowOpenDialog(HWND hwndOwner, PCSZ pszTitle, PCSZ pszFallback, PSZ pszName);
 MRESULT EXPENTRY TvOpenDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL IsDirectory(PCSZ pszPath);
+// TRUE when pszPath names a FIFO (shown as a pipe, never opened as a file).
+BOOL IsFifo(PCSZ pszPath);
+// TRUE when standard input holds data to show (a pipe, a socket or a
+// redirected file), not a terminal or a device.
+BOOL StandardInputIsData();
+// A descriptor of standard input for the spool (-1 when none can be had);
+// standard input itself becomes /dev/null.
+int TakeStandardInput();
 // The DM_DRAGOVER answer for a drag; fRefuseDirs refuses any directory.
 MRESULT QueryDragOver(PDRAGINFO pdinfo, BOOL fRefuseDirs);
 // Sends UM_OPENFILE or UM_OPENDIR to hwndTarget for each item in order; an

@@ -124,6 +124,12 @@
 #define IDS_REOPENED   63
 #define IDS_FILEGONE   64
 #define IDS_REOPENEDN  65  // IDS_REOPENED again since the last key; %lu: how many times
+
+// Pipes: the name standard input is shown by, and the boxes of a spool that
+// stopped (%s: the name shown; %llu: the bytes kept).
+#define IDS_STDIN       3800
+#define IDS_SPOOLFULL   3801
+#define IDS_SPOOLFAILED 3802
 // The record format in force, as the status line and File Info word it:
 // IDS_RECFMAUTO (%s: what Automatic recognised, or IDS_RECFMNONE before a
 // file is open) or the format alone; V and VB as IDS_RECFMVAR (%s: V or VB,

@@ -39,8 +39,8 @@ const STRINGRES aresStrings[] = {
     {IDS_NOSUCHFILE, "There is no such file."},
     {IDS_ISDIRECTORY, "It is a directory."},
     {IDS_NOTREADABLE,
-     "It cannot be read: reading it is not permitted, or it is not a regular file (a FIFO, a "
-     "socket or a device)."},
+     "It cannot be read: reading it is not permitted, or it is not a regular file (a socket or "
+     "a device)."},
     {IDS_NOLOADMEMORY, "There is not enough memory to load it."},
     {IDS_OPENERROR, "ERROR 0x%04x: opening the file."},
     {IDS_TITLENOTES, " (%s)"},
@@ -56,6 +56,13 @@ const STRINGRES aresStrings[] = {
     {IDS_REOPENED, "reopened from the start"},
     {IDS_FILEGONE, "no longer on disk"},
     {IDS_REOPENEDN, "reopened from the start %lu times"},
+    {IDS_STDIN, "(standard input)"},
+    {IDS_SPOOLFULL,
+     "%s: reading stopped after %llu bytes, where its spool file reached its limit (the free "
+     "space of its disk less 1 GiB). What came before is shown."},
+    {IDS_SPOOLFAILED,
+     "%s: reading stopped after %llu bytes: its spool file could not be written (its disk is "
+     "full). What came before is shown."},
     {IDS_RECFMLINES, "Lines"},
     {IDS_RECFMEBCDIC, "EBCDIC lines"},
     {IDS_RECFMFIXED, "Fixed length %lu"},

@@ -86,7 +86,7 @@ static BOOL AnswerInfoArgument(int argc, char** argv, int* piExit) {
         std::printf("kivpm %s\n", KIVPM_VERSION);
     } else if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::fputs(
-            "Usage: kivpm [-n] [FILE | PATTERN | DIRECTORY]\n"
+            "Usage: kivpm [-n] [FILE | PATTERN | DIRECTORY | FIFO | -]\n"
             "       kivpm -h | --help | --version\n"
             "A read-only file viewer: shows FILE as text, with line numbers or as a\n"
             "hex dump. Without FILE it reopens the file viewed last, where it was left.\n"
@@ -94,6 +94,8 @@ static BOOL AnswerInfoArgument(int argc, char** argv, int* piExit) {
             "  FILE       the file to show (one named like an option: ./-h)\n"
             "  PATTERN    a name with * or ? shows the Open dialog with it\n"
             "  DIRECTORY  shows the Open dialog in that directory\n"
+            "  FIFO, -    reads the FIFO, or standard input, as it arrives (also\n"
+            "             standard input without FILE when it is a pipe)\n"
             "  -n         leaves the list of previously viewed files unread\n"
             "  -h, --help shows this text\n"
             "  --version  shows the version\n"

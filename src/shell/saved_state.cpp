@@ -64,7 +64,7 @@ MRESULT SaveApplication(HWND hwndClient) {
     // back to it; in memory it is taken off again, so that a save while the
     // program runs (IDM_SAVE) does not leave the shown file on the list.
     BOOL fPushed = FALSE;
-    if (*szCurrentFile)
+    if (*szCurrentFile && !NotForHistory(szCurrentFile))
         fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(),
                                    PackRecordChoice(rcFile), usFileCodePage);
     // The list and the Settings record that gives its length are written

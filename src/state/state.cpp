@@ -26,6 +26,7 @@ PSZ pszProfileError = szEmpty;
 
 CHAR szTitle[CCHTITLE] = "";
 CHAR szCurrentFile[CCHMAXPATH] = "";
+CHAR szShownName[CCHMAXPATH] = "";
 BOOL fFileLoaded = FALSE;
 BOOL fSettingsRead = FALSE;
 CHAR szFileNotes[256] = "";

@@ -39,6 +39,10 @@ extern PSZ pszProfileError;  // IDS_PROFILEERROR
 extern CHAR szTitle[CCHTITLE];
 // The file last asked for, loaded or not; empty when none was ever asked.
 extern CHAR szCurrentFile[CCHMAXPATH];
+// The name the title and File Info show when szCurrentFile is not one the
+// user knows (a pipe's spool: "(standard input)" or the FIFO's name);
+// empty for a file.
+extern CHAR szShownName[CCHMAXPATH];
 extern BOOL fFileLoaded;    // the result of the last LoadFile
 extern BOOL fSettingsRead;  // a settings record was read at creation
 

@@ -85,6 +85,7 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     ApplyRecordChoice();
     ApplyEncodingChoice();
     vs.fBreakTold = FALSE;
+    SetDocInputGrows(IsPipePath(pszName));
     if (OpenDocument(pszName, BudgetFor(ullTopRow), &ullReady) != 0) {
         // The engine keeps the previous document when a file cannot be
         // opened, but the view has let it go: its rows are not read again.
@@ -96,12 +97,15 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     }
     TakeDocument(ullReady);
     TakeDocEncoding();
+    NoteLoadedPath(pszName);
     WatchShownFile(hwndClient);
     return TRUE;
 }
 
 BOOL ReloadFile(HWND hwnd, ULONGLONG ullTopRow, ULONG ulHorzOffset) {
     ULONGLONG ullReady = vs.ullRows;
+    // A pipe's spool is read again from its start; the pipe goes on filling it.
+    SetDocInputGrows(IsPipePath(szCurrentFile));
     if (ReopenDocument(szCurrentFile, BudgetFor(ullTopRow), &ullReady) != 0)
         return FALSE;
     TakeDocument(ullReady);

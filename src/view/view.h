@@ -114,6 +114,18 @@ BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOf
               ViewMode lMode);
 // No file is shown (a start-up that opened nothing): fFileLoaded is FALSE.
 void ShowNoFile();
+
+// Pipes (pipe.cpp). Shows standard input (fdIn, which it takes over; with
+// pszFifo null) or the FIFO pszFifo as the document, spooled as it arrives
+// and followed while its writer is open, titled "(standard input)" or by
+// the FIFO's name. FALSE when it cannot be shown: the box says why, and the
+// file shown before stays. The caller puts the file shown before on the
+// list and applies the title rule.
+BOOL LoadPipe(HWND hwnd, int fdIn, PCSZ pszFifo);
+// TRUE while a pipe is shown (szCurrentFile is its spool's path).
+BOOL PipeShown();
+// TRUE for a name the previous-file list never takes: a pipe's spool.
+BOOL NotForHistory(PCSZ pszName);
 // Why pszName cannot be shown, as the string id of the reason; 0 when it
 // opens as the loader opens it. fLoadFailed: the loader refused it already,
 // so a file that opens here lacked memory. *prc: the code for IDS_OPENERROR.

@@ -52,6 +52,18 @@ void CheckShownFile(HWND hwnd);
 // the same mode; TRUE when usCmd is it.
 BOOL ReloadCommand(HWND hwnd, USHORT usCmd);
 
+// The pipe shown (pipe.cpp). TRUE for the path of its spool (or of the one
+// being loaded).
+BOOL IsPipePath(PCSZ pszName);
+// pszName has been loaded: the pipe being loaded becomes the one shown; a
+// pipe shown before is let go unless pszName is its spool.
+void NoteLoadedPath(PCSZ pszName);
+// TRUE while the pipe shown has its writer open.
+BOOL PipeGrowing();
+// The loading timer's look at the pipe shown: bytes not told of yet, and the
+// box of a spool that stopped.
+void CheckShownPipe(HWND hwnd);
+
 // The selection (select.cpp). Nothing selected any more (a new file,
 // another view mode).
 void ClearSelection();
