@@ -20,7 +20,8 @@ void FreeEntry(HistoryEntry* pEntry) {
 }  // namespace
 
 HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG ullTopRow,
-                                 ULONG ulHorzOffset, LONG lViewMode, ULONG ulRecFormat) {
+                                 ULONG ulHorzOffset, LONG lViewMode, ULONG ulRecFormat,
+                                 ULONGLONG ullTopSub) {
     if (!pszPath || !*pszPath)
         return nullptr;
     // A path that would not fit the buffers it comes back into is refused
@@ -41,6 +42,7 @@ HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG u
     pEntry->ulHorzOffset = ulHorzOffset;
     pEntry->lViewMode = lViewMode;
     pEntry->ulRecFormat = ulRecFormat;
+    pEntry->ullTopSub = ullTopSub;
     HistoryEntry*& pLink = pAfter ? pAfter->pNext : pFileHistory;
     pEntry->pNext = pLink;
     pLink = pEntry;
@@ -48,28 +50,29 @@ HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG u
 }
 
 BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                 ULONG ulRecFormat) {
-    return HistoryInsertAfter(nullptr, pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat)
+                 ULONG ulRecFormat, ULONGLONG ullTopSub) {
+    return HistoryInsertAfter(nullptr, pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat,
+                              ullTopSub)
                ? TRUE
                : FALSE;
 }
 
 BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                      ULONG ulRecFormat) {
+                      ULONG ulRecFormat, ULONGLONG ullTopSub) {
     if (!pszPath || !*pszPath || pszPath[0] == '/')
-        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat);
+        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat, ullTopSub);
     char szDir[CCHMAXPATH];
     if (!::getcwd(szDir, sizeof szDir))
-        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat);
+        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat, ullTopSub);
     std::string strFull = szDir;
     if (strFull.back() != '/')
         strFull += '/';
     strFull += pszPath;
-    return HistoryPush(strFull.c_str(), ullTopRow, ulHorzOffset, lViewMode, ulRecFormat);
+    return HistoryPush(strFull.c_str(), ullTopRow, ulHorzOffset, lViewMode, ulRecFormat, ullTopSub);
 }
 
 void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode,
-                PULONG pulRecFormat) {
+                PULONG pulRecFormat, ULONGLONG* pullTopSub) {
     HistoryEntry* pEntry = pFileHistory;
     if (!pEntry) {
         pszPath[0] = '\0';
@@ -81,6 +84,8 @@ void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG 
     *plViewMode = pEntry->lViewMode;
     if (pulRecFormat)
         *pulRecFormat = pEntry->ulRecFormat;
+    if (pullTopSub)
+        *pullTopSub = pEntry->ullTopSub;
     pFileHistory = pEntry->pNext;
     FreeEntry(pEntry);
 }

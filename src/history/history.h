@@ -15,6 +15,7 @@ struct HistoryEntry {
     ULONG ulHorzOffset;   // horizontal offset in pels
     LONG lViewMode;       // ViewMode when the file was left
     ULONG ulRecFormat;    // the record format chosen for it (REC_WORD), 0 for the default
+    ULONGLONG ullTopSub;  // with wrapped lines, where in the top row the window began
     HistoryEntry* pNext;  // the next older entry, or null
 };
 
@@ -24,22 +25,23 @@ extern HistoryEntry* pFileHistory;
 // Puts a copy of pszPath at the front. FALSE (and the list unchanged) when
 // the path is empty or does not fit a path buffer, or memory runs out.
 BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                 ULONG ulRecFormat = 0);
+                 ULONG ulRecFormat = 0, ULONGLONG ullTopSub = 0);
 // HistoryPush for the file being left: a name relative to the working
 // directory (as typed on the command line) goes in with that directory in
 // front, so that the list still names the same file when the program is
 // next started somewhere else.
 BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                      ULONG ulRecFormat = 0);
+                      ULONG ulRecFormat = 0, ULONGLONG ullTopSub = 0);
 // Puts a copy of pszPath after pAfter (at the front for a null pAfter),
 // as HistoryPush does: a save takes in there what another instance stored.
 // The new entry, or null when it was refused as HistoryPush refuses.
 HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG ullTopRow,
-                                 ULONG ulHorzOffset, LONG lViewMode, ULONG ulRecFormat = 0);
+                                 ULONG ulHorzOffset, LONG lViewMode, ULONG ulRecFormat = 0,
+                                 ULONGLONG ullTopSub = 0);
 // Takes the front entry into pszPath (CCHMAXPATH bytes) and the three values.
 // With an empty list pszPath becomes "" and the values stay as they were.
 void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode,
-                PULONG pulRecFormat = nullptr);
+                PULONG pulRecFormat = nullptr, ULONGLONG* pullTopSub = nullptr);
 BOOL HistoryIsEmpty();
 HistoryEntry* HistoryFront();
 void HistoryDeleteFront();
@@ -107,6 +109,8 @@ struct PlacementRecord {
 //   readers take for "from the beginning").
 //   FLT_RECFM: the record format chosen for the file, 4 bytes (a REC_WORD),
 //   written only for a file whose format is not the default.
+//   FLT_TOPSUB: with wrapped lines, where in the top row the window began
+//   (a position of the row as shown) in 8 bytes, written only when not 0.
 // A later field takes the next tag.
 struct FileListEntry {
     ULONG ulNext;  // offset of the following entry in the record; 0 in the last
@@ -127,6 +131,7 @@ static_assert(sizeof(FileListField) == 2);
 #define FLT_END        0
 #define FLT_TOPROW     1
 #define FLT_RECFM      2
+#define FLT_TOPSUB     3
 #define FLT_TOPROW_FAR 0xFFFFFFFFu
 
 // A record format as stored: 0 for the default, else the format + 1 in
@@ -147,9 +152,13 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLON
                   PUSHORT pusCodePage, PUSHORT pusTabWidth, PLONG plViewMode, PULONG pcbFileList);
 BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
                    USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList,
-                   ULONG ulRecFormat = 0);
+                   ULONG ulRecFormat = 0, ULONG flOptions = 0);
 // The REC_WORD stored after the Settings record's layout; 0 when none is.
 ULONG ReadSettingsRecFormat();
+// The options (SETO_*) stored after that word, written only when some is
+// on (a record without them is byte for byte as before); 0 when none are.
+ULONG ReadSettingsOptions();
+#define SETO_WRAP 0x0001  // long lines wrapped
 // Pushes every stored entry whose path exists, oldest first; returns their
 // number. A damaged record is read only as far as it is sound. What it
 // read is what this instance has seen stored (see WriteFileList).

@@ -38,9 +38,14 @@ bool NeedsTopRowField(ULONGLONG ullTopRow) {
 // The record-format field, for files whose format is not the default.
 constexpr ULONG kRecFormatField = sizeof(FileListField) + sizeof(ULONG);
 
-ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0) {
-    const std::size_t cbTail =
-        (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) + (ulRecFormat != 0 ? kRecFormatField : 0);
+// The wrapped view's place inside the top row, when it is not its start.
+constexpr ULONG kTopSubField = sizeof(FileListField) + sizeof(ULONGLONG);
+
+ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0,
+                ULONGLONG ullTopSub = 0) {
+    const std::size_t cbTail = (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) +
+                               (ulRecFormat != 0 ? kRecFormatField : 0) +
+                               (ullTopSub != 0 ? kTopSubField : 0);
     return static_cast<ULONG>((kEntryHeader + cchPath + 1 + cbTail + 3) & ~std::size_t{3});
 }
 
@@ -49,9 +54,10 @@ ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0)
 // beginning" as it always did. pbTail to pbEnd is the rest of the entry
 // after the path's terminator.
 ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE* pbEnd,
-                       PULONG pulRecFormat) {
+                       PULONG pulRecFormat, ULONGLONG* pullTopSub) {
     ULONGLONG ullTopRow = head.ulTopRow == FLT_TOPROW_FAR ? ~0ull : head.ulTopRow;
     *pulRecFormat = 0;
+    *pullTopSub = 0;
     while (pbEnd - pbTail >= static_cast<std::ptrdiff_t>(sizeof(FileListField))) {
         FileListField field{};
         std::memcpy(&field, pbTail, sizeof field);
@@ -64,6 +70,8 @@ ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE
             std::memcpy(&ullTopRow, pbTail, sizeof ullTopRow);
         if (field.bTag == FLT_RECFM && field.cbData == sizeof(ULONG))
             std::memcpy(pulRecFormat, pbTail, sizeof(ULONG));
+        if (field.bTag == FLT_TOPSUB && field.cbData == sizeof(ULONGLONG))
+            std::memcpy(pullTopSub, pbTail, sizeof(ULONGLONG));
         pbTail += field.cbData;
     }
     return ullTopRow;
@@ -120,7 +128,7 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLON
 
 BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
                    USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList,
-                   ULONG ulRecFormat) {
+                   ULONG ulRecFormat, ULONG flOptions) {
     SettingsRecord rec{};
     std::memcpy(rec.abFontAttrs, pFontAttrs, CB_FATTRS);
     rec.ulFontSize = usFontSize;
@@ -130,12 +138,16 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, L
     rec.ulTabWidth = usTabWidth;
     rec.lViewMode = lViewMode;
     rec.cbFileList = cbFileList;
-    // The default format leaves the record as its layout is.
-    BYTE ab[sizeof rec + sizeof(ULONG)];
+    // The default format and no options leave the record as its layout is;
+    // options need the format's word before them.
+    BYTE ab[sizeof rec + 2 * sizeof(ULONG)];
     std::memcpy(ab, &rec, sizeof rec);
     std::memcpy(ab + sizeof rec, &ulRecFormat, sizeof(ULONG));
-    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab,
-                               ulRecFormat != 0 ? sizeof ab : sizeof rec);
+    std::memcpy(ab + sizeof rec + sizeof(ULONG), &flOptions, sizeof(ULONG));
+    const ULONG cb = flOptions != 0    ? sizeof ab
+                     : ulRecFormat != 0 ? sizeof rec + sizeof(ULONG)
+                                        : sizeof rec;
+    return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, cb);
 }
 
 ULONG ReadSettingsRecFormat() {
@@ -151,13 +163,26 @@ ULONG ReadSettingsRecFormat() {
     return ul;
 }
 
+ULONG ReadSettingsOptions() {
+    BYTE ab[sizeof(SettingsRecord) + 2 * sizeof(ULONG)];
+    ULONG cb = 0;
+    if (!StoredSize(PRF_APPNAME, PRF_KEY_SETTINGS, &cb) || cb < sizeof ab)
+        return 0;
+    cb = sizeof ab;
+    ULONG fl = 0;
+    if (PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, &cb) &&
+        cb == sizeof ab)
+        std::memcpy(&fl, ab + sizeof(SettingsRecord) + sizeof(ULONG), sizeof fl);
+    return fl;
+}
+
 ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     // The history is most recent first, the record oldest first. Entries
     // past the limit are the oldest: they are left out of the record.
     std::vector<const HistoryEntry*> entries;
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
-        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat);
+        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat, p->ullTopSub);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -172,7 +197,7 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const HistoryEntry* p = *it;
         std::size_t cch = std::strlen(p->pszPath);
-        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat);
+        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->ullTopSub);
         const bool fFar = NeedsTopRowField(p->ullTopRow);
         FileListEntry head{};
         head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
@@ -193,6 +218,12 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
             const FileListField field{FLT_RECFM, sizeof(ULONG)};
             std::memcpy(pbTail, &field, sizeof field);
             std::memcpy(pbTail + sizeof field, &p->ulRecFormat, sizeof(ULONG));
+            pbTail += kRecFormatField;
+        }
+        if (p->ullTopSub != 0) {
+            const FileListField field{FLT_TOPSUB, sizeof(ULONGLONG)};
+            std::memcpy(pbTail, &field, sizeof field);
+            std::memcpy(pbTail + sizeof field, &p->ullTopSub, sizeof(ULONGLONG));
         }
         ulOffset += cbEntry;
     }
@@ -208,6 +239,7 @@ struct StoredEntry {
     ULONG ulHorzOffset;
     LONG lViewMode;
     ULONG ulRecFormat;
+    ULONGLONG ullTopSub;
 };
 
 // Calls fn(StoredEntry) for each entry of the record, oldest first.
@@ -235,9 +267,10 @@ void WalkFileList(const BYTE* pbData, ULONG cbData, Fn fn) {
             const BYTE* pbTail = static_cast<const BYTE*>(pEnd) + 1;
             const BYTE* pbEnd = pbData + ulEnd > pbTail ? pbData + ulEnd : pbTail;
             ULONG ulRecFormat = 0;
-            const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat);
+            ULONGLONG ullTopSub = 0;
+            const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat, &ullTopSub);
             fn(StoredEntry{pszPath, ullTopRow, head.ulHorzOffset, ValidViewMode(head.lViewMode),
-                           ulRecFormat});
+                           ulRecFormat, ullTopSub});
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)
             break;
@@ -253,7 +286,7 @@ bool PathExists(const char* pszPath) {
 // An entry as one string, all its fields in it: two entries are the same
 // entry when their keys are equal.
 std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                     ULONG ulRecFormat) {
+                     ULONG ulRecFormat, ULONGLONG ullTopSub) {
     std::string strKey(pszPath);
     strKey += '\0';
     auto put = [&](const auto& value) {
@@ -263,11 +296,13 @@ std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffse
     put(ulHorzOffset);
     put(lViewMode);
     put(ulRecFormat);
+    put(ullTopSub);
     return strKey;
 }
 
 std::string EntryKey(const StoredEntry& e) {
-    return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat);
+    return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
+                    e.ullTopSub);
 }
 
 // The entries this instance knows the stored Filelist to hold: those it
@@ -345,7 +380,8 @@ void TakeInOthersEntries() {
         pLast = pLast->pNext;
     for (auto it = vNew.rbegin(); it != vNew.rend(); ++it)
         if (HistoryEntry* p = HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow,
-                                                 it->ulHorzOffset, it->lViewMode, it->ulRecFormat))
+                                                 it->ulHorzOffset, it->lViewMode, it->ulRecFormat,
+                                                 it->ullTopSub))
             pLast = p;
 }
 
@@ -355,7 +391,8 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
     ULONG cPushed = 0;
     WalkFileList(pbData, cbData, [&](const StoredEntry& e) {
         if (PathExists(e.pszPath) &&
-            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat))
+            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
+                        e.ullTopSub))
             ++cPushed;
     });
     return cPushed;

@@ -47,14 +47,15 @@ void ReadBringToTop() {
 }
 
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
-              ULONG ulRecFormat) {
-    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat);
+              ULONG ulRecFormat, ULONGLONG ullTopSub) {
+    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ullTopSub);
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
 }
 
 void PushShownFile(PCSZ pszName) {
-    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, lViewMode, PackRecordChoice(rcFile));
+    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, lViewMode, PackRecordChoice(rcFile),
+             vs.ullTopSub);
 }
 
 void AfterOpen() {
@@ -106,10 +107,16 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     return TRUE;
 }
 
-BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode) {
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
+                 ULONGLONG ullTopSub) {
     SetPointer(SPTR_WAIT);
     BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ullTopRow, ulHorzOffset, lMode);
     SetPointer(SPTR_ARROW);
+    // Inside a wrapped line: the paint puts it at the start of its screen row.
+    if (fLoaded && fWrapLines && vs.ullTopRow == ullTopRow && ullTopSub != 0) {
+        vs.ullTopSub = ullTopSub;
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+    }
     return fLoaded;
 }
 
@@ -181,9 +188,10 @@ BOOL OpenStartupFile(HWND hwndClient) {
         ULONG ulHorzOffset = 0;
         LONG lMode = lViewMode;
         ULONG ulRecFormat = 0;
-        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat);
+        ULONGLONG ullTopSub = 0;
+        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat, &ullTopSub);
         rcFile = UnpackRecordChoice(ulRecFormat);
-        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
+        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub);
     }
     return fFileLoaded;
 }

@@ -47,7 +47,8 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
 BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
 // Puts pszName on the previous-file list with the given place and mode (or
 // the view's, PushShownFile), and enables Pick and Previous.
-void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat);
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
+              ULONGLONG ullTopSub = 0);
 void PushShownFile(PCSZ pszName);
 // The steps after every open, loaded or not: the title rule, and File Info
 // enabled for a file that loaded.
@@ -64,7 +65,9 @@ MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Loads szCurrentFile as a file taken back from the list and puts the view
 // at its saved place and mode, whether or not it loaded. The load's result.
-BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode);
+// ullTopSub: with wrapped lines, where in the top row the window begins.
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
+                 ULONGLONG ullTopSub = 0);
 
 // The Record format items (IDM_RECFM_*): the format for the file shown and
 // for files never seen; TRUE when usCmd is one of them.

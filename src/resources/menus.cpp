@@ -14,7 +14,9 @@
         {1, IDM_VIEW, "~View", MIS_SUBMENU | MIS_TEXT, 0},                                  \
         {2, IDM_VIEW_TEXT, "~Text", MIS_TEXT, MIA_CHECKED},                                 \
         {2, IDM_VIEW_LINENUM, "Text+~Line #s", MIS_TEXT, 0},                                \
-        {2, IDM_VIEW_HEX, "~Hex", MIS_TEXT, 0}, {1, IDM_FONT, "~Font ...", MIS_TEXT, 0},    \
+        {2, IDM_VIEW_HEX, "~Hex", MIS_TEXT, 0}, {2, 0, nullptr, MIS_SEPARATOR, 0},          \
+        {2, IDM_WRAP, "~Wrap long lines", MIS_TEXT, 0},                                     \
+        {1, IDM_FONT, "~Font ...", MIS_TEXT, 0},                                            \
         {1, IDM_COLOR, "~Color ...", MIS_TEXT, 0}, {1, IDM_TABS, "~Tabs ...", MIS_TEXT, 0}, \
         {1, IDM_RECFM, "~Record format", MIS_SUBMENU | MIS_TEXT, 0},                        \
         {2, IDM_RECFM_LINES, "~Line ends", MIS_TEXT, MIA_CHECKED},                          \

@@ -29,6 +29,7 @@ void ReadSettingsStep(HWND hwndClient) {
     usCodePage = usCp;
     usTabWidth = usTab;
     rcGlobal = UnpackRecordChoice(ReadSettingsRecFormat());
+    fWrapLines = (ReadSettingsOptions() & SETO_WRAP) != 0;
     rcFile = rcGlobal;
     if (fat.usRecordLength != 0) {
         // The face name is used as a C string; a damaged record must not
@@ -63,7 +64,7 @@ MRESULT SaveApplication(HWND hwndClient) {
     BOOL fPushed = FALSE;
     if (*szCurrentFile)
         fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, lViewMode,
-                                   PackRecordChoice(rcFile));
+                                   PackRecordChoice(rcFile), fWrapLines ? vs.ullTopSub : 0);
     // The list and the Settings record that gives its length are written
     // under one hold of the profile's lock: another instance's save comes
     // wholly before or after, and takes in what this one wrote.
@@ -73,7 +74,8 @@ MRESULT SaveApplication(HWND hwndClient) {
         HistoryDeleteFront();
     const BOOL fWritten =
         WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
-                      lViewMode, cbFileList, PackRecordChoice(rcGlobal));
+                      lViewMode, cbFileList, PackRecordChoice(rcGlobal),
+                      fWrapLines ? SETO_WRAP : 0);
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)

@@ -35,6 +35,7 @@ RecordChoice rcFile;
 RecordChoice rcGlobal;
 USHORT usCodePage = 0;
 LONG lViewMode = 0;
+BOOL fWrapLines = FALSE;
 FATTRS fatLoaded = {};
 FATTRS fatChosen = {};
 USHORT usFontSize = 10;

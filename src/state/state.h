@@ -45,6 +45,7 @@ extern LONG lBackColor;     // colour index, default CLR_BLACK
 extern USHORT usTabWidth;   // default 8
 extern USHORT usCodePage;   // set at creation from the window when no settings
 extern LONG lViewMode;      // a ViewMode: 0 text, 1 numbered text, 2 hex
+extern BOOL fWrapLines;     // long lines go on in the rows below (text views); default off
 extern FATTRS fatLoaded;    // the font read from the profile
 extern FATTRS fatChosen;    // the font dialog's working copy; the one saved
 extern USHORT usFontSize;   // tenths of a point, belongs to fatChosen; default 10

@@ -195,10 +195,10 @@ LONG PieceLength(const CHAR* pch, ULONG ich, ULONG ichEnd, USHORT usCp) {
 // costs the measuring up to the window and the window's own characters.
 // ichText as for RowRuns.
 void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
-             LONG cxMargin, LONG ichText = -1) {
+             LONG cxMargin, LONG ichText = -1, LONG xLeft = 0) {
     TextRun aRuns[MAX_RUNS];
     const int cRuns = RowRuns(pch, cch, ichText, aRuns);
-    long long llX = -static_cast<long long>(ulOffset);
+    long long llX = static_cast<long long>(xLeft) - static_cast<long long>(ulOffset);
     BOOL fMeasuring = ulOffset > 0;  // still left of the window
     BOOL fPlaced = FALSE;            // the first piece drawn has set the position
     if (fMeasuring)
@@ -389,11 +389,11 @@ ULONG CharLength(const CHAR* pch, ULONG cb, USHORT usCp) {
 // drawn where the whole row puts it: the characters before it are only
 // measured.
 void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
-                 ULONG ichTo, LONG ichText) {
+                 ULONG ichTo, LONG ichText, LONG xLeft = 0) {
     TextRun aRuns[MAX_RUNS];
     const int cRuns = RowRuns(pch, cch, ichText, aRuns);
     ichTo = std::min(ichTo, cch);
-    POINTL ptl = {-static_cast<LONG>(std::min<ULONG>(ulOffset, 0x7FFFFFFF)), y};
+    POINTL ptl = {xLeft - static_cast<LONG>(std::min<ULONG>(ulOffset, 0x7FFFFFFF)), y};
     GpiMove(hps, &ptl);
     ULONG ich = 0;
     for (int iRun = 0; iRun < cRuns && ich < ichTo; ++iRun) {
@@ -415,6 +415,16 @@ void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, UL
 }
 
 }  // namespace
+
+void DrawShownText(HPS hps, LONG x, LONG y, PCCH pch, ULONG cch, LONG ichText, LONG cxMargin) {
+    if (cch > 0)
+        DrawRow(hps, y, pch, cch, 0, std::max<LONG>(vs.cxClient, 0), cxMargin, ichText, x);
+}
+
+void DrawShownTextPart(HPS hps, LONG x, LONG y, PCCH pch, ULONG cch, ULONG ichFrom, ULONG ichTo,
+                       LONG ichText) {
+    DrawRowPart(hps, y, pch, cch, 0, ichFrom, ichTo, ichText, x);
+}
 
 BOOL FetchShownPart(ULONGLONG ullRow, ULONG ichFrom, ULONG cchWant, ShownPart* pPart) {
     // Either fetch may grow, and so move, the buffer: the part is handed out
@@ -516,6 +526,16 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRo
     if (!vs.fLoadComplete)
         WaitForRows(cyClient, static_cast<SHORT>(h));
 
+    if (WrapActive()) {
+        vs.cxEmInc = cxEmInc;
+        PaintWrappedRows(hps, cyClient, h, prclUpdate, ullRow, std::max<LONG>(cxMaxChar, 1));
+        RestoreViewFont(hps);
+        vs.cxAveChar = cxAveChar;
+        vs.cyRow = cyPitch;
+        vs.cxMaxChar = cxMaxChar;
+        return TRUE;
+    }
+
     // Signed row numbers: no document has 2^63 rows (a hex row holds 16
     // bytes), and the sums below may go below the top.
     const long long llTop = static_cast<long long>(vs.ullTopRow);
@@ -580,7 +600,9 @@ void PaintSelection(HPS hps) {
     GpiSetColor(hps, fBlue ? CLR_BLACK : CLR_WHITE);
     GpiSetBackColor(hps, fBlue ? CLR_CYAN : CLR_DARKBLUE);
     const LongRowPitch lrp = PitchOfLongRows(hps, cxEmInc, cxAveChar);
-    for (unsigned long long r = ulFirst; r < ullEnd; ++r) {
+    if (WrapActive())
+        PaintWrappedSelection(hps, spFrom, spTo, h);
+    for (unsigned long long r = ulFirst; !WrapActive() && r < ullEnd; ++r) {
         // The part of the row the painter drew, where it drew it.
         ShownPart part{};
         long long llX0 = 0;
@@ -614,6 +636,13 @@ MRESULT ViewPaint(HWND hwnd) {
     GpiSetBackMix(hps, BM_LEAVEALONE);
     WinFillRect(hps, &rclUpdate, lBackColor);
 
+    // Wrapped rows are laid out afresh for each paint, from a place at the
+    // start of a screen row of the window as it is now.
+    if (fFileLoaded && WrapActive()) {
+        ForgetWrapLayout();
+        WrapSnapTop();
+    }
+
     if (fFileLoaded)
         PaintRows(hps, vs.cyClient, &rclUpdate, 0, TRUE);
 
@@ -622,7 +651,7 @@ MRESULT ViewPaint(HWND hwnd) {
     // The hit is marked only in a whole row: one in the partly visible row
     // at the bottom stays unmarked.
     if (fFileLoaded && fHitMarked && ullHitRow >= vs.ullTopRow &&
-        ullHitRow - vs.ullTopRow < vs.ulVisibleRows) {
+        (WrapActive() || ullHitRow - vs.ullTopRow < vs.ulVisibleRows)) {
         GpiSetColor(hps, lBackColor);
         GpiSetBackColor(hps, lForeColor);
         GpiSetBackMix(hps, BM_OVERPAINT);

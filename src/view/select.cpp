@@ -51,7 +51,9 @@ SelPoint PointAt(HWND hwnd, SHORT x, SHORT y) {
     // Measured in the part of the row the window shows, where it is drawn.
     ShownPart part{};
     long long llX0 = 0;
-    if (FetchShownPartAtWindow(hps, sp.ullRow, &part, &llX0))
+    if (WrapActive())
+        sp = WrapPointAt(hps, x, y);
+    else if (FetchShownPartAtWindow(hps, sp.ullRow, &part, &llX0))
         sp.ib = part.ichFirst + ShownByteAtX(hps, part.pch, part.cch,
                                              static_cast<long long>(x) + vs.ulHorzOffset - llX0,
                                              part.ichText);

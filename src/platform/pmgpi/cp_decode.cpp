@@ -6,6 +6,7 @@
 // characters the screen draws instead (what a copy gives).
 #include "platform/pmgpi/codepages_internal.h"
 #include "platform/pmgpi/pmgpi.h"
+#include "platform/pmgpi/gpi_font.h"
 
 #include <QChar>
 #include <QString>
@@ -142,6 +143,10 @@ ULONG GpiDecodeCpToUtf32(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, 
     ULONG cch = 0;
     Decode(ulCodePage, pb, cb, fl, [&](char32_t ch, const char*, ULONG) { pulOut[cch++] = ch; });
     return cch;
+}
+
+LONG GpiQueryCharCells(ULONG ulChar) {
+    return kv::gpi::IsWideForCells(static_cast<char32_t>(ulChar)) ? 2 : 1;
 }
 
 BOOL GpiCpKeepsAscii(ULONG ulCodePage) {

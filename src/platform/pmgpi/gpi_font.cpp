@@ -315,6 +315,10 @@ bool IsWideCharacter(char32_t cp) {
 
 }  // namespace
 
+bool IsWideForCells(char32_t cp) {
+    return IsWideCharacter(cp);
+}
+
 int FontInfo::CellsOf(char32_t cp) const {
     return IsWideCharacter(cp) ? 2 : 1;
 }

@@ -263,6 +263,11 @@ BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint);
 ULONG GpiDecodeCpToUtf8(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, PCH pchOut);
 ULONG GpiDecodeCpToUtf32(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, PULONG pulOut);
 
+// The cells a character (Unicode) takes in a row of a fixed-pitch font: 2
+// for an East Asian wide or full-width one, otherwise 1, as the text
+// output lays it out.
+LONG GpiQueryCharCells(ULONG ulChar);
+
 // TRUE when the page shows the bytes 0x00 to 0x7F as ASCII and no byte
 // above as an ASCII character (the PC pages and 1208).
 BOOL GpiCpKeepsAscii(ULONG ulCodePage);
