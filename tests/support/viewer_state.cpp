@@ -17,6 +17,7 @@ void ResetSettings() {
     rcGlobal = RecordChoice{};
     usCodePage = 0;
     lViewMode = 0;
+    fWrapLines = FALSE;
     fatLoaded = FATTRS{};
     fatChosen = FATTRS{};
     usFontSize = 10;
