@@ -3,8 +3,9 @@
 # beside drawing the same strings directly with QPainter::drawText, then a
 # repaint in the middle of a 5 MB line beside an ordinary one, one as far into
 # a 5 GiB sparse line as the bar goes, line scrolls to and fro (ScrollLine)
-# and in runs of 600 (ScrollRun, the slider moving every few steps), and a
-# repaint at End of 50 million lines beside 65000.
+# and in runs of 600 (ScrollRun, the slider moving every few steps), the same
+# with long lines wrapped beside the plain view, and a repaint at End of 50
+# million lines beside 65000.
 #   bench/paint/run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
@@ -45,6 +46,16 @@ print(f"repaint in the middle of a 5 MB line {long_:9.3f} {unit}  beside an ordi
 huge, _ = runs["BM_View_Repaint_HugeLineFar"]
 print(f"repaint far into a 5 GiB line of NULs {huge:9.3f} {unit}  beside an ordinary repaint "
       f"{ordinary:9.3f} {unit}  ratio {huge / ordinary:6.2f}")
+print("wrapped lines beside the plain view (same file, same window):")
+for case, plain in (("Repaint_Text", "BM_View_Repaint_Text"),
+                    ("ScrollLine_Text", "BM_View_ScrollLine_Text"),
+                    ("ScrollRun_Text", "BM_View_ScrollRun_Text"),
+                    ("Repaint_LongLineMiddle", "BM_View_Repaint_LongLineMiddle"),
+                    ("Repaint_HugeLineFar", "BM_View_Repaint_HugeLineFar")):
+    wrapped, unit = runs["BM_ViewWrap_" + case]
+    base, _ = runs[plain]
+    print(f"  {case:<24}{wrapped:>11.3f} {unit:<2} wrapped {base:>11.3f} {unit:<2} plain "
+          f"ratio {wrapped / base:6.2f}")
 small, unit = runs["BM_View_RepaintEnd_65K"]
 big, _ = runs["BM_View_RepaintEnd_50M"]
 print(f"repaint at End, 50 million lines {big:9.3f} {unit}  beside 65000 lines {small:9.3f} {unit}  "
