@@ -81,6 +81,8 @@ void SetNotes(ULONG flNew) {
 // The view's bottom row is the document's last (or the whole document is
 // in the window), as the view last knew the rows.
 bool AtEnd() {
+    if (WrapActive())
+        return WrapAtEnd();
     const ULONGLONG ullPage = RowsPerWindow();
     return vs.ullRows <= ullPage || vs.ullTopRow >= vs.ullRows - ullPage;
 }
@@ -92,6 +94,16 @@ void ShowGrowth(HWND hwnd, bool fWasAtEnd) {
     const ULONGLONG ullOldRows = vs.ullRows;
     const ULONGLONG ullOldTop = vs.ullTopRow;
     RefreshExtent();
+    if (WrapActive()) {
+        // Wrapped, the new end is found among the screen rows.
+        if (fWasAtEnd)
+            WrapShowEnd();
+        SetUpVertBar();
+        SetUpHorzBar();
+        InvalidateAll(hwnd);
+        WinUpdateWindow(hwnd);
+        return;
+    }
     const ULONGLONG ullPage = RowsPerWindow();
     if (fWasAtEnd && vs.ullRows > ullPage)
         vs.ullTopRow = std::max(ullOldTop, vs.ullRows - ullPage);

@@ -636,10 +636,10 @@ MRESULT ViewPaint(HWND hwnd) {
     GpiSetBackMix(hps, BM_LEAVEALONE);
     WinFillRect(hps, &rclUpdate, lBackColor);
 
-    // Wrapped rows are laid out afresh for each paint, from a place at the
-    // start of a screen row of the window as it is now.
+    // Wrapped rows are drawn from a place at the start of a screen row of
+    // the window as it is now.
     if (fFileLoaded && WrapActive()) {
-        ForgetWrapLayout();
+        RefreshWrapLayout();
         WrapSnapTop();
     }
 

@@ -104,9 +104,13 @@ struct ScreenRow {
     BOOL fFirst;    // the line's first screen row
     BOOL fLast;     // the line's last screen row
 };
-// The layouts kept are dropped (each paint starts afresh: the rows, the
-// font or the window may have changed).
+// The layouts kept are dropped (another document is shown, or it was
+// read again); RefreshWrapLayout drops them while the rows may still grow.
+// A layout holds for its cell width, code page, tab width and view mode.
 void ForgetWrapLayout();
+void RefreshWrapLayout();
+// TRUE when the document's last screen row is in the window.
+BOOL WrapAtEnd();
 // The screen row of row ullRow that holds position ich (past the row's
 // end: its last one); FALSE when the row cannot be fetched.
 BOOL WrapRowAt(ULONGLONG ullRow, ULONGLONG ich, ScreenRow* pRow);

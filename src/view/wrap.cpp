@@ -136,7 +136,9 @@ struct WrapPiece {
     ULONG ulTick = 0;
 };
 
-constexpr int WRAP_PIECES = 16;
+// Enough for every line a window shows, so that the painter's passes and
+// the keys find the screen's layouts again.
+constexpr int WRAP_PIECES = 192;
 WrapPiece aPieces[WRAP_PIECES];
 ULONG ulPieceTick = 0;
 
@@ -245,6 +247,25 @@ void ForgetWrapLayout() {
         p.fUsed = false;
 }
 
+void RefreshWrapLayout() {
+    // Rows still arriving may grow; what was laid out for them is dropped
+    // until the document has stood still since.
+    static ULONGLONG ullRowsSeen = 0;
+    static BOOL fCompleteSeen = FALSE;
+    if (!vs.fLoadComplete || !fCompleteSeen || vs.ullRows != ullRowsSeen)
+        ForgetWrapLayout();
+    ullRowsSeen = vs.ullRows;
+    fCompleteSeen = vs.fLoadComplete;
+}
+
+BOOL WrapAtEnd() {
+    RefreshWrapLayout();
+    const ULONG cPage = RowsPerWindow();
+    std::vector<ScreenRow> vRows;
+    WrapScreenRows(cPage + 1, vRows);
+    return vRows.size() <= cPage;
+}
+
 BOOL WrapRowAt(ULONGLONG ullRow, ULONGLONG ich, ScreenRow* pRow) {
     const WrapPiece* p = PieceOf(ullRow, ich / WRAP_PIECE);
     if (!p) {
@@ -331,7 +352,7 @@ long long WrapMove(long long d) {
 }
 
 void WrapShowEnd() {
-    ForgetWrapLayout();
+    RefreshWrapLayout();
     if (vs.ullRows == 0)
         return;
     ScreenRow r{};
@@ -345,7 +366,7 @@ void WrapShowEnd() {
 }
 
 void WrapCenterOn(ULONGLONG ullRow, ULONGLONG ullColumn) {
-    ForgetWrapLayout();
+    RefreshWrapLayout();
     vs.ullTopRow = std::min(ullRow, vs.ullRows > 0 ? vs.ullRows - 1 : 0);
     vs.ullTopSub = 0;
     ScreenRow r{};
@@ -409,7 +430,7 @@ MRESULT WrapVScroll(HWND hwnd, MPARAM mp2) {
             return 0;
         vs.ullTopRow = std::min(ullRow, vs.ullRows > 0 ? vs.ullRows - 1 : 0);
         vs.ullTopSub = 0;
-        ForgetWrapLayout();
+        RefreshWrapLayout();
         WrapMove(0);
         InvalidateAll(hwnd);
         NoteViewPlace(TRUE);
@@ -418,7 +439,7 @@ MRESULT WrapVScroll(HWND hwnd, MPARAM mp2) {
     default:
         return 0;
     }
-    ForgetWrapLayout();
+    RefreshWrapLayout();
     const ULONGLONG ullTop = vs.ullTopRow, ullSub = vs.ullTopSub;
     long long llMoved = WrapMove(d);
     // A step into rows not read yet waits for them instead of stopping at
@@ -428,7 +449,7 @@ MRESULT WrapVScroll(HWND hwnd, MPARAM mp2) {
         vs.ullTopSub = ullSub;
         if (!WaitForViewRows(RowsBelow(vs.ullRows)))
             return 0;
-        ForgetWrapLayout();
+        RefreshWrapLayout();
         llMoved = WrapMove(d);
     }
     ShowMoved(hwnd, llMoved);
@@ -436,7 +457,7 @@ MRESULT WrapVScroll(HWND hwnd, MPARAM mp2) {
 }
 
 void WrapLineStep(HWND hwnd, BOOL fDown) {
-    ForgetWrapLayout();
+    RefreshWrapLayout();
     ULONGLONG ullRow = vs.ullTopRow;
     if (fDown) {
         if (ullRow + 1 >= vs.ullRows && !vs.fLoadComplete && !WaitForViewRows(RowsBelow(ullRow)))
@@ -457,7 +478,7 @@ void WrapLineStep(HWND hwnd, BOOL fDown) {
         return;
     vs.ullTopRow = ullRow;
     vs.ullTopSub = 0;
-    ForgetWrapLayout();
+    RefreshWrapLayout();
     WrapMove(0);
     InvalidateAll(hwnd);
     NoteViewPlace(TRUE);
