@@ -46,16 +46,22 @@ print(f"repaint in the middle of a 5 MB line {long_:9.3f} {unit}  beside an ordi
 huge, _ = runs["BM_View_Repaint_HugeLineFar"]
 print(f"repaint far into a 5 GiB line of NULs {huge:9.3f} {unit}  beside an ordinary repaint "
       f"{ordinary:9.3f} {unit}  ratio {huge / ordinary:6.2f}")
-print("wrapped lines beside the plain view (same file, same window):")
-for case, plain in (("Repaint_Text", "BM_View_Repaint_Text"),
-                    ("ScrollLine_Text", "BM_View_ScrollLine_Text"),
-                    ("ScrollRun_Text", "BM_View_ScrollRun_Text"),
-                    ("Repaint_LongLineMiddle", "BM_View_Repaint_LongLineMiddle"),
-                    ("Repaint_HugeLineFar", "BM_View_Repaint_HugeLineFar")):
+# Wrapped, the window in the middle of a long line is full of its text: it
+# is set beside the plain view's repaint of a full window of text as well.
+print("wrapped lines beside the plain view (same window):")
+for case, plain, what in (("Repaint_Text", "BM_View_Repaint_Text", "same file"),
+                          ("ScrollLine_Text", "BM_View_ScrollLine_Text", "same file"),
+                          ("ScrollRun_Text", "BM_View_ScrollRun_Text", "same file"),
+                          ("Repaint_LongLineMiddle", "BM_View_Repaint_LongLineMiddle",
+                           "one row of it"),
+                          ("Repaint_LongLineMiddle", "BM_View_Repaint_Text", "full window"),
+                          ("Repaint_HugeLineFar", "BM_View_Repaint_HugeLineFar",
+                           "one row of it"),
+                          ("Repaint_HugeLineFar", "BM_View_Repaint_Text", "full window")):
     wrapped, unit = runs["BM_ViewWrap_" + case]
     base, _ = runs[plain]
-    print(f"  {case:<24}{wrapped:>11.3f} {unit:<2} wrapped {base:>11.3f} {unit:<2} plain "
-          f"ratio {wrapped / base:6.2f}")
+    print(f"  {case:<24}{wrapped:>9.3f} {unit:<2} wrapped {base:>9.3f} {unit:<2} plain "
+          f"({what:<13}) ratio {wrapped / base:6.2f}")
 small, unit = runs["BM_View_RepaintEnd_65K"]
 big, _ = runs["BM_View_RepaintEnd_50M"]
 print(f"repaint at End, 50 million lines {big:9.3f} {unit}  beside 65000 lines {small:9.3f} {unit}  "

@@ -144,7 +144,7 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, L
     std::memcpy(ab, &rec, sizeof rec);
     std::memcpy(ab + sizeof rec, &ulRecFormat, sizeof(ULONG));
     std::memcpy(ab + sizeof rec + sizeof(ULONG), &flOptions, sizeof(ULONG));
-    const ULONG cb = flOptions != 0    ? sizeof ab
+    const ULONG cb = flOptions != 0     ? sizeof ab
                      : ulRecFormat != 0 ? sizeof rec + sizeof(ULONG)
                                         : sizeof rec;
     return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, cb);
@@ -182,7 +182,8 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     std::vector<const HistoryEntry*> entries;
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
-        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat, p->ullTopSub);
+        ULONG cbEntry =
+            EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat, p->ullTopSub);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -379,9 +380,9 @@ void TakeInOthersEntries() {
     while (pLast && pLast->pNext)
         pLast = pLast->pNext;
     for (auto it = vNew.rbegin(); it != vNew.rend(); ++it)
-        if (HistoryEntry* p = HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow,
-                                                 it->ulHorzOffset, it->lViewMode, it->ulRecFormat,
-                                                 it->ullTopSub))
+        if (HistoryEntry* p =
+                HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow, it->ulHorzOffset,
+                                   it->lViewMode, it->ulRecFormat, it->ullTopSub))
             pLast = p;
 }
 
@@ -390,9 +391,8 @@ void TakeInOthersEntries() {
 ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
     ULONG cPushed = 0;
     WalkFileList(pbData, cbData, [&](const StoredEntry& e) {
-        if (PathExists(e.pszPath) &&
-            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
-                        e.ullTopSub))
+        if (PathExists(e.pszPath) && HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset,
+                                                 e.lViewMode, e.ulRecFormat, e.ullTopSub))
             ++cPushed;
     });
     return cPushed;

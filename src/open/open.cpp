@@ -46,8 +46,8 @@ void ReadBringToTop() {
         fBringToTop = FALSE;
 }
 
-void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
-              ULONG ulRecFormat, ULONGLONG ullTopSub) {
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
+              ULONGLONG ullTopSub) {
     HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ullTopSub);
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);

@@ -9,6 +9,7 @@
 
 // The "~View" and "Code~Page" subtrees are the same in both menus and at
 // the same depth (below "~Options"), so one macro writes them for both.
+// clang-format off
 #define OPTIONS_SUBTREE                                                                     \
     {0, IDM_OPTIONS, "~Options", MIS_SUBMENU | MIS_TEXT, 0},                                \
         {1, IDM_VIEW, "~View", MIS_SUBMENU | MIS_TEXT, 0},                                  \
@@ -51,6 +52,7 @@
         {2, 0, "~Unicode", MIS_SUBMENU | MIS_TEXT, 0}, {                                    \
         3, IDM_CP_1208, "1208: UTF-~8", MIS_TEXT, 0                                         \
     }
+// clang-format on
 
 #define HELP_ITEMS                                                                          \
     {1, IDM_HELP_INDEX, "Help ~index", MIS_TEXT, 0},                                        \

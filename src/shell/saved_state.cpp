@@ -72,10 +72,9 @@ MRESULT SaveApplication(HWND hwndClient) {
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();
-    const BOOL fWritten =
-        WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
-                      lViewMode, cbFileList, PackRecordChoice(rcGlobal),
-                      fWrapLines ? SETO_WRAP : 0);
+    const BOOL fWritten = WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage,
+                                        usTabWidth, lViewMode, cbFileList,
+                                        PackRecordChoice(rcGlobal), fWrapLines ? SETO_WRAP : 0);
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)

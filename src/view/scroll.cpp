@@ -154,8 +154,7 @@ void SetUpHorzBar() {
     ULONGLONG ullMax = 0;
     // Wrapped lines leave nothing to scroll sideways.
     SetScrollBar(hwndHScroll, WrapActive() ? 0 : vs.ulWidth, static_cast<ULONG>(CharPitch()),
-                 ulVisible, &ullOffset,
-                 &ullMax);
+                 ulVisible, &ullOffset, &ullMax);
     vs.ulHorzMax = static_cast<ULONG>(std::min<ULONGLONG>(ullMax, 0xFFFFFFFFull));
     vs.ulHorzOffset = static_cast<ULONG>(std::min<ULONGLONG>(ullOffset, vs.ulHorzMax));
 }

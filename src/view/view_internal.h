@@ -82,8 +82,8 @@ struct WrapRow {
 // does not fit ends its row past the edge. In the first piece the first
 // row begins with the number's cchPrefix cells (never cut at its blanks);
 // every other row has cCells - cchPrefix cells (at least one).
-void WrapShownChars(const std::vector<ShownChar>& vChars, ULONG cch, ULONG cchPrefix,
-                    ULONG cCells, BOOL fFirstPiece, std::vector<WrapRow>& vRows);
+void WrapShownChars(const std::vector<ShownChar>& vChars, ULONG cch, ULONG cchPrefix, ULONG cCells,
+                    BOOL fFirstPiece, std::vector<WrapRow>& vRows);
 // The same from the characters as ShownChars finds them.
 void WrapChars(PCCH pch, ULONG cch, LONG ichText, ULONG cchPrefix, ULONG cCells, BOOL fFirstPiece,
                std::vector<WrapRow>& vRows);

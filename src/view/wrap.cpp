@@ -28,18 +28,18 @@ bool IsCombining(ULONG c) {
 
 }  // namespace
 
-void WrapShownChars(const std::vector<ShownChar>& vChars, ULONG cch, ULONG cchPrefix,
-                    ULONG cCells, BOOL fFirstPiece, std::vector<WrapRow>& vRows) {
+void WrapShownChars(const std::vector<ShownChar>& vChars, ULONG cch, ULONG cchPrefix, ULONG cCells,
+                    BOOL fFirstPiece, std::vector<WrapRow>& vRows) {
     vRows.clear();
     const ULONG cIndent = cchPrefix;
     // The text's width in a continuation row: at least one cell.
     const ULONG cText = cCells > cIndent + 1 ? cCells - cIndent : 1;
-    ULONG ichStart = 0;       // the row being filled begins here
-    ULONG cUsed = 0;          // its cells so far
+    ULONG ichStart = 0;  // the row being filled begins here
+    ULONG cUsed = 0;     // its cells so far
     ULONG cRoom = fFirstPiece ? std::max(cCells, cIndent + 1) : cText;
-    LONG iBreak = -1;         // after this character index the row may end
+    LONG iBreak = -1;  // after this character index the row may end
     ULONG ichBreak = 0, cAtBreak = 0;
-    ULONG iRowFirst = 0;      // index of the row's first character
+    ULONG iRowFirst = 0;  // index of the row's first character
     for (ULONG i = 0; i < vChars.size(); ++i) {
         const ShownChar& c = vChars[i];
         const ULONG cCellsOf = static_cast<ULONG>(GpiQueryCharCells(c.ulChar));
@@ -112,8 +112,7 @@ ULONG WrapPrefixCells(ULONGLONG ullRow) {
     if (lViewMode != VIEW_LINENUM)
         return 0;
     ULONG c = 3;  // the last digit, the colon and the blank
-    for (unsigned long long ull = static_cast<unsigned long long>(ullRow) + 1; ull >= 10;
-         ull /= 10)
+    for (unsigned long long ull = static_cast<unsigned long long>(ullRow) + 1; ull >= 10; ull /= 10)
         ++c;
     return c;
 }

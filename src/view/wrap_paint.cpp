@@ -128,7 +128,8 @@ SelPoint WrapPointAt(HPS hps, SHORT x, SHORT y) {
     RowText t{};
     if (!FetchScreenRow(r, fr, &t))
         return sp;
-    const long long llX = static_cast<long long>(x) - static_cast<long long>(r.cIndent) * CellPitch();
+    const long long llX =
+        static_cast<long long>(x) - static_cast<long long>(r.cIndent) * CellPitch();
     const ULONG ib = ShownByteAtX(hps, t.pch, t.cch, llX, t.ichText);
     sp.ib = static_cast<ULONG>(std::min<ULONGLONG>(r.ichFrom + ib, 0xFFFFFFFFull));
     return sp;

@@ -125,8 +125,8 @@ protected:
 // Words of several lengths, and a run without a blank longer than a row.
 std::string Prose(int cWords) {
     std::string str;
-    static const char* const apsz[] = {"a", "wrap", "lines", "of", "unequal", "lengths", "go",
-                                       "on", "below", "abcdefghijklmnop"};
+    static const char* const apsz[] = {"a",       "wrap", "lines", "of",    "unequal",
+                                       "lengths", "go",   "on",    "below", "abcdefghijklmnop"};
     for (int i = 0; i < cWords; ++i) {
         str += apsz[(i * 7) % 10];
         str += ' ';
@@ -145,7 +145,7 @@ TEST_F(Wrapped, ScreenRowsMatchTheReferenceCut) {
         const char* pszName;
         USHORT usCp;
         Enc enc;
-        std::string strLine;  // as in the file
+        std::string strLine;   // as in the file
         std::string strShown;  // as shown (tabs expanded)
     };
     std::string strTabsShown = strTabs;
