@@ -126,6 +126,7 @@ struct WrapPiece {
     ULONGLONG ullRow = 0;
     ULONGLONG ullPiece = 0;  // which piece of the row (0 for a whole row)
     BOOL fLast = TRUE;       // no piece of the row follows
+    BOOL fWhole = TRUE;      // the row fetched whole: this one piece holds it
     std::vector<WrapRow> vRows;
     // What the layout depends on besides the row.
     ULONG cCells = 0;
@@ -171,6 +172,7 @@ const WrapPiece* PieceOf(ULONGLONG ullRow, ULONGLONG ullPiece) {
         ShownChars(part.pch, part.cch, vChars);
         WrapShownChars(vChars, part.cch, cchPrefix, cCells, TRUE, p.vRows);
         p.fLast = TRUE;
+        p.fWhole = TRUE;
     } else {
         // The characters that begin within this piece's positions.
         ShownChars(part.pch, part.cch, vChars, part.ichText);
@@ -191,6 +193,7 @@ const WrapPiece* PieceOf(ULONGLONG ullRow, ULONGLONG ullPiece) {
             r.ichTo += part.ichFirst;
         }
         p.fLast = part.ichFirst + part.cch < ichEnd;
+        p.fWhole = FALSE;
     }
     p.fUsed = true;
     p.ullRow = ullRow;
@@ -266,15 +269,14 @@ BOOL WrapAtEnd() {
 }
 
 BOOL WrapRowAt(ULONGLONG ullRow, ULONGLONG ich, ScreenRow* pRow) {
-    const WrapPiece* p = PieceOf(ullRow, ich / WRAP_PIECE);
-    if (!p) {
-        p = PieceOf(ullRow, 0);
-        if (!p)
-            return FALSE;
+    const WrapPiece* p = PieceOf(ullRow, 0);
+    if (!p)
+        return FALSE;
+    if (!p->fWhole && ich >= WRAP_PIECE) {
+        p = PieceOf(ullRow, ich / WRAP_PIECE);
         // Past the row's end (it became shorter, or the place is stale).
-        if (!p->fLast)
+        if (!p)
             return LastRowOf(ullRow, pRow);
-        return TakeRow(p, static_cast<ULONG>(p->vRows.size() - 1), pRow);
     }
     ULONG i = 0;
     while (i + 1 < p->vRows.size() && p->vRows[i + 1].ichFrom <= ich)

@@ -4,6 +4,7 @@
 // search hit's row brought into view.
 #include "view_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,6 +158,7 @@ TEST_F(Wrapped, ScreenRowsMatchTheReferenceCut) {
         {"utf-8 wide and combining", 1208, Enc::UTF8, strUtf8, strUtf8},
         {"tabs", 850, Enc::ASCII, strTabs, strTabsShown},
         {"ebcdic 037", 37, Enc::EBCDIC, strEbcdic, strEbcdic},
+        {"a whole row longer than a piece", 850, Enc::ASCII, Prose(6000), Prose(6000)},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszName);
@@ -173,6 +175,23 @@ TEST_F(Wrapped, ScreenRowsMatchTheReferenceCut) {
                 << "width " << cCells;
         }
     }
+}
+
+// A place far into a row fetched whole stays in that row's screen row.
+TEST_F(Wrapped, APlaceFarIntoAWholeRowIsKept) {
+    usCodePage = 850;
+    const std::string strLine = Prose(6000);
+    ASSERT_GT(strLine.size(), WRAP_PIECE + 1000u);
+    ASSERT_LT(strLine.size(), 0x10000u);
+    Open(strLine + "\nend\n");
+    const Cuts rows = RowsOf(0);
+    const ULONGLONG ich = WRAP_PIECE + 500;
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [&](const auto& r) { return r.first <= ich && ich < r.second; });
+    ASSERT_NE(it, rows.end());
+    vs.ullTopSub = ich;
+    Paint();
+    EXPECT_EQ(Top(), std::make_pair(ULONGLONG{0}, it->first));
 }
 
 TEST_F(Wrapped, ALineOfTenMegabytesWrapsPieceByPiece) {
