@@ -136,8 +136,9 @@ void WrapLineStep(HWND hwnd, BOOL fDown);
 void WrapCommand(HWND hwnd);
 // The place that shows the document's last screen row at the bottom.
 void WrapShowEnd();
-// The place that shows position ullColumn of row ullRow half a window
-// down (or as near as the ends allow).
+// The place that shows character ullColumn of row ullRow (a search hit's
+// column, counted in the row as fetched) half a window down, or as near
+// as the ends allow.
 void WrapCenterOn(ULONGLONG ullRow, ULONGLONG ullColumn);
 
 // Drawing for the wrapped rows (paint.cpp): characters of a shown row from

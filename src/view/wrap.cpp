@@ -366,12 +366,41 @@ void WrapShowEnd() {
     vs.ullTopSub = r.ichFrom;
 }
 
+namespace {
+
+// Where character ulColumn of a row as fetched (a search hit's column: tabs
+// not expanded, a UTF-8 sequence one character) lies in the row as shown.
+// A row too long to fetch whole keeps the column as it is.
+ULONGLONG ShownPosOfColumn(ULONGLONG ullRow, ULONGLONG ullColumn) {
+    std::vector<CHAR> ach(0x10000);
+    ULONG cb = 0;
+    if (FetchRow(ullRow, ach.data(), static_cast<ULONG>(ach.size()), &cb) != 0 || cb > ach.size())
+        return ullColumn;
+    const ULONGLONG cchTab = usTabWidth > 1 ? usTabWidth : 1;
+    ULONGLONG ullPos = 0, ullChars = 0;
+    for (ULONG ib = 0; ib < cb && ullChars < ullColumn; ++ullChars) {
+        const BYTE b = static_cast<BYTE>(ach[ib]);
+        ULONG n = 1;
+        if (usCodePage == 1208 && b >= 0xC2 && b <= 0xF4) {
+            n = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            for (ULONG k = 1; k < n; ++k)
+                if (ib + k >= cb || (static_cast<BYTE>(ach[ib + k]) & 0xC0) != 0x80)
+                    n = 1;
+        }
+        ullPos += b == '\t' ? cchTab : n;
+        ib += n;
+    }
+    return ullPos;
+}
+
+}  // namespace
+
 void WrapCenterOn(ULONGLONG ullRow, ULONGLONG ullColumn) {
     RefreshWrapLayout();
     vs.ullTopRow = std::min(ullRow, vs.ullRows > 0 ? vs.ullRows - 1 : 0);
     vs.ullTopSub = 0;
     ScreenRow r{};
-    if (!WrapRowAt(vs.ullTopRow, ullColumn, &r))
+    if (!WrapRowAt(vs.ullTopRow, ShownPosOfColumn(vs.ullTopRow, ullColumn), &r))
         return;
     vs.ullTopSub = r.ichFrom;
     // Half a window above the hit's screen row (kept off the end).

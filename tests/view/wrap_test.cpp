@@ -328,23 +328,27 @@ TEST_F(Wrapped, ASearchHitInAContinuationRowIsBroughtIntoView) {
     std::string str;
     for (int i = 0; i < 200; ++i)
         str += "line " + std::to_string(i) + "\n";
-    const std::string strLong = Prose(400);
+    // Tabs and two-byte characters before the hit: its column counts
+    // characters of the row as fetched, not positions as shown.
+    const std::string strLong = std::string(40, '\t') + "\xc3\xa9\xc3\xa9 " + Prose(400);
     str += strLong + "\n";
     for (int i = 0; i < 200; ++i)
         str += "more " + std::to_string(i) + "\n";
-    usCodePage = 850;
+    usCodePage = 1208;
     Open(str);
     const Cuts rows = RowsOf(200);
-    ASSERT_GE(rows.size(), 8u);
-    const ULONGLONG ullColumn = rows[6].first + 5;
+    ASSERT_GE(rows.size(), 12u);
+    // Shown: 40 tabs of 8 blanks, then the two characters of two bytes.
+    const ULONGLONG ullShown = rows[10].first + 5;
+    const ULONGLONG ullColumn = ullShown - 40 * 7 - 2;
     ASSERT_TRUE(CenterOnRow(200, ullColumn));
     Paint();
     std::vector<ScreenRow> vShown;
     WrapScreenRows(vs.ulVisibleRows, vShown);
     bool fShown = false;
     for (size_t i = 0; i < vShown.size(); ++i)
-        if (vShown[i].ullRow == 200 && vShown[i].ichFrom <= ullColumn &&
-            ullColumn < vShown[i].ichTo) {
+        if (vShown[i].ullRow == 200 && vShown[i].ichFrom <= ullShown &&
+            ullShown < vShown[i].ichTo) {
             fShown = true;
             // About the middle of the window.
             EXPECT_NEAR(static_cast<double>(i), vs.ulVisibleRows / 2.0, 1.5);
