@@ -238,6 +238,7 @@ BOOL ReloadCommand(HWND hwnd, USHORT usCmd) {
     if (!fFileLoaded)
         return TRUE;
     const bool fWasAtEnd = AtEnd();
+    const ULONGLONG ullTop = vs.ullTopRow, ullSub = vs.ullTopSub;
     if (!Reopen(hwnd, vs.ullTopRow, fWasAtEnd)) {
         // What was shown stays. A file still there that cannot be read
         // (its permissions changed, say) is named in a box with the reason;
@@ -253,6 +254,10 @@ BOOL ReloadCommand(HWND hwnd, USHORT usCmd) {
         SetNotes((flNotes | NOTE_GONE) & ~NOTE_FOLLOWING);
         return TRUE;
     }
+    // Inside a wrapped line the place is kept too (the paint puts it at the
+    // start of its screen row).
+    if (!fWasAtEnd && vs.ullTopRow == ullTop && WrapActive())
+        vs.ullTopSub = ullSub;
     SetNotes(flNotes & ~(NOTE_GONE | NOTE_REOPENED));
     NoteViewPlace(FALSE);
     return TRUE;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/document.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/ids.h"
 #include "state/state.h"
@@ -271,6 +272,26 @@ TEST_F(Wrapped, KeysMoveByScreenRowsAndCtrlByLines) {
     ASSERT_EQ(vShown.size(), vs.ulVisibleRows);
     EXPECT_EQ(vShown.back().ullRow, 101u);
     EXPECT_EQ(vs.ullVertMax, 101u);
+}
+
+TEST_F(Wrapped, ReloadKeepsThePlaceInsideALine) {
+    usCodePage = 850;
+    std::string str = "short\n" + Prose(120) + "\n";
+    for (int i = 0; i < 100; ++i)
+        str += "after " + std::to_string(i) + "\n";
+    Open(str);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    const auto place = Top();
+    ASSERT_EQ(place.first, 1u);
+    ASSERT_GT(place.second, 0u);
+    Command(IDM_RELOAD);
+    BOOL fComplete = FALSE;
+    while (!fComplete)
+        ASSERT_EQ(QueryDocExtent(nullptr, nullptr, &fComplete), 0);
+    WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
+    Paint();
+    EXPECT_EQ(Top(), place);
 }
 
 TEST_F(Wrapped, ContinuationRowsArePaintedAndNumberedOnce) {
