@@ -285,12 +285,17 @@ TEST_F(Wrapped, ReloadKeepsThePlaceInsideALine) {
     const auto place = Top();
     ASSERT_EQ(place.first, 1u);
     ASSERT_GT(place.second, 0u);
+    // Read again from disk: a line more at the end shows it was.
+    CopyTextCut(szCurrentFile, sizeof szCurrentFile,
+                WriteFile("w.txt", str + "one more\n").c_str());
+    const ULONGLONG ullRowsBefore = vs.ullRows;
     Command(IDM_RELOAD);
     BOOL fComplete = FALSE;
     while (!fComplete)
         ASSERT_EQ(QueryDocExtent(nullptr, nullptr, &fComplete), 0);
     WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
     Paint();
+    EXPECT_EQ(vs.ullRows, ullRowsBefore + 1);
     EXPECT_EQ(Top(), place);
 }
 
