@@ -1,13 +1,15 @@
 // Wrapped lines: a line longer than the window goes on in the screen rows
 // below it. Here are the cut of a shown row into screen rows (at the
 // window's width in cells, after a blank where one is near), the layouts
-// of the lines on screen (computed for them alone and kept until the next
-// paint), and the view's place among screen rows: the top line and where
-// in it the top screen row starts. The scroll bar stays a map of lines.
+// of the lines on screen (computed for them alone and kept while the
+// document stands still), the view's place among screen rows (the top line
+// and where in it the top screen row starts) and the scroll messages and
+// keys that move it. The scroll bar stays a map of lines.
 //
 // A row too long to fetch whole is cut in pieces of WRAP_PIECE positions,
 // each laid out on its own, so that a place deep inside a line of
-// gigabytes costs one piece's layout, never a pass over the line.
+// gigabytes costs one piece's layout, never a pass over the line (parts
+// are fetched from positions within 32 bits: 4 GiB into a line).
 #include "view/view.h"
 #include "view/view_internal.h"
 
@@ -232,6 +234,9 @@ BOOL LastRowOf(ULONGLONG ullRow, ScreenRow* pRow) {
         ULONGLONG ullPiece = 0;
         if (FetchShownPart(ullRow, 0, 4, &part) && part.cchRow > 0)
             ullPiece = (part.cchRow - 1) / WRAP_PIECE;
+        // A part is fetched from a position within 32 bits: the wrapped view
+        // reaches 4 GiB into a line.
+        ullPiece = std::min<ULONGLONG>(ullPiece, 0xFFFFFFFFull / WRAP_PIECE);
         const WrapPiece* pLast = nullptr;
         for (ULONGLONG k = ullPiece + 1; k-- > 0 && !pLast;)
             pLast = PieceOf(ullRow, k);
