@@ -23,8 +23,10 @@ LONG CellPitch() {
 }
 
 // The characters of one screen row fetched: pch and cch its own, ichText
-// where the file's text starts in them. Rows fetched whole are fetched once
-// for all their screen rows (the last fetch stays in the painter's buffer).
+// where the file's text starts in them. One fetch serves the screen rows
+// that follow in the same line: a row fetched whole, or of a longer one a
+// part that reaches over several screen rows (the last fetch stays in the
+// painter's buffer while the screen rows are drawn).
 struct RowText {
     PCCH pch = nullptr;
     ULONG cch = 0;
@@ -32,22 +34,28 @@ struct RowText {
 };
 
 struct FetchedRow {
-    BOOL fWhole = FALSE;
+    BOOL fHave = FALSE;
     ULONGLONG ullRow = 0;
     ShownPart part{};
 };
 
+// What a part of a long line takes at a time.
+constexpr ULONG CCH_SCREEN_PART = 0x4000;
+
 BOOL FetchScreenRow(const ScreenRow& r, FetchedRow& fr, RowText* pText) {
-    if (!(fr.fWhole && fr.ullRow == r.ullRow)) {
-        fr.fWhole = FALSE;
+    const BOOL fCovers = fr.fHave && fr.ullRow == r.ullRow && r.ichFrom >= fr.part.ichFirst &&
+                         r.ichTo <= static_cast<ULONGLONG>(fr.part.ichFirst) + fr.part.cch;
+    if (!fCovers) {
+        fr.fHave = FALSE;
         if (r.ichFrom > 0xFFFFFFFFull)
             return FALSE;
-        const ULONGLONG cchWant = std::min<ULONGLONG>(r.ichTo - r.ichFrom + 4, WRAP_PIECE + 4);
+        const ULONGLONG cchWant =
+            std::clamp<ULONGLONG>(r.ichTo - r.ichFrom + 4, CCH_SCREEN_PART, WRAP_PIECE + 4);
         if (!FetchShownPart(r.ullRow, static_cast<ULONG>(r.ichFrom), static_cast<ULONG>(cchWant),
                             &fr.part))
             return FALSE;
         fr.ullRow = r.ullRow;
-        fr.fWhole = fr.part.ichText < 0;
+        fr.fHave = TRUE;
     }
     const ULONGLONG ichFirst = fr.part.ichFirst;
     const ULONGLONG ichEnd = ichFirst + fr.part.cch;
