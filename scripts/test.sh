@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything (installing missing Debian packages first) and runs every
 # test: the main build with all unit, window-level and smoke tests; the
-# document engine and kernel services again under ThreadSanitizer; and every
-# test again under AddressSanitizer with UndefinedBehaviorSanitizer (leak
-# checks included, minus the system libraries listed in tests/lsan.supp).
+# document engine, kernel services, code pages and scan engine again under
+# ThreadSanitizer; and every test again under AddressSanitizer with
+# UndefinedBehaviorSanitizer (leak checks included, minus the system
+# libraries listed in tests/lsan.supp).
 # Besides: the layout of the sources (scripts/format.sh --check) and what is
 # installed and packaged (scripts/check-install.sh).
 #   scripts/test.sh
@@ -29,7 +30,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 
 # The Qt layers stay out of the thread build: Qt itself is not built for
-# ThreadSanitizer. The threads are the document's.
+# ThreadSanitizer. The threads are the document's and the scan's.
 cmake -S . -B build-thread -DKIVPM_CORE_ONLY=ON -DKIVPM_SANITIZE=thread \
       -DKIVPM_BUILD_BENCH=OFF -DKIVPM_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-thread -j"$jobs"

@@ -3,7 +3,7 @@
 // same bytes mapped in memory, on one thread. The file is made by run.sh
 // and named by KV_BENCH_LOG; its last line holds the targets, the other
 // lines none.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +28,8 @@ bool OpenWhole() {
     if (fOpen)
         return true;
     SetReadPace(0, FALSE);
-    ULONGLONG ulReady = 0;
-    if (OpenDocument(LogPath().c_str(), 51, &ulReady) != 0)
+    ULONGLONG ullReady = 0;
+    if (OpenDocument(LogPath().c_str(), 51, &ullReady) != 0)
         return false;
     for (;;) {
         ULONGLONG r;
@@ -58,7 +58,7 @@ void BM_BigScan(benchmark::State& state) {
         sp = std::shared_ptr<REGEXP>(RegCompile(pszTarget), RegRelease);
     BOOL fFound = FALSE;
     for (auto _ : state) {
-        ScanJob job;
+        ScanRun job;
         PrepareTarget(job.target, pszTarget, fRegExp, TRUE, sp);
         job.ulCodePage = 1208;
         RunScan(job);

@@ -50,10 +50,10 @@ long ResidentKiB() {
 
 void WaitComplete() {
     for (;;) {
-        ULONGLONG ulRows;
+        ULONGLONG ullRows;
         ULONG ulWidth;
         BOOL fComplete = FALSE;
-        QueryDocExtent(&ulRows, &ulWidth, &fComplete);
+        QueryDocExtent(&ullRows, &ulWidth, &fComplete);
         if (fComplete)
             return;
         DosSleep(1);
@@ -62,8 +62,8 @@ void WaitComplete() {
 
 bool OpenComplete(const std::string& path) {
     SetReadPace(0, FALSE);
-    ULONGLONG ulReady = 0;
-    if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
+    ULONGLONG ullReady = 0;
+    if (OpenDocument(path.c_str(), 51, &ullReady) != 0)
         return false;
     WaitComplete();
     return true;
@@ -192,11 +192,13 @@ void BM_FetchRow(benchmark::State& state) {
         return;
     }
     SetViewMode(lMode);
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
-    QueryDocExtent(&ulRows, &ulWidth, &fComplete);
-    const ULONG cRows = lMode == VIEW_HEX ? static_cast<ULONG>((doc.cbRead + 15) / 16) : doc.cLines;
+    QueryDocExtent(&ullRows, &ulWidth, &fComplete);
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    const ULONG cRows = static_cast<ULONG>(ullRows);
     char achRow[ROW_BUFFER];
     for (auto _ : state) {
         for (ULONG ul = 0; ul < cRows; ++ul) {
@@ -207,7 +209,7 @@ void BM_FetchRow(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * cRows);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * doc.cbRead);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cbRead);
     state.counters["rows"] = cRows;
     StopReader();
     FreeDocument();
@@ -228,8 +230,8 @@ void BM_OpenDocument(benchmark::State& state, const char* pszVar) {
     for (auto _ : state) {
         const long lBefore = ResidentKiB();
         const auto t0 = std::chrono::steady_clock::now();
-        ULONGLONG ulReady = 0;
-        const USHORT usResult = OpenDocument(path.c_str(), 51, &ulReady);
+        ULONGLONG ullReady = 0;
+        const USHORT usResult = OpenDocument(path.c_str(), 51, &ullReady);
         const auto t1 = std::chrono::steady_clock::now();
         lRssAdded = ResidentKiB() - lBefore;
         if (usResult != 0) {
@@ -248,8 +250,8 @@ void BM_HurriedLoad(benchmark::State& state) {
     const std::string path = FileFromEnv("KV_BENCH_64M");
     for (auto _ : state) {
         SetReadPace(READ_PACE, TRUE);
-        ULONGLONG ulReady = 0;
-        if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
+        ULONGLONG ullReady = 0;
+        if (OpenDocument(path.c_str(), 51, &ullReady) != 0) {
             state.SkipWithError("cannot open the file");
             break;
         }
@@ -277,8 +279,8 @@ void BM_OpenAndEnd(benchmark::State& state, const char* pszVar) {
     for (auto _ : state) {
         SetReadPace(READ_PACE, TRUE);
         const auto t0 = std::chrono::steady_clock::now();
-        ULONGLONG ulReady = 0;
-        if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
+        ULONGLONG ullReady = 0;
+        if (OpenDocument(path.c_str(), 51, &ullReady) != 0) {
             state.SkipWithError("cannot open the file");
             break;
         }
@@ -320,12 +322,12 @@ BENCHMARK_CAPTURE(BM_OpenDocument, 1G, "KV_BENCH_1G")
 
 // The hex row from its bytes in memory: the table-driven formatter beside a
 // bare C one of the same 79 characters (nibbles through a digit string).
-void BareHexRow(const BYTE* pb, ULONG cb, ULONGLONG ulOffset, char* pch) {
+void BareHexRow(const BYTE* pb, ULONG cb, ULONGLONG ullOffset, char* pch) {
     static const char kDigits[] = "0123456789abcdef";
     std::memset(pch, ' ', HEX_ROW_WIDTH);
     for (int i = 0; i < 4; ++i) {
-        pch[1 + i] = kDigits[(ulOffset >> (28 - 4 * i)) & 15];
-        pch[6 + i] = kDigits[(ulOffset >> (12 - 4 * i)) & 15];
+        pch[1 + i] = kDigits[(ullOffset >> (28 - 4 * i)) & 15];
+        pch[6 + i] = kDigits[(ullOffset >> (12 - 4 * i)) & 15];
     }
     pch[5] = ':';
     for (ULONG i = 0; i < cb; ++i) {

@@ -36,7 +36,6 @@ void BM_HexJumpToEndWhileLoading(benchmark::State& state) {
     double dMs = 0;
     for (auto _ : state) {
         SetReadPace(READ_PACE, TRUE);
-        lViewMode = VIEW_TEXT;
         SetViewMode(VIEW_TEXT);
         if (!LoadFile(hwndClient, strFile.c_str(), NO_ROW, 0, VIEW_TEXT)) {
             state.SkipWithError("cannot open the file");
@@ -56,9 +55,9 @@ void BM_HexJumpToEndWhileLoading(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         dMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
 
-        ULONGLONG ulRead = 0;
-        QueryRowsRead(&ulRead);
-        if (vs.ullTopRow == 0 || vs.ullTopRow != vs.ullVertMax || ulRead < vs.ullRows)
+        ULONGLONG ullRead = 0;
+        QueryRowsRead(&ullRead);
+        if (vs.ullTopRow == 0 || vs.ullTopRow != vs.ullVertMax || ullRead < vs.ullRows)
             state.SkipWithError("the jump did not reach the last row");
         state.counters["rows"] = vs.ullRows;
         StopReader();

@@ -113,14 +113,13 @@ std::string WriteData(const std::string& strName, const std::string& strBytes) {
 }
 
 void Load(const std::string& strPath, ViewMode lMode) {
-    lViewMode = lMode;
     SetViewMode(lMode);
     LoadFile(strPath.c_str(), NO_ROW);
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
-        QueryDocExtent(&ulRows, &ulWidth, &fComplete);
+        QueryDocExtent(&ullRows, &ulWidth, &fComplete);
         usleep(1000);
     }
     WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
@@ -166,6 +165,18 @@ void BM_View_Repaint_Text(benchmark::State& state) {
 }
 void BM_Direct_Repaint_Text(benchmark::State& state) {
     DirectFullRepaint(state, bench.strText, VIEW_TEXT);
+}
+// The status line told of another top row and drawn at once: the text
+// made afresh and the line repainted, beside a full repaint of the client.
+void BM_View_StatusLine_Text(benchmark::State& state) {
+    Load(bench.strText, VIEW_TEXT);
+    QWidget* pLine = WinInternalWidget(hwndStatusLine);
+    for (auto _ : state) {
+        vs.ullTopRow ^= 1;
+        UpdateStatusLine();
+        pLine->repaint();
+    }
+    vs.ullTopRow = 0;
 }
 void BM_View_Repaint_Hex(benchmark::State& state) {
     OurFullRepaint(state, bench.strText, VIEW_HEX);
@@ -395,6 +406,7 @@ BENCHMARK(BM_ViewWrap_Repaint_LongLineMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewWrap_Repaint_HugeLineFar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_Repaint_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View_StatusLine_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_ScrollLine_Text)->Unit(benchmark::kMicrosecond);

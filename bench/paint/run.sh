@@ -2,7 +2,8 @@
 # Runs the paint benchmark offscreen and prints each of the view's figures
 # beside drawing the same strings directly with QPainter::drawText, then a
 # repaint in the middle of a 5 MB line beside an ordinary one, one as far into
-# a 5 GiB sparse line as the bar goes, line scrolls to and fro (ScrollLine)
+# a 5 GiB sparse line as the bar goes, a repaint of the status line beside
+# one of the client, line scrolls to and fro (ScrollLine)
 # and in runs of 600 (ScrollRun, the slider moving every few steps), the same
 # with long lines wrapped beside the plain view, and a repaint at End of 50
 # million lines beside 65000.
@@ -40,6 +41,9 @@ for case in ("Repaint_Text", "Repaint_Hex", "ScrollLine_Text", "ScrollRun_Text")
         print(f"{label:<22}{ours:>11.3f} {unit:<2}{peer:>11.3f} {unit:<2}{ours / peer:>8.2f}"
               "  (peer also moves a QScrollBar)")
 ordinary, unit = runs["BM_View_Repaint_Text"]
+status, _ = runs["BM_View_StatusLine_Text"]
+print(f"status line repaint {status:9.3f} {unit}  beside a client repaint {ordinary:9.3f} {unit}  "
+      f"ratio {status / ordinary:6.3f}  (goal <= 0.10)")
 long_, _ = runs["BM_View_Repaint_LongLineMiddle"]
 print(f"repaint in the middle of a 5 MB line {long_:9.3f} {unit}  beside an ordinary repaint "
       f"{ordinary:9.3f} {unit}  ratio {long_ / ordinary:6.2f}")

@@ -2,7 +2,7 @@
 // target; a catastrophic pattern per row; and a scan over a file still
 // loading. The file is made by run.sh and named by KV_BENCH_LOG; its last
 // line holds every target, the other lines none.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +20,8 @@ std::string LogPath() {
 
 bool OpenWhole(const std::string& path) {
     SetReadPace(0, FALSE);
-    ULONGLONG ulReady = 0;
-    if (OpenDocument(path.c_str(), 51, &ulReady) != 0)
+    ULONGLONG ullReady = 0;
+    if (OpenDocument(path.c_str(), 51, &ullReady) != 0)
         return false;
     for (;;) {
         ULONG w;
@@ -37,7 +37,9 @@ bool OpenWhole(const std::string& path) {
 // Bytes of the file that the rows of the mode cover.
 double FileBytesCovered(ViewMode lMode) {
     (void)lMode;
-    return doc.cbRead;
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    return static_cast<double>(cbRead);
 }
 
 struct Kind {
@@ -67,7 +69,7 @@ void BM_Scan(benchmark::State& state) {
         sp = std::shared_ptr<REGEXP>(RegCompile(k.pszTarget), RegRelease);
     BOOL fFound = FALSE;
     for (auto _ : state) {
-        ScanJob job;
+        ScanRun job;
         PrepareTarget(job.target, k.pszTarget, k.fRegExp, k.fCase, sp);
         job.ulCodePage = 1208;
         job.lMode = lMode;
@@ -76,10 +78,10 @@ void BM_Scan(benchmark::State& state) {
         benchmark::DoNotOptimize(job.ullRow);
     }
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL f;
-    QueryDocExtent(&ulRows, &ulWidth, &f);
-    state.counters["rows"] = ulRows;
+    QueryDocExtent(&ullRows, &ulWidth, &f);
+    state.counters["rows"] = ullRows;
     state.counters["found"] = fFound;
     state.counters["file_bytes"] = FileBytesCovered(lMode);
     state.SetBytesProcessed(static_cast<int64_t>(FileBytesCovered(lMode)) * state.iterations());
@@ -140,12 +142,12 @@ void BM_ScanWhileLoading(benchmark::State& state) {
         SetViewMode(VIEW_TEXT);
         state.ResumeTiming();
         SetReadPace(READ_PACE, TRUE);
-        ULONGLONG ulReady = 0;
-        if (OpenDocument(path.c_str(), 51, &ulReady) != 0) {
+        ULONGLONG ullReady = 0;
+        if (OpenDocument(path.c_str(), 51, &ullReady) != 0) {
             state.SkipWithError("cannot open the file");
             break;
         }
-        ScanJob job;
+        ScanRun job;
         PrepareTarget(job.target, "XYZZY", FALSE, TRUE, nullptr);
         job.ulCodePage = 1208;
         RunScan(job);

@@ -1,4 +1,5 @@
-// The Set Tabs dialog: the tab width, digits only.
+// The Set Tabs dialog: the tab width, digits only, and whether tabs move
+// to the next stop.
 #include "appearance/appearance.h"
 #include "appearance/appearance_internal.h"
 
@@ -9,6 +10,7 @@
 namespace {
 
 USHORT usTabWidthEdit;
+BOOL fTabStopsEdit;
 CHAR szTabText[128];
 
 // Removes every non-digit from the field, with one alarm, when there is one.
@@ -34,6 +36,8 @@ MRESULT EXPENTRY TabsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
         WinSetDlgItemShort(hwndDlg, EF_TABWIDTH, usTabWidthEdit, FALSE);
+        WinSendDlgItemMsg(hwndDlg, CB_TABSTOPS, BM_SETCHECK, MPFROMSHORT(fTabStopsEdit ? 1 : 0),
+                          MPVOID);
         CenterDialog(hwndDlg);
         return 0;
     case WM_CONTROL:
@@ -50,6 +54,8 @@ MRESULT EXPENTRY TabsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             SHORT sWidth = static_cast<SHORT>(usTabWidthEdit);
             WinQueryDlgItemShort(hwndDlg, EF_TABWIDTH, &sWidth, FALSE);
             usTabWidthEdit = static_cast<USHORT>(sWidth);
+            fTabStopsEdit = SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, CB_TABSTOPS, BM_QUERYCHECK,
+                                                           MPVOID, MPVOID)) == 1;
             WinDismissDlg(hwndDlg, TRUE);
             return 0;
         }
@@ -65,9 +71,11 @@ MRESULT EXPENTRY TabsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 BOOL TabsCommand(HWND hwndClient) {
     usTabWidthEdit = usTabWidth;
+    fTabStopsEdit = fTabStops;
     if (WinDlgBox(HWND_DESKTOP, hwndClient, TabsDlgProc, NULLHANDLE, IDD_TABS, nullptr) != TRUE)
         return FALSE;
     usTabWidth = usTabWidthEdit;
+    fTabStops = fTabStopsEdit;
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     return TRUE;
 }

@@ -31,7 +31,7 @@ struct CacheSlot {
     ULONG cbValid = 0;             // bytes the read delivered from there
     bool fWhole = false;           // the whole block was asked for
     ULONG cPins = 0;               // callers using pb
-    ULONGLONG ulUsed = 0;          // when last pinned
+    ULONGLONG ullUsed = 0;         // when last pinned
     bool fLoading = false;         // being read: others wait for it
 };
 
@@ -40,7 +40,7 @@ struct BlockCache {
     std::condition_variable cvLoaded;
     CacheSlot aSlot[CACHE_BLOCKS];
     std::unordered_map<ULONGLONG, ULONG> mapSlot;  // block offset -> slot
-    ULONGLONG ulClock = 0;
+    ULONGLONG ullClock = 0;
     ULONG iHand = 0;  // where the next choice of a slot to reuse starts
     HFILE hf = HFILE_NONE;
     std::atomic<ULONGLONG> cbFile{0};  // grows while the file is followed
@@ -130,7 +130,7 @@ const BYTE* PinRange(ULONGLONG ib, ULONG cbNeed, PULONG pcb, PULONG piSlot) {
             }
             if (s.fWhole || (cbNeed != 0 && HeldFrom(s, ibIn) >= cbNeed)) {
                 ++s.cPins;
-                s.ulUsed = ++c.ulClock;
+                s.ullUsed = ++c.ullClock;
                 *piSlot = it->second;
                 *pcb = HeldFrom(s, ibIn);
                 return s.pb ? s.pb + ibIn : nullptr;
@@ -150,7 +150,7 @@ const BYTE* PinRange(ULONGLONG ib, ULONG cbNeed, PULONG pcb, PULONG piSlot) {
                 const ULONG i = (c.iHand + k) % CACHE_BLOCKS;
                 const CacheSlot& s = c.aSlot[i];
                 if (s.cPins == 0 && !s.fLoading &&
-                    (iSlot == CACHE_BLOCKS || s.ulUsed < c.aSlot[iSlot].ulUsed))
+                    (iSlot == CACHE_BLOCKS || s.ullUsed < c.aSlot[iSlot].ullUsed))
                     iSlot = i;
             }
             if (iSlot == CACHE_BLOCKS) {
@@ -184,7 +184,7 @@ const BYTE* PinRange(ULONGLONG ib, ULONG cbNeed, PULONG pcb, PULONG piSlot) {
         s.fWhole = !fPart;
         s.fLoading = true;
         s.cPins = 1;
-        s.ulUsed = ++c.ulClock;
+        s.ullUsed = ++c.ullClock;
         c.mapSlot[ibBlock] = iSlot;
         const HFILE hf = c.hf;
         const ULONGLONG cbFile = c.cbFile;

@@ -1,13 +1,111 @@
-// Shared between the loader, the index, the block cache and the formatter;
-// not for other subsystems.
+// The document's own record (doc, defined in doc_state.cpp) and what its
+// sources share: the loader, the reader, the index, the block cache and the
+// formatter. Not for other subsystems; the library's tests and the
+// benchmarks may include it.
 #pragma once
 
 #include "document/document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
-// Creates the document's lock and events once; FALSE when that failed.
+// ---------------------------------------------------------------------------
+// The document record
+// ---------------------------------------------------------------------------
+
+// The line index: where each line starts, for lines of any length in files
+// of any size, in groups of LINE_GROUP lines and chunks of LINE_CHUNK lines
+// (line_index.cpp tells how). Chunks are never moved once allocated:
+// readers on other threads use every entry below a count they read without
+// copying or locking the storage.
+struct LineGroup {
+    ULONGLONG ullBase;     // where the group's first line starts
+    const BYTE* pbDeltas;  // the deltas of its other lines
+};
+
+struct LineIndex {
+    PBYTE* ppbChunks = nullptr;  // cChunks chunk pointers, sized at the open
+    ULONGLONG cChunks = 0;
+    // Entries written; readers use the published count (release/acquire)
+    // or a count read under the document's lock.
+    std::atomic<ULONGLONG> cPublished{0};
+    // The writer's side, used by the reader thread only.
+    ULONGLONG cWritten = 0;
+    ULONGLONG ullLast = 0;   // start of the last line written
+    PBYTE pbNext = nullptr;  // where the next delta goes
+    ULONGLONG cbDeltas = 0;  // delta bytes written
+    // Rows of this many bytes each (fixed-length records): row r starts at
+    // r times it, and the index holds no entries; 0 for an index of entries.
+    ULONG cbFixed = 0;
+};
+
+// The one loaded file. The fields up to cLines are guarded by hmtxDoc (the
+// reader thread writes them under it); index entries below cLines never
+// change once published, so readers use them after releasing the lock.
+struct Document {
+    HFILE hFile = HFILE_NONE;   // the reader's handle, open while loading; HFILE_NONE = complete
+    HFILE hfRows = HFILE_NONE;  // the same file for the block cache, open while the document lives
+    ULONGLONG cbFile = 0;       // size taken at open: never read past
+    ULONGLONG cbRead = 0;       // bytes read and indexed so far; where the document ends
+    ULONG cchWidest = 0;        // widest line measured so far (an estimate)
+    ULONGLONG cLines = 0;       // lines the text views show: at least 1 with a file
+    BOOL fIndexFull = FALSE;    // memory ran out: later lines are not indexed
+    LineIndex index;
+    HMTX hmtxDoc = NULLHANDLE;
+    BOOL fStopReader = FALSE;
+    std::atomic<ViewMode> lViewMode{VIEW_TEXT};  // read without the lock
+    ULONG fPendingStart = PENDING_NONE;          // the reader's scanner state
+
+    // How rows are framed (RECFM_LINES: by the line-end scanner; any other
+    // format by the record framer, whose state the reader keeps in framer).
+    // Rows from ullBreakRow on are lines: the records' structure broke at
+    // ullBreak. Row 0 starts at ullFirstText: an RDW or BDW lies before the
+    // first record's text. Guarded by hmtxDoc like the counts.
+    RecordFormat rf;
+    RecordFramer framer;
+    ULONGLONG ullBreakRow = ~0ull;
+    ULONGLONG ullBreak = 0;
+    BOOL fBroken = FALSE;
+    ULONGLONG ullFirstText = 0;
+
+    // Posted after every block and when the file is closed: the waits for
+    // rows and StopReader wake on it.
+    HEV hevProgress = NULLHANDLE;
+    // Posted by StopReader, SetReadPace and HurryReader so that the reader
+    // need not finish its rest first.
+    HEV hevWake = NULLHANDLE;
+    // ms between blocks (0: none; SEM_INDEFINITE_WAIT: until woken), and
+    // whether the reader runs at the lowest priority.
+    std::atomic<ULONG> ulReadPace{READ_PACE};
+    std::atomic<BOOL> fReadLowPriority{TRUE};
+    // Callers that hold the window's thread until rows arrive (HurryReader):
+    // while there are any, the reader reads READ_BLOCK after READ_BLOCK
+    // without resting.
+    std::atomic<ULONG> cHurry{0};
+    // Reader threads that have not ended yet, counted under hmtxDoc: at
+    // most one, and none once StopReader has returned.
+    std::atomic<LONG> cReaders{0};
+    // Callers using the block cache or the index after releasing hmtxDoc (a
+    // row being copied, a run of rows being searched): FreeDocument waits
+    // until there are none.
+    std::atomic<ULONG> cPins{0};
+    // Hashes of the file's first and last blocks up to cbSigned bytes, taken
+    // when they were read: bytes already shown that change mean the file
+    // was rewritten (window's thread only).
+    ULONGLONG ullSigFirst = 0;
+    ULONGLONG ullSigLast = 0;
+    ULONGLONG cbSigned = 0;
+};
+
+extern Document doc;
+
+// Where line ullLine starts. The caller holds hmtxDoc, or ullLine is below a
+// cLines it read under the lock (or below the index's published count).
+ULONGLONG LineStart(ULONGLONG ullLine);
+
+// Creates the document's lock and events once (doc_state.cpp); FALSE when
+// that failed.
 BOOL DocSemaphoresReady();
 
 // The first CR or LF in [pb, pbEnd), or pbEnd.
@@ -38,6 +136,24 @@ BOOL ScanEbcdicStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPend
 using PFNSCANSTARTS = BOOL (*)(const BYTE*, ULONG, ULONGLONG, PULONG, PFNLINESTARTS, PVOID);
 
 // ---------------------------------------------------------------------------
+// Reader thread (reader.cpp): what the loader uses of it
+// ---------------------------------------------------------------------------
+
+// The reader's own buffer of READ_BLOCK bytes, or null when it cannot be
+// allocated (the reader thread, or the open before it exists, is its only
+// user).
+PBYTE ReadBuffer();
+// The record framer's sink for the document's rows (InitRecordFramer's
+// pfnSink); the reader points the framer at its state block by block.
+void AppendRecord(const RecordSpan* prs, PVOID pv);
+// Takes the line-end scanner of the format ulFormat for the reader and its
+// piece workers (the open, before they start).
+void SetRowScanner(ULONG ulFormat);
+// Starts the reader thread for the rest of the open file (the caller holds
+// the lock); without a thread the rest is read at once.
+void StartReader();
+
+// ---------------------------------------------------------------------------
 // Line index
 // ---------------------------------------------------------------------------
 
@@ -58,11 +174,11 @@ BOOL AppendLineStart(LineIndex* pli, ULONGLONG ullStart);
 // Makes the entries written so far visible to readers that go by the
 // published count.
 void PublishLines(LineIndex* pli);
-// Where line ul starts; ul below a count the caller may use.
-ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ul);
-// The last line in [ulLow, ulHigh) that starts at or before ib; the caller
-// knows that line ulLow does.
-ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULONGLONG ulHigh);
+// Where line ull starts; ull below a count the caller may use.
+ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ull);
+// The last line in [ullLow, ullHigh) that starts at or before ib; the caller
+// knows that line ullLow does.
+ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULONGLONG ullHigh);
 // The bytes the index's entries take in memory.
 ULONGLONG LineIndexBytes(const LineIndex* pli);
 

@@ -58,120 +58,19 @@ using PCCH = const CHAR*;
 #define VIEW_LINENUM 1  // lines, each with its line number in front
 #define VIEW_HEX     2  // 16-byte slices: row r covers offsets 16r to 16r+15
 
-// The line index: where each line starts, for lines of any length in files
-// of any size. Lines go in groups of LINE_GROUP: a group holds the 64-bit
-// start of its first line and, for the others, the distance from the line
-// before as a variable-length delta (1 byte up to 250, else 3, 4, 5 or 9),
-// so a log costs little more than a byte a line. The index grows in chunks
-// of LINE_CHUNK lines (their group records, then room for their deltas),
-// which are never moved once allocated: readers on other threads use every
-// entry below a count they read without copying or locking the storage.
-// The chunk table is sized at the open for the most lines the file can
-// hold, and those it may gain while followed. Untouched room costs no memory: allocations are
-// mapped lazily.
+// The line index's shape (line_index.cpp tells how it works): lines go in
+// groups of LINE_GROUP, the index grows in chunks of LINE_CHUNK lines, and a
+// line's delta takes at most LINE_DELTA_MAX bytes.
 #define LINE_GROUP_SHIFT 7
 #define LINE_GROUP       (1UL << LINE_GROUP_SHIFT)
 #define LINE_CHUNK_SHIFT 16
 #define LINE_CHUNK       (1UL << LINE_CHUNK_SHIFT)  // lines of a chunk
 #define LINE_DELTA_MAX   9                          // bytes of the longest delta
 
-struct LineGroup {
-    ULONGLONG ullBase;     // where the group's first line starts
-    const BYTE* pbDeltas;  // the deltas of its other lines
-};
-
-struct LineIndex {
-    PBYTE* ppbChunks = nullptr;  // cChunks chunk pointers, sized at the open
-    ULONGLONG cChunks = 0;
-    // Entries written; readers use the published count (release/acquire)
-    // or a count read under the document's lock.
-    std::atomic<ULONGLONG> cPublished{0};
-    // The writer's side, used by the reader thread only.
-    ULONGLONG cWritten = 0;
-    ULONGLONG ullLast = 0;   // start of the last line written
-    PBYTE pbNext = nullptr;  // where the next delta goes
-    ULONGLONG cbDeltas = 0;  // delta bytes written
-    // Rows of this many bytes each (fixed-length records): row r starts at
-    // r times it, and the index holds no entries; 0 for an index of entries.
-    ULONG cbFixed = 0;
-};
-
-// A caller's row buffer: FetchRow fills at most cbCapacity bytes of pchRow
-// and reports the row's whole length; the row is not terminated.
-struct DisplayRow {
-    PCH pchRow;
-    ULONG cbCapacity;
-    ULONG cbLength;
-};
-
 // The line-end scanner's state carried from one block to the next.
 #define PENDING_NONE 0
 #define PENDING_LF   1  // the block ended with a terminator
 #define PENDING_CR   2  // the block ended with a CR that an LF may complete
-
-// The one loaded file. The fields up to cLines are guarded by hmtxDoc (the
-// reader thread writes them under it); index entries below cLines never
-// change once published, so readers use them after releasing the lock.
-struct Document {
-    HFILE hFile = HFILE_NONE;   // the reader's handle, open while loading; HFILE_NONE = complete
-    HFILE hfRows = HFILE_NONE;  // the same file for the block cache, open while the document lives
-    ULONGLONG cbFile = 0;       // size taken at open: never read past
-    ULONGLONG cbRead = 0;       // bytes read and indexed so far; where the document ends
-    ULONG cchWidest = 0;        // widest line measured so far (an estimate)
-    ULONGLONG cLines = 0;       // lines the text views show: at least 1 with a file
-    BOOL fIndexFull = FALSE;    // memory ran out: later lines are not indexed
-    LineIndex index;
-    HMTX hmtxDoc = NULLHANDLE;
-    BOOL fStopReader = FALSE;
-    std::atomic<ViewMode> lViewMode{VIEW_TEXT};  // read without the lock
-    ULONG fPendingStart = PENDING_NONE;          // the reader's scanner state
-
-    // How rows are framed (RECFM_LINES: by the line-end scanner; any other
-    // format by the record framer, whose state the reader keeps in framer).
-    // Rows from ullBreakRow on are lines: the records' structure broke at
-    // ullBreak. Row 0 starts at ullFirstText: an RDW or BDW lies before the
-    // first record's text. Guarded by hmtxDoc like the counts.
-    RecordFormat rf;
-    RecordFramer framer;
-    ULONGLONG ullBreakRow = ~0ull;
-    ULONGLONG ullBreak = 0;
-    BOOL fBroken = FALSE;
-    ULONGLONG ullFirstText = 0;
-
-    // Posted after every block and when the file is closed: the waits for
-    // rows and StopReader wake on it.
-    HEV hevProgress = NULLHANDLE;
-    // Posted by StopReader, SetReadPace and HurryReader so that the reader
-    // need not finish its rest first.
-    HEV hevWake = NULLHANDLE;
-    // ms between blocks (0: none; SEM_INDEFINITE_WAIT: until woken), and
-    // whether the reader runs at the lowest priority.
-    std::atomic<ULONG> ulReadPace{READ_PACE};
-    std::atomic<BOOL> fReadLowPriority{TRUE};
-    // Callers that hold the window's thread until rows arrive (HurryReader):
-    // while there are any, the reader reads READ_BLOCK after READ_BLOCK
-    // without resting.
-    std::atomic<ULONG> cHurry{0};
-    // Reader threads that have not ended yet, counted under hmtxDoc: at
-    // most one, and none once StopReader has returned.
-    std::atomic<LONG> cReaders{0};
-    // Callers using the block cache or the index after releasing hmtxDoc (a
-    // row being copied, a run of rows being searched): FreeDocument waits
-    // until there are none.
-    std::atomic<ULONG> cPins{0};
-    // Hashes of the file's first and last blocks up to cbSigned bytes, taken
-    // when they were read: bytes already shown that change mean the file
-    // was rewritten (window's thread only).
-    ULONGLONG ullSigFirst = 0;
-    ULONGLONG ullSigLast = 0;
-    ULONGLONG cbSigned = 0;
-};
-
-extern Document doc;
-
-// Where line ullLine starts. The caller holds hmtxDoc, or ullLine is below a
-// cLines it read under the lock (or below the index's published count).
-ULONGLONG LineStart(ULONGLONG ullLine);
 
 // ---------------------------------------------------------------------------
 // Loader, line index and reader thread
@@ -197,7 +96,7 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
 USHORT ReopenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady);
 
 // SetDocRecordFormat's further formats: RECFM_AUTOMATIC takes what
-// DetectRecordFormat finds in the file's first DETECT_SAMPLE bytes;
+// DetectRecordFormat finds in the file's first bytes;
 // RECFM_UNLESS_LINES (the default for a file shown in an EBCDIC code page)
 // does so too: the EBCDIC guess needs a sample without CR or LF, and a
 // descriptor chain holding over the whole sample is taken even where CR
@@ -308,6 +207,36 @@ BOOL ReaderHurried();
 // and the file is still loading; a hex row is read where it lies.
 USHORT FetchRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLength);
 
+// How the tabs of a row are expanded: each into usWidth blanks (the
+// default), or with fStops to the next column that is a multiple of
+// usWidth, as a terminal does. Columns are counted from the row's start,
+// a line-number prefix included; under UTF-8 (fUtf8) a character takes
+// one column whatever its bytes, as the painter splits the row: a lead
+// byte 0xC2 to 0xF4 with its continuation bytes, every other byte alone.
+// Width 0: tabs stay; width 1: one blank each, in either mode.
+struct TabRule {
+    USHORT usWidth = 8;
+    BOOL fStops = FALSE;
+    BOOL fUtf8 = FALSE;
+    TabRule(USHORT usTabWidth = 8, BOOL fTabStops = FALSE, BOOL fUtf8Page = FALSE)
+        : usWidth(usTabWidth), fStops(fTabStops && usTabWidth > 1), fUtf8(fUtf8Page) {}
+    bool operator==(const TabRule&) const = default;
+};
+
+// Columns counted byte by byte as a row is expanded under a TabRule: the
+// one place that knows how wide a tab is where it stands.
+struct TabColumns {
+    ULONGLONG ullColumn = 0;  // columns of the characters finished so far
+    BYTE cbSeq = 0;           // bytes of an unfinished UTF-8 character taken
+    BYTE cbNeed = 0;          // its length; 0 when none is open
+    bool operator==(const TabColumns&) const = default;
+};
+// The blanks a tab becomes at the columns c has reached (c is then past
+// the tab). A byte that is no tab: takes it and returns 0.
+ULONG TakeTabByte(const TabRule& rule, TabColumns* pc, BYTE b);
+// Ends the row: an unfinished UTF-8 character counts a column a byte.
+void EndTabColumns(TabColumns* pc);
+
 // A part of a row of the text views: what FetchRowPart wrote.
 struct RowPart {
     ULONG cchPart;    // characters written
@@ -319,15 +248,15 @@ struct RowPart {
 };
 
 // Formats the characters ichFrom onward of text row ullRow, with its tabs
-// expanded as ExpandTabs does (usTabWidth blanks each), into pchPart: at
+// expanded as ExpandTabs does under rule, into pchPart: at
 // most cchCapacity of them, fewer where the row ends; a part may begin
 // inside a tab's blanks. Reads only the bytes the part needs; to find
 // where character ichFrom lies it keeps, per recently used row and tab
-// width, the column at every 64 KiB of the row's bytes, learnt the first
+// rule, the column at every 64 KiB of the row's bytes, learnt the first
 // time the row is reached that far (tabs of width 0 or 1 need nothing).
 // Waits for the row like FetchRow; DOC_FAILED as FetchRow fails, and in
 // the hex view (its rows are short: FetchRow gives them whole).
-USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH pchPart,
+USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, const TabRule& rule, PCH pchPart,
                     ULONG cchCapacity, RowPart* prp);
 
 // Waits, while the file is loading, until row ullRow of the current mode is
@@ -375,14 +304,15 @@ void ConvertTopRow(ULONGLONG* pullRow, BOOL fToHex);
 // has no file part (*pichStart = cbLength, *pcchFile = 0).
 void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart, PULONG pcchFile);
 
-// Expands the tabs of a fetched row in place, each into exactly usTabWidth
-// blanks (0: tabs stay; 1: one blank each). *pcbLength is the row's length
+// Expands the tabs of a fetched row in place as rule says: each into
+// exactly its width in blanks, or to the next stop (0: tabs stay; 1: one
+// blank each). *pcbLength is the row's length
 // before and after; the row may grow up to cbCapacity bytes: the first tab
 // that would take it further stays, as do all after it. Returns the length
 // the row has with every tab expanded (more than *pcbLength when some
 // stayed, so that the caller can grow its buffer and call again), at most
 // 0xFFFFFFFF. The tab width is the caller's setting.
-ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWidth);
+ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, const TabRule& rule);
 
 // ---------------------------------------------------------------------------
 // Rows searched as one run of bytes

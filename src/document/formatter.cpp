@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <vector>
 #include <string.h>
 
 namespace {
@@ -371,12 +373,72 @@ void QueryFileSpan(ViewMode lMode, PCCH pchRow, ULONG cbLength, PULONG pichStart
         *pcchFile = cchFile;
 }
 
-ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, USHORT usTabWidth) {
+namespace {
+
+// ExpandTabs to the next stop: a tab's blanks depend on the columns before
+// it, so the row is expanded front to back into a buffer kept for the
+// thread and copied back.
+ULONG ExpandTabsToStops(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, const TabRule& rule) {
+    const ULONG cb = *pcbLength;
+    if (!std::memchr(pchRow, '\t', cb))
+        return cb;
+    thread_local std::vector<char> vchOut;
+    TabColumns cols;
+    unsigned long long cbAll = 0;
+    ULONG cbOut = 0;
+    ULONG ibStop = cb;  // the first tab that stays: from it the row stays as it is
+    try {
+        vchOut.resize(std::max<ULONG>(cb, std::min(cbCapacity, cb + 64 * rule.usWidth)));
+    } catch (const std::bad_alloc&) {
+        ibStop = 0;  // no room to expand into: every tab stays
+    }
+    for (ULONG ib = 0; ib < cb; ++ib) {
+        const ULONG cchBlanks = TakeTabByte(rule, &cols, static_cast<BYTE>(pchRow[ib]));
+        cbAll += cchBlanks != 0 ? cchBlanks : 1;
+        if (ibStop != cb)
+            continue;
+        if (cchBlanks == 0) {
+            vchOut[cbOut++] = pchRow[ib];
+            continue;
+        }
+        // The blanks and the rest of the row unexpanded must fit.
+        const unsigned long long cbNeed =
+            cbOut + static_cast<unsigned long long>(cchBlanks) + (cb - ib - 1);
+        if (cbNeed > cbCapacity) {
+            ibStop = ib;
+            continue;
+        }
+        if (vchOut.size() < cbNeed) {
+            try {
+                vchOut.resize(std::min<unsigned long long>(cbCapacity, 2 * cbNeed));
+            } catch (const std::bad_alloc&) {
+                ibStop = ib;
+                continue;
+            }
+        }
+        std::memset(vchOut.data() + cbOut, ' ', cchBlanks);
+        cbOut += cchBlanks;
+    }
+    // The rest from the tab that stays moves right by what the tabs before
+    // it grew (every byte gives at least one character: cbOut >= ibStop).
+    std::memmove(pchRow + cbOut, pchRow + ibStop, cb - ibStop);
+    if (cbOut != 0)
+        std::memcpy(pchRow, vchOut.data(), cbOut);
+    *pcbLength = cbOut + (cb - ibStop);
+    return static_cast<ULONG>(std::min<unsigned long long>(cbAll, 0xFFFFFFFFull));
+}
+
+}  // namespace
+
+ULONG ExpandTabs(PCH pchRow, PULONG pcbLength, ULONG cbCapacity, const TabRule& rule) {
     if (!pchRow || !pcbLength)
         return 0;
     const ULONG cb = *pcbLength;
+    const USHORT usTabWidth = rule.usWidth;
     if (cb == 0 || usTabWidth == 0)
         return cb;
+    if (rule.fStops)
+        return ExpandTabsToStops(pchRow, pcbLength, cbCapacity, rule);
     if (usTabWidth == 1) {
         std::replace(pchRow, pchRow + cb, '\t', ' ');
         return cb;

@@ -1,5 +1,31 @@
-// The line index: 64-bit starts of groups of lines, variable-length deltas
-// for the lines inside a group.
+// The line index: where each line of the file starts, for lines of any
+// length in files of any size, at little more than a byte a line.
+//
+// Lines go in groups of LINE_GROUP (128). A group's record holds the 64-bit
+// start of its first line and a pointer to the deltas of the other 127: the
+// distance of each line's start from the line before. A delta of 1 to 250
+// is one byte; a larger one is a byte of 251, 252, 253 or 254 followed by
+// 2, 3, 4 or 8 bytes of it, least significant first, so 3, 4, 5 or 9 bytes
+// in all (LINE_DELTA_MAX). No delta is 0: every line holds a byte at least.
+// The lines of a log cost a byte each and a sixteen-byte record per group.
+//
+// The index grows in chunks of LINE_CHUNK (65536) lines: the chunk's 512
+// group records, then room for the longest deltas of all its lines. A chunk
+// is allocated when its first line is appended and never moved, so that
+// the reader appends while other threads use every entry below the count
+// published to them (PublishLines, release and acquire), without a copy or
+// a lock. The table of chunk pointers is sized at the open for the most
+// lines the file can hold (no more than its bytes), and those it may gain
+// while it is followed. Memory is mapped when first touched: the room of a
+// chunk its deltas do not fill, and the table's entries past the lines
+// there are, cost nothing.
+//
+// A line's start is its group's base plus the deltas before it in the
+// group; where those are all one byte (a log: always), 16 are summed in one
+// step. LineOfOffset finds the line holding a byte by a binary search over
+// the groups' bases, then a walk over the deltas of the one group it lands
+// in. An index of fixed-length records (cbFixed) holds no entries at all:
+// row r starts at r times the length.
 #include "document/doc_internal.h"
 
 #include <algorithm>
@@ -86,9 +112,9 @@ LineGroup* Groups(PBYTE pbChunk) {
     return reinterpret_cast<LineGroup*>(pbChunk);
 }
 
-const LineGroup& Group(const LineIndex* pli, ULONGLONG ulGroup) {
+const LineGroup& Group(const LineIndex* pli, ULONGLONG ullGroup) {
     constexpr ULONG cGroupShift = LINE_CHUNK_SHIFT - LINE_GROUP_SHIFT;
-    return Groups(pli->ppbChunks[ulGroup >> cGroupShift])[ulGroup & ((1UL << cGroupShift) - 1)];
+    return Groups(pli->ppbChunks[ullGroup >> cGroupShift])[ullGroup & ((1UL << cGroupShift) - 1)];
 }
 
 }  // namespace
@@ -115,8 +141,8 @@ BOOL AllocLineIndex(LineIndex* pli, ULONGLONG cbFile) {
 
 void FreeLineIndex(LineIndex* pli) {
     if (pli->ppbChunks) {
-        for (ULONGLONG ul = 0; ul < pli->cChunks && pli->ppbChunks[ul]; ++ul)
-            DosFreeMem(pli->ppbChunks[ul]);
+        for (ULONGLONG ull = 0; ull < pli->cChunks && pli->ppbChunks[ull]; ++ull)
+            DosFreeMem(pli->ppbChunks[ull]);
         DosFreeMem(pli->ppbChunks);
     }
     pli->ppbChunks = nullptr;
@@ -145,20 +171,21 @@ void MoveLineIndex(LineIndex* pliTo, LineIndex* pliFrom) {
 }
 
 BOOL AppendLineStart(LineIndex* pli, ULONGLONG ullStart) {
-    const ULONGLONG ul = pli->cWritten;
-    if ((ul & (LINE_GROUP - 1)) == 0) {
+    const ULONGLONG ull = pli->cWritten;
+    if ((ull & (LINE_GROUP - 1)) == 0) {
         // A new group, perhaps in a new chunk: the entries before stay where
         // they are, so readers on other threads never see a line start move.
-        const ULONGLONG ulChunk = ul >> LINE_CHUNK_SHIFT;
-        if ((ul & (LINE_CHUNK - 1)) == 0) {
+        const ULONGLONG ullChunk = ull >> LINE_CHUNK_SHIFT;
+        if ((ull & (LINE_CHUNK - 1)) == 0) {
             PBYTE pb =
-                ulChunk < pli->cChunks ? static_cast<PBYTE>(AllocLineChunk(CB_CHUNK)) : nullptr;
+                ullChunk < pli->cChunks ? static_cast<PBYTE>(AllocLineChunk(CB_CHUNK)) : nullptr;
             if (!pb)
                 return FALSE;
-            pli->ppbChunks[ulChunk] = pb;
+            pli->ppbChunks[ullChunk] = pb;
             pli->pbNext = pb + CB_CHUNK_GROUPS;
         }
-        LineGroup& g = Groups(pli->ppbChunks[ulChunk])[(ul & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT];
+        LineGroup& g =
+            Groups(pli->ppbChunks[ullChunk])[(ull & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT];
         g.ullBase = ullStart;
         g.pbDeltas = pli->pbNext;
     } else {
@@ -167,7 +194,7 @@ BOOL AppendLineStart(LineIndex* pli, ULONGLONG ullStart) {
         pli->pbNext = pbAfter;
     }
     pli->ullLast = ullStart;
-    pli->cWritten = ul + 1;
+    pli->cWritten = ull + 1;
     return TRUE;
 }
 
@@ -175,21 +202,21 @@ void PublishLines(LineIndex* pli) {
     pli->cPublished.store(pli->cWritten, std::memory_order_release);
 }
 
-ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ul) {
+ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ull) {
     if (pli->cbFixed != 0)
-        return ul * pli->cbFixed;
-    const LineGroup& g = Group(pli, ul >> LINE_GROUP_SHIFT);
-    return SumDeltas(g.pbDeltas, static_cast<ULONG>(ul & (LINE_GROUP - 1)), g.ullBase);
+        return ull * pli->cbFixed;
+    const LineGroup& g = Group(pli, ull >> LINE_GROUP_SHIFT);
+    return SumDeltas(g.pbDeltas, static_cast<ULONG>(ull & (LINE_GROUP - 1)), g.ullBase);
 }
 
-ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULONGLONG ulHigh) {
-    if (ulHigh <= ulLow + 1)
-        return ulLow;
+ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULONGLONG ullHigh) {
+    if (ullHigh <= ullLow + 1)
+        return ullLow;
     if (pli->cbFixed != 0)
-        return std::clamp<ULONGLONG>(ib / pli->cbFixed, ulLow, ulHigh - 1);
+        return std::clamp<ULONGLONG>(ib / pli->cbFixed, ullLow, ullHigh - 1);
     // The groups first, by their bases; then the lines of the one group.
-    ULONGLONG gLow = ulLow >> LINE_GROUP_SHIFT;
-    ULONGLONG gHigh = ((ulHigh - 1) >> LINE_GROUP_SHIFT) + 1;
+    ULONGLONG gLow = ullLow >> LINE_GROUP_SHIFT;
+    ULONGLONG gHigh = ((ullHigh - 1) >> LINE_GROUP_SHIFT) + 1;
     while (gHigh - gLow > 1) {
         const ULONGLONG gMid = gLow + (gHigh - gLow) / 2;
         if (Group(pli, gMid).ullBase <= ib)
@@ -198,11 +225,11 @@ ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULON
             gHigh = gMid;
     }
     const LineGroup& g = Group(pli, gLow);
-    ULONGLONG ul = gLow << LINE_GROUP_SHIFT;
+    ULONGLONG ull = gLow << LINE_GROUP_SHIFT;
     ULONGLONG ullStart = g.ullBase;
     const BYTE* pb = g.pbDeltas;
-    ULONGLONG ulBest = ul >= ulLow ? ul : ulLow;
-    for (++ul; ul < ulHigh && (ul & (LINE_GROUP - 1)) != 0; ++ul) {
+    ULONGLONG ullBest = ull >= ullLow ? ull : ullLow;
+    for (++ull; ull < ullHigh && (ull & (LINE_GROUP - 1)) != 0; ++ull) {
         const BYTE* pbNext = pb;
         const ULONGLONG ullNext = SumDeltas(pb, 1, ullStart);
         pbNext += *pb <= DELTA_DIRECT_MAX ? 1
@@ -214,10 +241,10 @@ ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ulLow, ULON
             break;
         ullStart = ullNext;
         pb = pbNext;
-        if (ul >= ulLow)
-            ulBest = ul;
+        if (ull >= ullLow)
+            ullBest = ull;
     }
-    return ulBest;
+    return ullBest;
 }
 
 ULONGLONG LineIndexBytes(const LineIndex* pli) {
@@ -230,6 +257,6 @@ ULONGLONG LineIndexBytes(const LineIndex* pli) {
     return cChunksUsed * sizeof(PBYTE) + cGroups * sizeof(LineGroup) + pli->cbDeltas;
 }
 
-ULONGLONG LineStart(ULONGLONG ulLine) {
-    return IndexLineStart(&doc.index, ulLine);
+ULONGLONG LineStart(ULONGLONG ullLine) {
+    return IndexLineStart(&doc.index, ullLine);
 }

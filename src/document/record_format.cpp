@@ -379,6 +379,7 @@ bool EbcdicText(const BYTE* pb, ULONG cb) {
 RecordFormat DetectRecordFormat(const BYTE* pb, ULONG cb, ULONGLONG cbFile) {
     if (cb > cbFile)
         cb = static_cast<ULONG>(cbFile);
+    const ULONG cbFixedSample = cb;
     if (cb > DETECT_SAMPLE)
         cb = DETECT_SAMPLE;
     const bool fWholeFile = cb == cbFile;
@@ -397,6 +398,11 @@ RecordFormat DetectRecordFormat(const BYTE* pb, ULONG cb, ULONGLONG cbFile) {
         }
     }
     RecordFormat rf;
+    if (const ULONG ulLrecl = DetectFixedLength(pb, cbFixedSample, cbFile); ulLrecl != 0) {
+        rf.ulFormat = RECFM_FIXED;
+        rf.ulLrecl = ulLrecl;
+        return rf;
+    }
     if (cb != 0 && EbcdicText(pb, cb))
         rf.ulFormat = RECFM_EBCDIC;
     return rf;

@@ -37,8 +37,10 @@
 #define BDW_MAX      32760         // ... and the longest without the extended form
 #define BDW_EXTENDED 0x80000000UL  // bit 0 of a BDW: bits 1-31 hold the length
 
-// The bytes Automatic looks at.
-#define DETECT_SAMPLE 65536
+// The bytes Automatic looks at: for descriptors and line ends, and for a
+// fixed length (room for four records of the longest).
+#define DETECT_SAMPLE       65536
+#define DETECT_FIXED_SAMPLE 131072
 
 struct RecordFormat {
     ULONG ulFormat = RECFM_LINES;
@@ -124,7 +126,9 @@ ULONG FinishRecords(RecordFramer* pfr);
 
 // The format Automatic chooses for a file of cbFile bytes whose first cb
 // bytes are at pb. It looks at the first DETECT_SAMPLE bytes (the whole
-// file when shorter), and takes the first of these that holds:
+// file when shorter) for descriptors and line ends, at the first
+// DETECT_FIXED_SAMPLE for a fixed length, and takes the first of these
+// that holds:
 //  1. Variable records: tried as RECFM_VARBLK, then RECFM_VAR, each with
 //     big-endian descriptors including their own length, then little-
 //     endian, then lengths excluding the descriptor, then both. A trial
@@ -134,16 +138,33 @@ ULONG FinishRecords(RecordFramer* pfr);
 //     least two whole records lie in the sample (the one it cuts is not
 //     held against it). Blocked goes first because a BDW also reads as an
 //     RDW of its whole block.
-//  2. RECFM_EBCDIC: the sample holds no ASCII CR (0x0D) or LF (0x0A), at
+//  2. RECFM_FIXED with the length DetectFixedLength finds.
+//  3. RECFM_EBCDIC: the sample holds no ASCII CR (0x0D) or LF (0x0A), at
 //     least 95 % of its bytes are EBCDIC text (0x40 to 0xFE, HT 0x05, NL
 //     0x15, LF 0x25), and NL and LF together make at least one byte in
 //     1024 (at least one in a shorter sample).
-//  3. RECFM_LINES.
-// Never a fixed length: nothing in such a file tells its length. The
-// caller applies it when an EBCDIC code page is chosen and the file holds
-// no CR or LF in its first DETECT_SAMPLE bytes; an empty file is
+//  4. RECFM_LINES.
+// The caller applies it when an EBCDIC code page is chosen and the file
+// holds no CR or LF in its first DETECT_SAMPLE bytes; an empty file is
 // RECFM_LINES.
 RecordFormat DetectRecordFormat(const BYTE* pb, ULONG cb, ULONGLONG cbFile);
+
+// The fixed record length of a file of cbFile bytes whose first cb bytes
+// (at most DETECT_FIXED_SAMPLE are looked at) are at pb, or 0 when none
+// stands out. Each byte is classed (EBCDIC blank, letter, digit, packed
+// decimal, zero, other); a length L from LRECL_MIN to LRECL_MAX, with at
+// least four whole records in the sample, is scored by how much more
+// often than chance two records hold bytes of one class in the same
+// column (Cohen's kappa over the columns). L must divide cbFile; where
+// the sample is the whole file and no such L stands out, an L with room
+// for eight records may leave a short last record whose bytes keep to the
+// classes of their columns. The smallest L scoring
+// within 0.05 of the best is taken if it scores at least 0.5 and 0.25
+// above every length that is not its multiple, unless half its records
+// end in a line end byte (lines of one length), L is 4 or less and LF
+// bytes make one in 1024 (UTF-16 or UTF-32 text), or the sample is nearly
+// all of one class (blanks, zeros) or opens with a byte-order mark.
+ULONG DetectFixedLength(const BYTE* pb, ULONG cb, ULONGLONG cbFile);
 
 // The first of the two bytes b1 and b2 in [pb, pbEnd), or pbEnd.
 const BYTE* FindEitherByte(const BYTE* pb, const BYTE* pbEnd, BYTE b1, BYTE b2);

@@ -27,16 +27,58 @@ struct RowMarks {
     bool fUsed = false;
     ULONGLONG ullRow = 0;
     ULONGLONG ibStart = 0;
-    USHORT usTabWidth = 0;
-    ULONGLONG ulUsed = 0;
+    TabRule rule;
+    ULONG cchPrefix = 0;  // where the text starts, for tabs to the next stop
+    ULONGLONG ullUsed = 0;
     // The text column at byte k * MARK_SPAN of the row: every whole span
     // learnt so far, so aullColumn[0] = 0.
     std::vector<ULONGLONG> aullColumn;
+    // With tabs to the next stop, how the columns stand at each mark.
+    std::vector<TabColumns> aCols;
 };
+
+// Walks the cb bytes at ib of the document through the cache, calling
+// fn(pb, cbBlock) for each block's bytes until it returns false; the bytes
+// that could be read.
+template <typename Fn>
+ULONGLONG WalkBytes(ULONGLONG ib, ULONGLONG cb, Fn fn) {
+    ULONGLONG cbSeen = 0;
+    while (cbSeen < cb) {
+        ULONG cbHave = 0, iSlot = 0;
+        const BYTE* pb = PinBlockAt(ib + cbSeen, &cbHave, &iSlot);
+        if (!pb)
+            break;
+        const ULONG cbUse = static_cast<ULONG>(std::min<ULONGLONG>(cbHave, cb - cbSeen));
+        const bool fOn = fn(pb, cbUse);
+        UnpinBlock(iSlot);
+        if (cbUse == 0)
+            break;
+        cbSeen += cbUse;
+        if (!fOn)
+            break;
+    }
+    return cbSeen;
+}
+
+// Columns the cb bytes at ib of the document take with their tabs to the
+// next stop, from cols on (cols then stands after them); the bytes that
+// could be read in *pcbSeen.
+ULONGLONG StopColumns(const TabRule& rule, TabColumns* pcols, ULONGLONG ib, ULONGLONG cb,
+                      ULONGLONG* pcbSeen) {
+    ULONGLONG cch = 0;
+    *pcbSeen = WalkBytes(ib, cb, [&](const BYTE* pb, ULONG cbBlock) {
+        for (ULONG i = 0; i < cbBlock; ++i) {
+            const ULONG cchBlanks = TakeTabByte(rule, pcols, pb[i]);
+            cch += cchBlanks != 0 ? cchBlanks : 1;
+        }
+        return true;
+    });
+    return cch;
+}
 
 std::mutex mtxMarks;
 RowMarks aMarks[MARKED_ROWS];
-ULONGLONG ulUseTick = 0;
+ULONGLONG ullUseTick = 0;
 
 // Tabs among the cb bytes at ib, counted block by block through the cache;
 // *pcbSeen tells how many bytes could be read.
@@ -59,25 +101,35 @@ ULONGLONG CountTabs(ULONGLONG ib, ULONGLONG cb, ULONGLONG* pcbSeen) {
     return cTabs;
 }
 
-// The marks of the row starting at ibStart for this tab width, made empty
+// The marks of the row starting at ibStart for this tab rule, made empty
 // when they are not kept yet. The caller holds mtxMarks.
-RowMarks& MarksOf(ULONGLONG ullRow, ULONGLONG ibStart, USHORT usTabWidth) {
+RowMarks& MarksOf(ULONGLONG ullRow, ULONGLONG ibStart, const TabRule& ruleUsed, ULONG cchPrefix) {
+    // Tabs of a fixed width take the same columns in any page and after any
+    // prefix.
+    const TabRule rule = ruleUsed.fStops ? ruleUsed : TabRule(ruleUsed.usWidth);
+    if (!rule.fStops)
+        cchPrefix = 0;
     RowMarks* pOldest = &aMarks[0];
     for (RowMarks& m : aMarks) {
-        if (m.fUsed && m.ullRow == ullRow && m.ibStart == ibStart && m.usTabWidth == usTabWidth) {
-            m.ulUsed = ++ulUseTick;
+        if (m.fUsed && m.ullRow == ullRow && m.ibStart == ibStart && m.rule == rule &&
+            m.cchPrefix == cchPrefix) {
+            m.ullUsed = ++ullUseTick;
             return m;
         }
-        if (!m.fUsed || (pOldest->fUsed && m.ulUsed < pOldest->ulUsed))
+        if (!m.fUsed || (pOldest->fUsed && m.ullUsed < pOldest->ullUsed))
             pOldest = &m;
     }
     RowMarks& m = *pOldest;
     m.fUsed = true;
     m.ullRow = ullRow;
     m.ibStart = ibStart;
-    m.usTabWidth = usTabWidth;
-    m.ulUsed = ++ulUseTick;
+    m.rule = rule;
+    m.cchPrefix = cchPrefix;
+    m.ullUsed = ++ullUseTick;
     m.aullColumn.assign(1, 0);
+    m.aCols.clear();
+    if (rule.fStops)
+        m.aCols.push_back(TabColumns{cchPrefix, 0, 0});
     return m;
 }
 
@@ -90,6 +142,22 @@ void ExtendMarks(RowMarks& m, ULONGLONG cbText, ULONGLONG ullColumn, bool fToEnd
         if (ibSpan > cbText || cbText - ibSpan < MARK_SPAN)
             return;  // the rest is no whole span: it is counted when used
         ULONGLONG cbSeen = 0;
+        if (m.rule.fStops) {
+            TabColumns cols = m.aCols.back();
+            const ULONGLONG cch =
+                StopColumns(m.rule, &cols, m.ibStart + ibSpan, MARK_SPAN, &cbSeen);
+            if (cbSeen < MARK_SPAN)
+                return;
+            // Room for both first: the two lists stay of one length.
+            try {
+                m.aCols.reserve(m.aCols.size() + 1);
+                m.aullColumn.push_back(m.aullColumn.back() + cch);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            m.aCols.push_back(cols);
+            continue;
+        }
         const ULONGLONG cTabs = CountTabs(m.ibStart + ibSpan, MARK_SPAN, &cbSeen);
         if (cbSeen < MARK_SPAN)
             return;
@@ -104,13 +172,37 @@ void ExtendMarks(RowMarks& m, ULONGLONG cbText, ULONGLONG ullColumn, bool fToEnd
 // Where text column ullColumn of the row lies: byte *pib of the text and,
 // when that byte is a tab, *pcchInto of its blanks before the column. A
 // column at or past the end gives cbText.
+// With tabs to the next stop, *pcols is how the columns stand before that
+// byte.
 void FindColumn(const RowMarks& m, ULONGLONG cbText, ULONGLONG ullColumn, ULONG cchGrow,
-                ULONGLONG* pib, ULONG* pcchInto) {
+                ULONGLONG* pib, ULONG* pcchInto, TabColumns* pcols) {
     *pcchInto = 0;
     const auto it = std::upper_bound(m.aullColumn.begin(), m.aullColumn.end(), ullColumn);
     const ULONGLONG k = static_cast<ULONGLONG>(it - m.aullColumn.begin()) - 1;
     ULONGLONG ib = k * MARK_SPAN;
     ULONGLONG ullAt = m.aullColumn[k];
+    if (m.rule.fStops) {
+        TabColumns cols = m.aCols[k];
+        bool fFound = false;
+        WalkBytes(m.ibStart + ib, cbText - ib, [&](const BYTE* pb, ULONG cbBlock) {
+            for (ULONG i = 0; i < cbBlock; ++i, ++ib) {
+                TabColumns colsAfter = cols;
+                const ULONG cchBlanks = TakeTabByte(m.rule, &colsAfter, pb[i]);
+                const ULONG cch = cchBlanks != 0 ? cchBlanks : 1;
+                if (ullColumn - ullAt < cch) {
+                    *pcchInto = static_cast<ULONG>(ullColumn - ullAt);
+                    fFound = true;
+                    return false;
+                }
+                ullAt += cch;
+                cols = colsAfter;
+            }
+            return true;
+        });
+        *pib = fFound ? ib : cbText;
+        *pcols = cols;
+        return;
+    }
     while (ib < cbText) {
         ULONG cbHave = 0, iSlot = 0;
         const BYTE* pb = PinBlockAt(m.ibStart + ib, &cbHave, &iSlot);
@@ -161,6 +253,12 @@ ULONGLONG TextWidth(const RowMarks& m, ULONGLONG cbText, ULONG cchGrow, BOOL* pf
         return m.aullColumn.back() + cbRest;
     }
     ULONGLONG cbSeen = 0;
+    if (m.rule.fStops) {
+        TabColumns cols = m.aCols.back();
+        const ULONGLONG cch = StopColumns(m.rule, &cols, m.ibStart + ibMarked, cbRest, &cbSeen);
+        *pfExact = TRUE;
+        return m.aullColumn.back() + cch;
+    }
     const ULONGLONG cTabs = CountTabs(m.ibStart + ibMarked, cbRest, &cbSeen);
     *pfExact = TRUE;
     return m.aullColumn.back() + cbSeen + cTabs * cchGrow;
@@ -169,16 +267,19 @@ ULONGLONG TextWidth(const RowMarks& m, ULONGLONG cbText, ULONG cchGrow, BOOL* pf
 // Expands the cb bytes at pb into pchOut (room for cchRoom characters),
 // the first tab's blanks starting cchInto in; returns the characters
 // written.
-ULONG ExpandPart(const BYTE* pb, ULONG cb, ULONG cchInto, USHORT usTabWidth, PCH pchOut,
-                 ULONG cchRoom, PULONG pcbUsed) {
+// The columns go on from *pcols.
+ULONG ExpandPart(const BYTE* pb, ULONG cb, ULONG cchInto, const TabRule& rule, TabColumns* pcols,
+                 PCH pchOut, ULONG cchRoom, PULONG pcbUsed) {
     ULONG cch = 0;
     ULONG ib = 0;
     for (; ib < cb && cch < cchRoom; ++ib) {
         const char ch = static_cast<char>(pb[ib]);
-        if (ch != '\t' || usTabWidth == 0) {
+        const ULONG cchTab = TakeTabByte(rule, pcols, pb[ib]);
+        if (cchTab == 0) {
             pchOut[cch++] = ch;
         } else {
-            const ULONG cchBlanks = std::min<ULONG>(usTabWidth - cchInto, cchRoom - cch);
+            const ULONG cchBlanks =
+                std::min<ULONG>(cchTab - std::min(cchInto, cchTab), cchRoom - cch);
             std::memset(pchOut + cch, ' ', cchBlanks);
             cch += cchBlanks;
         }
@@ -198,8 +299,9 @@ void ForgetRowMarks() {
     }
 }
 
-USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH pchPart,
+USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, const TabRule& rule, PCH pchPart,
                     ULONG cchCapacity, RowPart* prp) {
+    const USHORT usTabWidth = rule.usWidth;
     if (!prp || (!pchPart && cchCapacity))
         return DOC_FAILED;
     const ViewMode lMode = doc.lViewMode.load(std::memory_order_relaxed);
@@ -226,14 +328,15 @@ USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH 
     ULONG cchInto = 0;
     ULONGLONG cchText = cbText;
     BOOL fExact = TRUE;
+    TabColumns cols{cchPrefix, 0, 0};
     if (cchGrow != 0) {
         std::lock_guard<std::mutex> lock(mtxMarks);
-        RowMarks& m = MarksOf(ullRow, span.ibStart, usTabWidth);
+        RowMarks& m = MarksOf(ullRow, span.ibStart, rule, cchPrefix);
         ExtendMarks(m, cbText, ullColumn, false, cchGrow);
         const ULONGLONG ibMarked = static_cast<ULONGLONG>(m.aullColumn.size() - 1) * MARK_SPAN;
         if (cbText > ibMarked && cbText - ibMarked <= CB_MARK_TO_END)
             ExtendMarks(m, cbText, ullColumn, true, cchGrow);
-        FindColumn(m, cbText, ullColumn, cchGrow, &ib, &cchInto);
+        FindColumn(m, cbText, ullColumn, cchGrow, &ib, &cchInto, &cols);
         cchText = TextWidth(m, cbText, cchGrow, &fExact);
     }
 
@@ -257,7 +360,7 @@ USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, USHORT usTabWidth, PCH 
             std::min<ULONGLONG>({sizeof ab, cbText - ib, cchCapacity - cchPart}));
         const ULONG cbGot = ReadDocBytes(span.ibStart + ib, ab, cbWant);
         ULONG cbUsed = 0;
-        cchPart += ExpandPart(ab, cbGot, cchInto, usTabWidth, pchPart + cchPart,
+        cchPart += ExpandPart(ab, cbGot, cchInto, rule, &cols, pchPart + cchPart,
                               cchCapacity - cchPart, &cbUsed);
         cchInto = 0;
         ib += cbUsed;

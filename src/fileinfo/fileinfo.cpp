@@ -4,6 +4,7 @@
 #include "platform/pmwin/pmwin.h"
 #include "resources/ids.h"
 #include "state/state.h"
+#include "view/view.h"
 
 #include <cstdio>
 #include <cstring>
@@ -199,6 +200,12 @@ void FillFileInfo(HWND hwndDlg, PCSZ pszFile) {
 
     // 7. The kind of program.
     FillAppType(hwndDlg, rcAppType, flAppType);
+
+    // 8. How the shown file falls into rows (under Automatic, what it found).
+    CHAR szRecfm[160] = "";
+    if (fFileLoaded && std::strcmp(pszFile, szCurrentFile) == 0)
+        FormatRecordFormatText(szRecfm, sizeof szRecfm);
+    WinSetDlgItemText(hwndDlg, ST_RECFM, szRecfm);
 }
 
 void QueryCountryFormat(HWND hwndOwner) {

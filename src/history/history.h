@@ -138,8 +138,22 @@ static_assert(sizeof(FileListField) == 2);
 // the low byte, its variant flags in the next and the fixed length in the
 // high word. The Settings record may carry one for files never seen, in
 // 4 bytes after its layout (a reader of the layout alone ignores them).
+//
+// After those 4 bytes the Settings record may carry 4 bytes of SETF_*
+// flags, written only when one is set (the record format's 4 bytes are
+// then written too, 0 for the default): a user who sets none keeps the
+// record byte for byte as it was.
 #define REC_WORD(ulFormat, flVariant, ulLrecl) \
     (((ulFormat) + 1) | (((flVariant)&0xFF) << 8) | (((ulLrecl)&0xFFFF) << 16))
+// A chosen format as stored (REC_WORD), and back: FALSE for 0 (the
+// default) and for a word no format of ours wrote (a damaged profile);
+// a fixed length outside LRECL_MIN to LRECL_MAX comes back LRECL_DEFAULT.
+ULONG PackRecWord(ULONG ulFormat, ULONG flVariant, ULONG ulLrecl);
+BOOL UnpackRecWord(ULONG ulWord, PULONG pulFormat, PULONG pflVariant, PULONG pulLrecl);
+
+#define SETF_TABSTOPS     0x00000001u  // tabs move to the next stop (fTabStops)
+#define SETF_NOSTATUSLINE 0x00000002u  // the status line is turned off
+#define SETF_WRAP         0x00000004u  // long lines go on in the rows below (fWrapLines)
 
 #define WINDOW_STATE_MASK 0x0C00
 
@@ -152,13 +166,11 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLON
                   PUSHORT pusCodePage, PUSHORT pusTabWidth, PLONG plViewMode, PULONG pcbFileList);
 BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
                    USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList,
-                   ULONG ulRecFormat = 0, ULONG flOptions = 0);
+                   ULONG ulRecFormat = 0, ULONG flSettings = 0);
 // The REC_WORD stored after the Settings record's layout; 0 when none is.
 ULONG ReadSettingsRecFormat();
-// The options (SETO_*) stored after that word, written only when some is
-// on (a record without them is byte for byte as before); 0 when none are.
-ULONG ReadSettingsOptions();
-#define SETO_WRAP 0x0001  // long lines wrapped
+// The SETF_* flags stored after it; 0 when none are.
+ULONG ReadSettingsFlags();
 // Pushes every stored entry whose path exists, oldest first; returns their
 // number. A damaged record is read only as far as it is sound. What it
 // read is what this instance has seen stored (see WriteFileList).

@@ -2,6 +2,8 @@
 
 #include "history/history.h"
 
+#include "document/document.h"
+
 #include "platform/doscalls/doscalls.h"
 #include "platform/pmshapi/pmshapi.h"
 
@@ -128,7 +130,7 @@ BOOL ReadSettings(PVOID pFontAttrs, PUSHORT pusFontSize, PLONG plForeColor, PLON
 
 BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, LONG lBackColor,
                    USHORT usCodePage, USHORT usTabWidth, LONG lViewMode, ULONG cbFileList,
-                   ULONG ulRecFormat, ULONG flOptions) {
+                   ULONG ulRecFormat, ULONG flSettings) {
     SettingsRecord rec{};
     std::memcpy(rec.abFontAttrs, pFontAttrs, CB_FATTRS);
     rec.ulFontSize = usFontSize;
@@ -138,42 +140,62 @@ BOOL WriteSettings(const void* pFontAttrs, USHORT usFontSize, LONG lForeColor, L
     rec.ulTabWidth = usTabWidth;
     rec.lViewMode = lViewMode;
     rec.cbFileList = cbFileList;
-    // The default format and no options leave the record as its layout is;
-    // options need the format's word before them.
+    // The default format and no flags leave the record as its layout is.
     BYTE ab[sizeof rec + 2 * sizeof(ULONG)];
     std::memcpy(ab, &rec, sizeof rec);
     std::memcpy(ab + sizeof rec, &ulRecFormat, sizeof(ULONG));
-    std::memcpy(ab + sizeof rec + sizeof(ULONG), &flOptions, sizeof(ULONG));
-    const ULONG cb = flOptions != 0     ? sizeof ab
+    std::memcpy(ab + sizeof rec + sizeof(ULONG), &flSettings, sizeof(ULONG));
+    const ULONG cb = flSettings != 0    ? sizeof ab
                      : ulRecFormat != 0 ? sizeof rec + sizeof(ULONG)
                                         : sizeof rec;
     return PrfWriteProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, cb);
 }
 
-ULONG ReadSettingsRecFormat() {
-    BYTE ab[sizeof(SettingsRecord) + sizeof(ULONG)];
+ULONG PackRecWord(ULONG ulFormat, ULONG flVariant, ULONG ulLrecl) {
+    return REC_WORD(ulFormat, flVariant, ulLrecl);
+}
+
+BOOL UnpackRecWord(ULONG ulWord, PULONG pulFormat, PULONG pflVariant, PULONG pulLrecl) {
+    if (ulWord == 0)
+        return FALSE;
+    const ULONG ulFormat = (ulWord & 0xFF) - 1;
+    if (ulFormat > RECFM_AUTOMATIC)
+        return FALSE;
+    ULONG ulLrecl = ulWord >> 16;
+    if (ulLrecl < LRECL_MIN || ulLrecl > LRECL_MAX)
+        ulLrecl = LRECL_DEFAULT;
+    *pulFormat = ulFormat;
+    *pflVariant = (ulWord >> 8) & (RECV_LITTLE | RECV_EXCLUDE);
+    *pulLrecl = ulLrecl;
+    return TRUE;
+}
+
+namespace {
+
+// The 4 bytes at ibField of the stored Settings record, 0 when it is
+// shorter.
+ULONG StoredSettingsWord(ULONG ibField) {
+    BYTE ab[sizeof(SettingsRecord) + 2 * sizeof(ULONG)];
+    const ULONG cbWant = ibField + sizeof(ULONG);
     ULONG cb = 0;
-    if (!StoredSize(PRF_APPNAME, PRF_KEY_SETTINGS, &cb) || cb < sizeof ab)
+    if (cbWant > sizeof ab || !StoredSize(PRF_APPNAME, PRF_KEY_SETTINGS, &cb) || cb < cbWant)
         return 0;
-    cb = sizeof ab;
+    cb = cbWant;
     ULONG ul = 0;
     if (PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, &cb) &&
-        cb == sizeof ab)
-        std::memcpy(&ul, ab + sizeof(SettingsRecord), sizeof ul);
+        cb == cbWant)
+        std::memcpy(&ul, ab + ibField, sizeof ul);
     return ul;
 }
 
-ULONG ReadSettingsOptions() {
-    BYTE ab[sizeof(SettingsRecord) + 2 * sizeof(ULONG)];
-    ULONG cb = 0;
-    if (!StoredSize(PRF_APPNAME, PRF_KEY_SETTINGS, &cb) || cb < sizeof ab)
-        return 0;
-    cb = sizeof ab;
-    ULONG fl = 0;
-    if (PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, ab, &cb) &&
-        cb == sizeof ab)
-        std::memcpy(&fl, ab + sizeof(SettingsRecord) + sizeof(ULONG), sizeof fl);
-    return fl;
+}  // namespace
+
+ULONG ReadSettingsRecFormat() {
+    return StoredSettingsWord(sizeof(SettingsRecord));
+}
+
+ULONG ReadSettingsFlags() {
+    return StoredSettingsWord(sizeof(SettingsRecord) + sizeof(ULONG));
 }
 
 ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {

@@ -54,8 +54,18 @@ void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
 }
 
 void PushShownFile(PCSZ pszName) {
-    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, lViewMode, PackRecordChoice(rcFile),
+    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile),
              vs.ullTopSub);
+}
+
+ULONG PackRecordChoice(const RecordChoice& rc) {
+    return rc.fChosen ? PackRecWord(rc.ulFormat, rc.flVariant, rc.ulLrecl) : 0;
+}
+
+RecordChoice UnpackRecordChoice(ULONG ulWord) {
+    RecordChoice rc;
+    rc.fChosen = UnpackRecWord(ulWord, &rc.ulFormat, &rc.flVariant, &rc.ulLrecl);
+    return rc.fChosen ? rc : RecordChoice{};
 }
 
 void AfterOpen() {
@@ -79,7 +89,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     const BOOL fWasLoaded = fFileLoaded;
     const ULONGLONG ullTopRow = vs.ullTopRow;
     const ULONG ulHorzOffset = vs.ulHorzOffset;
-    const LONG lMode = lViewMode;
+    const LONG lMode = QueryViewMode();
     // A file opened by its name starts in the format for files never seen.
     const RecordChoice rcPrevious = rcFile;
     rcFile = rcGlobal;
@@ -186,7 +196,7 @@ BOOL OpenStartupFile(HWND hwndClient) {
     if (!HistoryIsEmpty()) {
         ULONGLONG ullTopRow = 0;
         ULONG ulHorzOffset = 0;
-        LONG lMode = lViewMode;
+        LONG lMode = QueryViewMode();
         ULONG ulRecFormat = 0;
         ULONGLONG ullTopSub = 0;
         HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat, &ullTopSub);

@@ -1,8 +1,53 @@
-// Helpers shared by the files of the open subsystem.
+// What the files of the open subsystem share and no one else uses: the
+// file dialog, drops, the previous-file list's dialog and the open sequence.
 #pragma once
 
 #include "platform/pmdef.h"
+#include "platform/pmdrag/pmdrag.h"
+#include "state/state.h"
 
 // Copies pszFrom into a CCHMAXPATH buffer; FALSE (buffer unchanged) when it
 // does not fit, so that a long name is never cut to another file's name.
 BOOL CopyPath(PSZ pszTo, PCSZ pszFrom);
+
+// Whether the main window is activated after a dropped file was opened;
+// FALSE when KIVPM2TOP is "no" (any case).
+extern BOOL fBringToTop;
+// szCurrentFile's previous value while a switch of files is under way.
+extern CHAR szBackupFile[CCHMAXPATH];
+
+// The file dialog: pszName (CCHMAXPATH bytes) in and out; pszFallback is
+// used when pszName is empty. TRUE with the chosen name on OK.
+BOOL ShowOpenDialog(HWND hwndOwner, PCSZ pszTitle, PCSZ pszFallback, PSZ pszName);
+MRESULT EXPENTRY TvOpenDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL IsDirectory(PCSZ pszPath);
+// The DM_DRAGOVER answer for a drag; fRefuseDirs refuses any directory.
+MRESULT QueryDragOver(PDRAGINFO pdinfo, BOOL fRefuseDirs);
+// Sends UM_OPENFILE or UM_OPENDIR to hwndTarget for each item in order; an
+// item the target answers DROP_REFUSED is reported to its source as failed.
+MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
+
+// The common open sequence for the name in szCurrentFile: loads, pushes
+// pszPrevious (when not empty) with the view's place, retitles, repaints.
+// A name that cannot be shown is named in a box with the reason, and the
+// file shown before stays (szCurrentFile gets pszPrevious back): FALSE.
+BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
+// Puts pszName on the previous-file list with the given place and mode (or
+// the view's, PushShownFile), and enables Pick and Previous.
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
+              ULONGLONG ullTopSub = 0);
+void PushShownFile(PCSZ pszName);
+// Appends the wildcard that makes a directory a file-dialog pattern; FALSE
+// (and pszPath unchanged) when the result would not fit CCHMAXPATH.
+BOOL AppendDirPattern(PSZ pszPath);
+
+MRESULT EXPENTRY PickDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Loads szCurrentFile as a file taken back from the list and puts the view
+// at its saved place and mode, whether or not it loaded. The load's result.
+// ullTopSub: with wrapped lines, where in the top row the window begins.
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
+                 ULONGLONG ullTopSub = 0);
+
+MRESULT EXPENTRY LreclDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -53,7 +53,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const BOOL fWasLoaded = fFileLoaded;
     const ULONGLONG ullWasTop = vs.ullTopRow;
     const ULONG ulWasHorz = vs.ulHorzOffset;
-    const LONG lWasMode = lViewMode;
+    const LONG lWasMode = QueryViewMode();
     const RecordChoice rcWas = rcFile;
     std::strcpy(szBackupFile, szCurrentFile);
     std::strcpy(szCurrentFile, szWanted);
@@ -68,7 +68,6 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
         if (fWasLoaded && *szCurrentFile) {
             RestoreFile(hwndClient, ullWasTop, ulWasHorz, lWasMode);
         } else {
-            lViewMode = lWasMode;
             SetViewMode(lWasMode);
             ShowPlace(ullWasTop, ulWasHorz);
         }
@@ -85,8 +84,8 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
-void PickCommand(HWND hwndClient) {
-    LONG lMode = lViewMode;
+void PickFromList(HWND hwndClient) {
+    LONG lMode = QueryViewMode();
     if (WinDlgBox(HWND_DESKTOP, hwndClient, PickDlgProc, NULLHANDLE, IDD_PICK, &lMode)) {
         // The dialog has moved the chosen entry to the front.
         TakeBackFront(hwndClient, ulPickChosen);
@@ -108,10 +107,10 @@ SHORT Selection(HWND hwndDlg) {
 
 }  // namespace
 
-BOOL HistoryCommand(HWND hwndClient, USHORT usCmd) {
+BOOL PickCommand(HWND hwndClient, USHORT usCmd) {
     switch (usCmd) {
     case IDM_PICK:
-        PickCommand(hwndClient);
+        PickFromList(hwndClient);
         return TRUE;
     case IDM_PREVIOUS:
         PreviousCommand(hwndClient);

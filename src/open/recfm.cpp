@@ -17,6 +17,22 @@ namespace {
 
 ULONG ulLreclEdit = LRECL_DEFAULT;
 
+// The choice with, under Automatic, the descriptor toggles and the length
+// it found in the file shown: an explicit format chosen next starts from
+// them, and the toggles show them.
+RecordChoice ChoiceAsShown() {
+    RecordChoice rc = rcFile;
+    if (fFileLoaded && RecordChoiceInForce() == RECFM_AUTOMATIC) {
+        RecordFormat rf;
+        QueryDocRecordFormat(&rf);
+        if (rf.ulFormat == RECFM_VAR || rf.ulFormat == RECFM_VARBLK)
+            rc.flVariant = rf.flVariant;
+        if (rf.ulFormat == RECFM_FIXED)
+            rc.ulLrecl = rf.ulLrecl;
+    }
+    return rc;
+}
+
 }  // namespace
 
 MRESULT EXPENTRY LreclDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -53,14 +69,14 @@ void ReopenForRecords(HWND hwndClient) {
     }
     // The place as a byte offset: the hex row of the top row's first byte.
     ULONGLONG ullHexTop = vs.ullTopRow;
-    if (lViewMode != VIEW_HEX)
+    if (QueryViewMode() != VIEW_HEX)
         ConvertTopRow(&ullHexTop, TRUE);
     const ULONG ulHorz = vs.ulHorzOffset;
     SetPointer(SPTR_WAIT);
-    const BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, NO_ROW, ulHorz, lViewMode);
+    const BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, NO_ROW, ulHorz, QueryViewMode());
     if (fLoaded) {
         ULONGLONG ullTop = ullHexTop;
-        if (lViewMode != VIEW_HEX) {
+        if (QueryViewMode() != VIEW_HEX) {
             // The rows up to that offset must be indexed first.
             const ULONGLONG ullWant = ullHexTop * 16;
             HurryReader(TRUE);
@@ -86,7 +102,7 @@ void ReopenForRecords(HWND hwndClient) {
 BOOL RecordFormatCommand(HWND hwndClient, USHORT usCmd) {
     if (usCmd < IDM_RECFM_LINES || usCmd > IDM_RECFM_EXCLUDE)
         return FALSE;
-    RecordChoice rc = rcFile;
+    RecordChoice rc = ChoiceAsShown();
     switch (usCmd) {
     case IDM_RECFM_LITTLE:
         rc.flVariant ^= RECV_LITTLE;
@@ -123,30 +139,9 @@ void CheckRecordItems(HWND hwndMenuWnd) {
                              : IDM_RECFM_LINES + std::min<ULONG>(rcFile.ulFormat, RECFM_VARBLK);
     for (USHORT us = IDM_RECFM_LINES; us <= IDM_RECFM_AUTO; ++us)
         SetItemAttr(hwndMenuWnd, us, MIA_CHECKED, us == ulItem);
-    SetItemAttr(hwndMenuWnd, IDM_RECFM_LITTLE, MIA_CHECKED, (rcFile.flVariant & RECV_LITTLE) != 0);
-    SetItemAttr(hwndMenuWnd, IDM_RECFM_EXCLUDE, MIA_CHECKED,
-                (rcFile.flVariant & RECV_EXCLUDE) != 0);
-}
-
-ULONG PackRecordChoice(const RecordChoice& rc) {
-    return rc.fChosen ? REC_WORD(rc.ulFormat, rc.flVariant, rc.ulLrecl) : 0;
-}
-
-RecordChoice UnpackRecordChoice(ULONG ulWord) {
-    if (ulWord == 0)
-        return RecordChoice{};
-    RecordChoice rc;
-    const ULONG ulFormat = (ulWord & 0xFF) - 1;
-    // A word no format of ours wrote (a damaged profile) is the default.
-    if (ulFormat > RECFM_AUTOMATIC)
-        return RecordChoice{};
-    rc.ulFormat = ulFormat;
-    rc.flVariant = (ulWord >> 8) & (RECV_LITTLE | RECV_EXCLUDE);
-    rc.ulLrecl = ulWord >> 16;
-    if (rc.ulLrecl < LRECL_MIN || rc.ulLrecl > LRECL_MAX)
-        rc.ulLrecl = LRECL_DEFAULT;
-    rc.fChosen = TRUE;
-    return rc;
+    const RecordChoice rc = ChoiceAsShown();
+    SetItemAttr(hwndMenuWnd, IDM_RECFM_LITTLE, MIA_CHECKED, (rc.flVariant & RECV_LITTLE) != 0);
+    SetItemAttr(hwndMenuWnd, IDM_RECFM_EXCLUDE, MIA_CHECKED, (rc.flVariant & RECV_EXCLUDE) != 0);
 }
 
 BOOL RecordsChangeWithCodePage() {

@@ -52,10 +52,12 @@ static const DLGITEMRES aPickItems[] = {
 #define FI_GROUP   SS_GROUPBOX | WS_VISIBLE
 #define FI_DISPLAY BS_CHECKBOX | BS_NOPOINTERFOCUS | WS_VISIBLE
 static const DLGITEMRES aFileInfoItems[] = {
-    {WC_STATIC, "Name:", ID_UNNAMED, 8, 139, 32, 8, FI_LABEL},
-    {WC_STATIC, "Path:", ID_UNNAMED, 8, 129, 32, 8, FI_LABEL},
-    {WC_STATIC, "fname", ST_FILENAME, 48, 139, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
-    {WC_STATIC, "fpath", ST_FILEPATH, 48, 129, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "Name:", ID_UNNAMED, 8, 149, 32, 8, FI_LABEL},
+    {WC_STATIC, "Path:", ID_UNNAMED, 8, 139, 32, 8, FI_LABEL},
+    {WC_STATIC, "Records:", ID_UNNAMED, 8, 129, 36, 8, FI_LABEL},
+    {WC_STATIC, "fname", ST_FILENAME, 48, 149, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "fpath", ST_FILEPATH, 48, 139, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
+    {WC_STATIC, "frecfm", ST_RECFM, 48, 129, 340, 8, FI_VALUE, nullptr, CLR_BLACK},
     {WC_STATIC, "File Dates", ID_UNNAMED, 8, 74, 182, 49, FI_GROUP},
     {WC_STATIC, "Creation:", ID_UNNAMED, 17, 103, 56, 8, FI_LABEL},
     {WC_STATIC, "Modification:", ID_UNNAMED, 17, 93, 56, 8, FI_LABEL},
@@ -100,9 +102,11 @@ static const DLGITEMRES aColorsItems[] = {
 
 // Set Tabs.
 static const DLGITEMRES aTabsItems[] = {
-    {WC_STATIC, "Tab Width:", ID_UNNAMED, 8, 32, 53, 8, SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE},
-    {WC_ENTRYFIELD, "", EF_TABWIDTH, 65, 32, 103, 8,
+    {WC_STATIC, "Tab Width:", ID_UNNAMED, 8, 46, 53, 8, SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE},
+    {WC_ENTRYFIELD, "", EF_TABWIDTH, 65, 46, 103, 8,
      ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "Tabs move to the next ~stop", CB_TABSTOPS, 8, 28, 160, 10,
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
     {WC_BUTTON, "Set", DID_OK, 28, 8, 38, 13,
      BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
     {WC_BUTTON, "Cancel", DID_CANCEL, 106, 8, 38, 13, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
@@ -178,13 +182,13 @@ const DLGTEMPLATERES aresDialogs[] = {
     {IDD_PICK, "Select Previous File", 0, 0, 295, 98,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aPickItems, RES_COUNT(aPickItems)},
-    {IDD_FILEINFO, "File Information", 0, 0, 398, 156,
+    {IDD_FILEINFO, "File Information", 0, 0, 398, 166,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aFileInfoItems, RES_COUNT(aFileInfoItems)},
     {IDD_COLORS, "Set Colors", 0, 0, 250, 114,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aColorsItems, RES_COUNT(aColorsItems)},
-    {IDD_TABS, "Set Tabs", 0, 0, 183, 49, FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS,
+    {IDD_TABS, "Set Tabs", 0, 0, 183, 63, FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS,
      FCF_TITLEBAR | FCF_SYSMENU, aTabsItems, RES_COUNT(aTabsItems)},
     {IDD_LRECL, "Fixed Length", 0, 0, 183, 49,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,

@@ -49,6 +49,8 @@
 #define IDM_HELPMENU      9300
 #define IDM_EDIT          9400
 #define IDM_COPY          9401
+#define IDM_SELECTALL     3301
+#define IDM_STATUSLINE    3302  // Options > Status line, a check item
 #define IDM_HELP_USING    30001
 #define IDM_HELP_GENERAL  30002
 #define IDM_HELP_KEYS     30003
@@ -115,6 +117,28 @@
 #define IDS_REOPENED   63
 #define IDS_FILEGONE   64
 #define IDS_REOPENEDN  65  // IDS_REOPENED again since the last key; %lu: how many times
+// The record format in force, as the status line and File Info word it:
+// IDS_RECFMAUTO (%s: what Automatic recognised, or IDS_RECFMNONE before a
+// file is open) or the format alone; V and VB as IDS_RECFMVAR (%s: V or VB,
+// the byte order, what a length counts).
+#define IDS_RECFMLINES   3100
+#define IDS_RECFMEBCDIC  3101
+#define IDS_RECFMFIXED   3102  // %lu: the length
+#define IDS_RECFMVAR     3103
+#define IDS_RECFMBIG     3104
+#define IDS_RECFMLITTLE  3105
+#define IDS_RECFMWITH    3106
+#define IDS_RECFMWITHOUT 3107
+#define IDS_RECFMAUTO    3108
+#define IDS_RECFMNONE    3109
+// The status line's fields (%s: a number with its digits grouped).
+#define IDS_STLINE      3310  // "Line %s of %s"
+#define IDS_STOFFSET    3311  // the hex view: %llX the offset, %s the size
+#define IDS_STCOLUMN    3312
+#define IDS_STPERCENT   3313  // %lu
+#define IDS_STCODEPAGE  3314  // %u
+#define IDS_STFOLLOWING 3315
+#define IDS_STREADING   3316
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP IDS_PROFILEERROR
@@ -127,6 +151,7 @@
 // Set Tabs dialog.
 #define IDD_TABS    6000
 #define EF_TABWIDTH 6001
+#define CB_TABSTOPS 3201  // "Tabs move to the next ~stop"
 
 // Fixed Length dialog.
 #define IDD_LRECL 6100
@@ -147,6 +172,7 @@
 #define ST_FILESIZE     4006
 #define ST_ALLOCSIZE    4007
 #define ST_EASIZE       4008
+#define ST_RECFM        3110  // File Info: the record format in force
 #define CB_READONLY     4009
 #define CB_ARCHIVE      4010
 #define CB_HIDDEN       4011

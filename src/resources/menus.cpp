@@ -19,6 +19,7 @@
         {2, IDM_WRAP, "~Wrap long lines", MIS_TEXT, 0},                                     \
         {1, IDM_FONT, "~Font ...", MIS_TEXT, 0},                                            \
         {1, IDM_COLOR, "~Color ...", MIS_TEXT, 0}, {1, IDM_TABS, "~Tabs ...", MIS_TEXT, 0}, \
+        {1, IDM_STATUSLINE, "~Status line", MIS_TEXT, MIA_CHECKED},                         \
         {1, IDM_RECFM, "~Record format", MIS_SUBMENU | MIS_TEXT, 0},                        \
         {2, IDM_RECFM_LINES, "~Line ends", MIS_TEXT, MIA_CHECKED},                          \
         {2, IDM_RECFM_EBCDIC, "~EBCDIC line ends", MIS_TEXT, 0},                            \
@@ -72,6 +73,7 @@ static const MENUITEMRES aMainMenu[] = {
     {1, IDM_FILEINFO, "File ~Info ...", MIS_TEXT, MIA_DISABLED},
     {0, IDM_EDIT, "~Edit", MIS_SUBMENU | MIS_TEXT, 0},
     {1, IDM_COPY, "~Copy\t^C", MIS_TEXT, MIA_DISABLED},
+    {1, IDM_SELECTALL, "Select ~All\t^A", MIS_TEXT, 0},
     {0, IDM_SEARCHMENU, "~Search", MIS_SUBMENU | MIS_TEXT, 0},
     {1, IDM_SEARCH, "~Search ...", MIS_TEXT, 0},
     {1, IDM_SEARCHNEXT, "~Next\tF8", MIS_TEXT, MIA_DISABLED},
@@ -95,6 +97,7 @@ static const MENUITEMRES aPopupMenu[] = {
     {0, IDM_FILEINFO, "File ~info ...", MIS_TEXT, MIA_DISABLED},
     {0, 0, nullptr, MIS_SEPARATOR, 0},
     {0, IDM_COPY, "~Copy", MIS_TEXT, MIA_DISABLED},
+    {0, IDM_SELECTALL, "Select ~all", MIS_TEXT, 0},
     {0, 0, nullptr, MIS_SEPARATOR, 0},
     {0, IDM_SEARCH, "~Search ...", MIS_TEXT, 0},
     {0, IDM_SEARCHNEXT, "~Next", MIS_TEXT, MIA_DISABLED},
@@ -120,6 +123,7 @@ static const ACCEL aMainAccel[] = {
     {AF_VIRTUALKEY | AF_SHIFT, VK_F8, IDM_SEARCHPREV},
     {AF_CHAR | AF_CONTROL, 'g', IDM_GOTO},
     {AF_CHAR | AF_CONTROL, 'c', IDM_COPY},
+    {AF_CHAR | AF_CONTROL, 'a', IDM_SELECTALL},
     {AF_VIRTUALKEY | AF_CONTROL, VK_INSERT, IDM_COPY},
 };
 

@@ -1,5 +1,5 @@
-// The Search and Next commands: the dialogs in turn, the centring of the
-// view on the hit and its mark.
+// The Search, Next and Previous commands: the dialogs in turn, the centring
+// of the view on the hit and its mark.
 #include "search/search.h"
 #include "search/search_internal.h"
 
@@ -16,36 +16,41 @@ void PublishHit(BOOL fMarked) {
     fHitMarked = fMarked;
 }
 
-std::shared_ptr<ScanJob> MakeScanJob(BOOL fOpposite) {
-    auto spJob = std::make_shared<ScanJob>();
-    PrepareTarget(spJob->target, srq.szText, srq.fRegExp, srq.fCaseSensitive, CompiledRef());
-    spJob->ulCodePage = usCodePage;
-    spJob->lMode = lViewMode;
+ScanJob MakeScanJob(BOOL fOpposite) {
+    ScanJob job;
+    job.strTarget = srq.szText;
+    job.fRegExp = srq.fRegExp;
+    job.fCaseSensitive = srq.fCaseSensitive;
+    job.ulCodePage = usCodePage;
+    job.lMode = QueryViewMode();
+    RecordFormat rf;
+    QueryDocRecordFormat(&rf);
+    job.ulRecFormat = rf.ulFormat;
     const BOOL fReverse = fOpposite ? !srq.fReverse : srq.fReverse;
-    spJob->fReverse = fReverse;
+    job.fReverse = fReverse;
     if (srq.fFromTop) {
-        spJob->ullStartRow = 0;
+        job.ullStartRow = 0;
     } else if (sst.fContinue) {
         // The row beyond the hit: further hits in the hit's row are skipped.
         if (fReverse) {
             if (ullHitRow == 0)
-                spJob->fNothingLeft = TRUE;
+                job.fNothingLeft = TRUE;
             else
-                spJob->ullStartRow = ullHitRow - 1;
+                job.ullStartRow = ullHitRow - 1;
         } else {
-            spJob->ullStartRow = ullHitRow + 1;
+            job.ullStartRow = ullHitRow + 1;
         }
     } else {
-        spJob->ullStartRow = vs.ullTopRow;
+        job.ullStartRow = vs.ullTopRow;
     }
-    return spJob;
+    return job;
 }
 
 namespace {
 
-void ShowNotFound(HWND hwnd, const ScanJob* pJob) {
+void ShowNotFound(HWND hwnd, const ScanResult* pResult) {
     std::string strText = pszNotFound ? pszNotFound : "";
-    if (pJob && pJob->fLimitHit) {
+    if (pResult && pResult->fLimitHit) {
         CHAR sz[256] = "";
         LoadResString(IDS_TOOCOMPLEX, sz, sizeof sz);
         strText += "\n";
@@ -59,21 +64,22 @@ void ShowNotFound(HWND hwnd, const ScanJob* pJob) {
 BOOL ScanAndShow(HWND hwnd, BOOL fOpposite = FALSE) {
     // The old hit's row is drawn plain again: without this it kept its
     // exchanged colours after "Target not found!" until the next scroll.
-    const BOOL fWasMarked = fHitMarked;
+    const BOOL fWasMarked = fHitMarked || fGotoMarked;
     PublishHit(FALSE);
+    fGotoMarked = FALSE;
     if (fWasMarked)
         WinInvalidateRect(hwnd, nullptr, FALSE);
-    std::shared_ptr<ScanJob> spJob = MakeScanJob(fOpposite);
-    spCurrentScan = spJob;
+    auto spRun = std::make_shared<SearchRun>();
+    spRun->job = MakeScanJob(fOpposite);
     const ULONG ulResult =
-        WinDlgBox(HWND_DESKTOP, hwnd, SrchingDlgProc, NULLHANDLE, IDD_SEARCHING, nullptr);
+        WinDlgBox(HWND_DESKTOP, hwnd, SrchingDlgProc, NULLHANDLE, IDD_SEARCHING, spRun.get());
     // However the dialog ended, its scan is over for the window.
-    spJob->fCancel.store(true);
-    spCurrentScan.reset();
+    if (spRun->spControl)
+        spRun->spControl->Cancel();
     if (ulResult != 1) {
         if (!sst.fCancelled)
             ShowNotFound(hwnd,
-                         spJob->fDone.load(std::memory_order_acquire) ? spJob.get() : nullptr);
+                         spRun->fDone.load(std::memory_order_acquire) ? &spRun->result : nullptr);
         return FALSE;
     }
     // A hit beyond the rows read is waited for; given up, the view stays.

@@ -6,14 +6,11 @@
 #include <cstring>
 
 #include "platform/pmwin/pmwin.h"
+#include "platform/utf8cut.h"
 #include "resources/ids.h"
 #include "state/state.h"
 
 namespace {
-
-// The record's owner: scans hold a reference, so releasing it here while a
-// cancelled scan still finishes its row does not free it under that scan.
-std::shared_ptr<REGEXP> spCompiled;
 
 BOOL Checked(HWND hwndDlg, USHORT id) {
     return SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, id, BM_QUERYCHECK, MPVOID, MPVOID)) == 1;
@@ -25,16 +22,7 @@ void Check(HWND hwndDlg, USHORT id, BOOL f) {
 
 // A text cut at the buffer's end must not end inside a character.
 void TrimPartialCharacter(PSZ psz) {
-    size_t cb = std::strlen(psz);
-    size_t i = cb;
-    while (i > 0 && (static_cast<UCHAR>(psz[i - 1]) & 0xC0) == 0x80)
-        --i;
-    if (i == 0)
-        return;
-    const UCHAR b = static_cast<UCHAR>(psz[i - 1]);
-    const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-    if (cb - (i - 1) < n)
-        psz[i - 1] = '\0';
+    psz[kv::Utf8CompleteLength(psz, std::strlen(psz))] = '\0';
 }
 
 // Why the pattern did not compile, in a box over the Text Search dialog.
@@ -46,7 +34,7 @@ void ShowCompileError(HWND hwndDlg) {
     // The position in characters of the pattern, counted from 1.
     ULONG ulChar = 1;
     for (ULONG i = 0; i < ulOffset && srq.szText[i]; ++i)
-        if ((static_cast<UCHAR>(srq.szText[i]) & 0xC0) != 0x80)
+        if (!kv::Utf8IsContinuation(static_cast<unsigned char>(srq.szText[i])))
             ++ulChar;
     CHAR szFormat[128] = "";
     LoadResString(IDS_BADPATTERN, szFormat, sizeof szFormat);
@@ -58,22 +46,15 @@ void ShowCompileError(HWND hwndDlg) {
 }  // namespace
 
 void ReleaseCompiled() {
-    spCompiled.reset();
+    if (srq.pCompiled)
+        RegRelease(srq.pCompiled);
     srq.pCompiled = nullptr;
 }
 
 BOOL CompileTarget() {
     ReleaseCompiled();
-    PREGEXP p = RegCompile(srq.szText);
-    if (!p)
-        return FALSE;
-    spCompiled = std::shared_ptr<REGEXP>(p, RegRelease);
-    srq.pCompiled = p;
-    return TRUE;
-}
-
-std::shared_ptr<REGEXP> CompiledRef() {
-    return spCompiled;
+    srq.pCompiled = RegCompile(srq.szText);
+    return srq.pCompiled ? TRUE : FALSE;
 }
 
 MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -124,19 +105,19 @@ MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return CancelOrDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-void FormatProgress(ULONGLONG ulStart, ULONGLONG ulNow, BOOL fReverse, ULONGLONG ulRows,
+void FormatProgress(ULONGLONG ullStart, ULONGLONG ullNow, BOOL fReverse, ULONGLONG ullRows,
                     ULONG ulReadPermille, PSZ pszOut, ULONG cbOut) {
     const ULONGLONG cRows =
-        (fReverse ? ulStart - std::min(ulNow, ulStart) : ulNow - std::min(ulNow, ulStart));
+        (fReverse ? ullStart - std::min(ullNow, ullStart) : ullNow - std::min(ullNow, ullStart));
     CHAR szFormat[96] = "";
-    if (ulRows == 0) {
+    if (ullRows == 0) {
         LoadResString(IDS_SEARCHED, szFormat, sizeof szFormat);
         std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long long>(cRows));
         return;
     }
     // Where the scan is in the file: its row among the rows indexed, scaled
     // by the share of the file read so far (rows of a log are much alike).
-    const double dAt = std::min(1.0, double(ulNow) / double(ulRows)) *
+    const double dAt = std::min(1.0, double(ullNow) / double(ullRows)) *
                        (std::min<ULONG>(ulReadPermille, 1000) / 1000.0);
     LoadResString(IDS_SEARCHEDPCT, szFormat, sizeof szFormat);
     std::snprintf(pszOut, cbOut, szFormat, static_cast<unsigned long long>(cRows),
@@ -145,32 +126,63 @@ void FormatProgress(ULONGLONG ulStart, ULONGLONG ulNow, BOOL fReverse, ULONGLONG
 
 namespace {
 
+SearchRun* RunOf(HWND hwndDlg) {
+    return static_cast<SearchRun*>(WinQueryWindowPtr(hwndDlg, QWL_USER));
+}
+
 void ShowProgress(HWND hwndDlg) {
-    const std::shared_ptr<ScanJob>& spJob = spCurrentScan;
-    if (!spJob || spJob->hwndDlg != hwndDlg)
+    const SearchRun* pRun = RunOf(hwndDlg);
+    if (!pRun)
         return;
     CHAR sz[128];
-    FormatProgress(spJob->ullStartRow, spJob->ullRowNow.load(std::memory_order_relaxed),
-                   spJob->fReverse, spJob->ullRowsKnown.load(std::memory_order_relaxed),
-                   spJob->ulReadPermille.load(std::memory_order_relaxed), sz, sizeof sz);
+    FormatProgress(pRun->job.ullStartRow, pRun->ullRowNow.load(std::memory_order_relaxed),
+                   pRun->job.fReverse, pRun->ullRowsKnown.load(std::memory_order_relaxed),
+                   pRun->ulReadPermille.load(std::memory_order_relaxed), sz, sizeof sz);
     WinSetDlgItemText(hwndDlg, ST_PROGRESS, sz);
 }
 
 }  // namespace
 
+void SearchRun::Progress(const ScanProgress& prog) {
+    ullRowNow.store(prog.ullRowNow, std::memory_order_relaxed);
+    ullRowsKnown.store(prog.ullRowsKnown, std::memory_order_relaxed);
+    ulReadPermille.store(prog.ulReadPermille, std::memory_order_relaxed);
+}
+
+void SearchRun::Done(const ScanResult& r) {
+    // The result is complete before fDone is set (release) and before the
+    // post; the dialog reads it only after both (acquire on fDone). The
+    // scan then lets go of this run: nothing of it runs after its post
+    // that the main thread relies on.
+    result = r;
+    fDone.store(true, std::memory_order_release);
+    if (!r.fCancelled)
+        WinPostMsg(
+            hwndDlg, UM_SEARCHDONE, MPFROMSHORT(r.fFound ? 1 : 0),
+            r.fFound ? MPFROM2SHORT(static_cast<USHORT>(r.ullRow), static_cast<USHORT>(r.ullColumn))
+                     : MPVOID);
+}
+
 MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_INITDLG:
-        WinSetDlgItemText(hwndDlg, ST_TARGET, srq.szText);
+    case WM_INITDLG: {
+        auto* pRun = static_cast<SearchRun*>(mp2);
+        WinSetWindowPtr(hwndDlg, QWL_USER, pRun);
+        WinSetDlgItemText(hwndDlg, ST_TARGET, pRun ? pRun->job.strTarget.c_str() : "");
         sst.fCancelled = FALSE;
         CenterDialog(hwndDlg);
+        if (pRun) {
+            pRun->hwndDlg = hwndDlg;
+            pRun->spControl = StartScan(pRun->job, pRun->shared_from_this());
+        }
         // Without a thread the dialog stays open until the user cancels it.
-        if (spCurrentScan && StartScan(spCurrentScan, hwndDlg)) {
+        if (pRun && pRun->spControl) {
             ShowProgress(hwndDlg);
             // A few times a second, from what the scan wrote last.
             WinStartTimer(NULLHANDLE, hwndDlg, TID_PROGRESS, PROGRESS_INTERVAL);
         }
         return 0;
+    }
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) != TID_PROGRESS)
             break;
@@ -178,13 +190,14 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
 
     case UM_SEARCHDONE: {
-        // Only the message of this dialog's own scan, once it is complete.
-        const std::shared_ptr<ScanJob>& spJob = spCurrentScan;
-        if (!spJob || spJob->hwndDlg != hwndDlg || !spJob->fDone.load(std::memory_order_acquire))
+        // Only the message of this dialog's own scan, once it is complete
+        // (a cancelled scan posts nothing).
+        const SearchRun* pRun = RunOf(hwndDlg);
+        if (!pRun || !pRun->fDone.load(std::memory_order_acquire))
             return 0;
-        if (spJob->fFound) {
-            ullHitRow = spJob->ullRow;
-            ullHitColumn = spJob->ullColumn;
+        if (pRun->result.fFound) {
+            ullHitRow = pRun->result.ullRow;
+            ullHitColumn = pRun->result.ullColumn;
         }
         sst.fContinue = FALSE;
         WinStopTimer(NULLHANDLE, hwndDlg, TID_PROGRESS);
@@ -197,8 +210,8 @@ MRESULT EXPENTRY SrchingDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         [[fallthrough]];
     case WM_CLOSE:
         // The scan stops before its next row; nothing waits for it.
-        if (spCurrentScan)
-            spCurrentScan->fCancel.store(true);
+        if (const SearchRun* pRun = RunOf(hwndDlg); pRun && pRun->spControl)
+            pRun->spControl->Cancel();
         sst.fCancelled = TRUE;
         sst.fContinue = FALSE;
         WinStopTimer(NULLHANDLE, hwndDlg, TID_PROGRESS);

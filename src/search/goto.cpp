@@ -24,7 +24,7 @@ ULONGLONG ullGotoRow = 0;
 ULONGLONG ullAsked = 0;
 
 BOOL InHex() {
-    return lViewMode == VIEW_HEX;
+    return QueryViewMode() == VIEW_HEX;
 }
 
 }  // namespace
@@ -112,16 +112,18 @@ void GotoCommand(HWND hwnd) {
     if (WinDlgBox(HWND_DESKTOP, hwnd, GotoDlgProc, NULLHANDLE, IDD_GOTO, nullptr) != 1 ||
         !fFileLoaded)
         return;
-    ULONGLONG ulRow = ullGotoRow;
+    ULONGLONG ullRow = ullGotoRow;
     // Waits, with the wait pointer and the reader hurried, for the row;
     // given up, the view stays where it was.
-    if (!WaitForViewRows(ulRow + 1))
+    if (!WaitForViewRows(ullRow + 1))
         return;
-    const BOOL fThere = ulRow < vs.ullRows;
+    const BOOL fThere = ullRow < vs.ullRows;
     if (!fThere)
-        ulRow = vs.ullRows > 0 ? vs.ullRows - 1 : 0;
-    if (!CenterOnRow(ulRow, 0))
+        ullRow = vs.ullRows > 0 ? vs.ullRows - 1 : 0;
+    if (!CenterOnRow(ullRow, 0))
         return;
+    fGotoMarked = TRUE;
+    ullGotoMarkRow = ullRow;
     WinInvalidateRect(hwnd, nullptr, FALSE);
     if (fThere)
         return;
@@ -135,7 +137,7 @@ void GotoCommand(HWND hwnd) {
     } else {
         LoadResString(IDS_PASTEND, szFormat, sizeof szFormat);
         std::snprintf(szText, sizeof szText, szFormat, static_cast<unsigned long long>(ullAsked),
-                      static_cast<unsigned long long>(ulRow + 1));
+                      static_cast<unsigned long long>(ullRow + 1));
     }
     WinMessageBox(HWND_DESKTOP, hwnd, szText, szCaption, 0, MB_OK | MB_INFORMATION);
 }

@@ -1,5 +1,5 @@
 // The search's own records and steps, shared by its files and its tests;
-// the records' instances are state.cpp.
+// the records' instances are request.cpp.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "platform/pmdef.h"
 #include "platform/regexput/regexput.h"
+#include "scan/scan.h"
 
 #define CCHSEARCHTEXT 1024
 
@@ -34,227 +35,31 @@ struct SearchState {
 };
 extern SearchState sst;
 
-// Releases the compiled record (a scan still using it keeps it until it ends).
+// Releases the compiled record.
 void ReleaseCompiled();
-// Compiles szText into pCompiled; FALSE when it does not compile.
+// Compiles szText into pCompiled; FALSE when it does not compile. The
+// record only tells the dialog whether the pattern is good: each scan
+// compiles its own.
 BOOL CompileTarget();
-// The compiled record with the reference a scan holds.
-std::shared_ptr<REGEXP> CompiledRef();
 
-// ------------------------------------------------------------- matching
-
-// The target of one scan, prepared once.
-struct SearchTarget {
-    std::string strText;  // UTF-8 as typed
-    BOOL fRegExp = FALSE;
-    BOOL fCaseSensitive = FALSE;
-    std::shared_ptr<REGEXP> spCompiled;  // regular-expression mode only
-    bool fAscii = false;                 // every character of the target is ASCII
-    bool fFoldHazard = false;            // holds k or s: a UTF-8 sign folds to them
-    std::string strLowerAscii;           // fAscii: the target in small letters
-    std::vector<ULONG> vulFolded;        // the target's characters, case-folded
-};
-void PrepareTarget(SearchTarget& tgt, PCSZ pszText, BOOL fRegExp, BOOL fCaseSensitive,
-                   std::shared_ptr<REGEXP> spCompiled);
-
-// The position of the first occurrence of the case-folded target among the
-// cchRow case-folded characters of the row, or -1. NUL is a character.
-LONG FindNoCase(const ULONG* pulRow, ULONG cchRow, const ULONG* pulTarget, ULONG cchTarget);
-// The same over bytes, both ASCII-folded (the fast path).
-LONG FindNoCaseAscii(const char* pchRow, ULONG cbRow, const char* pchLower, ULONG cbTarget);
-
-// Tests formatted rows against a target as the characters the view shows
-// for them; its buffers grow with the longest row and are reused.
-class RowMatcher {
-public:
-    RowMatcher(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode);
-    // TRUE on a match, with its column: characters of the shown row before
-    // it, a tab counting as one. fGeneral: never take the byte fast path.
-    BOOL Test(const char* pchRow, ULONG cbRow, PULONG pulColumn, bool fGeneral = false);
-    // Test for a window of a row too long to be tested whole: the cb bytes
-    // at pch, whose first ibFrom bytes are only context (a match starts at
-    // ibFrom or later) and whose first cbGenerated are the formatter's
-    // prefix (the row's first window only). fRowEnd: the window ends where
-    // the row does. The column counts the characters from ibFrom.
-    BOOL TestWindow(const char* pch, ULONG cb, ULONG ibFrom, ULONG cbGenerated, bool fRowEnd,
-                    PULONG pulColumn);
-    // A test of this matcher gave up at the pattern's limits.
-    bool fLimitHit = false;
-
-private:
-    void FileSpan(const char* pchRow, ULONG cbRow, PULONG pichFile, PULONG pcchFile);
-    // Decodes the row into m_strUtf8 after its first cbKeep bytes.
-    void DecodeUtf8(const char* pchRow, ULONG cbRow, ULONG cbKeep = 0);
-    void DecodeFolded(const char* pchRow, ULONG cbRow);
-    ULONG ColumnOfByte(const char* pchRow, ULONG cbRow, ULONG ibMatch);
-    static ULONG ColumnOfUtf8(const char* pch, ULONG ib);
-
-    const SearchTarget& m_tgt;
-    ULONG m_ulCodePage;
-    ViewMode m_lMode;
-    bool m_fFast;           // the code page keeps ASCII and the target is ASCII
-    std::string m_strUtf8;  // the row decoded, m_cbUtf8 bytes
-    ULONG m_cbUtf8 = 0;
-    std::vector<ULONG> m_vulChars;  // the row decoded and folded, m_cchChars
-    ULONG m_cchChars = 0;
-    // TestWindow: the generated prefix's length in the bytes being tested,
-    // in place of the one read from them; -1 otherwise.
-    LONG m_lFixedSpan = -1;
-};
-
-// The part of a formatted row that is the file's own bytes.
-void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG pichStart,
-                    PULONG pcchFile);
-
-// ------------------------------------------------------------- many rows at once
-
-// How a scan may search runs of rows (SearchRows) and test only the rows
-// holding a candidate, where that gives the row-by-row answer.
-// A run of byte classes that every match of a pattern holds: position k
-// takes the bytes of class aiPos[k]. Digits, word and space characters
-// also take every byte from 0x80 up (a character beyond ASCII may be one).
-struct ClassChain {
-    enum ClassKind : BYTE { DIGIT, WORD, SPACE, BYTE_ONLY };
-    struct Class {
-        ClassKind kind;
-        BYTE b;  // BYTE_ONLY
-        bool operator==(const Class&) const = default;
-    };
-    static constexpr ULONG kMaxPos = 32;
-    static constexpr ULONG kMaxClasses = 6;
-    Class aClass[kMaxClasses]{};
-    ULONG cClasses = 0;
-    BYTE aiPos[kMaxPos]{};
-    ULONG cPos = 0;
-};
-// The longest useful chain of the pattern, read conservatively; FALSE when
-// none is sure (alternatives at the top, option settings, verbs, ...).
-bool AnalyseClassChain(const std::string& strPattern, ClassChain& chain);
-// The first (fReverse: the last) place in cb bytes where the chain starts.
-const BYTE* FindClassChain(const BYTE* pb, size_t cb, const ClassChain& chain, bool fReverse);
-
-struct BulkPlan {
-    // HEX_COLUMN: the hex view, where strNeedle can only match inside the
-    // character column; its runs are the file's bytes (SearchBytes).
-    enum Kind { NONE, LITERAL, PATTERN, CLASSES, HEX_COLUMN };
-    Kind kind = NONE;
-    std::string strNeedle;  // LITERAL: the bytes (fNoCase: in small letters)
-    bool fNoCase = false;
-    std::shared_ptr<REGEXP> spCompiled;  // PATTERN; CLASSES with fVerify
-    ClassChain chain;                    // CLASSES
-    // CLASSES: the lines around a place the chain starts are run through
-    // the pattern before they count as a candidate.
-    bool fVerify = false;
-};
-// The plan for a scan of tgt in lMode under ulCodePage, fReverse or not.
-BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse);
-// Read conservatively: the longest run of plain ASCII characters that every
-// match of the pattern holds ("" when none is sure), and whether a run over
-// many rows finds a candidate in or before every row the pattern matches.
-void AnalysePattern(const std::string& strPattern, std::string& strLiteral, bool& fSpanSafe);
-// The first (fReverse: the last) place in cb bytes where the cbN bytes of
-// the needle occur; fNoCase: the needle is in small letters and ASCII
-// capitals in the bytes match them.
-const BYTE* FindLiteral(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, bool fNoCase,
-                        bool fReverse);
-// The span finder of SearchRows for a BulkPlan (pv).
-ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit);
-// The byte finder of SearchBytes for a HEX_COLUMN plan (pv): the needle
-// whole inside one hex row of 16 bytes.
-ULONG FindInHexBytes(const BYTE* pb, ULONG cb, ULONGLONG ibBase, BOOL fReverse, PVOID pv,
-                     PULONG pibHit);
-// Bytes a scan hands the finder at a time: a cancel is seen between them.
-#define SCAN_SPAN (256 * 1024)
-// A row longer than LONG_ROW bytes is tested in windows of LONG_ROW_WINDOW
-// bytes, each with LONG_ROW_OVERLAP bytes of the row before it (context:
-// lookbehind, \b) and after it (a match that starts in the window and ends
-// beyond it); a cancel is seen between windows. A match longer than the
-// overlap is tested against the row cut at the window's end: $ does not
-// match at the cut, but a pattern that can match a shorter text there is
-// found (its start is a place the row matches the shorter text).
-#define LONG_ROW         (4ul << 20)
-#define LONG_ROW_WINDOW  (4ul << 20)
-#define LONG_ROW_OVERLAP (64ul << 10)
-
-// ------------------------------------------------------------- the scan
-
-// One scan: what it looks for and where, its cancel flag and its result.
-// The main thread creates it and reads the result only after fDone; the
-// scan thread writes only here, never in SearchState.
-struct ScanJob {
-    SearchTarget target;
-    ULONG ulCodePage = 850;
-    ViewMode lMode = VIEW_TEXT;
-    ULONGLONG ullStartRow = 0;
-    BOOL fReverse = FALSE;
-    BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0
-    HWND hwndDlg = NULLHANDLE;
-    std::atomic<bool> fCancel{false};
-    std::atomic<bool> fDone{false};  // set (release) after the result
-    // The row the scan has come to, for the progress dialog's timer; the
-    // scan writes it as it goes, nothing waits for it.
+// One scan of the search with its progress dialog: the job, and the sink
+// that keeps what the scan tells for the dialog. The dialog gets it as its
+// creation parameter; the scan holds it until Done, so it outlives both.
+struct SearchRun : ScanSink, std::enable_shared_from_this<SearchRun> {
+    ScanJob job;                // made by MakeScanJob
+    HWND hwndDlg = NULLHANDLE;  // set in WM_INITDLG before the start
+    std::shared_ptr<ScanControl> spControl;
     std::atomic<ULONGLONG> ullRowNow{0};
-    // The rows indexed and the share of the file read (per mille), as the
-    // scan last asked the document: the dialog never waits for its lock,
-    // which a scan may hold for a long run of rows.
     std::atomic<ULONGLONG> ullRowsKnown{0};
     std::atomic<ULONG> ulReadPermille{0};
-    BOOL fFound = FALSE;
-    ULONGLONG ullRow = 0;
-    ULONGLONG ullColumn = 0;
-    BOOL fLimitHit = FALSE;
+    ScanResult result;  // read only after fDone (acquire)
+    std::atomic<bool> fDone{false};
+    // Relaxed stores: the dialog's timer shows the last ones.
+    void Progress(const ScanProgress& prog) override;
+    // The result, fDone (release), then UM_SEARCHDONE to the dialog unless
+    // the scan was cancelled.
+    void Done(const ScanResult& r) override;
 };
-
-// What one stretch of a scan came to: a hit, the end (no row beyond, or
-// the document failed), a stop (cancelled, or fnStop), or none of these
-// when it tested every row up to its bound.
-struct StretchResult {
-    bool fFound = false;
-    bool fEnd = false;
-    bool fStopped = false;
-    ULONGLONG ullRow = 0;
-    ULONGLONG ullColumn = 0;
-};
-// Tests the rows of job's mode from ullFrom in job's direction until a hit,
-// the end, a stop, or once every row up to ullBound (inclusive; ~0 forward
-// or 0 back: no bound) is tested. A run of rows may take it past the
-// bound: a hit found there is still the first one after ullFrom.
-// fnStop (may be empty) is asked before each run of rows; the progress is
-// noted in job while fnNotes (empty: always) says so.
-void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
-                 ULONGLONG ullBound, const std::function<bool()>& fnStop,
-                 const std::function<bool()>& fnNotes, StretchResult& res);
-// The scan of a loaded file over a few threads, each taking the next
-// stretch of rows, the first stretch in scan order that ends the scan
-// giving the answer: exactly the answer of a scan on one thread. FALSE
-// (nothing done) where it does not pay: rows tested one by one, a file
-// still loading, a file of one stretch, one core.
-bool RunScanThreaded(ScanJob& job);
-// Workers and bytes of file per stretch for the threaded scan; 0 keeps the
-// default, one worker scans on the calling thread only.
-void SetScanThreads(ULONG cWorkers, ULONGLONG cbStretch);
-
-// Runs the scan of job on the calling thread; pArg is a heap-held
-// std::shared_ptr<ScanJob> that the call releases.
-void ScanThread(PVOID pArg);
-// The scan's body, without the post (tests and the benchmark call it).
-void RunScan(ScanJob& job);
-// Starts the thread of a scan for the progress dialog hwndDlg; FALSE when
-// it could not be started.
-BOOL StartScan(const std::shared_ptr<ScanJob>& spJob, HWND hwndDlg);
-// Scan threads started and not ended yet.
-ULONG ScanThreadsRunning();
-// The stack a scan thread asks for: decoding buffers live on the heap, but
-// the window layer, PCRE2's interpreter and its JIT's setup need room.
-#define SCAN_STACK (256 * 1024)
-
-// The row access of the search: row ullRow of the current mode, whole,
-// into buf (grown as needed); 0 or DOC_FAILED. A row longer than LONG_ROW
-// is not fetched whole: *pcbLength is then more than buf holds (its length,
-// at most 0xFFFFFFFF), and the row is to be read in parts. fWhole: a row the reader
-// has read only part of is waited for until it is whole.
-USHORT SearchFetchRow(ULONGLONG ullRow, std::vector<char>& buf, PULONG pcbLength,
-                      bool fWhole = true);
 
 // ------------------------------------------------------------- dialogs
 MRESULT EXPENTRY SrchDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -264,20 +69,16 @@ MRESULT EXPENTRY FoundDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 // How often the progress dialog shows how far its scan has come.
 #define TID_PROGRESS      1
 #define PROGRESS_INTERVAL 250
-// The progress text of a scan from ulStart that has come to ulNow, in
+// The progress text of a scan from ullStart that has come to ullNow, in
 // pszOut: rows searched and, when it can be told, the share of the file.
-// ulRows: the rows indexed (0: not known), ulReadPermille: the share of the
+// ullRows: the rows indexed (0: not known), ulReadPermille: the share of the
 // file read.
-void FormatProgress(ULONGLONG ulStart, ULONGLONG ulNow, BOOL fReverse, ULONGLONG ulRows,
+void FormatProgress(ULONGLONG ullStart, ULONGLONG ullNow, BOOL fReverse, ULONGLONG ullRows,
                     ULONG ulReadPermille, PSZ pszOut, ULONG cbOut);
-// The scan's look at the document for the progress dialog.
-void NoteExtent(ScanJob& job);
 
-// The scan the progress dialog runs; set by RunSearch before the dialog.
-extern std::shared_ptr<ScanJob> spCurrentScan;
 // Makes the job of the next scan from the request, the view and the state;
 // fOpposite: in the direction other than the request's (Previous).
-std::shared_ptr<ScanJob> MakeScanJob(BOOL fOpposite = FALSE);
+ScanJob MakeScanJob(BOOL fOpposite = FALSE);
 
 void RunSearch(HWND hwnd, USHORT usCmd);
 

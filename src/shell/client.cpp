@@ -127,6 +127,7 @@ MRESULT CreateClient(HWND hwnd) {
     hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);
     hwndVScroll = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     hwndHScroll = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
+    hwndStatusLine = WinWindowFromID(hwndFrame, FID_STATUSLINE);
 
     SetPointer(SPTR_WAIT);   // 1
     LoadStartupStrings();    // 2
@@ -134,7 +135,7 @@ MRESULT CreateClient(HWND hwnd) {
     ReadSettingsStep(hwnd);  // 4
     MeasureCell(hwnd);       // 5
     OpenStartupFile(hwnd);   // 6
-    SetViewMode(lViewMode);  // 7
+    // 7, the view mode, is the document's: step 4 and the open gave it.
 
     hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);  // 8
     SetItemAttr(hwndMenu, usCodePage, MIA_CHECKED, TRUE);

@@ -30,9 +30,9 @@ static BOOL HaveSelection() {
 static void CheckViewItems(HWND hwndMenuWnd) {
     static const USHORT ausViewItems[] = {IDM_VIEW_TEXT, IDM_VIEW_LINENUM, IDM_VIEW_HEX};
     for (USHORT usItem : ausViewItems)
-        SetItemAttr(hwndMenuWnd, usItem, MIA_CHECKED, usItem - IDM_VIEW_TEXT == lViewMode);
+        SetItemAttr(hwndMenuWnd, usItem, MIA_CHECKED, usItem - IDM_VIEW_TEXT == QueryViewMode());
     SetItemAttr(hwndMenuWnd, IDM_WRAP, MIA_CHECKED, fWrapLines);
-    SetItemAttr(hwndMenuWnd, IDM_WRAP, MIA_DISABLED, lViewMode == VIEW_HEX);
+    SetItemAttr(hwndMenuWnd, IDM_WRAP, MIA_DISABLED, QueryViewMode() == VIEW_HEX);
 }
 
 MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
@@ -64,6 +64,9 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case IDM_COPY:
         CopySelection(hwnd);
         return 0;
+    case IDM_SELECTALL:
+        SelectAll(hwnd);
+        return 0;
 
     case IDM_FONT:
     case IDM_COLOR:
@@ -76,8 +79,8 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     if (FileInfoCommand(hwnd, usCmd))
         return 0;
-    if (ViewCommand(hwnd, usCmd) || HistoryCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd) ||
-        RecordFormatCommand(hwnd, usCmd))
+    if (StatusLineCommand(usCmd) || ViewCommand(hwnd, usCmd) || PickCommand(hwnd, usCmd) ||
+        OpenCommand(hwnd, usCmd) || RecordFormatCommand(hwnd, usCmd))
         return 0;
     // Every other id, the submenu ids included, is taken as a code page;
     // the default record format follows it (EBCDIC pages: Automatic).
@@ -92,6 +95,8 @@ MRESULT ShellInitMenu(HWND) {
     SetItemAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndMenu, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndMenu, IDM_COPY, MIA_DISABLED, !HaveSelection());
+    SetItemAttr(hwndMenu, IDM_SELECTALL, MIA_DISABLED, !fFileLoaded);
+    SetItemAttr(hwndMenu, IDM_STATUSLINE, MIA_CHECKED, fStatusLine);
     CheckViewItems(hwndMenu);
     CheckRecordItems(hwndMenu);
     return 0;
@@ -145,6 +150,8 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     SetItemAttr(hwndPopup, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndPopup, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndPopup, IDM_COPY, MIA_DISABLED, !HaveSelection());
+    SetItemAttr(hwndPopup, IDM_SELECTALL, MIA_DISABLED, !fFileLoaded);
+    SetItemAttr(hwndPopup, IDM_STATUSLINE, MIA_CHECKED, fStatusLine);
     CheckViewItems(hwndPopup);
     CheckRecordItems(hwndPopup);
     SetItemAttr(hwndPopup, usCodePage, MIA_CHECKED, TRUE);

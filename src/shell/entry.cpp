@@ -20,8 +20,9 @@
 
 static const ULONG flFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
                                   FCF_MINBUTTON | FCF_MAXBUTTON | FCF_VERTSCROLL | FCF_HORZSCROLL |
-                                  FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE;
-static_assert(flFrameFlags == 0x0000CCFF, "the main window's frame flags");
+                                  FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE |
+                                  FCF_STATUSLINE;
+static_assert(flFrameFlags == 0x0002CCFF, "the main window's frame flags");
 
 BOOL CreateMainWindow(int argc, char** argv) {
     iArgC = argc;

@@ -25,12 +25,16 @@ void ReadSettingsStep(HWND hwndClient) {
     fSettingsRead = TRUE;
     lForeColor = lFore;
     lBackColor = lBack;
-    lViewMode = lMode;
+    SetViewMode(lMode);
     usCodePage = usCp;
     usTabWidth = usTab;
     rcGlobal = UnpackRecordChoice(ReadSettingsRecFormat());
-    fWrapLines = (ReadSettingsOptions() & SETO_WRAP) != 0;
+    const ULONG flSettings = ReadSettingsFlags();
+    fTabStops = (flSettings & SETF_TABSTOPS) != 0;
+    fWrapLines = (flSettings & SETF_WRAP) != 0;
     rcFile = rcGlobal;
+    if (flSettings & SETF_NOSTATUSLINE)
+        ShowStatusLine(FALSE);
     if (fat.usRecordLength != 0) {
         // The face name is used as a C string; a damaged record must not
         // run past it.
@@ -63,7 +67,7 @@ MRESULT SaveApplication(HWND hwndClient) {
     // program runs (IDM_SAVE) does not leave the shown file on the list.
     BOOL fPushed = FALSE;
     if (*szCurrentFile)
-        fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, lViewMode,
+        fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(),
                                    PackRecordChoice(rcFile), fWrapLines ? vs.ullTopSub : 0);
     // The list and the Settings record that gives its length are written
     // under one hold of the profile's lock: another instance's save comes
@@ -72,9 +76,11 @@ MRESULT SaveApplication(HWND hwndClient) {
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();
-    const BOOL fWritten = WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage,
-                                        usTabWidth, lViewMode, cbFileList,
-                                        PackRecordChoice(rcGlobal), fWrapLines ? SETO_WRAP : 0);
+    const BOOL fWritten =
+        WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage, usTabWidth,
+                      QueryViewMode(), cbFileList, PackRecordChoice(rcGlobal),
+                      (fTabStops ? SETF_TABSTOPS : 0) | (fStatusLine ? 0 : SETF_NOSTATUSLINE) |
+                          (fWrapLines ? SETF_WRAP : 0));
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)

@@ -12,7 +12,10 @@ extern HMQ hmq;
 extern HWND hwndHelp;  // help instance; NULLHANDLE while there is none
 extern HWND hwndFrame;
 extern HWND hwndClient;
-extern HWND hwndMenu;     // the frame's menu bar
+extern HWND hwndMenu;        // the frame's menu bar
+extern HWND hwndStatusLine;  // frame id FID_STATUSLINE
+// The status line is shown (Options > Status line; on by default).
+extern BOOL fStatusLine;
 extern HWND hwndVScroll;  // frame id FID_VERTSCROLL
 extern HWND hwndHScroll;  // frame id FID_HORZSCROLL
 
@@ -43,8 +46,8 @@ extern BOOL fSettingsRead;  // a settings record was read at creation
 extern LONG lForeColor;     // colour index, default CLR_PALEGRAY
 extern LONG lBackColor;     // colour index, default CLR_BLACK
 extern USHORT usTabWidth;   // default 8
+extern BOOL fTabStops;      // tabs move to the next multiple of the width; default FALSE
 extern USHORT usCodePage;   // set at creation from the window when no settings
-extern LONG lViewMode;      // a ViewMode: 0 text, 1 numbered text, 2 hex
 extern BOOL fWrapLines;     // long lines go on in the rows below (text views); default off
 extern FATTRS fatLoaded;    // the font read from the profile
 extern FATTRS fatChosen;    // the font dialog's working copy; the one saved
@@ -68,6 +71,10 @@ extern RecordChoice rcGlobal;  // files never seen (a setting)
 extern BOOL fHitMarked;
 extern ULONGLONG ullHitRow;  // 64-bit, like every row
 extern ULONGLONG ullHitColumn;
+// The line Go to put in the middle, marked as a hit is until the hit's mark
+// would go (another search, file or numbering of rows).
+extern BOOL fGotoMarked;
+extern ULONGLONG ullGotoMarkRow;
 
 // What the title says of the shown file after its name, worded by the view
 // (" (following)"); empty for nothing.

@@ -4,6 +4,7 @@
 #include "state/state.h"
 
 #include "platform/pmwin/pmwin.h"
+#include "platform/utf8cut.h"
 
 #include <strings.h>
 
@@ -14,12 +15,8 @@ void CopyTextCut(PSZ pszTarget, ULONG cbTarget, PCSZ pszSource) {
     if (!pszTarget || cbTarget == 0)
         return;
     size_t cch = pszSource ? strlen(pszSource) : 0;
-    if (cch >= cbTarget) {
-        cch = cbTarget - 1;
-        // Do not leave half a character at the end.
-        while (cch > 0 && (static_cast<UCHAR>(pszSource[cch]) & 0xC0) == 0x80)
-            cch--;
-    }
+    // Do not leave half a character at the end.
+    cch = kv::Utf8FitLength(pszSource, cch, cbTarget - 1);
     if (cch)
         memcpy(pszTarget, pszSource, cch);
     pszTarget[cch] = '\0';

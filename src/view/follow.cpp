@@ -43,6 +43,7 @@ void SetNotes(ULONG flNew) {
         return;
     flNotes = flNew;
     cReopenedShown = cReopened;
+    UpdateStatusLine();
     static const struct {
         ULONG flNote;
         ULONG idString;
@@ -198,6 +199,10 @@ void CheckShownFile(HWND hwnd) {
     // Rows a reader indexes after the change was told come in on the timer.
     if (fFileLoaded && !vs.fLoadComplete)
         ShowGrowth(hwnd, AtEnd());
+}
+
+BOOL ViewFollowing() {
+    return (flNotes & NOTE_FOLLOWING) != 0;
 }
 
 BOOL WatchingShownFile() {

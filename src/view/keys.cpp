@@ -84,18 +84,17 @@ BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
     if (ReloadCommand(hwnd, usCmd))
         return TRUE;
     if (usCmd == IDM_WRAP) {
-        if (lViewMode != VIEW_HEX)
+        if (QueryViewMode() != VIEW_HEX)
             WrapCommand(hwnd);
         return TRUE;
     }
     if (usCmd < IDM_VIEW_TEXT || usCmd > IDM_VIEW_HEX)
         return FALSE;
     ViewMode lNew = static_cast<ViewMode>(usCmd - IDM_VIEW_TEXT);
-    if (lNew == lViewMode)
+    if (lNew == QueryViewMode())
         return TRUE;
 
-    ViewMode lOld = lViewMode;
-    lViewMode = lNew;
+    ViewMode lOld = QueryViewMode();
     SetViewMode(lNew);
     vs.ullTopSub = 0;
     if (lNew == VIEW_HEX || lOld == VIEW_HEX) {
@@ -105,6 +104,7 @@ BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
         vs.ulHorzOffset = 0;
         ConvertTopRow(&vs.ullTopRow, lNew == VIEW_HEX);
         fHitMarked = FALSE;
+        fGotoMarked = FALSE;
     }
     // The selection's places belong to the rows of the old view.
     ClearSelection();

@@ -54,6 +54,7 @@ void TakeDocument(ULONGLONG ullReady) {
     vs.fIndexFullShown = FALSE;
     ShowPlace(0, 0);
     fHitMarked = FALSE;
+    fGotoMarked = FALSE;
     ullHitRow = 0;
     ClearSelection();
     ullHitColumn = 0;
@@ -103,7 +104,6 @@ BOOL ReloadFile(HWND hwnd, ULONGLONG ullTopRow, ULONG ulHorzOffset) {
     if (ReopenDocument(szCurrentFile, BudgetFor(ullTopRow), &ullReady) != 0)
         return FALSE;
     TakeDocument(ullReady);
-    SetViewMode(lViewMode);
     ShowPlace(ullTopRow == NO_ROW ? 0 : ullTopRow, ulHorzOffset);
     RefreshExtent();
     SetUpVertBar();
@@ -120,7 +120,6 @@ BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOf
     const BOOL fLoaded = LoadFile(pszName, ullTopRow);
     // The mode first: a place in rows not read yet is waited for in the
     // rows of its own mode.
-    lViewMode = lMode;
     SetViewMode(lMode);
     // A file that did not load keeps its place and mode all the same, so
     // that it goes back on the list where it was left.

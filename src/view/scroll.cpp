@@ -143,7 +143,7 @@ void SetScrollBar(HWND hwndBar, ULONGLONG ullTotal, ULONG ulUnit, ULONG ulVisibl
 
 void SetUpVertBar() {
     // Wrapped, the bar is a map of the lines: any line may be the top one.
-    SetScrollBar(hwndVScroll, vs.ullRows, 1, WrapActive() ? 1 : RowsPerWindow(), &vs.ullTopRow,
+    SetScrollBar(hwndVScroll, EstimatedRows(), 1, WrapActive() ? 1 : RowsPerWindow(), &vs.ullTopRow,
                  &vs.ullVertMax);
 }
 
@@ -173,7 +173,7 @@ ULONGLONG RowsForTop(ULONGLONG ullTop) {
 BOOL ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset) {
     // The hex view's rows come from the file's size, known from the open;
     // the painter waits for their bytes.
-    if (fFileLoaded && ullTopRow > 0 && lViewMode != VIEW_HEX &&
+    if (fFileLoaded && ullTopRow > 0 && QueryViewMode() != VIEW_HEX &&
         !WaitForViewRows(RowsForTop(ullTopRow)))
         return FALSE;
     vs.ullTopRow = ullTopRow;
@@ -196,7 +196,7 @@ BOOL CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
     BOOL fComplete = FALSE;
     if (QueryDocExtent(&ullRowsNow, &ulWidth, &fComplete) == 0 && ullRowsNow > vs.ullRows)
         vs.ullRows = ullRowsNow;
-    if (fFileLoaded && lViewMode != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop)))
+    if (fFileLoaded && QueryViewMode() != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop)))
         return FALSE;
     if (WrapActive()) {
         vs.ulHorzOffset = 0;
@@ -246,6 +246,7 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
         RefreshExtent();
         SetUpVertBar();
         SetUpHorzBar();
+        UpdateStatusLine();
         return 0;
     }
     if (WatchingShownFile())
@@ -257,6 +258,7 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
     } else {
         WinStopTimer(hab, hwnd, TID_LOADING);
     }
+    UpdateStatusLine();
     ShowIndexFull(hwnd);
     ShowRecordBreak(hwnd);
     return 0;
@@ -284,6 +286,17 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
         d = llPage;
         break;
     case SB_SLIDERTRACK:
+        // The slider at the bottom of a file still being read: its end,
+        // waited for as End waits (the estimate need not meet it).
+        if (!vs.fLoadComplete && QueryViewMode() != VIEW_HEX && vs.ullVertMax > 0 &&
+            SHORT1FROMMP(mp2) >= ScrollBarPos(vs.ullVertMax, vs.ullVertMax)) {
+            if (!WaitForViewRows(~0ull))
+                return 0;
+            RefreshWhileLoading();
+            d = static_cast<long long>(std::min<ULONGLONG>(vs.ullVertMax, LLONG_MAX)) -
+                static_cast<long long>(ullTop);
+            break;
+        }
         d = static_cast<long long>(ScrollPosFromBar(SHORT1FROMMP(mp2), vs.ullVertMax)) -
             static_cast<long long>(ullTop);
         break;
@@ -291,12 +304,18 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
         break;
     }
     // A step into rows not read yet waits for them instead of stopping at
-    // what is read (the hex view's rows are all known from the open).
-    // Given up, the view stays where it was.
-    if (d > 0 && ullTop + static_cast<ULONGLONG>(d) > vs.ullVertMax && !vs.fLoadComplete &&
-        lViewMode != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d))))
+    // what is read (the hex view's rows are all known from the open); the
+    // slider maps the estimated rows of the whole file, so a drag to its
+    // middle waits for the middle. Given up, the view stays where it was.
+    const BOOL fReading = !vs.fLoadComplete && QueryViewMode() != VIEW_HEX;
+    if (d > 0 && ullTop + static_cast<ULONGLONG>(d) > ReadTopMax() && fReading &&
+        !WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d))))
         return 0;
-    d = ClampStep(d, ullTop, vs.ullVertMax);
+    // Still reading (the index is full, or the estimate ran ahead): no
+    // further than the rows read.
+    d = ClampStep(
+        d, ullTop,
+        fReading ? std::min(vs.ullVertMax, std::max(ReadTopMax(), ullTop)) : vs.ullVertMax);
 
     if (d != 0) {
         vs.ullTopRow = static_cast<ULONGLONG>(static_cast<long long>(ullTop) + d);

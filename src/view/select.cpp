@@ -19,10 +19,13 @@ namespace {
 SelPoint spAnchor{};
 SelPoint spCaret{};
 BOOL fSelection = FALSE;  // anchor and caret hold a selection (maybe empty)
+// Select All: the selection runs from the start to the end of the document,
+// however much of it is read (the caret is the last row known).
+BOOL fToEnd = FALSE;
 BOOL fDragging = FALSE;
 // The double click just before, for a third click on the same row.
 std::chrono::steady_clock::time_point tDouble{};
-ULONGLONG ulDoubleRow = 0;
+ULONGLONG ullDoubleRow = 0;
 BOOL fDoubleArmed = FALSE;
 
 bool Before(const SelPoint& a, const SelPoint& b) {
@@ -121,6 +124,7 @@ void OfferPrimary() {
 }
 
 void Select(HWND hwnd, const SelPoint& spA, const SelPoint& spC) {
+    fToEnd = FALSE;
     spAnchor = spA;
     spCaret = spC;
     fSelection = TRUE;
@@ -130,6 +134,11 @@ void Select(HWND hwnd, const SelPoint& spA, const SelPoint& spC) {
 }  // namespace
 
 BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo) {
+    if (fSelection && fToEnd) {
+        if (!fFileLoaded || vs.ullRows == 0)
+            return FALSE;
+        spCaret = {vs.ullRows - 1, ROW_END};
+    }
     if (!fSelection || !fFileLoaded ||
         (spAnchor.ullRow == spCaret.ullRow && spAnchor.ib == spCaret.ib))
         return FALSE;
@@ -139,7 +148,22 @@ BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo) {
     return TRUE;
 }
 
+void SelectAll(HWND hwnd) {
+    if (!fFileLoaded)
+        return;
+    Select(hwnd, {0, 0}, {0, 0});
+    fToEnd = TRUE;
+    fDragging = FALSE;
+    fDoubleArmed = FALSE;
+    // Of a file still being read, the primary selection would be a part;
+    // a file larger than the copy's limit waits for Copy, which reads it.
+    ULONGLONG cbFile = 0;
+    if (vs.fLoadComplete && QueryDocBytes(nullptr, &cbFile) == 0 && cbFile <= COPY_LIMIT)
+        OfferPrimary();
+}
+
 void ClearSelection() {
+    fToEnd = FALSE;
     fSelection = FALSE;
     fDragging = FALSE;
     fDoubleArmed = FALSE;
@@ -193,16 +217,49 @@ std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut) {
     return str;
 }
 
+namespace {
+
+// Rows the document should have read before a copy of everything is taken
+// again: enough, at the mean length of the rows read, for the copy's limit
+// (at least twice the rows there are).
+ULONGLONG RowsForCopy() {
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    const ULONGLONG ullRows = std::max<ULONGLONG>(vs.ullRows, 1);
+    ULONGLONG ullWanted = ullRows * 2;
+    if (cbRead > 0 && cbRead < COPY_LIMIT)
+        ullWanted = std::max(
+            ullWanted,
+            static_cast<ULONGLONG>(static_cast<unsigned __int128>(ullRows) * COPY_LIMIT / cbRead) +
+                1);
+    return ullWanted;
+}
+
+}  // namespace
+
 void CopySelection(HWND hwnd) {
     SelPoint spFrom{}, spTo{};
     if (!QuerySelection(&spFrom, &spTo))
         return;
-    const BOOL fLarge = spTo.ullRow - spFrom.ullRow > 10000;
+    const BOOL fLarge = fToEnd || spTo.ullRow - spFrom.ullRow > 10000;
     if (fLarge)
         SetPointer(SPTR_WAIT);
     ULONG cRows = 0;
     BOOL fCut = FALSE;
-    const std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    // Everything of a file still being read: the rows up to the limit are
+    // waited for (Esc gives the copy up), so that a copy short of the limit
+    // is the whole file. The hex view knows all its rows.
+    while (fToEnd && !fCut && !vs.fLoadComplete && QueryViewMode() != VIEW_HEX &&
+           !QueryIndexFull(nullptr)) {
+        str.clear();
+        if (!WaitForViewRows(RowsForCopy())) {
+            SetPointer(SPTR_ARROW);
+            return;
+        }
+        SetPointer(SPTR_WAIT);
+        str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    }
     Offer(str, CF_TEXT);
     if (fLarge)
         SetPointer(SPTR_ARROW);
@@ -221,7 +278,7 @@ MRESULT ViewButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const SelPoint sp = PointAt(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     const auto tNow = std::chrono::steady_clock::now();
     const auto msDouble = std::chrono::milliseconds(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME));
-    if (fDoubleArmed && sp.ullRow == ulDoubleRow && tNow - tDouble <= msDouble) {
+    if (fDoubleArmed && sp.ullRow == ullDoubleRow && tNow - tDouble <= msDouble) {
         // A third click: the whole row.
         fDoubleArmed = FALSE;
         ShownPart part{};
@@ -277,7 +334,7 @@ MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     fDragging = FALSE;
     fDoubleArmed = TRUE;
     tDouble = std::chrono::steady_clock::now();
-    ulDoubleRow = sp.ullRow;
+    ullDoubleRow = sp.ullRow;
     OfferPrimary();
     return WinDefWindowProc(hwnd, WM_BUTTON1DBLCLK, mp1, mp2);
 }
@@ -302,4 +359,52 @@ MRESULT ViewButton1Up(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         OfferPrimary();
     }
     return WinDefWindowProc(hwnd, WM_BUTTON1UP, mp1, mp2);
+}
+
+// The selection, in colours of its own: white on dark blue (the hit mark
+// exchanges the view's two colours, so the two never look alike), or
+// black on cyan when the view itself uses dark blue.
+void PaintSelection(HPS hps) {
+    SelPoint spFrom{}, spTo{};
+    if (!QuerySelection(&spFrom, &spTo))
+        return;
+    const ULONG ulVisible = RowsPerWindow() + 1;
+    const ULONGLONG ullFirst = std::max(spFrom.ullRow, vs.ullTopRow);
+    const unsigned long long ullEnd =
+        std::min<unsigned long long>(static_cast<unsigned long long>(spTo.ullRow) + 1,
+                                     static_cast<unsigned long long>(vs.ullTopRow) + ulVisible);
+    if (ullFirst >= ullEnd)
+        return;
+    const BOOL fBlue = lForeColor == CLR_DARKBLUE || lBackColor == CLR_DARKBLUE;
+    SHORT cxEmInc = vs.cxEmInc, cxAveChar = vs.cxAveChar;
+    SHORT cxMaxChar = vs.cxMaxChar, cyPitch = vs.cyRow;
+    SelectViewFont(hps, &cxEmInc, &cxAveChar, &cxMaxChar, &cyPitch);
+    const LONG h = cyPitch > 0 ? cyPitch : 1;
+    GpiSetColor(hps, fBlue ? CLR_BLACK : CLR_WHITE);
+    GpiSetBackColor(hps, fBlue ? CLR_CYAN : CLR_DARKBLUE);
+    const LongRowPitch lrp = PitchOfLongRows(hps, cxEmInc, cxAveChar);
+    if (WrapActive())
+        PaintWrappedSelection(hps, spFrom, spTo, h);
+    for (unsigned long long r = ullFirst; !WrapActive() && r < ullEnd; ++r) {
+        // The part of the row the painter drew, where it drew it.
+        ShownPart part{};
+        long long llX0 = 0;
+        ULONG cch = 0, cchWhole = 0;
+        if (FetchExpandedRow(r, &cch, &cchWhole))
+            part = {RowBuffer(), cch, 0, cch, -1};
+        else if (!FetchWindowPart(r, lrp, &part, &llX0))
+            continue;
+        const ULONG ichEnd = part.ichFirst + part.cch;
+        const ULONG ichFrom = std::max(r == spFrom.ullRow ? spFrom.ib : 0, part.ichFirst);
+        const ULONG ichTo = std::min(r == spTo.ullRow ? spTo.ib : ichEnd, ichEnd);
+        if (ichFrom >= ichTo)
+            continue;
+        const LONG y =
+            static_cast<LONG>(vs.cyClient - (static_cast<long long>(r) - vs.ullTopRow + 1) * h);
+        DrawRowPart(hps, y, part.pch, part.cch, static_cast<ULONG>(vs.ulHorzOffset - llX0),
+                    ichFrom - part.ichFirst, ichTo - part.ichFirst, part.ichText);
+    }
+    GpiSetMix(hps, FM_OVERPAINT);
+    GpiSetBackMix(hps, BM_LEAVEALONE);
+    RestoreViewFont(hps);
 }

@@ -1,17 +1,17 @@
 // The main window's view: the character cell and font of the drawing
-// (font.cpp), the painting of the rows (paint.cpp), the place in the
-// document with the scroll bars (scroll.cpp), the navigation keys and the
-// view-mode commands (keys.cpp), and the opening of a file for the view
-// (load.cpp). The view alone writes its place; the others ask it to move.
+// (font.cpp), the painting of the client area (paint.cpp) and of a shown
+// row (row_draw.cpp), the place in the document with the scroll bars
+// (scroll.cpp), the navigation keys and the view-mode commands (keys.cpp),
+// the opening of a file for the view (load.cpp), selecting and Copy
+// (select.cpp), following the file and Reload (follow.cpp), and the waits
+// for rows not read yet (wait.cpp). The view alone writes its place; the
+// others ask it to move.
 #pragma once
 
 #include "platform/pmdef.h"
 #include "document/document.h"
 
 #include <string>
-
-// Lines beyond the wanted top row that an open reads before it returns.
-#define LINE_BUDGET 50
 
 // LoadFile's top row for a file shown from its beginning.
 #define NO_ROW 0xFFFFFFFFFFFFFFFFull
@@ -21,9 +21,9 @@
 #define SCROLL_BAR_MAX 0xFFFFu
 
 // The main window's view; one instance (vs), used on the window's thread.
-// The view mode itself is the shared lViewMode, the scroll bars are the
-// shared hwndVScroll and hwndHScroll (state/state.h). Rows and row counts
-// take 64 bits, so that every line and every hex row of any file is
+// The view mode itself is the document's (QueryViewMode), the scroll bars
+// are the shared hwndVScroll and hwndHScroll (state/state.h). Rows and row
+// counts take 64 bits, so that every line and every hex row of any file is
 // reached; horizontal offsets and widths take 32.
 struct ViewState {
     BOOL fLoadComplete;   // loading finished, as QueryDocExtent last said
@@ -50,37 +50,12 @@ struct ViewState {
 extern ViewState vs;
 
 // Fonts and the character cell.
-void SetCharBox(HPS hps, SHORT sWidth10, SHORT sHeight10);
 void MeasureCell(HWND hwndClient);
 // Realises pfatActive (or the default font) and usCodePage in hps and reads
 // the font's metrics into the four cell values (cyRow without the external
 // leading). Every SelectViewFont is paired with a RestoreViewFont.
 void SelectViewFont(HPS hps, SHORT* pcxEmInc, SHORT* pcxAveChar, SHORT* pcxMaxChar, SHORT* pcyRow);
 void RestoreViewFont(HPS hps);
-
-// Painting. prclUpdate gives the rows the rectangle touches; when it is
-// null, only row usRow is drawn.
-BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRow, BOOL fExtraRow);
-
-// Scroll bars. The limit is (total - visible) x unit, at least 0; a limit
-// past SCROLL_BAR_MAX is mapped onto the bar's range, its ends exactly.
-// Limits take 64 bits (a limit past 2^64 - 1 stops there).
-void SetScrollBar(HWND hwndBar, ULONGLONG ullTotal, ULONG ulUnit, ULONG ulVisible,
-                  ULONGLONG* pullPosition, ULONGLONG* pullLimit);
-// The bar's position for a view position within 0 to ulLimit, and back: the
-// smallest position that shows at that bar position, so that a position
-// taken from the bar goes back to the same bar position.
-USHORT ScrollBarPos(ULONGLONG ullPosition, ULONGLONG ullLimit);
-ULONGLONG ScrollPosFromBar(USHORT usBarPos, ULONGLONG ullLimit);
-// Set up the vertical or the horizontal scroll bar from vs (SetScrollBar
-// with the view's fixed arguments); every paint calls them.
-void SetUpVertBar();
-void SetUpHorzBar();
-// The row pitch for divisions: never 0, whatever the font reported.
-SHORT ViewRowPitch();
-// Lets go of a row buffer the painter grew for a very long row (a new file
-// is shown).
-void ReleaseLongRowBuffer();
 
 // The view's place: ullTopRow at the top, rows shifted left by ulHorzOffset
 // pels. A place in rows not read yet waits for them (WaitForViewRows);
@@ -117,6 +92,11 @@ void ApplyRecordChoice();
 // The format ApplyRecordChoice asks for: RECFM_AUTOMATIC also for the
 // default under an EBCDIC code page.
 ULONG RecordChoiceInForce();
+// The record format in force as the status line and File Info show it,
+// in psz (cb bytes with the terminator): the format of the file shown
+// ("Fixed length 80"), under Automatic what it recognised ("Automatic: V,
+// big-endian, lengths without the RDW"); with no file, the choice.
+void FormatRecordFormatText(char* psz, ULONG cb);
 // The same, then puts the view at a remembered place and mode (ullTopRow
 // NO_ROW: the beginning), whether the file loaded or not, gives the mode to
 // the formatter and repaints. The one place a remembered place is restored.
@@ -134,19 +114,8 @@ void TellOpenProblem(HWND hwndOwner, PCSZ pszName, ULONG idsReason, APIRET rc);
 
 // Following the shown file (follow.cpp). LoadFile watches the file it
 // loaded; the watch's changes come as UM_FILECHANGED.
-void WatchShownFile(HWND hwnd);
 void UnwatchShownFile();
-BOOL WatchingShownFile();
-// The view moved (fKey: by the user): the title says whether it follows
-// the file's growth, which it does while its bottom row is the last.
-void NoteViewPlace(BOOL fKey);
-// The loading timer's look at the shown file (where the kernel does not
-// tell of changes, the only one) and at rows indexed since.
-void CheckShownFile(HWND hwnd);
 MRESULT ViewFileChanged(HWND hwnd);
-// IDM_RELOAD: the shown file read again from disk at the same place and in
-// the same mode; TRUE when usCmd is it.
-BOOL ReloadCommand(HWND hwnd, USHORT usCmd);
 
 // The selection: from one place in the shown rows to another, each a row
 // and a byte of the row as shown (tabs expanded), at a character.
@@ -156,6 +125,9 @@ struct SelPoint {
 };
 // The selection in order; FALSE when nothing is selected.
 BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo);
+// Select All: the whole document, its end following the rows as they are
+// read; nothing is read for it.
+void SelectAll(HWND hwnd);
 // Nothing selected any more (a new file, another view mode).
 void ClearSelection();
 // The selected text as shown, in UTF-8, rows ended by "\n"; at most
@@ -172,6 +144,23 @@ MRESULT ViewButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT ViewButton1Up(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT ViewMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2);
+
+// The status line below the client (status.cpp): the place, the column,
+// how far into the file, the code page, the record format, whether the
+// view follows the file. UpdateStatusLine makes its text afresh and hands
+// it to the control only when it changed; every paint and loading tick
+// calls it. ShowStatusLine shows or hides it (fStatusLine), the client
+// taking the height it leaves. StatusLineCommand: IDM_STATUSLINE.
+std::string StatusLineText();
+void UpdateStatusLine();
+void ShowStatusLine(BOOL fShow);
+BOOL StatusLineCommand(USHORT usCmd);
+// A number with its digits grouped as the country writes them.
+std::string GroupDigits(ULONGLONG ull);
+// The record format in force, as the status line names it.
+void FormatRecordFormatText(char* psz, ULONG cb);
+// TRUE while the view follows the shown file's growth.
+BOOL ViewFollowing();
 
 // Client window messages of the view (the shell's ClientWndProc calls them).
 MRESULT ViewPaint(HWND hwnd);

@@ -1,14 +1,67 @@
 // Pieces shared by the view's own sources only.
 #pragma once
 
+#include "document/document.h"
 #include "platform/pmdef.h"
 #include "view/view.h"
 
+#include <string>
 #include <vector>
 
 // TRUE while the font selected by SelectViewFont has put up the wait pointer
 // (font.cpp, for the painter).
 BOOL SelectViewFontWaitPointer();
+
+// Lines beyond the wanted top row that an open reads before it returns.
+#define LINE_BUDGET 50
+
+// The character box of the view's font (font.cpp).
+void SetCharBox(HPS hps, SHORT sWidth10, SHORT sHeight10);
+
+// Painting. prclUpdate gives the rows the rectangle touches; when it is
+// null, only row ullRow is drawn.
+BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRow, BOOL fExtraRow);
+
+// Scroll bars. The limit is (total - visible) x unit, at least 0; a limit
+// past SCROLL_BAR_MAX is mapped onto the bar's range, its ends exactly.
+// Limits take 64 bits (a limit past 2^64 - 1 stops there).
+void SetScrollBar(HWND hwndBar, ULONGLONG ullTotal, ULONG ulUnit, ULONG ulVisible,
+                  ULONGLONG* pullPosition, ULONGLONG* pullLimit);
+// The bar's position for a view position within 0 to ulLimit, and back: the
+// smallest position that shows at that bar position, so that a position
+// taken from the bar goes back to the same bar position.
+USHORT ScrollBarPos(ULONGLONG ullPosition, ULONGLONG ullLimit);
+ULONGLONG ScrollPosFromBar(USHORT usBarPos, ULONGLONG ullLimit);
+// Set up the vertical or the horizontal scroll bar from vs (SetScrollBar
+// with the view's fixed arguments); every paint calls them.
+void SetUpVertBar();
+void SetUpHorzBar();
+// The row pitch for divisions: never 0, whatever the font reported.
+SHORT ViewRowPitch();
+
+// Following the shown file (follow.cpp): LoadFile watches the file it
+// loaded.
+void WatchShownFile(HWND hwnd);
+BOOL WatchingShownFile();
+// The view moved (fKey: by the user): the title says whether it follows
+// the file's growth, which it does while its bottom row is the last.
+void NoteViewPlace(BOOL fKey);
+// The loading timer's look at the shown file (where the kernel does not
+// tell of changes, the only one) and at rows indexed since.
+void CheckShownFile(HWND hwnd);
+// IDM_RELOAD: the shown file read again from disk at the same place and in
+// the same mode; TRUE when usCmd is it.
+BOOL ReloadCommand(HWND hwnd, USHORT usCmd);
+
+// The selection (select.cpp). Nothing selected any more (a new file,
+// another view mode).
+void ClearSelection();
+// The selected text as shown, in UTF-8, rows ended by "\n"; at most
+// cbLimit bytes of whole rows: *pcRows the rows taken, *pfCut when rows
+// were left out.
+std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut);
+// Copy's limit, stated in the help.
+#define COPY_LIMIT (64ul * 1024 * 1024)
 
 // What the scroll bars, the keys and the opening of a file share
 // (scroll.cpp).
@@ -17,6 +70,12 @@ ULONG RowsPerWindow();
 // Reads the document's extent into vs.
 void RefreshExtent();
 void InvalidateAll(HWND hwnd);
+// The rows the vertical bar maps: while the file is read, the estimate of
+// its whole row count (the rows read so far when nothing better is known),
+// else vs.ullRows (estimate.cpp).
+ULONGLONG EstimatedRows();
+// The largest top row the rows read so far fill a window from.
+ULONGLONG ReadTopMax();
 // Tells the user once per file that its index could not hold every line.
 void ShowIndexFull(HWND hwnd);
 void ShowRecordBreak(HWND hwnd);
@@ -31,7 +90,7 @@ BOOL ShowEnd(HWND hwnd);
 // The notes of the title are dropped (another file is shown).
 void ForgetFileNotes();
 
-// What the selection and the copy need of the painter (paint.cpp).
+// A shown row (row_draw.cpp), for the painter, the selection and the copy.
 // Characters of row ullRow as the view shows them (tabs expanded), in the
 // painter's buffer: valid until the next fetch. A row the painter fetches
 // whole is given whole; of a longer one the part from ichFrom on, at most
@@ -43,6 +102,9 @@ struct ShownPart {
     ULONG cchRow;    // the row's length as far as it is known
     LONG ichText;    // where the file's text starts in the part, -1: look
 };
+// How the view expands tabs now: the settings' width and mode, and the
+// code page's way of counting characters (tab_rule_view.cpp).
+TabRule ShownTabRule();
 BOOL FetchShownPart(ULONGLONG ullRow, ULONG ichFrom, ULONG cchWant, ShownPart* pPart);
 // The part of row ullRow that the window shows, as the painter draws it;
 // its first character lies *pllX0 pels from the row's left edge. hps has
@@ -61,6 +123,49 @@ void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars, LONG ichTex
 // The byte position of the character boundary nearest llX pels from the
 // row's left edge, measured in hps (with the view's font selected).
 ULONG ShownByteAtX(HPS hps, PCCH pch, ULONG cch, long long llX, LONG ichText = -1);
+// The row buffer the fetches fill: FetchExpandedRow's row starts there.
+PCCH RowBuffer();
+// Lets go of a row buffer the painter grew for a very long row (a new file
+// is shown).
+void ReleaseLongRowBuffer();
+// Rows of the text views up to CCH_WHOLE_ROW bytes, and characters with
+// their tabs expanded, are fetched and drawn whole. Fetches row ullRow whole
+// into the row buffer with its tabs expanded, growing the buffer as the
+// row needs: the row's length in *pcch, and in *pcchWhole its length with
+// every tab expanded (more than the buffer holds only when memory ran out:
+// the row is then cut). FALSE, without the row, for a longer text row.
+BOOL FetchExpandedRow(ULONGLONG ullRow, PULONG pcch, PULONG pcchWhole);
+// How a long row is placed: a fixed-pitch font in a single-byte page puts
+// character i at i cells, exactly where the whole row would have it; in
+// other fonts and under UTF-8 the part starts where the average character
+// width puts the offset, as near as can be known without measuring the row
+// up to there.
+struct LongRowPitch {
+    LONG cxPitch;    // pels a character is taken to take
+    BOOL fCells;     // exact: one cell a character
+    ULONG cchSpare;  // characters fetched beyond the window on either side
+};
+
+LongRowPitch PitchOfLongRows(HPS hps, SHORT cxEmInc, SHORT cxAveChar);
+// The part of a row too long to fetch whole around the window: the
+// characters from a little left of the window's left edge to a little past
+// its right one, its first one *pllX0 pels from the row's left edge. FALSE
+// when there is none.
+BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart, long long* pllX0);
+// Draws one row's characters with its left edge ulOffset pels left of the
+// window, in runs of their code pages and in pieces; what lies left of the
+// window is only measured, what lies right of it (beyond cxMargin) not
+// drawn. ichText: where the file's text starts in pch, -1: look. xLeft:
+// where in the window the row's left edge is before the shift.
+void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
+             LONG cxMargin, LONG ichText = -1, LONG xLeft = 0);
+// The part of a row from ichFrom to ichTo (byte positions at characters)
+// drawn where the whole row puts it: the characters before it are only
+// measured. xLeft as for DrawRow.
+void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
+                 ULONG ichTo, LONG ichText, LONG xLeft = 0);
+
+// The selection drawn over the painted rows (select.cpp).
 void PaintSelection(HPS hps);
 
 // Wrapped lines (wrap.cpp). A screen row of a wrapped line: the shown
@@ -141,7 +246,7 @@ void WrapShowEnd();
 // as the ends allow.
 void WrapCenterOn(ULONGLONG ullRow, ULONGLONG ullColumn);
 
-// Drawing for the wrapped rows (paint.cpp): characters of a shown row from
+// Drawing for the wrapped rows (row_draw.cpp): characters of a shown row from
 // x pels at baseline y, and of them only ichFrom to ichTo where the whole
 // piece puts them (the selection's colours). ichText as for ShownChars.
 void DrawShownText(HPS hps, LONG x, LONG y, PCCH pch, ULONG cch, LONG ichText, LONG cxMargin);

@@ -100,7 +100,7 @@ void WrapChars(PCCH pch, ULONG cch, LONG ichText, ULONG cchPrefix, ULONG cCells,
 }
 
 BOOL WrapActive() {
-    return fWrapLines && lViewMode != VIEW_HEX;
+    return fWrapLines && QueryViewMode() != VIEW_HEX;
 }
 
 ULONG WrapCells() {
@@ -111,7 +111,7 @@ ULONG WrapCells() {
 }
 
 ULONG WrapPrefixCells(ULONGLONG ullRow) {
-    if (lViewMode != VIEW_LINENUM)
+    if (QueryViewMode() != VIEW_LINENUM)
         return 0;
     ULONG c = 3;  // the last digit, the colon and the blank
     for (unsigned long long ull = static_cast<unsigned long long>(ullRow) + 1; ull >= 10; ull /= 10)
@@ -133,7 +133,7 @@ struct WrapPiece {
     // What the layout depends on besides the row.
     ULONG cCells = 0;
     USHORT usCp = 0;
-    USHORT usTab = 0;
+    TabRule tabs;
     LONG lMode = 0;
     ULONG ulTick = 0;
 };
@@ -151,7 +151,7 @@ const WrapPiece* PieceOf(ULONGLONG ullRow, ULONGLONG ullPiece) {
     WrapPiece* pOldest = &aPieces[0];
     for (WrapPiece& p : aPieces) {
         if (p.fUsed && p.ullRow == ullRow && p.ullPiece == ullPiece && p.cCells == cCells &&
-            p.usCp == usCodePage && p.usTab == usTabWidth && p.lMode == lViewMode) {
+            p.usCp == usCodePage && p.tabs == ShownTabRule() && p.lMode == QueryViewMode()) {
             p.ulTick = ++ulPieceTick;
             return &p;
         }
@@ -202,8 +202,8 @@ const WrapPiece* PieceOf(ULONGLONG ullRow, ULONGLONG ullPiece) {
     p.ullPiece = ullPiece;
     p.cCells = cCells;
     p.usCp = usCodePage;
-    p.usTab = usTabWidth;
-    p.lMode = lViewMode;
+    p.tabs = ShownTabRule();
+    p.lMode = QueryViewMode();
     p.ulTick = ++ulPieceTick;
     return &p;
 }
@@ -381,18 +381,24 @@ ULONGLONG ShownPosOfColumn(ULONGLONG ullRow, ULONGLONG ullColumn) {
     ULONG cb = 0;
     if (FetchRow(ullRow, ach.data(), static_cast<ULONG>(ach.size()), &cb) != 0 || cb > ach.size())
         return ullColumn;
-    const ULONGLONG cchTab = usTabWidth > 1 ? usTabWidth : 1;
+    // Tabs as the shown row expands them (ShownTabRule): each byte is a
+    // position, but a tab as many as its blanks.
+    const TabRule rule = ShownTabRule();
+    TabColumns cols;
     ULONGLONG ullPos = 0, ullChars = 0;
     for (ULONG ib = 0; ib < cb && ullChars < ullColumn; ++ullChars) {
         const BYTE b = static_cast<BYTE>(ach[ib]);
         ULONG n = 1;
-        if (usCodePage == 1208 && b >= 0xC2 && b <= 0xF4) {
+        if (usCodePage == CP_UTF8 && b >= 0xC2 && b <= 0xF4) {
             n = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
             for (ULONG k = 1; k < n; ++k)
                 if (ib + k >= cb || (static_cast<BYTE>(ach[ib + k]) & 0xC0) != 0x80)
                     n = 1;
         }
-        ullPos += b == '\t' ? cchTab : n;
+        for (ULONG k = 0; k < n; ++k) {
+            const ULONG cchBlanks = TakeTabByte(rule, &cols, static_cast<BYTE>(ach[ib + k]));
+            ullPos += cchBlanks != 0 ? cchBlanks : 1;
+        }
         ib += n;
     }
     return ullPos;

@@ -2,12 +2,14 @@
 #include "appearance_fixture.h"
 
 #include "platform/pmgpi/gpi_for_platform.h"
+#include "platform/pmshapi/pmshapi.h"
 
 #include <QColor>
 #include "support/testseam/testseam.h"
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -268,4 +270,86 @@ TEST_F(TabsTest, TheWidthIsStoredAndComesBackAtTheNextStart) {
     SaveAndRestart();
     EXPECT_EQ(ReadStored().usTab, 3);
     EXPECT_EQ(usTabWidth, 3);
+}
+
+// Tabs move to the next stop: clear at first; checked, a tab-separated file
+// is drawn exactly as the same rows with the blanks a terminal shows, the
+// columns lined up; Cancel keeps the choice there was.
+TEST_F(TabsTest, TheStopCheckBoxLinesUpTheColumns) {
+    std::ofstream(m_dir / "tabs.txt") << "a\tb\nabcd\tb\nabcdefgh\tb\n";
+    std::ofstream(m_dir / "stops.txt") << "a       b\nabcd    b\nabcdefgh        b\n";
+    std::ofstream(m_dir / "fixed.txt") << "a        b\nabcd        b\nabcdefgh        b\n";
+    Start({(m_dir / "stops.txt").string()});
+    const QImage imgStops = Grab();
+    OpenByDrop((m_dir / "fixed.txt").string());
+    const QImage imgFixed = Grab();
+    OpenByDrop((m_dir / "tabs.txt").string());
+    EXPECT_TRUE(Grab() == imgFixed);
+
+    auto answer = [](bool fCheck, USHORT usButton) {
+        TestSeamOnDialog([=](HWND h) {
+            const TestSeamDialog d = TestSeamSnapshot(h);
+            const TestSeamControl* c = d.Control(CB_TABSTOPS);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->strText, "Tabs move to the next ~stop");
+            EXPECT_TRUE(c->fVisible && c->fEnabled);
+            EXPECT_EQ(c->usCheck, fCheck ? 0 : 1);       // as it was: the other way
+            EXPECT_TRUE(TestSeamPress(h, CB_TABSTOPS));  // a click toggles it
+            EXPECT_EQ(TestSeamSnapshot(h).Control(CB_TABSTOPS)->usCheck, fCheck ? 1 : 0);
+            TestSeamPress(h, usButton);
+        });
+    };
+    answer(true, DID_CANCEL);
+    Command(IDM_TABS);
+    EXPECT_FALSE(fTabStops);
+    EXPECT_TRUE(Grab() == imgFixed);
+    answer(true, DID_OK);
+    Command(IDM_TABS);
+    EXPECT_TRUE(fTabStops);
+    EXPECT_EQ(usTabWidth, 8);
+    EXPECT_TRUE(Grab() == imgStops);
+    answer(false, DID_OK);
+    Command(IDM_TABS);
+    EXPECT_FALSE(fTabStops);
+    EXPECT_TRUE(Grab() == imgFixed);
+}
+
+// The choice is kept in 4 bytes after the record format's, only while it
+// is on: a user who never turns it on keeps the record as it always was.
+TEST_F(TabsTest, TheStopChoiceIsStoredOnlyWhileItIsOn) {
+    auto stored = [] {
+        ULONG cb = 0;
+        if (!PrfQueryProfileSize(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, &cb))
+            return std::vector<BYTE>();
+        std::vector<BYTE> v(cb);
+        PrfQueryProfileData(HINI_USERPROFILE, PRF_APPNAME, PRF_KEY_SETTINGS, v.data(), &cb);
+        return v;
+    };
+    auto setStops = [](bool f) {
+        TestSeamOnDialog([=](HWND h) {
+            if (TestSeamSnapshot(h).Control(CB_TABSTOPS)->usCheck != (f ? 1 : 0))
+                TestSeamPress(h, CB_TABSTOPS);
+            TestSeamPress(h, DID_OK);
+        });
+        Command(IDM_TABS);
+    };
+    Start();
+    Command(IDM_SAVE);
+    const std::vector<BYTE> vbBefore = stored();
+    ASSERT_EQ(vbBefore.size(), sizeof(SettingsRecord));
+
+    setStops(true);
+    SaveAndRestart();
+    EXPECT_TRUE(fTabStops);
+    std::vector<BYTE> vb = stored();
+    ASSERT_EQ(vb.size(), sizeof(SettingsRecord) + 8);
+    EXPECT_TRUE(std::equal(vbBefore.begin(), vbBefore.end(), vb.begin()));
+    const std::vector<BYTE> vbTail(vb.begin() + 84, vb.end());
+    EXPECT_EQ(vbTail, (std::vector<BYTE>{0, 0, 0, 0, 1, 0, 0, 0}));
+
+    // Off again: the record is the one of before, byte for byte.
+    setStops(false);
+    SaveAndRestart();
+    EXPECT_FALSE(fTabStops);
+    EXPECT_EQ(stored(), vbBefore);
 }

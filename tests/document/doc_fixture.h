@@ -2,7 +2,7 @@
 // around every test.
 #pragma once
 
-#include "document/document.h"
+#include "document/doc_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +42,10 @@ protected:
     // Waits (bounded) until the reader has finished.
     static bool WaitComplete() {
         for (int i = 0; i < 20000; ++i) {
-            ULONGLONG ulRows;
+            ULONGLONG ullRows;
             ULONG ulWidth;
             BOOL fComplete = FALSE;
-            if (QueryDocExtent(&ulRows, &ulWidth, &fComplete) == 0 && fComplete)
+            if (QueryDocExtent(&ullRows, &ulWidth, &fComplete) == 0 && fComplete)
                 return true;
             DosSleep(1);
         }
@@ -54,8 +54,8 @@ protected:
 
     // Opens the whole file (budget as given) and waits for the reader.
     static void OpenWhole(const std::string& path, ULONG ulBudget = 51) {
-        ULONGLONG ulReady = 0;
-        ASSERT_EQ(OpenDocument(path.c_str(), ulBudget, &ulReady), 0);
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), ulBudget, &ullReady), 0);
         ASSERT_TRUE(WaitComplete());
     }
 

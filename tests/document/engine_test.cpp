@@ -149,8 +149,8 @@ TEST_F(DocTest, ReadersOnOtherThreadsWhileTheIndexGrows) {
     std::mt19937 rng(77);
     const std::string s = RandomFile(rng, 3 * READ_BLOCK, {READ_BLOCK, 2 * READ_BLOCK});
     const std::vector<std::string> lines = SplitLines(s);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 1, &ulReady), 0);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 1, &ullReady), 0);
     std::atomic<int> cBad{0};
     auto Fetcher = [&](ULONG ulFirst, ULONG ulStep) {
         std::vector<char> buf(64 * 1024);
@@ -214,9 +214,9 @@ TEST_F(DocTest, FileCutShortUnderIndexedRows) {
     ULONGLONG cbRead = 0;
     ASSERT_EQ(QueryDocBytes(&cbRead, nullptr), 0);
     EXPECT_EQ(cbRead, 100000u);
-    ULONGLONG ulRows = 0;
-    ASSERT_EQ(QueryRowsRead(&ulRows), 0);
-    EXPECT_EQ(ulRows, 100000u / 16);
+    ULONGLONG ullRows = 0;
+    ASSERT_EQ(QueryRowsRead(&ullRows), 0);
+    EXPECT_EQ(ullRows, 100000u / 16);
     SetViewMode(VIEW_TEXT);
     // The search ends at the cut.
     std::string strRun;

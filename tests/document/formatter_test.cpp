@@ -50,7 +50,7 @@ TEST_F(DocTest, RowsAreCutAtTheCapacity) {
     OpenWhole(Write(s + "\nshort\n"));
     struct Case {
         ViewMode lMode;
-        ULONGLONG ulRow;
+        ULONGLONG ullRow;
         ULONG cbCapacity;
         std::string expected;
         ULONG cbWhole;
@@ -72,7 +72,7 @@ TEST_F(DocTest, RowsAreCutAtTheCapacity) {
         // Guard bytes after the capacity must stay untouched.
         std::vector<char> buf(c.cbCapacity + 16, '#');
         ULONG cb = 999;
-        ASSERT_EQ(FetchRow(c.ulRow, buf.data(), c.cbCapacity, &cb), 0);
+        ASSERT_EQ(FetchRow(c.ullRow, buf.data(), c.cbCapacity, &cb), 0);
         EXPECT_EQ(cb, c.cbWhole);
         EXPECT_EQ(std::string(buf.data(), std::min(cb, c.cbCapacity)), c.expected);
         EXPECT_EQ(std::string(buf.data() + c.cbCapacity, 16), std::string(16, '#'));
@@ -183,11 +183,11 @@ TEST_F(DocTest, ExtentInEachMode) {
         s.resize(c.cbFile);
         OpenWhole(Write(s));
         SetViewMode(c.lMode);
-        ULONGLONG ulRows = 0;
+        ULONGLONG ullRows = 0;
         ULONG ulWidth = 0;
         BOOL fComplete = FALSE;
-        ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
-        EXPECT_EQ(ulRows, c.ulRows);
+        ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
+        EXPECT_EQ(ullRows, c.ulRows);
         EXPECT_EQ(ulWidth, c.ulWidth);
         EXPECT_TRUE(fComplete);
     }
@@ -213,9 +213,9 @@ TEST_F(DocTest, ConvertTopRowBothWays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.ulIn << (c.fToHex ? " to hex" : " from hex"));
-        ULONGLONG ulRow = c.ulIn;
-        ConvertTopRow(&ulRow, c.fToHex);
-        EXPECT_EQ(ulRow, c.ulOut);
+        ULONGLONG ullRow = c.ulIn;
+        ConvertTopRow(&ullRow, c.fToHex);
+        EXPECT_EQ(ullRow, c.ulOut);
     }
 }
 
@@ -225,11 +225,11 @@ TEST_F(DocTest, ConvertTopRowPastTheFirstMiB) {
     s[0x100000 + 0x0f] = '\n';
     OpenWhole(Write(s));
     ASSERT_EQ(doc.cLines, 2u);
-    ULONGLONG ulRow = 1;
-    ConvertTopRow(&ulRow, TRUE);
-    EXPECT_EQ(ulRow, 0x10001u);
-    ConvertTopRow(&ulRow, FALSE);
-    EXPECT_EQ(ulRow, 1u);
+    ULONGLONG ullRow = 1;
+    ConvertTopRow(&ullRow, TRUE);
+    EXPECT_EQ(ullRow, 0x10001u);
+    ConvertTopRow(&ullRow, FALSE);
+    EXPECT_EQ(ullRow, 1u);
 }
 
 // ---------------------------------------------------------------------------

@@ -128,8 +128,8 @@ TEST_F(Growth, RowsFetchedWhileTheFileGrowsAreWhole) {
     std::thread reader([&] {
         while (!fStop.load()) {
             const ULONGLONG c = Rows();
-            for (ULONGLONG ul = 0; ul + 1 < c; ++ul)
-                ASSERT_EQ(Row(ul), "x " + std::to_string(ul));
+            for (ULONGLONG ull = 0; ull + 1 < c; ++ull)
+                ASSERT_EQ(Row(ull), "x " + std::to_string(ull));
         }
     });
     for (int i = 1; i < 3000; ++i) {

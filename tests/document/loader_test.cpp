@@ -142,18 +142,18 @@ TEST_F(DocTest, IndexHoldsEveryLine) {
     EXPECT_EQ(Row(139999), "139999");
     EXPECT_EQ(Row(140000), "<none>");
 
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
-    ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
-    EXPECT_EQ(ulRows, 140000u);
+    ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
+    EXPECT_EQ(ullRows, 140000u);
     EXPECT_TRUE(fComplete);
 
     // A budget past 65536 lines is met during the open.
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Path("f").c_str(), 100050, &ulReady), 0);
-    EXPECT_GE(ulReady, 100050u);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Path("f").c_str(), 100050, &ullReady), 0);
+    EXPECT_GE(ullReady, 100050u);
     SetReadPace(0, FALSE);
 }
 
@@ -177,35 +177,35 @@ TEST_F(DocTest, FilesThatCannotBeShownKeepTheDocumentShown) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.path);
             OpenWhole(Write("an earlier file\nline 2\n", "earlier"));
-            ULONGLONG ulReady = 77;
-            EXPECT_EQ(OpenDocument(c.path.c_str(), 51, &ulReady), c.ulResult);
-            EXPECT_EQ(ulReady, 77u);
+            ULONGLONG ullReady = 77;
+            EXPECT_EQ(OpenDocument(c.path.c_str(), 51, &ullReady), c.ulResult);
+            EXPECT_EQ(ullReady, 77u);
             SetViewMode(VIEW_TEXT);
             EXPECT_EQ(Row(0, 100), "an earlier file");
             EXPECT_EQ(Row(1, 100), "line 2");
             SetViewMode(lMode);
-            ULONGLONG ulRows = 9;
+            ULONGLONG ullRows = 9;
             ULONG ulWidth = 0;
             BOOL fComplete = FALSE;
-            ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
-            EXPECT_EQ(ulRows, lMode == VIEW_HEX ? 2u : 2u);
+            ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
+            EXPECT_EQ(ullRows, lMode == VIEW_HEX ? 2u : 2u);
             EXPECT_TRUE(fComplete);
         }
         StopReader();
         FreeDocument();
         EXPECT_EQ(Row(0, 100), "<none>");
-        ULONGLONG ulRows = 9;
-        ASSERT_EQ(QueryDocExtent(&ulRows, nullptr, nullptr), 0);
-        EXPECT_EQ(ulRows, 0u);
+        ULONGLONG ullRows = 9;
+        ASSERT_EQ(QueryDocExtent(&ullRows, nullptr, nullptr), 0);
+        EXPECT_EQ(ullRows, 0u);
         EXPECT_EQ(doc.index.ppbChunks, nullptr);
     }
 }
 
 TEST_F(DocTest, FileShorterThanTheBudgetIsReadDuringTheOpen) {
     const std::string s = "one\ntwo\nthree\n" + std::string(5000, 'z');
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
-    EXPECT_EQ(ulReady, 4);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ullReady), 0);
+    EXPECT_EQ(ullReady, 4);
     EXPECT_EQ(doc.hFile, HFILE_NONE) << "complete at once, no reader";
     EXPECT_EQ(doc.cbRead, s.size());
 }
@@ -225,20 +225,20 @@ TEST_F(DocTest, FilesPast4GiBOpenAndReachTheirLastByte) {
         ASSERT_EQ(::truncate(path.c_str(), 0), 0);
         ASSERT_EQ(::truncate(path.c_str(), c.cb), 0);
         SetViewMode(VIEW_TEXT);
-        ULONGLONG ulReady = 0;
-        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ulReady), 0);
-        EXPECT_EQ(ulReady, 1u) << "one line of NULs";
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ullReady), 0);
+        EXPECT_EQ(ullReady, 1u) << "one line of NULs";
         SetViewMode(VIEW_HEX);
         ULONG ulWidth = 0;
-        ULONGLONG ulRows = 0;
+        ULONGLONG ullRows = 0;
         BOOL fComplete = FALSE;
-        ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
-        EXPECT_EQ(ulRows, static_cast<ULONG>((c.cb + 15) / 16));
-        const std::string strLast = Row(ulRows - 1);  // waits for the reader
+        ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
+        EXPECT_EQ(ullRows, static_cast<ULONG>((c.cb + 15) / 16));
+        const std::string strLast = Row(ullRows - 1);  // waits for the reader
         ASSERT_EQ(strLast.size(), size_t(HEX_ROW_WIDTH));
         EXPECT_EQ(strLast.substr(0, 12), std::string(c.pszLastAddress).substr(0, 12));
         EXPECT_EQ(strLast.substr(12, 2), "00");
-        EXPECT_EQ(Row(ulRows), "<none>");
+        EXPECT_EQ(Row(ullRows), "<none>");
         StopReader();
     }
 
@@ -254,9 +254,9 @@ TEST_F(DocTest, FilesPast4GiBOpenAndReachTheirLastByte) {
     EXPECT_EQ(LineStart(2), static_cast<ULONGLONG>(ibFar) + 1);
     EXPECT_EQ(Row(2), "far line");
     EXPECT_EQ(Row(3), "last");
-    ULONGLONG ulRow = 2;
-    ConvertTopRow(&ulRow, TRUE);
-    EXPECT_EQ(ulRow, static_cast<ULONG>((ibFar + 1) / 16));
-    ConvertTopRow(&ulRow, FALSE);
-    EXPECT_EQ(ulRow, 2u);
+    ULONGLONG ullRow = 2;
+    ConvertTopRow(&ullRow, TRUE);
+    EXPECT_EQ(ullRow, static_cast<ULONG>((ibFar + 1) / 16));
+    ConvertTopRow(&ullRow, FALSE);
+    EXPECT_EQ(ullRow, 2u);
 }

@@ -31,10 +31,10 @@ std::string ExpectedLine(int i, char chPad = '.') {
 }
 
 BOOL Complete() {
-    ULONGLONG ulRows;
+    ULONGLONG ullRows;
     ULONG ulWidth;
     BOOL fComplete = FALSE;
-    EXPECT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+    EXPECT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
     return fComplete;
 }
 
@@ -43,10 +43,10 @@ BOOL Complete() {
 TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground) {
     const std::string s = NumberedLines(2000);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
-    EXPECT_GE(ulReady, 51);
-    EXPECT_LT(ulReady, 2000);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ullReady), 0);
+    EXPECT_GE(ullReady, 51);
+    EXPECT_LT(ullReady, 2000);
     EXPECT_FALSE(Complete());
     EXPECT_EQ(Row(50), ExpectedLine(50));
 
@@ -61,8 +61,8 @@ TEST_F(DocTest, OpenReturnsAfterTheBudgetAndTheRestArrivesInTheBackground) {
 // The default pace at the lowest priority still gets the file in.
 TEST_F(DocTest, DefaultPaceLoadsTheFile) {
     SetReadPace(READ_PACE, TRUE);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 2, &ulReady), 0);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 2, &ullReady), 0);
     EXPECT_EQ(doc.cbRead, ULONG(READ_PAGE)) << "the open read one block";
     EXPECT_EQ(Row(1999), ExpectedLine(1999)) << "waits for the reader's later blocks";
     EXPECT_TRUE(Complete());
@@ -70,8 +70,8 @@ TEST_F(DocTest, DefaultPaceLoadsTheFile) {
 
 TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 51, &ulReady), 0);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 51, &ullReady), 0);
     const ULONGLONG cbRead = doc.cbRead;
     StopReader();
     EXPECT_TRUE(Complete());
@@ -88,8 +88,8 @@ TEST_F(DocTest, StopReaderDuringLoadingEndsItWithWhatWasRead) {
 TEST_F(DocTest, ReaderEndsWithTheLastPage) {
     SetReadPace(20, FALSE);
     for (int i = 0; i < 3; ++i) {
-        ULONGLONG ulReady = 0;
-        ASSERT_EQ(OpenDocument(Write(NumberedLines(1200)).c_str(), 2, &ulReady), 0);
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument(Write(NumberedLines(1200)).c_str(), 2, &ullReady), 0);
         EXPECT_LE(doc.cReaders.load(), 1);
         ASSERT_TRUE(WaitComplete());
         StopReader();
@@ -101,10 +101,10 @@ TEST_F(DocTest, ReaderEndsWithTheLastPage) {
 
 TEST_F(DocTest, SecondOpenWhileTheFirstStillLoads) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(3000, 'a'), "first").c_str(), 51, &ulReady), 0);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(3000, 'a'), "first").c_str(), 51, &ullReady), 0);
     ASSERT_FALSE(Complete());
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(2500, 'b'), "second").c_str(), 51, &ulReady), 0);
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(2500, 'b'), "second").c_str(), 51, &ullReady), 0);
     EXPECT_EQ(Row(0), ExpectedLine(0, 'b'));
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
@@ -121,8 +121,8 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
     {
         SetViewMode(VIEW_TEXT);
         SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-        ULONGLONG ulReady = 0;
-        ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ullReady), 0);
         SetViewMode(VIEW_HEX);
         EXPECT_LT(doc.cbRead, 199990u);
         EXPECT_EQ(Row(199990 / 16).substr(0, 12), " 0003:0d30  ");
@@ -133,8 +133,8 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
         SCOPED_TRACE(lMode);
         SetViewMode(VIEW_TEXT);
         SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-        ULONGLONG ulReady = 0;
-        ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ullReady), 0);
         SetViewMode(lMode);
         const ULONG ulRow = lMode == VIEW_HEX ? 199990 / 16 : 1999;
         std::atomic<bool> fDone{false};
@@ -157,8 +157,8 @@ TEST_F(DocTest, RowWaitedForOnAnotherThreadArrivesLater) {
 
 TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped) {
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 2, &ulReady), 0);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(NumberedLines(2000)).c_str(), 2, &ullReady), 0);
     std::string strRow;
     std::thread waiter([&] { strRow = Row(1999); });
     ::usleep(20000);
@@ -172,8 +172,8 @@ TEST_F(DocTest, RowWaitedForGivesUpWhenTheReaderIsStopped) {
 TEST_F(DocTest, TextRowEndsWhereReadingHasGot) {
     const std::string s = std::string(READ_PAGE - 96, 'a') + "\n" + std::string(500, 'y') + "\nz";
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ulReady), 0);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 2, &ullReady), 0);
     ASSERT_EQ(doc.cbRead, ULONG(READ_PAGE));
     EXPECT_EQ(Row(1), std::string(95, 'y'));
     SetReadPace(0, FALSE);
@@ -187,8 +187,8 @@ TEST_F(DocTest, TextRowEndsWhereReadingHasGot) {
 TEST_F(DocTest, ReaderThatCannotStartIsReplacedByReadingAtOnce) {
     const std::string s = NumberedLines(5000);
     DosTestFailThreadCreation(TRUE);
-    ULONGLONG ulReady = 0;
-    const ULONG ulResult = OpenDocument(Write(s).c_str(), 2, &ulReady);
+    ULONGLONG ullReady = 0;
+    const ULONG ulResult = OpenDocument(Write(s).c_str(), 2, &ullReady);
     DosTestFailThreadCreation(FALSE);
     ASSERT_EQ(ulResult, 0);
     EXPECT_TRUE(Complete());
@@ -210,8 +210,8 @@ TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds) {
         const std::string s = NumberedLines(2000);
         const std::string path = Write(s);
         SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-        ULONGLONG ulReady = 0;
-        ASSERT_EQ(OpenDocument(path.c_str(), 2, &ulReady), 0);
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 2, &ullReady), 0);
         ASSERT_EQ(::truncate(path.c_str(), c.cbShrunk), 0);
         SetReadPace(0, FALSE);
         ASSERT_TRUE(WaitComplete());
@@ -221,13 +221,13 @@ TEST_F(DocTest, FileThatShrinksWhileLoadingEndsWhereItsDataEnds) {
         EXPECT_EQ(Row(ulLast), s.substr(LineStart(ulLast), c.cbShrunk % 100));
 
         SetViewMode(VIEW_HEX);
-        ULONGLONG ulRows = 0;
+        ULONGLONG ullRows = 0;
         ULONG ulWidth = 0;
         BOOL fComplete = FALSE;
-        ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
-        EXPECT_EQ(ulRows, c.ulHexRows);
-        EXPECT_NE(Row(static_cast<ULONG>(ulRows - 1)), "<none>");
-        EXPECT_EQ(Row(ulRows), "<none>");
+        ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
+        EXPECT_EQ(ullRows, c.ulHexRows);
+        EXPECT_NE(Row(static_cast<ULONG>(ullRows - 1)), "<none>");
+        EXPECT_EQ(Row(ullRows), "<none>");
     }
 }
 
@@ -235,8 +235,8 @@ TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen) {
     const std::string s = NumberedLines(2000);
     const std::string path = Write(s);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(path.c_str(), 2, &ulReady), 0);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(path.c_str(), 2, &ullReady), 0);
     std::ofstream(path, std::ios::binary | std::ios::app) << std::string(10000, 'G') << "\n";
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
@@ -251,8 +251,8 @@ TEST_F(DocTest, FileThatGrowsIsReadToItsSizeAtOpen) {
 TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives) {
     const int cLines = 3000;
     const std::string s = NumberedLines(cLines);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 1, &ulReady), 0);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 1, &ullReady), 0);
     std::atomic<int> cBad{0};
     auto fetchAll = [&](int iStart, int iStep) {
         for (int i = iStart; i >= 0 && i < cLines; i += iStep) {
@@ -265,12 +265,12 @@ TEST_F(DocTest, ConcurrentReadersSeeTheFileAsItArrives) {
     std::thread b(fetchAll, cLines - 1, -7);
     std::thread c([] {
         for (int i = 0; i < 200; ++i) {
-            ULONGLONG ulRows;
+            ULONGLONG ullRows;
             ULONG ulWidth;
             BOOL fComplete;
-            QueryDocExtent(&ulRows, &ulWidth, &fComplete);
-            ULONGLONG ulRow = 5;
-            ConvertTopRow(&ulRow, TRUE);
+            QueryDocExtent(&ullRows, &ulWidth, &fComplete);
+            ULONGLONG ullRow = 5;
+            ConvertTopRow(&ullRow, TRUE);
         }
     });
     a.join();
@@ -293,8 +293,8 @@ TEST_F(DocTest, OpensInQuickSuccessionHandOverCleanly) {
         const bool fHeld = i % 3 == 0;
         SetReadPace(fHeld ? SEM_INDEFINITE_WAIT : 0, FALSE);
         const bool fA = i % 2 == 0;
-        ULONGLONG ulReady = 0;
-        ASSERT_EQ(OpenDocument((fA ? a : b).c_str(), static_cast<ULONG>(2 + i % 5), &ulReady), 0);
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument((fA ? a : b).c_str(), static_cast<ULONG>(2 + i % 5), &ullReady), 0);
         EXPECT_EQ(Row(0), ExpectedLine(0, fA ? 'a' : 'b'));
         if (!fHeld && i % 4 == 1) {  // a held reader would keep this waiting
             EXPECT_EQ(Row(fA ? 3999 : 2999), ExpectedLine(fA ? 3999 : 2999, fA ? 'a' : 'b'));

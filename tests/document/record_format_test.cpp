@@ -685,7 +685,9 @@ TEST(RecordFramer, BlocksMustFollowEachOther) {
 }
 
 // Automatic on every data set, on the first 64 KiB of a longer file and on
-// a short file whole; never a fixed length.
+// a short file whole. The fixed-length sets hold random text, whose columns
+// agree no better under their length than under any other: not fixed
+// (fixed_detect_test.cpp has data sets laid out in fields).
 TEST(RecordFormatDetect, ChoosesTheFormatOfEachDataSet) {
     for (const DataSet& s : DataSets()) {
         SCOPED_TRACE(s.name);

@@ -59,11 +59,11 @@ TEST_F(DocTest, RowsAtEachChunkBoundary) {
     EXPECT_EQ(Row(cLines - 1), Number(cLines - 1));
     EXPECT_EQ(Row(cLines), "<none>");
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL fComplete = FALSE;
     SetViewMode(VIEW_LINENUM);
-    ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
-    EXPECT_EQ(ulRows, cLines);
+    ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
+    EXPECT_EQ(ullRows, cLines);
     EXPECT_EQ(ulWidth, 8u + 6 + 2);  // the estimate, and "196613: "
 }
 
@@ -72,9 +72,9 @@ TEST_F(DocTest, RowsAtEachChunkBoundary) {
 TEST_F(DocTest, IndexGrowsWhileOtherThreadsRead) {
     const ULONG cLines = 2 * LINE_CHUNK + 1000;
     const std::string s = NumberedLines(cLines);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
-    ASSERT_LT(ulReady, cLines);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ullReady), 0);
+    ASSERT_LT(ullReady, cLines);
 
     std::atomic<int> cBad{0};
     std::mutex mtxCut;
@@ -102,14 +102,14 @@ TEST_F(DocTest, IndexGrowsWhileOtherThreadsRead) {
     auto Converter = [&] {
         for (ULONG ul = 0; ul < cLines; ul += 997) {
             ULONG ulWidth = 0;
-            ULONGLONG ulRows = 0;
+            ULONGLONG ullRows = 0;
             BOOL fComplete = FALSE;
-            if (QueryDocExtent(&ulRows, &ulWidth, &fComplete) != 0 || ulRows == 0)
+            if (QueryDocExtent(&ullRows, &ulWidth, &fComplete) != 0 || ullRows == 0)
                 ++cBad;
-            ULONGLONG ulRow = ul;
-            ConvertTopRow(&ulRow, TRUE);
+            ULONGLONG ullRow = ul;
+            ConvertTopRow(&ullRow, TRUE);
             // Lines still unread convert to 0; read ones to their own bytes.
-            if (ulRow != 0 && ulRow != ul * 10 / 16)
+            if (ullRow != 0 && ullRow != ul * 10 / 16)
                 ++cBad;
         }
     };
@@ -148,9 +148,9 @@ TEST_F(DocTest, ConvertTopRowBothWaysPast65536Rows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.ulIn << (c.fToHex ? " to hex" : " from hex"));
-        ULONGLONG ulRow = c.ulIn;
-        ConvertTopRow(&ulRow, c.fToHex);
-        EXPECT_EQ(ulRow, c.ulOut);
+        ULONGLONG ullRow = c.ulIn;
+        ConvertTopRow(&ullRow, c.fToHex);
+        EXPECT_EQ(ullRow, c.ulOut);
     }
 }
 
@@ -161,10 +161,10 @@ TEST_F(DocTest, HexViewReachesTheLastByte) {
     OpenWhole(Write(s));
     SetViewMode(VIEW_HEX);
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL fComplete = FALSE;
-    ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
-    EXPECT_EQ(ulRows, 0x20000u);
+    ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
+    EXPECT_EQ(ullRows, 0x20000u);
     const std::string strLast = Row(0x1FFFF);
     ASSERT_EQ(strLast.size(), size_t(HEX_ROW_WIDTH));
     EXPECT_EQ(strLast.substr(0, 12), " 001f:fff0  ");
@@ -194,20 +194,20 @@ TEST_F(DocTest, IndexThatCannotGrowKeepsItsLines) {
     EXPECT_EQ(Row(2 * LINE_CHUNK), "<none>");
     SetViewMode(VIEW_HEX);
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL fComplete = FALSE;
-    ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
-    EXPECT_EQ(ulRows, (s.size() + 15) / 16);
+    ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
+    EXPECT_EQ(ullRows, (s.size() + 15) / 16);
     SetViewMode(VIEW_TEXT);
 
     // Not even the first chunk: the open fails like any other lack of
     // memory, and the file shown stays.
     {
         ChunkLimit limit(0);
-        ULONGLONG ulReady = 7;
-        EXPECT_EQ(OpenDocument(Write("other\n", "other").c_str(), 51, &ulReady),
+        ULONGLONG ullReady = 7;
+        EXPECT_EQ(OpenDocument(Write("other\n", "other").c_str(), 51, &ullReady),
                   ERROR_NOT_ENOUGH_MEMORY);
-        EXPECT_EQ(ulReady, 7u);
+        EXPECT_EQ(ullReady, 7u);
         EXPECT_EQ(Row(0), Number(0));
     }
     // The next open has all the memory again.
@@ -225,11 +225,11 @@ TEST_F(DocTest, MillionsOfEmptyLines) {
     EXPECT_EQ(Row(LINE_CHUNK * 40), "");
     SetViewMode(VIEW_LINENUM);
     EXPECT_EQ(Row(cLines - 1), "3000000: ");
-    ULONGLONG ulRow = cLines - 1;
-    ConvertTopRow(&ulRow, TRUE);
-    EXPECT_EQ(ulRow, (cLines - 1) / 16);
-    ConvertTopRow(&ulRow, FALSE);
-    EXPECT_EQ(ulRow, (cLines - 1) / 16 * 16);
+    ULONGLONG ullRow = cLines - 1;
+    ConvertTopRow(&ullRow, TRUE);
+    EXPECT_EQ(ullRow, (cLines - 1) / 16);
+    ConvertTopRow(&ullRow, FALSE);
+    EXPECT_EQ(ullRow, (cLines - 1) / 16 * 16);
 }
 
 // One line of 100 MB: its whole length is reported at once, however small
@@ -336,8 +336,8 @@ TEST_F(DocTest, FileThatChangesWhileLoadingPastTheFirstChunk) {
     const std::string strPath = Write(s);
     const off_t cbShrunk = static_cast<off_t>(LINE_CHUNK + 1234) * 10 + 5;
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(strPath.c_str(), 51, &ulReady), 0);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(strPath.c_str(), 51, &ullReady), 0);
     ASSERT_EQ(::truncate(strPath.c_str(), cbShrunk), 0);
     std::string strFar;
     std::thread tWaiter([&] { strFar = Row(2 * LINE_CHUNK); });
@@ -354,7 +354,7 @@ TEST_F(DocTest, FileThatChangesWhileLoadingPastTheFirstChunk) {
     std::string strGrown = NumberedLines(LINE_CHUNK + 10);
     const std::string strPath2 = Write(strGrown, "g");
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ASSERT_EQ(OpenDocument(strPath2.c_str(), 51, &ulReady), 0);
+    ASSERT_EQ(OpenDocument(strPath2.c_str(), 51, &ullReady), 0);
     std::ofstream(strPath2, std::ios::binary | std::ios::app) << NumberedLines(1000);
     SetReadPace(0, FALSE);
     ASSERT_TRUE(WaitComplete());
@@ -386,8 +386,8 @@ TEST_F(DocTest, OpeningAnotherFileWaitsForRowsBeingCopied) {
         }
     });
     for (int i = 0; i < 40; ++i) {
-        ULONGLONG ulReady = 0;
-        ASSERT_EQ(OpenDocument((i % 2 ? pathA : pathB).c_str(), 51, &ulReady), 0);
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument((i % 2 ? pathA : pathB).c_str(), 51, &ullReady), 0);
         DosSleep(1);
     }
     fStop = true;
@@ -405,9 +405,9 @@ TEST_F(DocTest, AWaitForAWholeRowLastsUntilItsEndIsRead) {
     const std::string strLong = std::string(2 * READ_PAGE, 'L') + "end";
     s += strLong + "\nafter\n";
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONGLONG ulReady = 0;
-    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ulReady), 0);
-    ASSERT_EQ(ulReady, 101u);
+    ULONGLONG ullReady = 0;
+    ASSERT_EQ(OpenDocument(Write(s).c_str(), 51, &ullReady), 0);
+    ASSERT_EQ(ullReady, 101u);
     EXPECT_EQ(Row(100, 3 * READ_PAGE), std::string(READ_PAGE - 600, 'L'));  // cut by the page
     WaitForWholeRow(99);  // whole already: no wait
 

@@ -69,4 +69,33 @@ xdotool key F3
 wait_app
 [ "$rc" -eq 0 ] || fail "second run ended with $rc; output: $(cat "$work/out.log")"
 check_settings "second run"
-echo "PASS: red on blue and tab width 4 chosen in the dialogs, stored, drawn and stored again by the next start"
+
+# Tabs move to the next stop, checked with its mnemonic (Alt+S) and Set with
+# Enter: stored in the record's tail, 4 bytes of record format (0) and the
+# flags (1); cleared again, the record is its 84 bytes as before.
+toggle_stops() {
+    start_app "$title"
+    sleep 0.5
+    xdotool key alt+o
+    sleep 0.3
+    xdotool key t
+    dlg_need "Set Tabs" 10 >/dev/null
+    xdotool key alt+s
+    sleep 0.2
+    xdotool key Return
+    gone "Set Tabs"
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key F3
+    wait_app
+    [ "$rc" -eq 0 ] || fail "$1 ended with $rc; output: $(cat "$work/out.log")"
+    check_settings "$1"
+}
+toggle_stops "the run that sets tab stops"
+s=$(record_hex Talvex.kivPM32 Settings)
+[ "${#s}" -eq 184 ] || fail "with tab stops the Settings hold $((${#s} / 2)) bytes, not 92"
+[ "$(le32 "$s" 84)" -eq 0 ] && [ "$(le32 "$s" 88)" -eq 1 ] ||
+    fail "with tab stops the Settings' tail is ${s:168}, not a format 0 and the flag 1"
+toggle_stops "the run that clears tab stops"
+s=$(record_hex Talvex.kivPM32 Settings)
+[ "${#s}" -eq 168 ] || fail "without tab stops the Settings hold $((${#s} / 2)) bytes, not 84"
+echo "PASS: red on blue and tab width 4 chosen in the dialogs, stored, drawn and stored again by the next start; tab stops kept only while on"

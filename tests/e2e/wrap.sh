@@ -35,7 +35,7 @@ wait_app
 
 settings=$(record_hex Talvex.kivPM32 Settings)
 [ "${#settings}" -eq 184 ] || fail "the Settings record is $((${#settings} / 2)) bytes: $settings"
-[ "$(le32 "$settings" 88)" -eq 1 ] || fail "the Settings record's options are $(le32 "$settings" 88)"
+[ "$(le32 "$settings" 88)" -eq 4 ] || fail "the Settings record's flags are $(le32 "$settings" 88), not the wrapping bit 4"
 list=$(record_hex Talvex.kivPM32 Filelist)
 [ "${list:32:${#path_hex}}" = "$path_hex" ] || fail "the Filelist does not hold $file: $list"
 [ "$(le32 "$list" 4)" -eq 0 ] || fail "the top row is $(le32 "$list" 4), not the first line"

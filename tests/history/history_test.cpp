@@ -35,21 +35,21 @@ TEST_F(HistoryTest, PopHandsBackTheFrontAndItsPlace) {
     ASSERT_TRUE(HistoryPush("/new", 500, 48, 2));
     char sz[CCHMAXPATH];
     ULONG ulHorz = 0;
-    ULONGLONG ulTop = 0;
+    ULONGLONG ullTop = 0;
     LONG lMode = 0;
-    HistoryPop(sz, &ulTop, &ulHorz, &lMode);
+    HistoryPop(sz, &ullTop, &ulHorz, &lMode);
     EXPECT_STREQ(sz, "/new");
-    EXPECT_EQ(ulTop, 500);
+    EXPECT_EQ(ullTop, 500);
     EXPECT_EQ(ulHorz, 48);
     EXPECT_EQ(lMode, 2);
     EXPECT_EQ(Paths(), std::vector<std::string>{"/old"});
 
-    HistoryPop(sz, &ulTop, &ulHorz, &lMode);
+    HistoryPop(sz, &ullTop, &ulHorz, &lMode);
     // An empty list gives an empty path and leaves the values alone.
-    ulTop = 7, ulHorz = 8, lMode = 9;
-    HistoryPop(sz, &ulTop, &ulHorz, &lMode);
+    ullTop = 7, ulHorz = 8, lMode = 9;
+    HistoryPop(sz, &ullTop, &ulHorz, &lMode);
     EXPECT_STREQ(sz, "");
-    EXPECT_EQ(ulTop, 7);
+    EXPECT_EQ(ullTop, 7);
     EXPECT_EQ(ulHorz, 8);
     EXPECT_EQ(lMode, 9);
 }

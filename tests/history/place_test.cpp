@@ -29,13 +29,13 @@ TEST(PlaceTest, TopRowAndOffsetPast16BitsSurviveTheRecord) {
     ASSERT_EQ(DecodeFileList(ab.data(), static_cast<ULONG>(ab.size())), 2u);
     char sz[CCHMAXPATH];
     ULONG ulHorz = 0;
-    ULONGLONG ulTop = 0;
+    ULONGLONG ullTop = 0;
     LONG lMode = -1;
-    HistoryPop(sz, &ulTop, &ulHorz, &lMode);
-    EXPECT_EQ(ulTop, 0xFFFFFFF0u);
+    HistoryPop(sz, &ullTop, &ulHorz, &lMode);
+    EXPECT_EQ(ullTop, 0xFFFFFFF0u);
     EXPECT_EQ(ulHorz, 0x12345678u);
-    HistoryPop(sz, &ulTop, &ulHorz, &lMode);
-    EXPECT_EQ(ulTop, 90000u);
+    HistoryPop(sz, &ullTop, &ulHorz, &lMode);
+    EXPECT_EQ(ullTop, 90000u);
     EXPECT_EQ(ulHorz, 70000u);
     EXPECT_EQ(lMode, 2);
     HistoryClear();

@@ -1,4 +1,5 @@
 #include "history/history.h"
+#include "document/document.h"
 #include "platform/pmshapi/pmshapi.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,36 @@ TEST_F(RecordsTest, SettingsRecordLayout) {
     EXPECT_EQ(cbList, 60u);
 }
 
+// The options word follows the format word, and only a setting away from
+// its default writes either: the defaults keep the record's layout alone.
+TEST_F(RecordsTest, SettingsTailCarriesTheOptionsOnlyWhenOneIsSet) {
+    BYTE abFont[CB_FATTRS] = {};
+    Bytes layout(CB_FATTRS, 0);
+    Put32(layout, 10), Put32(layout, 15), Put32(layout, 0xFFFFFFFFu);
+    Put32(layout, 850), Put32(layout, 8), Put32(layout, 0), Put32(layout, 0);
+    struct Case {
+        ULONG ulRecFormat;
+        ULONG flOptions;
+        size_t cbTail;
+    } aCases[] = {
+        {0, 0, 0},
+        {REC_WORD(2, 0, 80), 0, 4},
+        {0, SETF_NOSTATUSLINE, 8},
+        {REC_WORD(3, 1, 0), SETF_NOSTATUSLINE, 8},
+    };
+    for (const Case& c : aCases) {
+        ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 8, 0, 0, c.ulRecFormat, c.flOptions));
+        Bytes expected = layout;
+        if (c.cbTail >= 4)
+            Put32(expected, c.ulRecFormat);
+        if (c.cbTail >= 8)
+            Put32(expected, c.flOptions);
+        EXPECT_EQ(Stored(PRF_APPNAME, PRF_KEY_SETTINGS), expected) << c.flOptions;
+        EXPECT_EQ(ReadSettingsRecFormat(), c.ulRecFormat);
+        EXPECT_EQ(ReadSettingsFlags(), c.flOptions);
+    }
+}
+
 TEST_F(RecordsTest, OldSettingsAreTheFallbackAndStayUntouched) {
     Bytes old(CB_FATTRS, 0);
     old[0] = 56;  // a font record length: a font was chosen
@@ -293,6 +324,58 @@ TEST_F(RecordsTest, SettingsShorterThanTheirLayoutAreAbsent) {
             EXPECT_EQ(abGot[0], 0);
         }
     }
+}
+
+// The tail after the layout: the record format's 4 bytes, then the flags'
+// 4, each written only when it, or a later one, is not 0; read back from
+// records of every length a version writes (a shorter tail reads as 0).
+TEST_F(RecordsTest, SettingsTailHoldsTheFormatAndTheFlagsOnlyWhenSet) {
+    const BYTE abFont[CB_FATTRS] = {};
+    const ULONG ulFormat = REC_WORD(2, 0, 80);
+    struct Case {
+        ULONG ulRecFormat, flSettings;
+        size_t cbStored;
+    } cases[] = {
+        {0, 0, 84},
+        {ulFormat, 0, 88},
+        {0, SETF_TABSTOPS, 92},
+        {ulFormat, SETF_TABSTOPS, 92},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cbStored);
+        ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 4, 1, 0, c.ulRecFormat, c.flSettings));
+        const Bytes b = Stored(PRF_APPNAME, PRF_KEY_SETTINGS);
+        ASSERT_EQ(b.size(), c.cbStored);
+        Bytes expected(CB_FATTRS, 0);
+        Put32(expected, 10), Put32(expected, 15), Put32(expected, 0xFFFFFFFFu);
+        Put32(expected, 850), Put32(expected, 4), Put32(expected, 1), Put32(expected, 0);
+        if (c.cbStored > 84)
+            Put32(expected, c.ulRecFormat);
+        if (c.cbStored > 88)
+            Put32(expected, c.flSettings);
+        EXPECT_EQ(b, expected);
+        EXPECT_EQ(ReadSettingsRecFormat(), c.ulRecFormat);
+        EXPECT_EQ(ReadSettingsFlags(), c.flSettings);
+        BYTE abGot[CB_FATTRS];
+        USHORT usSize = 0, usCp = 0, usTab = 0;
+        LONG lFore = 0, lBack = 0, lMode = 0;
+        ULONG cbList = 9;
+        ASSERT_TRUE(ReadSettings(abGot, &usSize, &lFore, &lBack, &usCp, &usTab, &lMode, &cbList));
+        EXPECT_EQ(usTab, 4);
+        EXPECT_EQ(lMode, 1);
+    }
+    // A record cut inside the flags' bytes has none; a later version's
+    // longer one is read by its leading bytes.
+    Bytes b = Stored(PRF_APPNAME, PRF_KEY_SETTINGS);
+    b.resize(90);
+    Store(PRF_APPNAME, PRF_KEY_SETTINGS, b);
+    EXPECT_EQ(ReadSettingsFlags(), 0u);
+    EXPECT_EQ(ReadSettingsRecFormat(), ulFormat);
+    b.resize(92);
+    b[88] = 1;
+    b.resize(120, 0xEE);
+    Store(PRF_APPNAME, PRF_KEY_SETTINGS, b);
+    EXPECT_EQ(ReadSettingsFlags(), SETF_TABSTOPS);
 }
 
 // The Filelist and the Settings record that gives its length, as a save
@@ -385,6 +468,43 @@ TEST_F(RecordsTest, ASaveTakesInWhatAnotherInstanceStoredSinceTheStart) {
         cbList = WriteFileList();
         ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 8, 0, cbList));
         EXPECT_EQ(StoredEntries(), c.expected) << c.name << ", saved again";
+    }
+}
+
+// The record-format word: what is packed comes back, and a word no format
+// of ours wrote (0, a format past Automatic) is the default; a fixed
+// length out of range comes back as the default length.
+TEST(RecWord, PacksAndUnpacksTheChosenFormat) {
+    struct Case {
+        const char* name;
+        ULONG ulWord;
+        BOOL fChosen;
+        ULONG ulFormat, flVariant, ulLrecl;
+    } cases[] = {
+        {"lines", PackRecWord(RECFM_LINES, 0, LRECL_DEFAULT), TRUE, RECFM_LINES, 0, LRECL_DEFAULT},
+        {"fixed 133", PackRecWord(RECFM_FIXED, 0, 133), TRUE, RECFM_FIXED, 0, 133},
+        {"fixed at the limits", PackRecWord(RECFM_FIXED, 0, LRECL_MAX), TRUE, RECFM_FIXED, 0,
+         LRECL_MAX},
+        {"fixed 1", PackRecWord(RECFM_FIXED, 0, LRECL_MIN), TRUE, RECFM_FIXED, 0, LRECL_MIN},
+        {"variant flags", PackRecWord(RECFM_AUTOMATIC, RECV_LITTLE | RECV_EXCLUDE, 80), TRUE,
+         RECFM_AUTOMATIC, RECV_LITTLE | RECV_EXCLUDE, 80},
+        {"unknown flags dropped", REC_WORD(RECFM_LINES, 0xFC | RECV_LITTLE, 80), TRUE, RECFM_LINES,
+         RECV_LITTLE, 80},
+        {"the default", 0, FALSE, 0, 0, 0},
+        {"past Automatic", REC_WORD(RECFM_AUTOMATIC + 1, 0, 80), FALSE, 0, 0, 0},
+        {"format byte 0", 0x00500000u, FALSE, 0, 0, 0},
+        {"length 0", REC_WORD(RECFM_FIXED, 0, 0), TRUE, RECFM_FIXED, 0, LRECL_DEFAULT},
+        {"length past the limit", REC_WORD(RECFM_FIXED, 0, LRECL_MAX + 1), TRUE, RECFM_FIXED, 0,
+         LRECL_DEFAULT},
+    };
+    for (const auto& c : cases) {
+        ULONG ulFormat = 0, flVariant = 0, ulLrecl = 0;
+        EXPECT_EQ(UnpackRecWord(c.ulWord, &ulFormat, &flVariant, &ulLrecl), c.fChosen) << c.name;
+        if (!c.fChosen)
+            continue;
+        EXPECT_EQ(ulFormat, c.ulFormat) << c.name;
+        EXPECT_EQ(flVariant, c.flVariant) << c.name;
+        EXPECT_EQ(ulLrecl, c.ulLrecl) << c.name;
     }
 }
 

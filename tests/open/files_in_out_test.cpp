@@ -185,7 +185,7 @@ TEST_F(FilesInOutTest, LongerSettingsAndWindowRecordsAreReadByTheirLeadingBytes)
     EXPECT_TRUE(fFileLoaded);
     EXPECT_EQ(std::string(szCurrentFile), a) << "the list is read";
     EXPECT_EQ(vs.ullTopRow, 7);
-    EXPECT_EQ(lViewMode, 2);
+    EXPECT_EQ(QueryViewMode(), 2);
     EXPECT_EQ(HistoryPaths(), std::vector<std::string>{b});
     SWP swp{};
     ASSERT_TRUE(WinQueryWindowPos(hwndFrame, &swp));

@@ -5,6 +5,7 @@
 
 #include "history/history.h"
 #include "open/open.h"
+#include "open/open_internal.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
@@ -101,10 +102,10 @@ TEST_P(CommandLineTest, ChoosesTheStartupFile) {
         // Taken back from the list at its place and mode.
         EXPECT_EQ(vs.ullTopRow, 7);
         EXPECT_EQ(vs.ulHorzOffset, 24);
-        EXPECT_EQ(lViewMode, VIEW_LINENUM);
+        EXPECT_EQ(QueryViewMode(), VIEW_LINENUM);
     } else if (!shown.empty()) {
         EXPECT_EQ(vs.ullTopRow, 0);
-        EXPECT_EQ(lViewMode, VIEW_TEXT);
+        EXPECT_EQ(QueryViewMode(), VIEW_TEXT);
     }
 }
 
@@ -273,7 +274,7 @@ TEST_P(UnshownFileTest, TheBoxNamesTheReasonAndTheShownFileStays) {
     EXPECT_EQ(std::string(szCurrentFile), a);
     EXPECT_EQ(Title(), "KIVPM : " + a);
     EXPECT_EQ(vs.ullTopRow, 40u);
-    EXPECT_EQ(lViewMode, VIEW_LINENUM);
+    EXPECT_EQ(QueryViewMode(), VIEW_LINENUM);
     EXPECT_EQ(HistoryPaths(), history);
     EXPECT_TRUE(MenuEnabled(IDM_FILEINFO));
 }

@@ -26,7 +26,7 @@ struct Place {
 };
 
 Place Shown() {
-    return {szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, lViewMode};
+    return {szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode()};
 }
 
 std::ostream& operator<<(std::ostream& os, const Place& p) {

@@ -16,6 +16,7 @@
 #include "support/viewer_state.h"
 #include "platform/pmwin/pmwin.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -135,6 +136,7 @@ protected:
         WaitLoaded();
     }
     static std::vector<Bytes> Rows(ViewMode lMode) {
+        const ViewMode lWas = QueryViewMode();
         SetViewMode(lMode);
         ULONGLONG cRows = 0;
         QueryDocExtent(&cRows, nullptr, nullptr);
@@ -146,7 +148,7 @@ protected:
                 break;
             v.emplace_back(buf.data(), cb);
         }
-        SetViewMode(lViewMode);
+        SetViewMode(lWas);
         return v;
     }
     static std::vector<Bytes> Numbered(const std::vector<Bytes>& rows) {
@@ -297,6 +299,93 @@ TEST_F(RecordsTest, TheSearchFindsARecordsRow) {
     EXPECT_TRUE(fHitMarked);
     EXPECT_EQ(ullHitRow, 277u);
     EXPECT_EQ(ullHitColumn, 0u);
+}
+
+// Customer records of an EBCDIC data set, cb bytes each: a zoned number,
+// a name, a packed balance (whose bytes hold NL, LF, CR and LF now and
+// then), blanks.
+DataSet Customers(int c, size_t cb) {
+    DataSet d;
+    const char* const names[] = {"\xe2\xd4\xc9\xe3\xc8", "\xd1\xd6\xd5\xc5\xe2",
+                                 "\xd9\xd6\xe2\xe2\xc9", "\xd5\xd6\xe5\xc1\xd2"};
+    for (int i = 0; i < c; ++i) {
+        Bytes s;
+        for (int k = 5; k >= 0; --k)
+            s.push_back(static_cast<char>(0xF0 + (i / static_cast<int>(std::pow(10, k))) % 10));
+        s += names[i % 4];
+        s.append(20 - 5, '\x40');
+        const char packed[] = {'\x00', '\x15', '\x25', '\x0d', '\x0a', '\x12', '\x34'};
+        for (int k = 0; k < 4; ++k)
+            s.push_back(packed[(i * 3 + k) % sizeof packed]);
+        s.push_back('\x1c');
+        s.resize(cb, '\x40');
+        d.rows.push_back(s);
+        d.bytes += s;
+    }
+    return d;
+}
+
+// Variable records with little-endian RDWs counting the text only.
+DataSet LittleExclusive(int c) {
+    DataSet d;
+    for (int i = 0; i < c; ++i) {
+        d.rows.push_back(RecordText(i, 1 + (i * 37) % 300));
+        const size_t n = d.rows.back().size();
+        d.bytes += Bytes{0, 0, static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
+        d.bytes += d.rows.back();
+    }
+    return d;
+}
+
+// File Info for the file shown, through its menu command: the record
+// format it tells.
+std::string FileInfoRecords() {
+    TestSeamOnDialog([](HWND hwndDlg) { TestSeamPress(hwndDlg, DID_OK); });
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_FILEINFO), MPVOID);
+    const TestSeamControl* pc = TestSeamDialogsShown().back().Control(ST_RECFM);
+    return pc ? pc->strText : "<no control>";
+}
+
+// Automatic under an EBCDIC code page recognises fixed-length records
+// (their packed fields hold NL and LF bytes), File Info and the status
+// text say what it found; each explicit format starts from what Automatic
+// found: the length proposed, the descriptor toggles kept.
+TEST_F(RecordsTest, AutomaticFindsFixedLengthsAndTheExplicitFormatsKeepWhatItFound) {
+    const DataSet d = Customers(400, 133);
+    StartOn(Write("cust.bin", d.bytes));
+    EXPECT_EQ(FileInfoRecords(), "Lines");
+    Choose(IDM_CP_037);
+    EXPECT_EQ(Rows(VIEW_TEXT), d.rows);
+    EXPECT_EQ(FileInfoRecords(), "Automatic: Fixed length 133");
+    CHAR sz[128];
+    FormatRecordFormatText(sz, sizeof sz);
+    EXPECT_STREQ(sz, "Automatic: Fixed length 133");
+    // Fixed length ... proposes the length found; OK keeps it.
+    TestSeamOnDialog([](HWND hwndDlg) { TestSeamPress(hwndDlg, DID_OK); });
+    Command(IDM_RECFM_FIXED);
+    WaitLoaded();
+    const TestSeamControl* pc = TestSeamDialogsShown().back().Control(EF_LRECL);
+    ASSERT_NE(pc, nullptr);
+    EXPECT_EQ(pc->strText, "133");
+    EXPECT_EQ(Rows(VIEW_TEXT), d.rows);
+    EXPECT_EQ(FileInfoRecords(), "Fixed length 133");
+
+    // Little-endian RDWs counting the text: Automatic, then Variable.
+    const DataSet v = LittleExclusive(300);
+    Choose(IDM_RECFM_AUTO);
+    OpenByDrop(Write("v.bin", v.bytes));
+    WaitLoaded();
+    EXPECT_EQ(Rows(VIEW_TEXT), v.rows);
+    EXPECT_EQ(FileInfoRecords(), "Automatic: V, little-endian, lengths without the RDW");
+    WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_OPTIONS), MPVOID);
+    for (const USHORT us : {IDM_RECFM_AUTO, IDM_RECFM_LITTLE, IDM_RECFM_EXCLUDE})
+        EXPECT_TRUE(WinSendMsg(MainMenu(), MM_QUERYITEMATTR, MPFROM2SHORT(us, TRUE),
+                               MPFROMSHORT(MIA_CHECKED)))
+            << us;
+    Choose(IDM_RECFM_VAR);
+    EXPECT_EQ(Rows(VIEW_TEXT), v.rows);
+    EXPECT_TRUE(TestSeamMessageBoxesShown().empty());
+    EXPECT_EQ(FileInfoRecords(), "V, little-endian, lengths without the RDW");
 }
 
 ULONG Le32(const std::vector<BYTE>& b, size_t off) {

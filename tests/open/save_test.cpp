@@ -143,7 +143,7 @@ TEST_F(ViewerTest, SettingsOnlyUnderTheOldNameAreReadAndKept) {
     EXPECT_EQ(lBackColor, 1);
     EXPECT_EQ(usCodePage, 437);
     EXPECT_EQ(usTabWidth, 4);
-    EXPECT_EQ(lViewMode, VIEW_TEXT);
+    EXPECT_EQ(QueryViewMode(), VIEW_TEXT);
     EXPECT_EQ(pfatActive, nullptr);  // no font in the record
     EXPECT_TRUE(HistoryIsEmpty());   // the old record gives no list length
     EXPECT_FALSE(fFileLoaded);
@@ -165,7 +165,7 @@ TEST_F(ViewerTest, AStoredFontBecomesTheActiveFont) {
     EXPECT_EQ(usFontSize, 140);
     EXPECT_EQ(std::memcmp(&fatLoaded, &fatChosen, sizeof(FATTRS)), 0);
     EXPECT_EQ(fatLoaded.szFacename[sizeof fatLoaded.szFacename - 1], '\0');
-    EXPECT_EQ(lViewMode, VIEW_TEXT);  // a mode no view has
+    EXPECT_EQ(QueryViewMode(), VIEW_TEXT);  // a mode no view has
 }
 
 TEST_F(ViewerTest, AFailedSettingsWriteIsReportedAndThePlacementStillWritten) {

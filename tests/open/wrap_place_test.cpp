@@ -53,11 +53,11 @@ TEST_F(ViewerTest, TheWrappedPlaceInsideALineComesBackAfterARestart) {
     vs.ullTopSub = 1234;
     Save();
     // The settings: the layout, the format's word (the default) and the
-    // options.
+    // flags word with wrapping's bit (SETF_WRAP, 4).
     const std::vector<BYTE> s = Stored(PRF_APPNAME, PRF_KEY_SETTINGS);
     ASSERT_EQ(s.size(), 92u);
     EXPECT_EQ(Le32(s, 84), 0u);
-    EXPECT_EQ(Le32(s, 88), static_cast<ULONG>(SETO_WRAP));
+    EXPECT_EQ(Le32(s, 88), 4u);
     // The entry's tail holds the place inside the line.
     const std::vector<BYTE> list = Stored(PRF_APPNAME, PRF_KEY_FILELIST);
     const size_t ibTail = 16 + a.size() + 1;

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 // Options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -42,6 +43,7 @@ protected:
         fHitMarked = FALSE;
         ullHitRow = 0;
         ullHitColumn = 0;
+        fGotoMarked = FALSE;
     }
 
     std::string WriteFile(const std::string& strBytes, const std::string& strName = "f.txt") {
@@ -285,16 +287,21 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
 
 // What the screen shows of the client now (not a fresh paint): the share
 // of the hit row's text cells drawn in the window's own background.
-static double HitRowBackShare() {
+static double HitRowBackShare(ULONGLONG ullRow = ullHitRow) {
     WinUpdateWindow(hwndClient);
     QWidget* pw = WinInternalWidget(hwndClient);
     QWidget* pTop = pw->window();
+    // A window just made may not be on the screen yet.
+    for (int i = 0; i < 2000 && !(pTop->windowHandle() && pTop->windowHandle()->isExposed()); ++i) {
+        QCoreApplication::processEvents();
+        DosSleep(1);
+    }
     const QPoint pt = pw->mapTo(pTop, QPoint(0, 0));
     const QImage img = QGuiApplication::primaryScreen()
                            ->grabWindow(pTop->winId(), pt.x(), pt.y(), pw->width(), pw->height())
                            .toImage()
                            .convertToFormat(QImage::Format_RGB32);
-    const int iRow = static_cast<int>(ullHitRow - vs.ullTopRow);
+    const int iRow = static_cast<int>(ullRow - vs.ullTopRow);
     const QRgb rgbBack = img.pixel(img.width() - 2, iRow * vs.cyRow + vs.cyRow / 2);
     int cAll = 0, cBack = 0;
     for (int y = iRow * vs.cyRow + vs.cyRow / 4; y < iRow * vs.cyRow + 3 * vs.cyRow / 4; ++y)
@@ -564,11 +571,14 @@ TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {
 TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom) {
     StartOn(WriteFile(Lines()));
     const LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    // The client as tall as without the status line.
+    SWP swpStatus{};
+    WinQueryWindowPos(hwndStatusLine, &swpStatus);
     for (bool fLow : {false, true}) {
         // Low: the frame at the bottom of the screen, too short for the
         // dialog below the middle.
-        WinSetWindowPos(hwndFrame, NULLHANDLE, 20, fLow ? 0 : cyScreen / 4, 700, fLow ? 180 : 500,
-                        SWP_MOVE | SWP_SIZE);
+        WinSetWindowPos(hwndFrame, NULLHANDLE, 20, fLow ? 0 : cyScreen / 4, 700,
+                        (fLow ? 180 : 500) + swpStatus.cy, SWP_MOVE | SWP_SIZE);
         AnswerSearch("word", {.fFromTop = true});
         AnswerProgress();
         AnswerResult(DID_CANCEL);
@@ -714,9 +724,9 @@ protected:
             TestSeamPress(hwndDlg, idButton);
         });
     }
-    static ULONGLONG CentredTop(ULONGLONG ulRow) {
+    static ULONGLONG CentredTop(ULONGLONG ullRow) {
         const ULONG ulPage = vs.cyClient / vs.cyRow;
-        return ulRow - ulPage / 2;
+        return ullRow - ulPage / 2;
     }
 };
 
@@ -762,9 +772,9 @@ TEST_F(GotoLine, ALineOfALoadingFileIsWaitedForAndCentred) {
     Start({WriteFile(s)});
     WinSetWindowPos(hwndFrame, NULLHANDLE, 20, 100, 700, 500, SWP_MOVE | SWP_SIZE);
     WinUpdateWindow(hwndClient);
-    ULONGLONG ulRead = 0;
-    QueryRowsRead(&ulRead);
-    ASSERT_LT(ulRead, 90000u);
+    ULONGLONG ullRead = 0;
+    QueryRowsRead(&ullRead);
+    ASSERT_LT(ullRead, 90000u);
     const size_t cPointers = TestSeamPointers().size();
     AnswerGoto("90000");
     Command(IDM_GOTO);
@@ -794,6 +804,43 @@ TEST_F(GotoLine, PastTheEndShowsTheLastLineAndSaysSo) {
     EXPECT_EQ(TestSeamMessageBoxesShown().back().strText,
               "Line 5000 is past the end of the file: the last line, 200, is shown.");
     EXPECT_EQ(TestSeamMessageBoxesShown().back().strCaption, "Go to");
+}
+
+// Go to's line is drawn in exchanged colours as a hit is; a search, the hex
+// view and another file take the mark away as they take a hit's.
+TEST_F(GotoLine, MarksItsLineUntilTheHitsMarkWouldGo) {
+    StartOn(WriteFile(Lines()));
+    AnswerGoto("13");
+    Command(IDM_GOTO);
+    ASSERT_TRUE(fGotoMarked);
+    EXPECT_EQ(ullGotoMarkRow, 12u);
+    EXPECT_LT(HitRowBackShare(12), 0.2);
+    EXPECT_FALSE(NextEnabled());  // a line gone to is no hit to search on from
+
+    // A search: its hit is marked, Go to's line drawn plain again.
+    AnswerSearch("word", {.fFromTop = true});
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    ASSERT_TRUE(fHitMarked);
+    EXPECT_FALSE(fGotoMarked);
+    ASSERT_LT(12 - vs.ullTopRow, vs.ulVisibleRows);
+    EXPECT_GT(HitRowBackShare(12), 0.3);
+
+    // Go to beside a hit marks both; the hex view drops them.
+    AnswerGoto("13");
+    Command(IDM_GOTO);
+    EXPECT_TRUE(fGotoMarked);
+    EXPECT_TRUE(fHitMarked);
+    EXPECT_LT(HitRowBackShare(12), 0.2);
+    Command(IDM_VIEW_HEX);
+    EXPECT_FALSE(fGotoMarked);
+    Command(IDM_VIEW_TEXT);
+    AnswerGoto("13");
+    Command(IDM_GOTO);
+    ASSERT_TRUE(fGotoMarked);
+    ASSERT_TRUE(LoadFile(WriteFile(Lines(), "g.txt").c_str(), NO_ROW));
+    EXPECT_FALSE(fGotoMarked);
 }
 
 TEST_F(GotoLine, AWrongNumberKeepsTheDialogTheHexViewTakesOffsets) {

@@ -75,8 +75,8 @@ TEST_F(ShellTest, DestroyingTheWindowStopsTheReaderAndFreesTheDocument) {
     ASSERT_EQ(FetchRow(0, achRow, sizeof achRow, &cchRow), 0);
     BOOL fComplete = TRUE;
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
-    ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+    ULONGLONG ullRows = 0;
+    ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
     ASSERT_FALSE(fComplete);
 
     WinDestroyWindow(hwndFrame);

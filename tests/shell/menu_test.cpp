@@ -1,6 +1,8 @@
 // Menu states, the pop-up menu and the chord.
 #include "shell_fixture.h"
 
+#include "document/document.h"
+
 #include "platform/pmwin/win_for_platform.h"
 
 #include <QCoreApplication>
@@ -66,7 +68,7 @@ TEST_F(MenuTest, PopupAfterAStartWithAnEmptyHistory) {
 
 TEST_F(MenuTest, PopupFollowsTheCurrentStateEachTime) {
     Start();
-    lViewMode = 2;
+    SetViewMode(VIEW_HEX);
     fHitMarked = TRUE;
     fFileLoaded = TRUE;
     const TestSeamPopup& popup = ShowPopup(FALSE);
@@ -75,7 +77,7 @@ TEST_F(MenuTest, PopupFollowsTheCurrentStateEachTime) {
     EXPECT_FALSE(FindItem(popup, IDM_VIEW_TEXT)->fChecked);
     EXPECT_TRUE(FindItem(popup, IDM_SEARCHNEXT)->fEnabled);
     EXPECT_TRUE(FindItem(popup, IDM_FILEINFO)->fEnabled);
-    lViewMode = 0;
+    SetViewMode(VIEW_TEXT);
     fHitMarked = FALSE;
     fFileLoaded = FALSE;
 }
@@ -155,7 +157,7 @@ TEST_F(MenuTest, ConditionalCascadesIssueTheirDefaultItems) {
 
 TEST_F(MenuTest, InitMenuMovesTheViewCheckAndFollowsTheHit) {
     Start();
-    lViewMode = 1;
+    SetViewMode(VIEW_LINENUM);
     fHitMarked = TRUE;
     // Nothing changes before a menu is opened.
     EXPECT_TRUE(MenuAttr(hwndMenu, IDM_VIEW_TEXT, MIA_CHECKED));
@@ -169,7 +171,7 @@ TEST_F(MenuTest, InitMenuMovesTheViewCheckAndFollowsTheHit) {
     fHitMarked = FALSE;
     WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_SEARCHMENU), MPVOID);
     EXPECT_TRUE(MenuAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED));
-    lViewMode = 0;
+    SetViewMode(VIEW_TEXT);
 }
 
 TEST_F(MenuTest, ChordOpensThePickDialogWhilePickIsDisabled) {

@@ -2,6 +2,7 @@
 // a file named on the command line.
 #include "shell_fixture.h"
 
+#include "document/document.h"
 #include "history/history.h"
 #include "platform/pmgpi/pmgpi.h"
 
@@ -17,7 +18,7 @@ TEST_F(ShellTest, FirstRunStartsWithDefaultsProductTitleAndDisabledItems) {
     EXPECT_EQ(lForeColor, CLR_PALEGRAY);
     EXPECT_EQ(lBackColor, CLR_BLACK);
     EXPECT_EQ(usTabWidth, 8);
-    EXPECT_EQ(lViewMode, 0);
+    EXPECT_EQ(QueryViewMode(), 0);
     EXPECT_EQ(usFontSize, 10);
     EXPECT_EQ(pfatActive, nullptr);
     EXPECT_FALSE(fHitMarked);

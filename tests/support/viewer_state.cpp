@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "history/history.h"
 #include "open/open.h"
+#include "open/open_internal.h"
 #include "shell/shell.h"
 #include "state/state.h"
 #include "view/view.h"
@@ -13,10 +14,11 @@ void ResetSettings() {
     lForeColor = CLR_PALEGRAY;
     lBackColor = CLR_BLACK;
     usTabWidth = 8;
+    fTabStops = FALSE;
     rcFile = RecordChoice{};
     rcGlobal = RecordChoice{};
     usCodePage = 0;
-    lViewMode = 0;
+    SetViewMode(VIEW_TEXT);
     fWrapLines = FALSE;
     fatLoaded = FATTRS{};
     fatChosen = FATTRS{};
@@ -48,6 +50,8 @@ void ResetViewerState() {
     ResetSettings();
 
     fHitMarked = FALSE;
+    fGotoMarked = FALSE;
+    fStatusLine = TRUE;
     ullHitRow = 0;
     ullHitColumn = 0;
 

@@ -52,19 +52,19 @@ protected:
         return sz;
     }
 
-    static std::string Row(ULONGLONG ulRow) {
+    static std::string Row(ULONGLONG ullRow) {
         CHAR ach[512];
         ULONG cb = 0;
-        if (FetchRow(ulRow, ach, sizeof ach, &cb) != 0)
+        if (FetchRow(ullRow, ach, sizeof ach, &cb) != 0)
             return "<none>";
         return std::string(ach, std::min<ULONG>(cb, sizeof ach));
     }
 
     // The row drawn at the bottom of the window (the last whole one).
     static std::string BottomRow() {
-        const ULONGLONG ulPage = vs.cyRow > 0 ? static_cast<ULONG>(vs.cyClient) / vs.cyRow : 1;
-        const ULONGLONG ulLast = vs.ullTopRow + ulPage - 1;
-        return Row(std::min<ULONGLONG>(ulLast, vs.ullRows ? vs.ullRows - 1 : 0));
+        const ULONGLONG ullPage = vs.cyRow > 0 ? static_cast<ULONG>(vs.cyClient) / vs.cyRow : 1;
+        const ULONGLONG ullLast = vs.ullTopRow + ullPage - 1;
+        return Row(std::min<ULONGLONG>(ullLast, vs.ullRows ? vs.ullRows - 1 : 0));
     }
 
     void Append(const std::string& strPath, const std::string& str) {
@@ -96,10 +96,10 @@ TEST_F(Follow, AppendAtTheEndShowsTheNewLineAtTheBottomAndTheTitleSaysFollowing)
     const std::string strPath = LoadAtEnd();
     EXPECT_NE(Title().find("(following)"), std::string::npos) << Title();
     EXPECT_EQ(BottomRow(), "line 199");
-    const ULONGLONG ulTop = vs.ullTopRow;
+    const ULONGLONG ullTop = vs.ullTopRow;
     Append(strPath, "line 200\nline 201\n");
     ASSERT_TRUE(PumpUntil([] { return BottomRow() == "line 201"; })) << BottomRow();
-    EXPECT_EQ(vs.ullTopRow, ulTop + 2);
+    EXPECT_EQ(vs.ullTopRow, ullTop + 2);
     EXPECT_EQ(vs.ullRows, 202ull);
     EXPECT_NE(Title().find("(following)"), std::string::npos);
     // A move away ends following; End resumes it.
@@ -115,11 +115,11 @@ TEST_F(Follow, AppendInTheMiddleKeepsThePlaceAndGrowsTheBar) {
     Key(VK_HOME);
     Paint();
     EXPECT_EQ(Title().find("following"), std::string::npos);
-    const ULONGLONG ulMax = vs.ullVertMax;
+    const ULONGLONG ullMax = vs.ullVertMax;
     Append(strPath, Lines(200, 250));
     ASSERT_TRUE(PumpUntil([] { return vs.ullRows == 250; }));
     EXPECT_EQ(vs.ullTopRow, 0ull);
-    EXPECT_EQ(vs.ullVertMax, ulMax + 50);
+    EXPECT_EQ(vs.ullVertMax, ullMax + 50);
     EXPECT_EQ(Title().find("following"), std::string::npos);
 }
 
@@ -259,9 +259,9 @@ TEST_F(Follow, ReloadKeepsThePlaceAndTheMode) {
     for (int i = 0; i < 30; ++i)
         Key(VK_DOWN);
     HScroll(SB_LINERIGHT);
-    const ULONGLONG ulTop = vs.ullTopRow;
+    const ULONGLONG ullTop = vs.ullTopRow;
     const ULONG ulOffset = vs.ulHorzOffset;
-    ASSERT_EQ(ulTop, 30ull);
+    ASSERT_EQ(ullTop, 30ull);
     // Rewritten in place without a change of size or time the watch would
     // see: Reload reads it all the same.
     std::string strNew = Lines(0, 200);
@@ -272,14 +272,14 @@ TEST_F(Follow, ReloadKeepsThePlaceAndTheMode) {
     }
     Command(IDM_RELOAD);
     Paint();
-    EXPECT_EQ(vs.ullTopRow, ulTop);
+    EXPECT_EQ(vs.ullTopRow, ullTop);
     EXPECT_EQ(vs.ulHorzOffset, ulOffset);
     EXPECT_EQ(Row(30), "Line 30");
     Command(IDM_VIEW_HEX);
-    const ULONGLONG ulHexTop = vs.ullTopRow;
+    const ULONGLONG ullHexTop = vs.ullTopRow;
     Command(IDM_RELOAD);
-    EXPECT_EQ(lViewMode, VIEW_HEX);
-    EXPECT_EQ(vs.ullTopRow, ulHexTop);
+    EXPECT_EQ(QueryViewMode(), VIEW_HEX);
+    EXPECT_EQ(vs.ullTopRow, ullHexTop);
 }
 
 TEST_F(Follow, TheHexViewFollowsToo) {
@@ -287,11 +287,11 @@ TEST_F(Follow, TheHexViewFollowsToo) {
     Command(IDM_VIEW_HEX);
     Key(VK_END);
     Paint();
-    const ULONGLONG ulRows = vs.ullRows;
+    const ULONGLONG ullRows = vs.ullRows;
     Append(strPath, std::string(64, 'x'));
-    ASSERT_TRUE(PumpUntil([ulRows] { return vs.ullRows == ulRows + 4; }));
-    const ULONGLONG ulPage = static_cast<ULONG>(vs.cyClient) / vs.cyRow;
-    EXPECT_EQ(vs.ullTopRow + ulPage, vs.ullRows);
+    ASSERT_TRUE(PumpUntil([ullRows] { return vs.ullRows == ullRows + 4; }));
+    const ULONGLONG ullPage = static_cast<ULONG>(vs.cyClient) / vs.cyRow;
+    EXPECT_EQ(vs.ullTopRow + ullPage, vs.ullRows);
 }
 
 TEST_F(Follow, ASearchWhileTheFileGrowsSeesWholeRowsOnly) {
@@ -311,8 +311,8 @@ TEST_F(Follow, ASearchWhileTheFileGrowsSeesWholeRowsOnly) {
     // The rows the document reaches come in as the watch tells.
     ASSERT_TRUE(PumpUntil([&] { return fDone.load() && Row(vs.ullRows - 1) == "target row"; }));
     writer.join();
-    for (ULONGLONG ul = 200; ul + 1 < vs.ullRows; ++ul)
-        ASSERT_EQ(Row(ul).rfind("growing ", 0), 0u) << ul << ": " << Row(ul);
+    for (ULONGLONG ull = 200; ull + 1 < vs.ullRows; ++ull)
+        ASSERT_EQ(Row(ull).rfind("growing ", 0), 0u) << ull << ": " << Row(ull);
 }
 
 }  // namespace

@@ -58,7 +58,6 @@ protected:
     static QRgb Back() { return GpiInternalColor(lBackColor).rgb() & 0xFFFFFF; }
 
     void Show(const std::string& strPath, ViewMode lMode) {
-        lViewMode = lMode;
         SetViewMode(lMode);
         LoadWhole(strPath);
     }

@@ -56,10 +56,10 @@ protected:
 
     void WaitLoaded() {
         ULONG ulWidth = 0;
-        ULONGLONG ulRows = 0;
+        ULONGLONG ullRows = 0;
         BOOL fComplete = FALSE;
         while (!fComplete) {
-            ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+            ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
             usleep(1000);
         }
         WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
@@ -110,7 +110,7 @@ TEST_F(MainWindow, ViewModeCommandsKeepThePlace) {
     Send(WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(50, SB_SLIDERTRACK));
     ASSERT_EQ(vs.ullTopRow, 50);
     Command(IDM_VIEW_HEX);
-    EXPECT_EQ(lViewMode, VIEW_HEX);
+    EXPECT_EQ(QueryViewMode(), VIEW_HEX);
     EXPECT_EQ(vs.ullTopRow, 312);
     Command(IDM_VIEW_LINENUM);
     EXPECT_EQ(vs.ullTopRow, 50);

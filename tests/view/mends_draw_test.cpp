@@ -51,13 +51,12 @@ protected:
         pfatActive = nullptr;
         usFontSize = 0;
         usTabWidth = 8;
-        lViewMode = VIEW_TEXT;
         SetViewMode(VIEW_TEXT);
     }
 
     void Mode(USHORT usCmd) {
         Command(usCmd);
-        ASSERT_EQ(lViewMode, usCmd - IDM_VIEW_TEXT);
+        ASSERT_EQ(QueryViewMode(), usCmd - IDM_VIEW_TEXT);
     }
     void Page(USHORT usCmd, USHORT usPage) {
         Command(usCmd);
@@ -136,6 +135,25 @@ TEST_F(MendsDraw, HexViewOfUtf8TextUnder1208DrawsLikeUnder850) {
     const QImage imgText1208 = Grab();
     Page(IDM_CP_850, 850);
     EXPECT_FALSE(Grab() == imgText1208);
+}
+
+// Under UTF-8 a row is drawn in pieces cut before a character; bytes that
+// go on a character no lead byte began (a binary file) have no such place,
+// and a run of them longer than a piece is cut where the piece ends. The
+// rows, short and too long to draw whole, are drawn and the paint ends.
+TEST_F(MendsDraw, Utf8RowsOfStrayContinuationBytesAreDrawn) {
+    const std::string strStray(1500, '\x80');
+    const std::string strPath = WriteFile(
+        "stray.bin", strStray + "\n" + "a" + strStray + "b\n" + std::string(70000, '\xBF') + "\n");
+    Page(IDM_CP_1208, 1208);
+    LoadWhole(strPath);
+    for (ULONG ulOffset : {0ul, 4000ul}) {
+        ShowPlace(0, ulOffset);
+        const QImage img = Grab();
+        for (int r = 0; r < 3; ++r)
+            EXPECT_GT(FindInk(img, r * vs.cyRow, (r + 1) * vs.cyRow, Rgb(lBackColor)).cPixels, 0)
+                << "row " << r << ", offset " << ulOffset;
+    }
 }
 
 TEST_F(MendsDraw, HexCharacterColumnOfEveryByteKeepsItsCells) {
@@ -328,13 +346,13 @@ TEST_F(MendsDraw, HexSliderToTheEndWhileLoadingHurriesTheReader) {
     const int yLast = static_cast<int>(vs.ulVisibleRows - 1) * vs.cyRow;
     EXPECT_GT(FindInk(img, yLast, yLast + vs.cyRow, Rgb(lBackColor)).cPixels, 0);
     // Afterwards the reader keeps its pace again: it is held once more.
-    ULONGLONG ulRead = 0;
-    ASSERT_EQ(QueryRowsRead(&ulRead), 0);
+    ULONGLONG ullRead = 0;
+    ASSERT_EQ(QueryRowsRead(&ullRead), 0);
     DosSleep(50);
-    ULONGLONG ulLater = 0;
-    ASSERT_EQ(QueryRowsRead(&ulLater), 0);
+    ULONGLONG ullLater = 0;
+    ASSERT_EQ(QueryRowsRead(&ullLater), 0);
     if (!dog.Fired()) {
-        EXPECT_EQ(ulLater, ulRead);
+        EXPECT_EQ(ullLater, ullRead);
     }
 }
 

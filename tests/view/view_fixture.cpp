@@ -79,10 +79,10 @@ std::string ViewWindow::WriteFile(const std::string& strName, const std::string&
 void ViewWindow::LoadWhole(const std::string& strPath) {
     ASSERT_TRUE(LoadFile(strPath.c_str(), NO_ROW));
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
-        ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+        ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
         if (!fComplete)
             usleep(1000);
     }

@@ -18,6 +18,7 @@
 #include "resources/ids.h"
 #include "shell/shell.h"
 #include "view/view.h"
+#include "view/view_internal.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ class SetScrollBarTable : public ViewWindow, public ::testing::WithParamInterfac
 
 TEST_P(SetScrollBarTable, LimitPositionAndEnabling) {
     const ScrollBarCase& c = GetParam();
-    ULONGLONG ulLimit = 1234;
-    ULONGLONG ulPos = c.ulPos;
-    SetScrollBar(hwndHScroll, c.ulTotal, c.ulUnit, c.ulVisible, &ulPos, &ulLimit);
-    EXPECT_EQ(ulLimit, c.ulLimit);
-    EXPECT_EQ(ulPos, c.ulPosAfter);
+    ULONGLONG ullLimit = 1234;
+    ULONGLONG ullPos = c.ulPos;
+    SetScrollBar(hwndHScroll, c.ulTotal, c.ulUnit, c.ulVisible, &ullPos, &ullLimit);
+    EXPECT_EQ(ullLimit, c.ulLimit);
+    EXPECT_EQ(ullPos, c.ulPosAfter);
     EXPECT_EQ(BarLimit(hwndHScroll), c.usBarLimit);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndHScroll, SBM_QUERYPOS, MPVOID, MPVOID)), c.usBarPos);
     EXPECT_EQ(BarEnabled(hwndHScroll), c.ulLimit != 0);
@@ -337,7 +338,7 @@ TEST_F(ViewModes, TextToHexAndBackKeepsTheBytesAtTheTop) {
     HScroll(SB_LINERIGHT);
     fHitMarked = TRUE;
     Command(IDM_VIEW_HEX);
-    EXPECT_EQ(lViewMode, VIEW_HEX);
+    EXPECT_EQ(QueryViewMode(), VIEW_HEX);
     EXPECT_EQ(vs.ullTopRow, 312);  // 5000 / 16
     EXPECT_EQ(vs.ullRows, 1313);   // the extent is the hex view's now
     EXPECT_EQ(vs.ulHorzOffset, 0);
@@ -378,7 +379,7 @@ TEST_F(ViewModes, TextToNumberedTextKeepsPlaceAndHit) {
     fHitMarked = TRUE;
     ullHitRow = 52;
     Command(IDM_VIEW_LINENUM);
-    EXPECT_EQ(lViewMode, VIEW_LINENUM);
+    EXPECT_EQ(QueryViewMode(), VIEW_LINENUM);
     EXPECT_EQ(vs.ullTopRow, 50);
     EXPECT_EQ(vs.ulHorzOffset, ulOffset);
     EXPECT_TRUE(fHitMarked);
@@ -509,11 +510,11 @@ TEST_F(ViewWindow, EndWhileLoadingDoesNotWaitForTheReadersRests) {
     ASSERT_TRUE(LoadFile(WriteFile("slow2.txt", NumberedLines(3000)).c_str(), NO_ROW));
     DosSleep(100);
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL fComplete = TRUE;
-    ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+    ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
     EXPECT_FALSE(fComplete);
-    EXPECT_LT(ulRows, 3000);
+    EXPECT_LT(ullRows, 3000);
 }
 
 TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFarAndWaitsForMore) {
@@ -530,9 +531,8 @@ TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFarAndWaitsForMore) 
 
     Key(VK_PAGEDOWN);
     EXPECT_GT(vs.ullRows, ulFirst);
-    ULONG ulLast = static_cast<USHORT>(vs.ullRows - vs.ulVisibleRows);
-    VScroll(SB_SLIDERTRACK, 65535);
-    EXPECT_EQ(vs.ullTopRow, ulLast);
+    const ULONG ulLast = static_cast<ULONG>(vs.ullRows - vs.ulVisibleRows);
+    ASSERT_TRUE(ShowPlace(ulLast, 0));
     // A page past the rows read waits for them instead of stopping.
     VScroll(SB_PAGEDOWN);
     EXPECT_EQ(vs.ullTopRow, ulLast + vs.ulVisibleRows);
@@ -619,10 +619,10 @@ TEST_F(ViewWindow, TimerRangesTheBarsUntilLoadedThenStops) {
                              .c_str(),
                          NO_ROW));
     ULONG ulWidth = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL fComplete = FALSE;
     while (!fComplete) {
-        QueryDocExtent(&ulRows, &ulWidth, &fComplete);
+        QueryDocExtent(&ullRows, &ulWidth, &fComplete);
         DosSleep(1);
     }
     EXPECT_LT(vs.ullRows, 3000);
@@ -736,8 +736,7 @@ TEST_F(ViewWindow, LoadFileRestoresARememberedPlaceAndMode) {
     ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), 200, 16, VIEW_LINENUM));
     EXPECT_EQ(vs.ullTopRow, 200);
     EXPECT_EQ(vs.ulHorzOffset, 16);
-    EXPECT_EQ(lViewMode, VIEW_LINENUM);
-    EXPECT_EQ(doc.lViewMode.load(), VIEW_LINENUM);
+    EXPECT_EQ(QueryViewMode(), VIEW_LINENUM);
     EXPECT_GE(vs.ullRows, 250);
 }
 
@@ -773,10 +772,10 @@ TEST_P(PaintRangeTable, RowsTheUpdateTouchesPlusOneAbove) {
     // one paint looked at.
     ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), 10, 0, VIEW_TEXT));
     ULONG ulEstimate = 0;
-    ULONGLONG ulRows = 0;
+    ULONGLONG ullRows = 0;
     BOOL fComplete = FALSE;
     while (!fComplete)
-        ASSERT_EQ(QueryDocExtent(&ulRows, &ulEstimate, &fComplete), 0);
+        ASSERT_EQ(QueryDocExtent(&ullRows, &ulEstimate, &fComplete), 0);
     ASSERT_LT(ulEstimate, 320);
     Paint();
     ASSERT_EQ(vs.cyRow, 16);

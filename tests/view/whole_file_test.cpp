@@ -63,7 +63,6 @@ protected:
 
     // What the window's top row shows for a file whose first line is strText.
     QImage TopRowOf(const std::string& strText) {
-        lViewMode = VIEW_TEXT;
         SetViewMode(VIEW_TEXT);
         LoadWhole(WriteFile("reference.txt", strText + "\nX\n"));
         return Strip(Grab(), 0);
@@ -74,10 +73,10 @@ protected:
     void LoadAt(const std::string& strPath, ULONGLONG ullTop, ULONG ulOffset, ViewMode lMode) {
         ASSERT_TRUE(LoadFile(hwndClient, strPath.c_str(), ullTop, ulOffset, lMode));
         ULONG ulWidth = 0;
-        ULONGLONG ulRows = 0;
+        ULONGLONG ullRows = 0;
         BOOL fComplete = FALSE;
         while (!fComplete) {
-            ASSERT_EQ(QueryDocExtent(&ulRows, &ulWidth, &fComplete), 0);
+            ASSERT_EQ(QueryDocExtent(&ullRows, &ulWidth, &fComplete), 0);
             if (!fComplete)
                 DosSleep(1);
         }

@@ -149,15 +149,23 @@ TEST_F(Wrapped, ScreenRowsMatchTheReferenceCut) {
         Enc enc;
         std::string strLine;   // as in the file
         std::string strShown;  // as shown (tabs expanded)
+        BOOL fStops = FALSE;   // tabs move to the next stop
     };
     std::string strTabsShown = strTabs;
     for (size_t i; (i = strTabsShown.find('\t')) != std::string::npos;)
         strTabsShown.replace(i, 1, std::string(8, ' '));
+    std::string strStopsShown;
+    for (char ch : strTabs)
+        if (ch == '\t')
+            strStopsShown.append(8 - strStopsShown.size() % 8, ' ');
+        else
+            strStopsShown += ch;
     const std::string strEbcdic = ToEbcdic037(Prose(60));
     const Case aCases[] = {
         {"ascii", 850, Enc::ASCII, Prose(60), Prose(60)},
-        {"utf-8 wide and combining", 1208, Enc::UTF8, strUtf8, strUtf8},
+        {"utf-8 wide and combining", CP_UTF8, Enc::UTF8, strUtf8, strUtf8},
         {"tabs", 850, Enc::ASCII, strTabs, strTabsShown},
+        {"tabs to the next stop", 850, Enc::ASCII, strTabs, strStopsShown, TRUE},
         {"ebcdic 037", 37, Enc::EBCDIC, strEbcdic, strEbcdic},
         {"a whole row longer than a piece", 850, Enc::ASCII, Prose(6000), Prose(6000)},
     };
@@ -165,6 +173,7 @@ TEST_F(Wrapped, ScreenRowsMatchTheReferenceCut) {
         SCOPED_TRACE(c.pszName);
         usCodePage = c.usCp;
         usTabWidth = 8;
+        fTabStops = c.fStops;
         const std::string strNl = c.enc == Enc::EBCDIC ? "\x15" : "\n";
         Open(c.strLine + strNl + "next" + strNl);
         for (LONG cx : {640, 333, 97}) {
@@ -360,7 +369,7 @@ TEST_F(Wrapped, ASearchHitInAContinuationRowIsBroughtIntoView) {
     str += strLong + "\n";
     for (int i = 0; i < 200; ++i)
         str += "more " + std::to_string(i) + "\n";
-    usCodePage = 1208;
+    usCodePage = CP_UTF8;
     Open(str);
     const Cuts rows = RowsOf(200);
     ASSERT_GE(rows.size(), 12u);

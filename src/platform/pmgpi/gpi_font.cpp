@@ -315,10 +315,6 @@ bool IsWideCharacter(char32_t cp) {
 
 }  // namespace
 
-bool IsWideForCells(char32_t cp) {
-    return IsWideCharacter(cp);
-}
-
 int FontInfo::CellsOf(char32_t cp) const {
     return IsWideCharacter(cp) ? 2 : 1;
 }
@@ -367,4 +363,8 @@ void GpiInternalStartFontConfiguration() {
             // No thread: the font database reads the configuration itself.
         }
     });
+}
+
+LONG GpiQueryCharCells(ULONG ulChar) {
+    return kv::gpi::IsWideCharacter(static_cast<char32_t>(ulChar)) ? 2 : 1;
 }

@@ -39,9 +39,6 @@ QString DrawnFamily(const FATTRS& fat);
 // boundary and always terminated.
 void CopyName(const QString& str, CHAR* pch, std::size_t cb);
 
-// The test behind FontInfo::CellsOf, for the text output's cell count.
-bool IsWideForCells(char32_t cp);
-
 class FontInfo {
 public:
     static std::shared_ptr<const FontInfo> Get(const QFont& font);

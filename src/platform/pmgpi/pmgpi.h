@@ -3,6 +3,7 @@
 // lower-left corner of the window and y growing upwards.
 #pragma once
 
+#include "platform/codepage/codepage.h"
 #include "platform/pmdef.h"
 
 // ---------------------------------------------------------------- results
@@ -242,35 +243,9 @@ BOOL GpiMove(HPS hps, const POINTL* pptlPoint);
 BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint);
 
 // ------------------------------------------------ characters of a code page
-// (the search matches rows as the characters text output shows for them)
-
-// Every byte is one character, as in the hex view's character column: under
-// 1208 a byte of 0x80 and above is then taken as in 850.
-#define CPD_SINGLEBYTE 0x0001L
-// The characters as text output draws them rather than as the page defines
-// them: a control byte as its PC graphic (0x01 as U+263A), byte 0 and the
-// controls without one as a blank, the soft hyphen as a hyphen; what a
-// copy of the window's text gives.
-#define CPD_SHOWN 0x0002L
-
-// Decodes cb bytes of ulCodePage: the sixteen IBM pages by their tables (the
-// PC pages ASCII below 0x80), 1208 as UTF-8 with invalid bytes as in 850;
-// control bytes stay control characters unless fl holds CPD_SHOWN. An
-// unknown page reads as 850.
-// GpiDecodeCpToUtf8 writes valid UTF-8 (room for 3 * cb bytes) and returns
-// the bytes written; GpiDecodeCpToUtf32 writes one character per element
-// (room for cb) and returns the count.
-ULONG GpiDecodeCpToUtf8(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, PCH pchOut);
-ULONG GpiDecodeCpToUtf32(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, PULONG pulOut);
+// (platform/codepage/codepage.h: the decoding and case folding the search uses)
 
 // The cells a character (Unicode) takes in a row of a fixed-pitch font: 2
 // for an East Asian wide or full-width one, otherwise 1, as the text
 // output lays it out.
 LONG GpiQueryCharCells(ULONG ulChar);
-
-// TRUE when the page shows the bytes 0x00 to 0x7F as ASCII and no byte
-// above as an ASCII character (the PC pages and 1208).
-BOOL GpiCpKeepsAscii(ULONG ulCodePage);
-
-// Unicode simple case folding of one character.
-ULONG GpiFoldCase(ULONG ulChar);

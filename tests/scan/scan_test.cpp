@@ -1,6 +1,6 @@
 // The scan over a loaded (or still loading) document: start rows,
 // directions, long rows, cancelling, and the reader hurried while it waits.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,31 @@ long long ResidentBytes() {
     return cResident * sysconf(_SC_PAGESIZE);
 }
 
+// What a scan on its own thread told its sink.
+struct RecordingSink : ScanSink {
+    std::atomic<int> cHits{0};
+    std::atomic<int> cDone{0};
+    ScanResult result;
+    bool Hit(ULONGLONG, ULONGLONG) override {
+        ++cHits;
+        return true;
+    }
+    void Done(const ScanResult& r) override {
+        result = r;
+        ++cDone;
+    }
+};
+
+// The job of a case-sensitive scan from row 0 under UTF-8.
+ScanJob PublicJob(const char* pszText, BOOL fRegExp) {
+    ScanJob job;
+    job.strTarget = pszText;
+    job.fRegExp = fRegExp;
+    job.fCaseSensitive = TRUE;
+    job.ulCodePage = 1208;
+    return job;
+}
+
 class ScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,8 +69,8 @@ protected:
         return path;
     }
     static void Open(const std::string& path, bool fWait = true) {
-        ULONGLONG ul = 0;
-        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
+        ULONGLONG ull = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ull), 0);
         for (int i = 0; fWait && i < 20000; ++i) {
             BOOL f = FALSE;
             ULONG w;
@@ -55,10 +80,10 @@ protected:
             DosSleep(1);
         }
     }
-    static std::unique_ptr<ScanJob> Job(const char* pszText, ULONG ulStart, BOOL fReverse = FALSE,
+    static std::unique_ptr<ScanRun> Job(const char* pszText, ULONG ulStart, BOOL fReverse = FALSE,
                                         BOOL fRegExp = FALSE, BOOL fCase = TRUE) {
-        auto pJob = std::make_unique<ScanJob>();
-        ScanJob& job = *pJob;
+        auto pJob = std::make_unique<ScanRun>();
+        ScanRun& job = *pJob;
         std::shared_ptr<REGEXP> sp;
         if (fRegExp)
             sp = std::shared_ptr<REGEXP>(RegCompile(pszText), RegRelease);
@@ -96,7 +121,7 @@ TEST_F(ScanTest, StartRowAndDirection) {
     };
     for (const Case& c : aCases) {
         auto pOwned = Job("hit", c.ulStart, c.fReverse);
-        ScanJob& job = *pOwned;
+        ScanRun& job = *pOwned;
         RunScan(job);
         EXPECT_EQ(job.fFound, c.fFound) << c.ulStart << (c.fReverse ? " reverse" : "");
         if (c.fFound) {
@@ -105,7 +130,7 @@ TEST_F(ScanTest, StartRowAndDirection) {
         }
     }
     auto pOwnedJobNone = Job("hit", 0);
-    ScanJob& jobNone = *pOwnedJobNone;
+    ScanRun& jobNone = *pOwnedJobNone;
     jobNone.fNothingLeft = TRUE;
     RunScan(jobNone);
     EXPECT_FALSE(jobNone.fFound);
@@ -117,7 +142,7 @@ TEST_F(ScanTest, LongRowsAreSearchedWhole) {
                     std::string(2000, 'y') + "needle\nlast\n";
     Open(Write(s));
     auto pOwnedJob = Job("needle", 0);
-    ScanJob& job = *pOwnedJob;
+    ScanRun& job = *pOwnedJob;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
     EXPECT_EQ(job.ullRow, 1u);
@@ -204,21 +229,24 @@ TEST_F(ScanTest, RowsLongerThanAWindowAreSearchedInWindows) {
     EXPECT_LT(ResidentBytes() - cbBefore, 256ll << 20) << "the row is read a window at a time";
     // A pattern slow to test (each window takes it to its limit): the scan
     // stops inside the row once cancelled, and the thread ends.
-    std::shared_ptr<ScanJob> spJob(Job("\\x00{1,40}\\x00[\\x02\\x03]", 0, FALSE, TRUE).release());
-    ASSERT_TRUE(StartScan(spJob, NULLHANDLE));
+    auto spSink = std::make_shared<RecordingSink>();
+    auto spControl = StartScan(PublicJob("\\x00{1,40}\\x00[\\x02\\x03]", TRUE), spSink);
+    ASSERT_TRUE(spControl);
     DosSleep(20);
-    spJob->fCancel.store(true);
+    spControl->Cancel();
     for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i)
         DosSleep(1);
     EXPECT_EQ(ScanThreadsRunning(), 0u);
-    EXPECT_FALSE(spJob->fFound);
+    EXPECT_TRUE(spControl->Ended());
+    EXPECT_EQ(spSink->cDone.load(), 1);
+    EXPECT_FALSE(spSink->result.fFound);
 }
 
 TEST_F(ScanTest, RowsInTheNumberedAndHexViews) {
     Open(Write(TenRows()));
     SetViewMode(VIEW_LINENUM);
     auto pOwnedJob = Job("8: ", 0);
-    ScanJob& job = *pOwnedJob;
+    ScanRun& job = *pOwnedJob;
     job.lMode = VIEW_LINENUM;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
@@ -227,7 +255,7 @@ TEST_F(ScanTest, RowsInTheNumberedAndHexViews) {
 
     SetViewMode(VIEW_HEX);
     auto pOwnedJobHex = Job("68 69 74", 0);
-    ScanJob& jobHex = *pOwnedJobHex;  // "hit" as hex pairs
+    ScanRun& jobHex = *pOwnedJobHex;  // "hit" as hex pairs
     jobHex.lMode = VIEW_HEX;
     RunScan(jobHex);
     ASSERT_TRUE(jobHex.fFound);
@@ -241,7 +269,7 @@ TEST_F(ScanTest, RowsBeyond65536) {
     s += "target\n";
     Open(Write(s));
     auto pOwnedJob = Job("target", 0);
-    ScanJob& job = *pOwnedJob;
+    ScanRun& job = *pOwnedJob;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
     EXPECT_EQ(job.ullRow, 70000u);
@@ -257,7 +285,7 @@ TEST_F(ScanTest, CatastrophicPatternEndsAndIsReported) {
         s += std::string(30, 'a') + "!\n";
     Open(Write(s));
     auto pOwnedJob = Job("^(a+)+$", 0, FALSE, TRUE);
-    ScanJob& job = *pOwnedJob;
+    ScanRun& job = *pOwnedJob;
     RunScan(job);
     EXPECT_FALSE(job.fFound);
     EXPECT_TRUE(job.fLimitHit);
@@ -279,7 +307,7 @@ TEST_F(ScanTest, ScanOfAFileStillLoadingHurriesTheReader) {
     QueryDocExtent(&r, &w, &fComplete);
     EXPECT_FALSE(fComplete);
     auto pOwnedJob = Job("the end", 0);
-    ScanJob& job = *pOwnedJob;
+    ScanRun& job = *pOwnedJob;
     RunScan(job);
     ASSERT_TRUE(job.fFound);
     EXPECT_EQ(job.ullRow, (8u << 20) / 64);
@@ -287,21 +315,25 @@ TEST_F(ScanTest, ScanOfAFileStillLoadingHurriesTheReader) {
     EXPECT_FALSE(ReaderHurried());
 }
 
-TEST_F(ScanTest, CancelledScanStopsBeforeItsNextRowAndPostsNothing) {
+TEST_F(ScanTest, CancelledScanStopsBeforeItsNextRowAndReportsNoHit) {
     std::string s;
     for (int i = 0; i < 60000; ++i)
         s += std::string(500, 'q') + "\n";
     Open(Write(s));
-    std::shared_ptr<ScanJob> spJob(Job("(q+)+z", 0, FALSE, TRUE).release());
-    ASSERT_TRUE(StartScan(spJob, NULLHANDLE));
+    auto spSink = std::make_shared<RecordingSink>();
+    auto spControl = StartScan(PublicJob("(q+)+z", TRUE), spSink);
+    ASSERT_TRUE(spControl);
     DosSleep(20);
-    spJob->fCancel.store(true);
-    // Nothing waits for it, but it ends at once.
+    spControl->Cancel();
+    // Nothing waits for it, but it ends at once, and tells its sink so
+    // once, with no hit.
     for (int i = 0; i < 5000 && ScanThreadsRunning(); ++i)
         DosSleep(1);
     EXPECT_EQ(ScanThreadsRunning(), 0u);
-    EXPECT_TRUE(spJob->fDone.load());
-    EXPECT_FALSE(spJob->fFound);
+    EXPECT_TRUE(spControl->Ended());
+    EXPECT_EQ(spSink->cDone.load(), 1);
+    EXPECT_FALSE(spSink->result.fFound);
+    EXPECT_EQ(spSink->cHits.load(), 0);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // ends the scan (with a hit, or at the end) gives the answer. A worker
 // leaves its stretch once an earlier one has ended the scan, so the work
 // past the answer is at most a run of rows per worker.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,7 +28,7 @@ struct Slot {
 };
 
 struct Shared {
-    ScanJob* pJob = nullptr;
+    ScanRun* pJob = nullptr;
     ULONGLONG cRows = 0;
     ULONGLONG cPerStretch = 1;
     ULONG cStretches = 0;
@@ -45,7 +45,7 @@ struct Shared {
 
 // The first row of stretch i and its bound (its last row in scan order).
 void StretchRows(const Shared& sh, ULONG i, ULONGLONG* pullFrom, ULONGLONG* pullBound) {
-    const ScanJob& job = *sh.pJob;
+    const ScanRun& job = *sh.pJob;
     const ULONGLONG cOff = i * sh.cPerStretch;
     const bool fLast = i + 1 == sh.cStretches;
     if (job.fReverse) {
@@ -59,7 +59,7 @@ void StretchRows(const Shared& sh, ULONG i, ULONGLONG* pullFrom, ULONGLONG* pull
 }
 
 void Worker(Shared& sh, SearchTarget& tgt) {
-    ScanJob& job = *sh.pJob;
+    ScanRun& job = *sh.pJob;
     // Each worker its own matcher and plan: their buffers and compiled
     // records serve one match at a time.
     RowMatcher matcher(tgt, job.ulCodePage, job.lMode);
@@ -100,7 +100,7 @@ void SetScanThreads(ULONG cWorkers, ULONGLONG cbStretch) {
     cbStretchSet.store(cbStretch);
 }
 
-bool RunScanThreaded(ScanJob& job) {
+bool RunScanThreaded(ScanRun& job) {
     ULONG cWorkers = cWorkersSet.load();
     if (cWorkers == 0)
         cWorkers = std::min(C_WORKERS_DEFAULT, std::max(1u, std::thread::hardware_concurrency()));

@@ -4,12 +4,8 @@
 // characters they stand for (a tab is a tab, NUL is U+0000), so that
 // patterns such as \s and \t still mean what they say; asked for, the
 // characters the screen draws instead (what a copy gives).
-#include "platform/pmgpi/codepages_internal.h"
-#include "platform/pmgpi/pmgpi.h"
-#include "platform/pmgpi/gpi_font.h"
-
-#include <QChar>
-#include <QString>
+#include "platform/codepage/codepage.h"
+#include "platform/codepage/codepage_for_platform.h"
 
 #include <array>
 #include <map>
@@ -82,18 +78,25 @@ template <class Out>
 void Decode(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, Out fnOut) {
     if (fl & CPD_SHOWN) {
         // The very characters the screen draws, from the painter's own
-        // decoding.
+        // display table.
         const bool fSingle = ulCodePage == CP_UTF8 && (fl & CPD_SINGLEBYTE);
         const unsigned uShownCp = !fSingle && kv::gpi::IsSupportedCodePage(ulCodePage)
                                       ? static_cast<unsigned>(ulCodePage)
                                       : 850u;
-        QString str;
-        kv::gpi::DecodeForDisplay(uShownCp, pb, cb, str);
-        for (qsizetype i = 0; i < str.size(); ++i) {
-            char32_t ch = str[i].unicode();
-            if (str[i].isHighSurrogate() && i + 1 < str.size() && str[i + 1].isLowSurrogate()) {
-                ch = QChar::surrogateToUcs4(str[i], str[i + 1]);
+        const char16_t* pShown = kv::gpi::DisplayTable(uShownCp);
+        for (ULONG i = 0; i < cb;) {
+            char32_t ch = 0;
+            const ULONG n = uShownCp == CP_UTF8 && pb[i] >= 0x80
+                                ? static_cast<ULONG>(kv::gpi::Utf8Sequence(pb + i, cb - i, ch))
+                                : 0;
+            if (n <= 1) {
+                // ASCII and bytes that are not valid UTF-8: as in code page 850.
+                ch = pShown[pb[i]];
                 ++i;
+            } else {
+                if (ch < 0x10000)
+                    ch = kv::gpi::ShowControl(static_cast<char16_t>(ch));
+                i += n;
             }
             const CharOf c = Encode(ch);
             fnOut(c.ch, c.ach, c.cb);
@@ -145,21 +148,9 @@ ULONG GpiDecodeCpToUtf32(ULONG ulCodePage, const UCHAR* pb, ULONG cb, ULONG fl, 
     return cch;
 }
 
-LONG GpiQueryCharCells(ULONG ulChar) {
-    return kv::gpi::IsWideForCells(static_cast<char32_t>(ulChar)) ? 2 : 1;
-}
-
 BOOL GpiCpKeepsAscii(ULONG ulCodePage) {
     if (ulCodePage == CP_UTF8)
         return TRUE;
     const RawCodePage* p = kv::gpi::FindRawCodePage(ulCodePage);
     return p && p->fPc ? TRUE : FALSE;
-}
-
-ULONG GpiFoldCase(ULONG ulChar) {
-    if (ulChar < 0x80)
-        return (ulChar >= 'A' && ulChar <= 'Z') ? ulChar + 32 : ulChar;
-    if (ulChar > 0x10FFFF)
-        return ulChar;
-    return QChar::toCaseFolded(static_cast<char32_t>(ulChar));
 }

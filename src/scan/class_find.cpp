@@ -3,7 +3,7 @@
 // chain's positions are the class words shifted and combined. The class
 // bits come from AVX2 or SSE2 where the processor has them, else from a
 // table; the choice is made once, at the first call.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The scan over runs of rows against the row-by-row scan: the same row and
 // column for every case, and the run path taken where it is meant to be.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ protected:
         return path;
     }
     static void OpenWhole(const std::string& path) {
-        ULONGLONG ul = 0;
-        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
+        ULONGLONG ull = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ull), 0);
         for (int i = 0; i < 20000; ++i) {
             BOOL f = FALSE;
             ULONG w;
@@ -56,17 +56,17 @@ protected:
 
 struct Answer {
     BOOL fFound;
-    ULONGLONG ulRow;
-    ULONGLONG ulColumn;
+    ULONGLONG ullRow;
+    ULONGLONG ullColumn;
     bool operator==(const Answer&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Answer& a) {
     return os << (a.fFound
-                      ? "row " + std::to_string(a.ulRow) + " column " + std::to_string(a.ulColumn)
+                      ? "row " + std::to_string(a.ullRow) + " column " + std::to_string(a.ullColumn)
                       : std::string("not found"));
 }
 
-void MakeJob(ScanJob& job, const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
+void MakeJob(ScanRun& job, const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
              BOOL fReverse, ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
     std::shared_ptr<REGEXP> sp;
     if (fRegExp)
@@ -81,7 +81,7 @@ void MakeJob(ScanJob& job, const std::string& strTarget, BOOL fRegExp, BOOL fCas
 // The scan as it runs.
 Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart, BOOL fReverse,
             ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
     RunScan(job);
     return {job.fFound, job.fFound ? job.ullRow : 0, job.fFound ? job.ullColumn : 0};
@@ -93,7 +93,7 @@ std::optional<Answer> Threaded(const std::string& strTarget, BOOL fRegExp, BOOL 
                                ULONG ulStart, BOOL fReverse, ULONGLONG cbStretch,
                                ViewMode lMode = VIEW_TEXT) {
     SetScanThreads(4, cbStretch);
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, 1208, lMode);
     const bool fThreaded = RunScanThreaded(job);
     SetScanThreads(0, 0);
@@ -105,7 +105,7 @@ std::optional<Answer> Threaded(const std::string& strTarget, BOOL fRegExp, BOOL 
 // Row by row, each row fetched and tested on its own.
 Answer RowByRow(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStart,
                 BOOL fReverse, ULONG ulCodePage = 1208, ViewMode lMode = VIEW_TEXT) {
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
     RowMatcher m(job.target, ulCodePage, lMode);
     std::vector<char> buf;
@@ -122,7 +122,7 @@ Answer RowByRow(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ul
 }
 
 BulkPlan::Kind PlanOf(const std::string& strTarget, BOOL fRegExp, BOOL fCase, BOOL fReverse) {
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, strTarget, fRegExp, fCase, 0, fReverse);
     return PlanBulk(job.target, 1208, VIEW_TEXT, fReverse).kind;
 }
@@ -209,15 +209,15 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
         OpenWhole(Write(s));
         const ULONGLONG cRows = DocRows();
         for (const Target& t : kTargets) {
-            for (ULONGLONG ulStart :
+            for (ULONGLONG ullStart :
                  {ULONGLONG(0), ULONGLONG(1), cRows / 3, cRows / 2, cRows - 2, cRows - 1}) {
                 for (BOOL fReverse : {FALSE, TRUE}) {
                     SCOPED_TRACE(::testing::Message()
                                  << "file " << iFile << " target " << t.pszText << " from "
-                                 << ulStart << (fReverse ? " back" : ""));
+                                 << ullStart << (fReverse ? " back" : ""));
                     // Every hit in turn, not only the first: each answer
                     // starts the next scan, as Again does.
-                    for (ULONG r = ulStart, c = 0; c < 12; ++c) {
+                    for (ULONG r = ullStart, c = 0; c < 12; ++c) {
                         const Answer a = RowByRow(t.pszText, t.fRegExp, t.fCase, r, fReverse);
                         ASSERT_EQ(Scan(t.pszText, t.fRegExp, t.fCase, r, fReverse), a);
                         // Stretches of a few rows, of many, and of one run
@@ -231,9 +231,9 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
                                 ASSERT_EQ(*ot, a) << "stretches of " << cbStretch;
                             }
                         }
-                        if (!a.fFound || (fReverse ? a.ulRow == 0 : a.ulRow + 1 >= cRows))
+                        if (!a.fFound || (fReverse ? a.ullRow == 0 : a.ullRow + 1 >= cRows))
                             break;
-                        r = fReverse ? a.ulRow - 1 : a.ulRow + 1;
+                        r = fReverse ? a.ullRow - 1 : a.ullRow + 1;
                     }
                 }
             }
@@ -248,11 +248,11 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
 void SameHitsInTurn(const std::vector<Target>& vTarget, ViewMode lMode) {
     const ULONGLONG cRows = DocRows();
     for (const Target& t : vTarget)
-        for (ULONGLONG ulStart : {ULONGLONG(0), ULONGLONG(1), cRows / 2, cRows - 1})
+        for (ULONGLONG ullStart : {ULONGLONG(0), ULONGLONG(1), cRows / 2, cRows - 1})
             for (BOOL fReverse : {FALSE, TRUE}) {
                 SCOPED_TRACE(::testing::Message()
-                             << t.pszText << " from " << ulStart << (fReverse ? " back" : ""));
-                for (ULONG r = ulStart, c = 0; c < 12; ++c) {
+                             << t.pszText << " from " << ullStart << (fReverse ? " back" : ""));
+                for (ULONG r = ullStart, c = 0; c < 12; ++c) {
                     const Answer a =
                         RowByRow(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, lMode);
                     ASSERT_EQ(Scan(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, lMode), a);
@@ -263,9 +263,9 @@ void SameHitsInTurn(const std::vector<Target>& vTarget, ViewMode lMode) {
                             ASSERT_EQ(*ot, a) << "stretches of " << cbStretch;
                         }
                     }
-                    if (!a.fFound || (fReverse ? a.ulRow == 0 : a.ulRow + 1 >= cRows))
+                    if (!a.fFound || (fReverse ? a.ullRow == 0 : a.ullRow + 1 >= cRows))
                         break;
-                    r = fReverse ? a.ulRow - 1 : a.ulRow + 1;
+                    r = fReverse ? a.ullRow - 1 : a.ullRow + 1;
                 }
             }
 }
@@ -385,7 +385,7 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
         EXPECT_EQ(PlanOf(c.pszText, c.fRegExp, c.fCase, c.fReverse), c.kind);
     }
     // Pages that do not keep ASCII go row by row.
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
     EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_LINENUM, FALSE).kind, BulkPlan::LITERAL);
     EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::NONE);
@@ -573,11 +573,11 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
          "\nend\n";
     const std::string path = Write(s);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ULONGLONG ul = 0;
-    ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
-    ASSERT_EQ(ul, 101u);  // the long row is the last one indexed, cut by the page
+    ULONGLONG ull = 0;
+    ASSERT_EQ(OpenDocument(path.c_str(), 51, &ull), 0);
+    ASSERT_EQ(ull, 101u);  // the long row is the last one indexed, cut by the page
 
-    ScanJob job;
+    ScanRun job;
     MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
     BulkPlan plan = PlanBulk(job.target, 1208, VIEW_TEXT, FALSE);
     std::atomic<bool> fDone{false};
@@ -597,13 +597,13 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
     // And the scan of a loading file finds it with its column.
     StopReader();
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
+    ASSERT_EQ(OpenDocument(path.c_str(), 51, &ull), 0);
     EXPECT_EQ(Scan("XYZZY", FALSE, TRUE, 0, FALSE), (Answer{TRUE, 100, READ_PAGE - 602}));
     // Row by row, in the numbered view, the row is tested whole too.
     SetViewMode(VIEW_LINENUM);
     SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
-    ASSERT_EQ(OpenDocument(path.c_str(), 51, &ul), 0);
-    ScanJob jobNum;
+    ASSERT_EQ(OpenDocument(path.c_str(), 51, &ull), 0);
+    ScanRun jobNum;
     MakeJob(jobNum, "XYZZY", FALSE, TRUE, 0, FALSE);
     jobNum.lMode = VIEW_LINENUM;
     RunScan(jobNum);

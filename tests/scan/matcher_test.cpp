@@ -1,6 +1,6 @@
 // Rows matched as the characters the view shows: code pages, view modes,
 // case, and the byte fast path against the general one.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,13 @@
 // formatter generates is ASCII, the file's own bytes go through the code
 // page. Where the target is ASCII and the page keeps ASCII, the raw bytes
 // give the same answer and are matched directly.
-#include "search/search_internal.h"
+#include "scan/scan_internal.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pmgpi/pmgpi.h"
+#include "platform/codepage/codepage.h"
+#include "platform/utf8cut.h"
 
 namespace {
 
@@ -195,14 +196,14 @@ void RowMatcher::DecodeFolded(const char* pchRow, ULONG cbRow) {
 ULONG RowMatcher::ColumnOfUtf8(const char* pch, ULONG ib) {
     ULONG cch = 0;
     for (ULONG i = 0; i < ib; ++i)
-        if ((static_cast<UCHAR>(pch[i]) & 0xC0) != 0x80)
+        if (!kv::Utf8IsContinuation(static_cast<UCHAR>(pch[i])))
             ++cch;
     return cch;
 }
 
 ULONG RowMatcher::ColumnOfByte(const char* pchRow, ULONG cbRow, ULONG ibMatch) {
-    // One byte is one character except in the file's bytes under 1208.
-    if (m_ulCodePage != 1208 || m_lMode == VIEW_HEX || !HasHighByte(pchRow, ibMatch))
+    // One byte is one character except in the file's bytes under UTF-8.
+    if (m_ulCodePage != CP_UTF8 || m_lMode == VIEW_HEX || !HasHighByte(pchRow, ibMatch))
         return ibMatch;
     DecodeUtf8(pchRow, ibMatch);
     (void)cbRow;
@@ -249,10 +250,10 @@ BOOL RowMatcher::Test(const char* pchRow, ULONG cbRow, PULONG pulColumn, bool fG
         *pulColumn = fFast ? ColumnOfByte(pchRow, cbRow, ib) : ColumnOfUtf8(pch, ib);
         return TRUE;
     }
-    // Case ignored. Under 1208 the Kelvin sign and the long s fold to k and
+    // Case ignored. Under UTF-8 the Kelvin sign and the long s fold to k and
     // s: a row that may hold one takes the general path.
     bool fAsciiOk = fFast;
-    if (fAsciiOk && m_tgt.fFoldHazard && m_ulCodePage == 1208 && m_lMode != VIEW_HEX &&
+    if (fAsciiOk && m_tgt.fFoldHazard && m_ulCodePage == CP_UTF8 && m_lMode != VIEW_HEX &&
         (std::memchr(pchRow, 0xE2, cbRow) || std::memchr(pchRow, 0xC5, cbRow)))
         fAsciiOk = false;
     if (fAsciiOk) {

@@ -1,20 +1,18 @@
-// The scan thread: walks the rows from the start row in the scan's
-// direction, testing each one, and hands its one result to the progress
-// dialog. Each scan has its own job record: a scan that was cancelled stops
-// before its next row and never touches the state of a later scan.
-#include "search/search_internal.h"
+// The scan: walks the rows from the start row in the scan's direction,
+// testing each one, on a thread of its own or the caller's, and hands what
+// it finds to the caller's sink. Each scan has its own run record: a scan
+// that was cancelled stops before its next row and never touches the state
+// of a later scan.
+#include "scan/scan_internal.h"
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "platform/doscalls/doscalls.h"
-#include "platform/pmwin/pmwin.h"
-#include "resources/ids.h"
+#include "platform/utf8cut.h"
 
 namespace {
-
-std::atomic<ULONG> cScansRunning{0};
 
 // The reader reads without its rests while a scan runs: the user waits
 // behind the progress dialog for the rows still to come.
@@ -86,23 +84,22 @@ struct LoadWatch {
     }
 };
 
-// Under 1208 a window starts and ends at a character: the place ib of the
+// Under UTF-8 a window starts and ends at a character: the place ib of the
 // cb bytes at pch moved forward past the bytes that continue one.
 ULONG CharStart(ULONG ulCodePage, const char* pch, ULONG cb, ULONG ib) {
-    if (ulCodePage != 1208)
+    if (ulCodePage != CP_UTF8)
         return ib;
-    for (ULONG k = 0; k < 3 && ib < cb && (static_cast<UCHAR>(pch[ib]) & 0xC0) == 0x80; ++k)
-        ++ib;
-    return ib;
+    const ULONG cbMost = ib < cb ? std::min<ULONG>(3, cb - ib) : 0;
+    return static_cast<ULONG>(kv::Utf8SkipContinuation(pch, ib, cbMost));
 }
 
-// The characters among the cb bytes at pch (bytes, but under 1208).
+// The characters among the cb bytes at pch (bytes, but under UTF-8).
 ULONGLONG CharsIn(ULONG ulCodePage, const char* pch, ULONG cb) {
-    if (ulCodePage != 1208)
+    if (ulCodePage != CP_UTF8)
         return cb;
     ULONG cContinuing = 0;
     for (ULONG i = 0; i < cb; ++i)
-        cContinuing += (static_cast<UCHAR>(pch[i]) & 0xC0) == 0x80 ? 1 : 0;
+        cContinuing += kv::Utf8IsContinuation(static_cast<UCHAR>(pch[i])) ? 1 : 0;
     return cb - cContinuing;
 }
 
@@ -112,14 +109,14 @@ ULONGLONG CharsIn(ULONG ulCodePage, const char* pch, ULONG cb) {
 // for a match that starts in the window and ends beyond it. A cancel is
 // seen between windows.
 RowResult TestLongRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG r,
-                      ULONG ulCodePage, const std::atomic<bool>& fCancel) {
+                      ULONG ulCodePage, const ScanRun& job) {
     const ULONG cbMost = LONG_ROW_WINDOW + 2 * LONG_ROW_OVERLAP;
     if (buf.size() < cbMost)
         buf.resize(cbMost);
     ULONGLONG ib = 0;        // where this window's own bytes start in the row
     ULONGLONG ullChars = 0;  // the row's characters before ib
     for (;;) {
-        if (fCancel.load(std::memory_order_relaxed))
+        if (job.Cancelled())
             return RowResult::STOPPED;
         const ULONG cbContext = static_cast<ULONG>(std::min<ULONGLONG>(ib, LONG_ROW_OVERLAP));
         RowPart rp{};
@@ -131,11 +128,12 @@ RowResult TestLongRow(StretchResult& res, RowMatcher& matcher, std::vector<char>
             return RowResult::NONE;
         const bool fRowEnd = ib - cbContext + cb >= rp.cchRow;
         ULONG cbTest = cb;
-        if (!fRowEnd && ulCodePage == 1208) {
+        if (!fRowEnd && ulCodePage == CP_UTF8) {
             // The window ends before its last character, which may go on
             // past it; the next window holds it whole.
             ULONG ib1 = cb - 1;
-            while (ib1 > cbContext && cb - ib1 < 4 && (static_cast<UCHAR>(buf[ib1]) & 0xC0) == 0x80)
+            while (ib1 > cbContext && cb - ib1 < 4 &&
+                   kv::Utf8IsContinuation(static_cast<UCHAR>(buf[ib1])))
                 --ib1;
             cbTest = ib1;
         }
@@ -159,7 +157,7 @@ RowResult TestLongRow(StretchResult& res, RowMatcher& matcher, std::vector<char>
 }
 
 RowResult TestRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG r,
-                  LoadWatch& lw, const ScanJob& job) {
+                  LoadWatch& lw, const ScanRun& job) {
     ULONG cb = 0;
     // A row that cannot be fetched is the end: past the last row once
     // loading has ended (the forward end follows the growing file), no
@@ -167,7 +165,7 @@ RowResult TestRow(StretchResult& res, RowMatcher& matcher, std::vector<char>& bu
     if (SearchFetchRow(r, buf, &cb, lw.MayBeCut()) != 0)
         return RowResult::END;
     if (cb > buf.size())
-        return TestLongRow(res, matcher, buf, r, job.ulCodePage, job.fCancel);
+        return TestLongRow(res, matcher, buf, r, job.ulCodePage, job);
     ULONG ulColumn = 0;
     if (!matcher.Test(buf.data(), cb, &ulColumn))
         return RowResult::NONE;
@@ -209,22 +207,35 @@ bool PastBound(ULONGLONG ullRow, ULONGLONG ullBound, BOOL fReverse) {
 
 }  // namespace
 
-void NoteExtent(ScanJob& job) {
-    ULONGLONG ulRows = 0;
+void NoteProgress(ScanRun& job) {
+    if (!job.pSink || job.fInProgress.test_and_set(std::memory_order_acquire))
+        return;
+    ScanProgress prog;
+    prog.ullStartRow = job.ullStartRow;
+    prog.ullRowNow = job.ullRowNow.load(std::memory_order_relaxed);
+    prog.ullRowsKnown = job.ullRowsKnown.load(std::memory_order_relaxed);
+    prog.ulReadPermille = job.ulReadPermille.load(std::memory_order_relaxed);
+    job.pSink->Progress(prog);
+    job.fInProgress.clear(std::memory_order_release);
+}
+
+void NoteExtent(ScanRun& job) {
+    ULONGLONG ullRows = 0;
     ULONG ulWidth = 0;
     BOOL fComplete = FALSE;
     ULONGLONG cbRead = 0, cbFile = 0;
-    if (QueryDocExtent(&ulRows, &ulWidth, &fComplete) != 0 || QueryDocBytes(&cbRead, &cbFile) != 0)
+    if (QueryDocExtent(&ullRows, &ulWidth, &fComplete) != 0 || QueryDocBytes(&cbRead, &cbFile) != 0)
         return;
     const ULONG ulPermille =
         fComplete || cbFile == 0
             ? 1000
             : static_cast<ULONG>(std::min<ULONGLONG>(cbRead, cbFile) * 1000 / cbFile);
     job.ulReadPermille.store(ulPermille, std::memory_order_relaxed);
-    job.ullRowsKnown.store(ulRows, std::memory_order_relaxed);
+    job.ullRowsKnown.store(ullRows, std::memory_order_relaxed);
+    NoteProgress(job);
 }
 
-void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
+void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
                  ULONGLONG ullBound, const std::function<bool()>& fnStop,
                  const std::function<bool()>& fnNotes, StretchResult& res) {
     res = StretchResult{};
@@ -241,6 +252,8 @@ void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
         if (++cUntilNote >= 4096) {
             cUntilNote = 0;
             NoteExtent(job);
+        } else {
+            NoteProgress(job);
         }
     };
     // Every exit but a hit and a stop is the end, or the bound reached.
@@ -255,7 +268,7 @@ void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
     };
     for (;;) {
         Note(r);
-        if (job.fCancel.load(std::memory_order_relaxed) || (fnStop && fnStop())) {
+        if (job.Cancelled() || (fnStop && fnStop())) {
             res.fStopped = true;
             return;
         }
@@ -289,7 +302,7 @@ void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
         if (rs.ulResult == SPAN_GIVEUP) {
             for (ULONGLONG ull = fReverse ? rs.ullLast : rs.ullFirst;;) {
                 Note(ull);
-                if (job.fCancel.load(std::memory_order_relaxed)) {
+                if (job.Cancelled()) {
                     res.fStopped = true;
                     return;
                 }
@@ -309,59 +322,128 @@ void ScanStretch(ScanJob& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
     }
 }
 
-void RunScan(ScanJob& job) {
+void RunScan(ScanRun& job) {
     job.fFound = FALSE;
+    job.cHits = 0;
+    // Nothing searched yet: the progress starts at the start row.
+    job.ullRowNow.store(job.ullStartRow, std::memory_order_relaxed);
     NoteExtent(job);
     if (job.fNothingLeft)
         return;
     Hurry hurry;
-    if (RunScanThreaded(job))
+    if (job.want == SCAN_FIRST && RunScanThreaded(job))
         return;
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
     StretchResult res;
-    ScanStretch(job, matcher, plan, job.ullStartRow, job.fReverse ? 0 : ~0ull, nullptr, nullptr,
-                res);
+    const ULONGLONG ullBound = job.fReverse ? 0 : ~0ull;
+    ScanStretch(job, matcher, plan, job.ullStartRow, ullBound, nullptr, nullptr, res);
     job.fFound = res.fFound ? TRUE : FALSE;
     job.ullRow = res.ullRow;
     job.ullColumn = res.ullColumn;
+    // Every hit: on from the row after each one (at most one a row), until
+    // the end, a cancel, or the sink has heard enough.
+    while (job.want != SCAN_FIRST && res.fFound) {
+        ++job.cHits;
+        if (job.want == SCAN_EVERY && job.pSink && !job.pSink->Hit(res.ullRow, res.ullColumn))
+            break;
+        ULONGLONG ullNext = 0;
+        if (!StepRow(ullNext, res.ullRow, job.fReverse))
+            break;
+        ScanStretch(job, matcher, plan, ullNext, ullBound, nullptr, nullptr, res);
+    }
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }
 
+namespace {
+
+std::atomic<ULONG> cScansRunning{0};
+
+// The run of a job: its target prepared, and the compiled record of its
+// own. FALSE when the pattern does not compile.
+bool MakeRun(const ScanJob& job, ScanRun& run) {
+    std::shared_ptr<REGEXP> spCompiled;
+    if (job.fRegExp) {
+        PREGEXP pre = RegCompile(job.strTarget.c_str());
+        if (!pre)
+            return false;
+        spCompiled = std::shared_ptr<REGEXP>(pre, RegRelease);
+    }
+    PrepareTarget(run.target, job.strTarget.c_str(), job.fRegExp, job.fCaseSensitive,
+                  std::move(spCompiled));
+    run.ulCodePage = job.ulCodePage;
+    run.lMode = job.lMode;
+    run.ullStartRow = job.ullStartRow;
+    run.fReverse = job.fReverse;
+    run.fNothingLeft = job.fNothingLeft;
+    run.want = job.want;
+    return true;
+}
+
+// The whole scan of job for sink, Done included.
+void ScanFor(const ScanJob& job, ScanSink& sink, const std::atomic<bool>* pfCancel) {
+    ScanRun run;
+    run.pSink = &sink;
+    if (pfCancel)
+        run.pfCancel = pfCancel;
+    ScanResult result;
+    // A pattern that does not compile matches nothing.
+    if (MakeRun(job, run)) {
+        RunScan(run);
+        result.fFound = run.fFound;
+        result.ullRow = run.ullRow;
+        result.ullColumn = run.ullColumn;
+        result.cHits = run.cHits;
+        result.fLimitHit = run.fLimitHit;
+    }
+    result.fCancelled = run.Cancelled() ? TRUE : FALSE;
+    if (job.want == SCAN_FIRST && result.fFound && !result.fCancelled) {
+        result.cHits = 1;
+        sink.Hit(result.ullRow, result.ullColumn);
+    }
+    if (job.want == SCAN_COUNT)
+        sink.Count(result.cHits);
+    sink.Done(result);
+}
+
+// What a scan thread is handed: its own copy of the job, the sink it holds
+// until Done, and the caller's handle.
+struct ThreadArg {
+    ScanJob job;
+    std::shared_ptr<ScanSink> spSink;
+    std::shared_ptr<ScanControl> spControl;
+};
+
 void ScanThread(PVOID pArg) {
-    std::unique_ptr<std::shared_ptr<ScanJob>> pHolder(static_cast<std::shared_ptr<ScanJob>*>(pArg));
-    ScanJob& job = **pHolder;
-    RunScan(job);
-    // The result is complete before fDone is set (release) and before the
-    // post; the dialog reads it only after both (acquire on fDone). The
-    // thread then simply returns: nothing of it runs after its post that
-    // the main thread relies on.
-    const bool fCancelled = job.fCancel.load();
-    job.fDone.store(true, std::memory_order_release);
-    if (!fCancelled)
-        WinPostMsg(job.hwndDlg, UM_SEARCHDONE, MPFROMSHORT(job.fFound ? 1 : 0),
-                   job.fFound ? MPFROM2SHORT(static_cast<USHORT>(job.ullRow),
-                                             static_cast<USHORT>(job.ullColumn))
-                              : MPVOID);
-    pHolder.reset();
+    std::unique_ptr<ThreadArg> pHeld(static_cast<ThreadArg*>(pArg));
+    ScanFor(pHeld->job, *pHeld->spSink, &pHeld->spControl->m_fCancel);
+    // The sink goes before the scan counts as ended: nothing of the thread
+    // touches it after that.
+    pHeld->spSink.reset();
+    pHeld->spControl->m_fEnded.store(true, std::memory_order_release);
+    pHeld.reset();
     cScansRunning.fetch_sub(1);
+}
+
+}  // namespace
+
+void RunScan(const ScanJob& job, ScanSink& sink, const std::atomic<bool>* pfCancel) {
+    ScanFor(job, sink, pfCancel);
 }
 
 ULONG ScanThreadsRunning() {
     return cScansRunning.load();
 }
 
-// Starts the scan of job for the dialog hwndDlg; FALSE when no thread could
-// be started.
-BOOL StartScan(const std::shared_ptr<ScanJob>& spJob, HWND hwndDlg) {
-    spJob->hwndDlg = hwndDlg;
-    auto* pHolder = new std::shared_ptr<ScanJob>(spJob);
+std::shared_ptr<ScanControl> StartScan(const ScanJob& job, std::shared_ptr<ScanSink> spSink) {
+    auto spControl = std::make_shared<ScanControl>();
+    auto* pArg = new ThreadArg{job, std::move(spSink), spControl};
     cScansRunning.fetch_add(1);
     TID tid = 0;
-    if (DosCreateThread(&tid, ScanThread, pHolder, CREATE_READY, SCAN_STACK) != NO_ERROR) {
-        delete pHolder;
+    if (DosCreateThread(&tid, ScanThread, pArg, CREATE_READY, SCAN_STACK) != NO_ERROR) {
+        delete pArg;
         cScansRunning.fetch_sub(1);
-        return FALSE;
+        return nullptr;
     }
-    return TRUE;
+    return spControl;
 }

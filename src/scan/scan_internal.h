@@ -1,0 +1,233 @@
+// The scan engine's parts, shared by its files, its tests and the
+// benchmarks: the target and the row matcher, the finders over runs of
+// rows and the plan that picks one, and the scan's stretches.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "platform/pmdef.h"
+#include "platform/regexput/regexput.h"
+#include "scan/scan.h"
+
+// ------------------------------------------------------------- matching
+
+// The target of one scan, prepared once.
+struct SearchTarget {
+    std::string strText;  // UTF-8 as typed
+    BOOL fRegExp = FALSE;
+    BOOL fCaseSensitive = FALSE;
+    std::shared_ptr<REGEXP> spCompiled;  // regular-expression mode only
+    bool fAscii = false;                 // every character of the target is ASCII
+    bool fFoldHazard = false;            // holds k or s: a UTF-8 sign folds to them
+    std::string strLowerAscii;           // fAscii: the target in small letters
+    std::vector<ULONG> vulFolded;        // the target's characters, case-folded
+};
+void PrepareTarget(SearchTarget& tgt, PCSZ pszText, BOOL fRegExp, BOOL fCaseSensitive,
+                   std::shared_ptr<REGEXP> spCompiled);
+
+// The position of the first occurrence of the case-folded target among the
+// cchRow case-folded characters of the row, or -1. NUL is a character.
+LONG FindNoCase(const ULONG* pulRow, ULONG cchRow, const ULONG* pulTarget, ULONG cchTarget);
+// The same over bytes, both ASCII-folded (the fast path).
+LONG FindNoCaseAscii(const char* pchRow, ULONG cbRow, const char* pchLower, ULONG cbTarget);
+
+// Tests formatted rows against a target as the characters the view shows
+// for them; its buffers grow with the longest row and are reused.
+class RowMatcher {
+public:
+    RowMatcher(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode);
+    // TRUE on a match, with its column: characters of the shown row before
+    // it, a tab counting as one. fGeneral: never take the byte fast path.
+    BOOL Test(const char* pchRow, ULONG cbRow, PULONG pulColumn, bool fGeneral = false);
+    // Test for a window of a row too long to be tested whole: the cb bytes
+    // at pch, whose first ibFrom bytes are only context (a match starts at
+    // ibFrom or later) and whose first cbGenerated are the formatter's
+    // prefix (the row's first window only). fRowEnd: the window ends where
+    // the row does. The column counts the characters from ibFrom.
+    BOOL TestWindow(const char* pch, ULONG cb, ULONG ibFrom, ULONG cbGenerated, bool fRowEnd,
+                    PULONG pulColumn);
+    // A test of this matcher gave up at the pattern's limits.
+    bool fLimitHit = false;
+
+private:
+    void FileSpan(const char* pchRow, ULONG cbRow, PULONG pichFile, PULONG pcchFile);
+    // Decodes the row into m_strUtf8 after its first cbKeep bytes.
+    void DecodeUtf8(const char* pchRow, ULONG cbRow, ULONG cbKeep = 0);
+    void DecodeFolded(const char* pchRow, ULONG cbRow);
+    ULONG ColumnOfByte(const char* pchRow, ULONG cbRow, ULONG ibMatch);
+    static ULONG ColumnOfUtf8(const char* pch, ULONG ib);
+
+    const SearchTarget& m_tgt;
+    ULONG m_ulCodePage;
+    ViewMode m_lMode;
+    bool m_fFast;           // the code page keeps ASCII and the target is ASCII
+    std::string m_strUtf8;  // the row decoded, m_cbUtf8 bytes
+    ULONG m_cbUtf8 = 0;
+    std::vector<ULONG> m_vulChars;  // the row decoded and folded, m_cchChars
+    ULONG m_cchChars = 0;
+    // TestWindow: the generated prefix's length in the bytes being tested,
+    // in place of the one read from them; -1 otherwise.
+    LONG m_lFixedSpan = -1;
+};
+
+// The part of a formatted row that is the file's own bytes.
+void SearchFileSpan(ViewMode lMode, const char* pchRow, ULONG cbLength, PULONG pichStart,
+                    PULONG pcchFile);
+
+// ------------------------------------------------------------- many rows at once
+
+// How a scan may search runs of rows (SearchRows) and test only the rows
+// holding a candidate, where that gives the row-by-row answer.
+// A run of byte classes that every match of a pattern holds: position k
+// takes the bytes of class aiPos[k]. Digits, word and space characters
+// also take every byte from 0x80 up (a character beyond ASCII may be one).
+struct ClassChain {
+    enum ClassKind : BYTE { DIGIT, WORD, SPACE, BYTE_ONLY };
+    struct Class {
+        ClassKind kind;
+        BYTE b;  // BYTE_ONLY
+        bool operator==(const Class&) const = default;
+    };
+    static constexpr ULONG kMaxPos = 32;
+    static constexpr ULONG kMaxClasses = 6;
+    Class aClass[kMaxClasses]{};
+    ULONG cClasses = 0;
+    BYTE aiPos[kMaxPos]{};
+    ULONG cPos = 0;
+};
+// The longest useful chain of the pattern, read conservatively; FALSE when
+// none is sure (alternatives at the top, option settings, verbs, ...).
+bool AnalyseClassChain(const std::string& strPattern, ClassChain& chain);
+// The first (fReverse: the last) place in cb bytes where the chain starts.
+const BYTE* FindClassChain(const BYTE* pb, size_t cb, const ClassChain& chain, bool fReverse);
+
+struct BulkPlan {
+    // HEX_COLUMN: the hex view, where strNeedle can only match inside the
+    // character column; its runs are the file's bytes (SearchBytes).
+    enum Kind { NONE, LITERAL, PATTERN, CLASSES, HEX_COLUMN };
+    Kind kind = NONE;
+    std::string strNeedle;  // LITERAL: the bytes (fNoCase: in small letters)
+    bool fNoCase = false;
+    std::shared_ptr<REGEXP> spCompiled;  // PATTERN; CLASSES with fVerify
+    ClassChain chain;                    // CLASSES
+    // CLASSES: the lines around a place the chain starts are run through
+    // the pattern before they count as a candidate.
+    bool fVerify = false;
+};
+// The plan for a scan of tgt in lMode under ulCodePage, fReverse or not.
+BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse);
+// Read conservatively: the longest run of plain ASCII characters that every
+// match of the pattern holds ("" when none is sure), and whether a run over
+// many rows finds a candidate in or before every row the pattern matches.
+void AnalysePattern(const std::string& strPattern, std::string& strLiteral, bool& fSpanSafe);
+// The first (fReverse: the last) place in cb bytes where the cbN bytes of
+// the needle occur; fNoCase: the needle is in small letters and ASCII
+// capitals in the bytes match them.
+const BYTE* FindLiteral(const BYTE* pb, size_t cb, const BYTE* pN, size_t cbN, bool fNoCase,
+                        bool fReverse);
+// Whether any of the cb bytes at pb is 0x80 or above.
+bool HasHighByteSpan(const BYTE* pb, size_t cb);
+// The span finder of SearchRows for a BulkPlan (pv).
+ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHit);
+// The byte finder of SearchBytes for a HEX_COLUMN plan (pv): the needle
+// whole inside one hex row of 16 bytes.
+ULONG FindInHexBytes(const BYTE* pb, ULONG cb, ULONGLONG ibBase, BOOL fReverse, PVOID pv,
+                     PULONG pibHit);
+// Bytes a scan hands the finder at a time: a cancel is seen between them.
+#define SCAN_SPAN (256 * 1024)
+// A row longer than LONG_ROW bytes is tested in windows of LONG_ROW_WINDOW
+// bytes, each with LONG_ROW_OVERLAP bytes of the row before it (context:
+// lookbehind, \b) and after it (a match that starts in the window and ends
+// beyond it); a cancel is seen between windows. A match longer than the
+// overlap is tested against the row cut at the window's end: $ does not
+// match at the cut, but a pattern that can match a shorter text there is
+// found (its start is a place the row matches the shorter text).
+#define LONG_ROW         (4ul << 20)
+#define LONG_ROW_WINDOW  (4ul << 20)
+#define LONG_ROW_OVERLAP (64ul << 10)
+
+// ------------------------------------------------------------- the scan
+
+// One scan as the engine runs it: the job's target prepared, its cancel
+// flag and its result. Its maker reads the result only after the scan; the
+// scan writes only here and to its sink.
+struct ScanRun {
+    SearchTarget target;
+    ULONG ulCodePage = 850;
+    ViewMode lMode = VIEW_TEXT;
+    ULONGLONG ullStartRow = 0;
+    BOOL fReverse = FALSE;
+    BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0
+    ScanWant want = SCAN_FIRST;
+    ScanSink* pSink = nullptr;  // may be null (tests, benchmarks)
+    std::atomic<bool> fCancel{false};
+    // The flag the scan looks at: fCancel unless its caller gives one.
+    const std::atomic<bool>* pfCancel = &fCancel;
+    bool Cancelled() const { return pfCancel->load(std::memory_order_relaxed); }
+    // The row the scan has come to; the scan writes it as it goes, nothing
+    // waits for it.
+    std::atomic<ULONGLONG> ullRowNow{0};
+    // The rows indexed and the share of the file read (per mille), as the
+    // scan last asked the document: a reader of the progress never waits
+    // for its lock, which a scan may hold for a long run of rows.
+    std::atomic<ULONGLONG> ullRowsKnown{0};
+    std::atomic<ULONG> ulReadPermille{0};
+    // Set while a call of the sink's Progress runs: the threaded scan's
+    // workers call it one at a time, and skip a note rather than wait.
+    std::atomic_flag fInProgress = ATOMIC_FLAG_INIT;
+    BOOL fFound = FALSE;
+    ULONGLONG ullRow = 0;
+    ULONGLONG ullColumn = 0;
+    ULONGLONG cHits = 0;  // SCAN_EVERY, SCAN_COUNT
+    BOOL fLimitHit = FALSE;
+};
+
+// What one stretch of a scan came to: a hit, the end (no row beyond, or
+// the document failed), a stop (cancelled, or fnStop), or none of these
+// when it tested every row up to its bound.
+struct StretchResult {
+    bool fFound = false;
+    bool fEnd = false;
+    bool fStopped = false;
+    ULONGLONG ullRow = 0;
+    ULONGLONG ullColumn = 0;
+};
+// Tests the rows of job's mode from ullFrom in job's direction until a hit,
+// the end, a stop, or once every row up to ullBound (inclusive; ~0 forward
+// or 0 back: no bound) is tested. A run of rows may take it past the
+// bound: a hit found there is still the first one after ullFrom.
+// fnStop (may be empty) is asked before each run of rows; the progress is
+// noted in job while fnNotes (empty: always) says so.
+void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
+                 ULONGLONG ullBound, const std::function<bool()>& fnStop,
+                 const std::function<bool()>& fnNotes, StretchResult& res);
+// The scan of a loaded file over a few threads, each taking the next
+// stretch of rows, the first stretch in scan order that ends the scan
+// giving the answer: exactly the answer of a scan on one thread. FALSE
+// (nothing done) where it does not pay: rows tested one by one, a file
+// still loading, a file of one stretch, one core.
+bool RunScanThreaded(ScanRun& job);
+// The scan's body on the calling thread: SCAN_FIRST leaves its one result
+// in job, the others also call job's sink for each hit. Neither calls Done.
+void RunScan(ScanRun& job);
+// The stack a scan thread asks for: decoding buffers live on the heap, but
+// the window layer, PCRE2's interpreter and its JIT's setup need room.
+#define SCAN_STACK (256 * 1024)
+
+// The row access of the search: row ullRow of the current mode, whole,
+// into buf (grown as needed); 0 or DOC_FAILED. A row longer than LONG_ROW
+// is not fetched whole: *pcbLength is then more than buf holds (its length,
+// at most 0xFFFFFFFF), and the row is to be read in parts. fWhole: a row the reader
+// has read only part of is waited for until it is whole.
+USHORT SearchFetchRow(ULONGLONG ullRow, std::vector<char>& buf, PULONG pcbLength,
+                      bool fWhole = true);
+
+// The scan's look at the document for its progress.
+void NoteExtent(ScanRun& job);
+// Tells job's sink how far the scan has come (one call at a time).
+void NoteProgress(ScanRun& job);
