@@ -40,11 +40,15 @@ bool NeedsTopRowField(ULONGLONG ullTopRow) {
 // The record-format field, for files whose format is not the default.
 constexpr ULONG kRecFormatField = sizeof(FileListField) + sizeof(ULONG);
 
+// The wrapped view's place inside the top row, when it is not its start.
+constexpr ULONG kTopSubField = sizeof(FileListField) + sizeof(ULONGLONG);
+
 ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0,
-                ULONG ulCodePage = 0) {
+                ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0) {
     const std::size_t cbTail = (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) +
                                (ulRecFormat != 0 ? kRecFormatField : 0) +
-                               (ulCodePage != 0 ? kRecFormatField : 0);
+                               (ulCodePage != 0 ? kRecFormatField : 0) +
+                               (ullTopSub != 0 ? kTopSubField : 0);
     return static_cast<ULONG>((kEntryHeader + cchPath + 1 + cbTail + 3) & ~std::size_t{3});
 }
 
@@ -53,10 +57,11 @@ ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0,
 // beginning" as it always did. pbTail to pbEnd is the rest of the entry
 // after the path's terminator.
 ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE* pbEnd,
-                       PULONG pulRecFormat, PULONG pulCodePage) {
+                       PULONG pulRecFormat, PULONG pulCodePage, ULONGLONG* pullTopSub) {
     ULONGLONG ullTopRow = head.ulTopRow == FLT_TOPROW_FAR ? ~0ull : head.ulTopRow;
     *pulRecFormat = 0;
     *pulCodePage = 0;
+    *pullTopSub = 0;
     while (pbEnd - pbTail >= static_cast<std::ptrdiff_t>(sizeof(FileListField))) {
         FileListField field{};
         std::memcpy(&field, pbTail, sizeof field);
@@ -71,6 +76,8 @@ ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE
             std::memcpy(pulRecFormat, pbTail, sizeof(ULONG));
         if (field.bTag == FLT_CODEPAGE && field.cbData == sizeof(ULONG))
             std::memcpy(pulCodePage, pbTail, sizeof(ULONG));
+        if (field.bTag == FLT_TOPSUB && field.cbData == sizeof(ULONGLONG))
+            std::memcpy(pullTopSub, pbTail, sizeof(ULONGLONG));
         pbTail += field.cbData;
     }
     return ullTopRow;
@@ -201,8 +208,8 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     std::vector<const HistoryEntry*> entries;
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
-        ULONG cbEntry =
-            EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat, p->ulCodePage);
+        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat,
+                                  p->ulCodePage, p->ullTopSub);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -217,7 +224,7 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const HistoryEntry* p = *it;
         std::size_t cch = std::strlen(p->pszPath);
-        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->ulCodePage);
+        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->ulCodePage, p->ullTopSub);
         const bool fFar = NeedsTopRowField(p->ullTopRow);
         FileListEntry head{};
         head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
@@ -244,6 +251,12 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
             const FileListField field{FLT_CODEPAGE, sizeof(ULONG)};
             std::memcpy(pbTail, &field, sizeof field);
             std::memcpy(pbTail + sizeof field, &p->ulCodePage, sizeof(ULONG));
+            pbTail += kRecFormatField;
+        }
+        if (p->ullTopSub != 0) {
+            const FileListField field{FLT_TOPSUB, sizeof(ULONGLONG)};
+            std::memcpy(pbTail, &field, sizeof field);
+            std::memcpy(pbTail + sizeof field, &p->ullTopSub, sizeof(ULONGLONG));
         }
         ulOffset += cbEntry;
     }
@@ -260,6 +273,7 @@ struct StoredEntry {
     LONG lViewMode;
     ULONG ulRecFormat;
     ULONG ulCodePage;
+    ULONGLONG ullTopSub;
 };
 
 // Calls fn(StoredEntry) for each entry of the record, oldest first.
@@ -287,10 +301,11 @@ void WalkFileList(const BYTE* pbData, ULONG cbData, Fn fn) {
             const BYTE* pbTail = static_cast<const BYTE*>(pEnd) + 1;
             const BYTE* pbEnd = pbData + ulEnd > pbTail ? pbData + ulEnd : pbTail;
             ULONG ulRecFormat = 0, ulCodePage = 0;
+            ULONGLONG ullTopSub = 0;
             const ULONGLONG ullTopRow =
-                StoredTopRow(head, pbTail, pbEnd, &ulRecFormat, &ulCodePage);
+                StoredTopRow(head, pbTail, pbEnd, &ulRecFormat, &ulCodePage, &ullTopSub);
             fn(StoredEntry{pszPath, ullTopRow, head.ulHorzOffset, ValidViewMode(head.lViewMode),
-                           ulRecFormat, ulCodePage});
+                           ulRecFormat, ulCodePage, ullTopSub});
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)
             break;
@@ -306,7 +321,7 @@ bool PathExists(const char* pszPath) {
 // An entry as one string, all its fields in it: two entries are the same
 // entry when their keys are equal.
 std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                     ULONG ulRecFormat, ULONG ulCodePage) {
+                     ULONG ulRecFormat, ULONG ulCodePage, ULONGLONG ullTopSub) {
     std::string strKey(pszPath);
     strKey += '\0';
     auto put = [&](const auto& value) {
@@ -317,12 +332,13 @@ std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffse
     put(lViewMode);
     put(ulRecFormat);
     put(ulCodePage);
+    put(ullTopSub);
     return strKey;
 }
 
 std::string EntryKey(const StoredEntry& e) {
     return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
-                    e.ulCodePage);
+                    e.ulCodePage, e.ullTopSub);
 }
 
 // The entries this instance knows the stored Filelist to hold: those it
@@ -401,7 +417,7 @@ void TakeInOthersEntries() {
     for (auto it = vNew.rbegin(); it != vNew.rend(); ++it)
         if (HistoryEntry* p =
                 HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow, it->ulHorzOffset,
-                                   it->lViewMode, it->ulRecFormat, it->ulCodePage))
+                                   it->lViewMode, it->ulRecFormat, it->ulCodePage, it->ullTopSub))
             pLast = p;
 }
 
@@ -410,8 +426,9 @@ void TakeInOthersEntries() {
 ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
     ULONG cPushed = 0;
     WalkFileList(pbData, cbData, [&](const StoredEntry& e) {
-        if (PathExists(e.pszPath) && HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset,
-                                                 e.lViewMode, e.ulRecFormat, e.ulCodePage))
+        if (PathExists(e.pszPath) &&
+            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
+                        e.ulCodePage, e.ullTopSub))
             ++cPushed;
     });
     return cPushed;

@@ -65,17 +65,17 @@ void ReadBringToTop() {
 }
 
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
-              ULONG ulCodePage) {
+              ULONG ulCodePage, ULONGLONG ullTopSub) {
     if (NotForHistory(pszName))
         return;
-    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ulCodePage);
+    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ulCodePage, ullTopSub);
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
 }
 
 void PushShownFile(PCSZ pszName) {
     PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile),
-             usFileCodePage);
+             usFileCodePage, vs.ullTopSub);
 }
 
 ULONG PackRecordChoice(const RecordChoice& rc) {
@@ -143,10 +143,16 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     return TRUE;
 }
 
-BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode) {
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
+                 ULONGLONG ullTopSub) {
     SetPointer(SPTR_WAIT);
     BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ullTopRow, ulHorzOffset, lMode);
     SetPointer(SPTR_ARROW);
+    // Inside a wrapped line: the paint puts it at the start of its screen row.
+    if (fLoaded && fWrapLines && vs.ullTopRow == ullTopRow && ullTopSub != 0) {
+        vs.ullTopSub = ullTopSub;
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+    }
     return fLoaded;
 }
 
@@ -233,10 +239,12 @@ BOOL OpenStartupFile(HWND hwndClient) {
         ULONG ulHorzOffset = 0;
         LONG lMode = QueryViewMode();
         ULONG ulRecFormat = 0, ulCodePage = 0;
-        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat, &ulCodePage);
+        ULONGLONG ullTopSub = 0;
+        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat, &ulCodePage,
+                   &ullTopSub);
         rcFile = UnpackRecordChoice(ulRecFormat);
         usFileCodePage = static_cast<USHORT>(ulCodePage);
-        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
+        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub);
     }
     return fFileLoaded;
 }

@@ -43,7 +43,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
 // Puts pszName on the previous-file list with the given place and mode (or
 // the view's, PushShownFile), and enables Pick and Previous.
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
-              ULONG ulCodePage = 0);
+              ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0);
 void PushShownFile(PCSZ pszName);
 // Appends the wildcard that makes a directory a file-dialog pattern; FALSE
 // (and pszPath unchanged) when the result would not fit CCHMAXPATH.
@@ -54,6 +54,8 @@ MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Loads szCurrentFile as a file taken back from the list and puts the view
 // at its saved place and mode, whether or not it loaded. The load's result.
-BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode);
+// ullTopSub: with wrapped lines, where in the top row the window begins.
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
+                 ULONGLONG ullTopSub = 0);
 
 MRESULT EXPENTRY LreclDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -44,6 +44,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const LONG lMode = pe->lViewMode;
     const ULONG ulRecFormat = pe->ulRecFormat;
     const USHORT usPage = static_cast<USHORT>(pe->ulCodePage);
+    const ULONGLONG ullTopSub = pe->ullTopSub;
     APIRET rc = NO_ERROR;
     if (const ULONG ids = OpenProblem(szWanted, FALSE, &rc)) {
         TellOpenProblem(hwndClient, szWanted, ids, rc);
@@ -60,7 +61,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     std::strcpy(szCurrentFile, szWanted);
     rcFile = UnpackRecordChoice(ulRecFormat);
     usFileCodePage = usPage;
-    if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode)) {
+    if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub)) {
         // Refused by the loader after all (memory, or a file changed
         // since): the file shown before is taken back at its place.
         const ULONG ids = OpenProblem(szWanted, TRUE, &rc);

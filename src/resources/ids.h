@@ -33,6 +33,8 @@
 #define IDM_VIEW_TEXT    9211
 #define IDM_VIEW_LINENUM 9212
 #define IDM_VIEW_HEX     9213
+// Options > View > Wrap long lines (a check item of the text views).
+#define IDM_WRAP 3400
 // Options > Record format: the formats in RECFM_* order from IDM_RECFM_LINES,
 // then the two variants of the descriptors.
 #define IDM_RECFM         9220

@@ -9,12 +9,15 @@
 
 // The "~View" and "Code~Page" subtrees are the same in both menus and at
 // the same depth (below "~Options"), so one macro writes them for both.
+// clang-format off
 #define OPTIONS_SUBTREE                                                                     \
     {0, IDM_OPTIONS, "~Options", MIS_SUBMENU | MIS_TEXT, 0},                                \
         {1, IDM_VIEW, "~View", MIS_SUBMENU | MIS_TEXT, 0},                                  \
         {2, IDM_VIEW_TEXT, "~Text", MIS_TEXT, MIA_CHECKED},                                 \
         {2, IDM_VIEW_LINENUM, "Text+~Line #s", MIS_TEXT, 0},                                \
-        {2, IDM_VIEW_HEX, "~Hex", MIS_TEXT, 0}, {1, IDM_FONT, "~Font ...", MIS_TEXT, 0},    \
+        {2, IDM_VIEW_HEX, "~Hex", MIS_TEXT, 0}, {2, 0, nullptr, MIS_SEPARATOR, 0},          \
+        {2, IDM_WRAP, "~Wrap long lines", MIS_TEXT, 0},                                     \
+        {1, IDM_FONT, "~Font ...", MIS_TEXT, 0},                                            \
         {1, IDM_COLOR, "~Color ...", MIS_TEXT, 0}, {1, IDM_TABS, "~Tabs ...", MIS_TEXT, 0}, \
         {1, IDM_STATUSLINE, "~Status line", MIS_TEXT, MIA_CHECKED},                         \
         {1, IDM_RECFM, "~Record format", MIS_SUBMENU | MIS_TEXT, 0},                        \
@@ -60,6 +63,7 @@
         {3, IDM_CP_1200, "1200: UTF-16 ~big-endian", MIS_TEXT, 0}, {                        \
         3, IDM_CP_1202, "1202: UTF-16 ~little-endian", MIS_TEXT, 0                          \
     }
+// clang-format on
 
 #define HELP_ITEMS                                                                          \
     {1, IDM_HELP_INDEX, "Help ~index", MIS_TEXT, 0},                                        \

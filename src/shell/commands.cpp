@@ -31,6 +31,8 @@ static void CheckViewItems(HWND hwndMenuWnd) {
     static const USHORT ausViewItems[] = {IDM_VIEW_TEXT, IDM_VIEW_LINENUM, IDM_VIEW_HEX};
     for (USHORT usItem : ausViewItems)
         SetItemAttr(hwndMenuWnd, usItem, MIA_CHECKED, usItem - IDM_VIEW_TEXT == QueryViewMode());
+    SetItemAttr(hwndMenuWnd, IDM_WRAP, MIA_CHECKED, fWrapLines);
+    SetItemAttr(hwndMenuWnd, IDM_WRAP, MIA_DISABLED, QueryViewMode() == VIEW_HEX);
 }
 
 MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {

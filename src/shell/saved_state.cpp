@@ -29,9 +29,11 @@ void ReadSettingsStep(HWND hwndClient) {
     usCodePage = usCp;
     usTabWidth = usTab;
     rcGlobal = UnpackRecordChoice(ReadSettingsRecFormat());
-    fTabStops = (ReadSettingsFlags() & SETF_TABSTOPS) != 0;
+    const ULONG flSettings = ReadSettingsFlags();
+    fTabStops = (flSettings & SETF_TABSTOPS) != 0;
+    fWrapLines = (flSettings & SETF_WRAP) != 0;
     rcFile = rcGlobal;
-    if (ReadSettingsFlags() & SETF_NOSTATUSLINE)
+    if (flSettings & SETF_NOSTATUSLINE)
         ShowStatusLine(FALSE);
     if (fat.usRecordLength != 0) {
         // The face name is used as a C string; a damaged record must not
@@ -66,7 +68,8 @@ MRESULT SaveApplication(HWND hwndClient) {
     BOOL fPushed = FALSE;
     if (*szCurrentFile && !NotForHistory(szCurrentFile))
         fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(),
-                                   PackRecordChoice(rcFile), usFileCodePage);
+                                   PackRecordChoice(rcFile), usFileCodePage,
+                                   fWrapLines ? vs.ullTopSub : 0);
     // The list and the Settings record that gives its length are written
     // under one hold of the profile's lock: another instance's save comes
     // wholly before or after, and takes in what this one wrote.
@@ -77,7 +80,8 @@ MRESULT SaveApplication(HWND hwndClient) {
     const BOOL fWritten =
         WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, SettingsCodePage(),
                       usTabWidth, QueryViewMode(), cbFileList, PackRecordChoice(rcGlobal),
-                      (fTabStops ? SETF_TABSTOPS : 0) | (fStatusLine ? 0 : SETF_NOSTATUSLINE));
+                      (fTabStops ? SETF_TABSTOPS : 0) | (fStatusLine ? 0 : SETF_NOSTATUSLINE) |
+                          (fWrapLines ? SETF_WRAP : 0));
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);
     if (!fWritten)

@@ -49,6 +49,7 @@ USHORT CheckedCodePage() {
 USHORT SettingsCodePage() {
     return usUnicodePage ? usPageBeforeUnicode : usCodePage;
 }
+BOOL fWrapLines = FALSE;
 FATTRS fatLoaded = {};
 FATTRS fatChosen = {};
 USHORT usFontSize = 10;

@@ -52,6 +52,7 @@ extern LONG lBackColor;     // colour index, default CLR_BLACK
 extern USHORT usTabWidth;   // default 8
 extern BOOL fTabStops;      // tabs move to the next multiple of the width; default FALSE
 extern USHORT usCodePage;   // set at creation from the window when no settings
+extern BOOL fWrapLines;     // long lines go on in the rows below (text views); default off
 extern FATTRS fatLoaded;    // the font read from the profile
 extern FATTRS fatChosen;    // the font dialog's working copy; the one saved
 extern USHORT usFontSize;   // tenths of a point, belongs to fatChosen; default 10

@@ -90,6 +90,8 @@ void SetNotes(ULONG flNew) {
 // The view's bottom row is the document's last (or the whole document is
 // in the window), as the view last knew the rows.
 bool AtEnd() {
+    if (WrapActive())
+        return WrapAtEnd();
     const ULONGLONG ullPage = RowsPerWindow();
     return vs.ullRows <= ullPage || vs.ullTopRow >= vs.ullRows - ullPage ||
            (ullEndTop != NO_ROW && vs.ullTopRow == ullEndTop);
@@ -102,6 +104,16 @@ void ShowGrowth(HWND hwnd, bool fWasAtEnd) {
     const ULONGLONG ullOldRows = vs.ullRows;
     const ULONGLONG ullOldTop = vs.ullTopRow;
     RefreshExtent();
+    if (WrapActive()) {
+        // Wrapped, the new end is found among the screen rows.
+        if (fWasAtEnd)
+            WrapShowEnd();
+        SetUpVertBar();
+        SetUpHorzBar();
+        InvalidateAll(hwnd);
+        WinUpdateWindow(hwnd);
+        return;
+    }
     const ULONGLONG ullPage = RowsPerWindow();
     if (fWasAtEnd && vs.ullRows > ullPage)
         vs.ullTopRow = std::max(ullOldTop, vs.ullRows - ullPage);
@@ -246,6 +258,7 @@ BOOL ReloadCommand(HWND hwnd, USHORT usCmd) {
     if (!fFileLoaded)
         return TRUE;
     const bool fWasAtEnd = AtEnd();
+    const ULONGLONG ullTop = vs.ullTopRow, ullSub = vs.ullTopSub;
     if (!Reopen(hwnd, vs.ullTopRow, fWasAtEnd)) {
         // What was shown stays. A file still there that cannot be read
         // (its permissions changed, say) is named in a box with the reason;
@@ -261,6 +274,10 @@ BOOL ReloadCommand(HWND hwnd, USHORT usCmd) {
         SetNotes((flNotes | NOTE_GONE) & ~NOTE_FOLLOWING);
         return TRUE;
     }
+    // Inside a wrapped line the place is kept too (the paint puts it at the
+    // start of its screen row).
+    if (!fWasAtEnd && vs.ullTopRow == ullTop && WrapActive())
+        vs.ullTopSub = ullSub;
     SetNotes(flNotes & ~(NOTE_GONE | NOTE_REOPENED));
     NoteViewPlace(FALSE);
     return TRUE;

@@ -48,6 +48,7 @@ ULONGLONG BudgetFor(ULONGLONG ullTopRow) {
 // The view's state for a document just opened with ullReady lines.
 void TakeDocument(ULONGLONG ullReady) {
     ReleaseLongRowBuffer();
+    ForgetWrapLayout();
     vs.ullRows = ullReady;
     vs.fLoadComplete = FALSE;
     vs.fIndexFullShown = FALSE;

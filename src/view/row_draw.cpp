@@ -187,10 +187,10 @@ PCCH RowBuffer() {
 // costs the measuring up to the window and the window's own characters.
 // ichText as for RowRuns.
 void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
-             LONG cxMargin, LONG ichText) {
+             LONG cxMargin, LONG ichText, LONG xLeft) {
     TextRun aRuns[MAX_RUNS];
     const int cRuns = RowRuns(pch, cch, ichText, aRuns);
-    long long llX = -static_cast<long long>(ulOffset);
+    long long llX = static_cast<long long>(xLeft) - static_cast<long long>(ulOffset);
     BOOL fMeasuring = ulOffset > 0;  // still left of the window
     BOOL fPlaced = FALSE;            // the first piece drawn has set the position
     if (fMeasuring)
@@ -311,11 +311,11 @@ BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart
 // drawn where the whole row puts it: the characters before it are only
 // measured.
 void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
-                 ULONG ichTo, LONG ichText) {
+                 ULONG ichTo, LONG ichText, LONG xLeft) {
     TextRun aRuns[MAX_RUNS];
     const int cRuns = RowRuns(pch, cch, ichText, aRuns);
     ichTo = std::min(ichTo, cch);
-    POINTL ptl = {-static_cast<LONG>(std::min<ULONG>(ulOffset, 0x7FFFFFFF)), y};
+    POINTL ptl = {xLeft - static_cast<LONG>(std::min<ULONG>(ulOffset, 0x7FFFFFFF)), y};
     GpiMove(hps, &ptl);
     ULONG ich = 0;
     for (int iRun = 0; iRun < cRuns && ich < ichTo; ++iRun) {
@@ -334,6 +334,16 @@ void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, UL
             ich += static_cast<ULONG>(cchPiece);
         }
     }
+}
+
+void DrawShownText(HPS hps, LONG x, LONG y, PCCH pch, ULONG cch, LONG ichText, LONG cxMargin) {
+    if (cch > 0)
+        DrawRow(hps, y, pch, cch, 0, std::max<LONG>(vs.cxClient, 0), cxMargin, ichText, x);
+}
+
+void DrawShownTextPart(HPS hps, LONG x, LONG y, PCCH pch, ULONG cch, ULONG ichFrom, ULONG ichTo,
+                       LONG ichText) {
+    DrawRowPart(hps, y, pch, cch, 0, ichFrom, ichTo, ichText, x);
 }
 
 BOOL FetchShownPart(ULONGLONG ullRow, ULONG ichFrom, ULONG cchWant, ShownPart* pPart) {

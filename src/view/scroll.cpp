@@ -142,7 +142,9 @@ void SetScrollBar(HWND hwndBar, ULONGLONG ullTotal, ULONG ulUnit, ULONG ulVisibl
 }
 
 void SetUpVertBar() {
-    SetScrollBar(hwndVScroll, EstimatedRows(), 1, RowsPerWindow(), &vs.ullTopRow, &vs.ullVertMax);
+    // Wrapped, the bar is a map of the lines: any line may be the top one.
+    SetScrollBar(hwndVScroll, EstimatedRows(), 1, WrapActive() ? 1 : RowsPerWindow(), &vs.ullTopRow,
+                 &vs.ullVertMax);
 }
 
 void SetUpHorzBar() {
@@ -150,8 +152,9 @@ void SetUpHorzBar() {
     // Pels stay 32-bit: the widest row of 2^32 - 1 characters is cut there.
     ULONGLONG ullOffset = vs.ulHorzOffset;
     ULONGLONG ullMax = 0;
-    SetScrollBar(hwndHScroll, vs.ulWidth, static_cast<ULONG>(CharPitch()), ulVisible, &ullOffset,
-                 &ullMax);
+    // Wrapped lines leave nothing to scroll sideways.
+    SetScrollBar(hwndHScroll, WrapActive() ? 0 : vs.ulWidth, static_cast<ULONG>(CharPitch()),
+                 ulVisible, &ullOffset, &ullMax);
     vs.ulHorzMax = static_cast<ULONG>(std::min<ULONGLONG>(ullMax, 0xFFFFFFFFull));
     vs.ulHorzOffset = static_cast<ULONG>(std::min<ULONGLONG>(ullOffset, vs.ulHorzMax));
 }
@@ -174,7 +177,8 @@ BOOL ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset) {
         !WaitForViewRows(RowsForTop(ullTopRow)))
         return FALSE;
     vs.ullTopRow = ullTopRow;
-    vs.ulHorzOffset = ulHorzOffset;
+    vs.ullTopSub = 0;
+    vs.ulHorzOffset = WrapActive() ? 0 : ulHorzOffset;
     return TRUE;
 }
 
@@ -194,6 +198,11 @@ BOOL CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
         vs.ullRows = ullRowsNow;
     if (fFileLoaded && QueryViewMode() != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop)))
         return FALSE;
+    if (WrapActive()) {
+        vs.ulHorzOffset = 0;
+        WrapCenterOn(ullRow, ullColumn);
+        return TRUE;
+    }
     const ULONGLONG ullRows = vs.ullRows;
     if (ullRows >= ullPage && ullTop > ullRows - ullPage)
         ullTop = ullRows - ullPage;
@@ -207,6 +216,7 @@ BOOL CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
         ulOffset = static_cast<ULONG>(std::clamp<long long>(llOffset, 0, 0xFFFFFFFFll));
     }
     vs.ullTopRow = ullTop;
+    vs.ullTopSub = 0;
     vs.ulHorzOffset = ulOffset;
     return TRUE;
 }
@@ -256,6 +266,8 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
 
 MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
     RefreshWhileLoading();
+    if (WrapActive())
+        return WrapVScroll(hwnd, mp2);
 
     const ULONGLONG ullTop = vs.ullTopRow;
     const long long llPage = std::max<long long>(1, RowsPerWindow());

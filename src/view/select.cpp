@@ -54,7 +54,9 @@ SelPoint PointAt(HWND hwnd, SHORT x, SHORT y) {
     // Measured in the part of the row the window shows, where it is drawn.
     ShownPart part{};
     long long llX0 = 0;
-    if (FetchShownPartAtWindow(hps, sp.ullRow, &part, &llX0))
+    if (WrapActive())
+        sp = WrapPointAt(hps, x, y);
+    else if (FetchShownPartAtWindow(hps, sp.ullRow, &part, &llX0))
         sp.ib = part.ichFirst + ShownByteAtX(hps, part.pch, part.cch,
                                              static_cast<long long>(x) + vs.ulHorzOffset - llX0,
                                              part.ichText);
@@ -381,7 +383,9 @@ void PaintSelection(HPS hps) {
     GpiSetColor(hps, fBlue ? CLR_BLACK : CLR_WHITE);
     GpiSetBackColor(hps, fBlue ? CLR_CYAN : CLR_DARKBLUE);
     const LongRowPitch lrp = PitchOfLongRows(hps, cxEmInc, cxAveChar);
-    for (unsigned long long r = ullFirst; r < ullEnd; ++r) {
+    if (WrapActive())
+        PaintWrappedSelection(hps, spFrom, spTo, h);
+    for (unsigned long long r = ullFirst; !WrapActive() && r < ullEnd; ++r) {
         // The part of the row the painter drew, where it drew it.
         ShownPart part{};
         long long llX0 = 0;

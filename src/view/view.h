@@ -28,6 +28,9 @@
 struct ViewState {
     BOOL fLoadComplete;   // loading finished, as QueryDocExtent last said
     ULONGLONG ullTopRow;  // row drawn at the top of the client area
+    // With wrapped lines: where in ullTopRow the top screen row starts (a
+    // position of the row as shown); 0 otherwise.
+    ULONGLONG ullTopSub;
     ULONG ulHorzOffset;   // rows shifted left by this many pels
     ULONGLONG ullRows;    // rows of the document in the current mode
     ULONG ulWidth;        // widest row in characters (raised by painting)

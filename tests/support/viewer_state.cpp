@@ -19,6 +19,7 @@ void ResetSettings() {
     rcGlobal = RecordChoice{};
     usCodePage = 0;
     SetViewMode(VIEW_TEXT);
+    fWrapLines = FALSE;
     fatLoaded = FATTRS{};
     fatChosen = FATTRS{};
     usFontSize = 10;
