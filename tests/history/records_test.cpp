@@ -131,6 +131,44 @@ TEST_F(RecordsTest, VanishedPathsAreDropped) {
     EXPECT_TRUE(HistoryIsEmpty());
 }
 
+// Every tail field an entry may carry comes back from the stored list with
+// its own tag, alone and beside the others: the record format, a far top
+// row, the file's code page and the place inside a wrapped top row.
+TEST_F(RecordsTest, TailFieldsComeBackEachByItsOwnTag) {
+    struct Case {
+        const char* name;
+        ULONGLONG ullTop;
+        ULONG ulRecFormat, ulCodePage;
+        ULONGLONG ullTopSub;
+    };
+    const Case aCases[] = {
+        {"page", 7, 0, 1252, 0},
+        {"sub", 7, 0, 0, 0x123456789ull},
+        {"page_and_sub", 7, 0, 1202, 40},
+        {"all", 0x1'0000'0005ull, REC_WORD(2, 0, 80), 37, 99},
+    };
+    for (const Case& c : aCases)
+        Touch(c.name);
+    for (const Case& c : aCases)
+        ASSERT_TRUE(HistoryPush(c.name, c.ullTop, 0, 0, c.ulRecFormat, c.ulCodePage, c.ullTopSub));
+    const ULONG cb = WriteFileList();
+    ASSERT_GT(cb, 0u);
+    HistoryClear();
+    ASSERT_EQ(ReadFileList(cb), 4u);
+    for (auto it = std::rbegin(aCases); it != std::rend(aCases); ++it) {
+        char sz[CCHMAXPATH] = "";
+        ULONGLONG ullTop = 0, ullTopSub = 0;
+        ULONG ulHorz = 0, ulRecFormat = 0, ulCodePage = 0;
+        LONG lMode = 0;
+        HistoryPop(sz, &ullTop, &ulHorz, &lMode, &ulRecFormat, &ulCodePage, &ullTopSub);
+        EXPECT_EQ(fs::path(sz).filename(), it->name);
+        EXPECT_EQ(ullTop, it->ullTop) << it->name;
+        EXPECT_EQ(ulRecFormat, it->ulRecFormat) << it->name;
+        EXPECT_EQ(ulCodePage, it->ulCodePage) << it->name;
+        EXPECT_EQ(ullTopSub, it->ullTopSub) << it->name;
+    }
+}
+
 // Damaged records are read as far as they are sound and never past the
 // bytes the profile returned.
 TEST_F(RecordsTest, DamagedFileListIsReadSafely) {
