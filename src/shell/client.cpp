@@ -4,6 +4,7 @@
 
 #include "appearance/appearance.h"
 #include "document/document.h"
+#include "filter/filter.h"
 #include "history/history.h"
 #include "open/open.h"
 #include "platform/helpmgr/helpmgr.h"
@@ -58,8 +59,11 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return ViewHScroll(hwnd, mp1, mp2);
     case WM_CHAR:
         return ViewChar(hwnd, mp1, mp2);
-    case WM_TIMER:
-        return ViewTimer(hwnd, mp1, mp2);
+    case WM_TIMER: {
+        const MRESULT mr = ViewTimer(hwnd, mp1, mp2);
+        FilterDocumentChanged();
+        return mr;
+    }
     case WM_BUTTON1DOWN:
         return ViewButton1Down(hwnd, mp1, mp2);
     case WM_BUTTON1DBLCLK:
@@ -73,8 +77,11 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return SaveApplication(hwnd);
     case UM_FONTCHANGED:
         return FontChanged(hwnd);
-    case UM_FILECHANGED:
-        return ViewFileChanged(hwnd);
+    case UM_FILECHANGED: {
+        const MRESULT mr = ViewFileChanged(hwnd);
+        FilterDocumentChanged();
+        return mr;
+    }
 
     case HM_ERROR:
     case HM_QUERY_KEYS_HELP:
@@ -153,6 +160,7 @@ MRESULT CreateClient(HWND hwnd) {
 
 MRESULT DestroyClient(HWND) {
     FreePopupMenu();
+    CloseFilterWindows();
     UnwatchShownFile();
     // The reader thread may still be reading: the document is freed once it
     // has stopped. A read that does not come back (a slow or hung file

@@ -157,5 +157,8 @@ void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG c
 void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
                  ULONG ichTo, LONG ichText);
 
+// Another document is shown: ShownDocumentSerial counts on (shown_row.cpp).
+void NoteNewDocument();
+
 // The selection drawn over the painted rows (select.cpp).
 void PaintSelection(HPS hps);
