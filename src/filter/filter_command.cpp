@@ -30,15 +30,18 @@ BOOL FilterCommand(HWND hwndMainClient, USHORT usCmd) {
 
 void FilterShowRow(FilterWindow* pfw, ULONGLONG ullRow) {
     // A row beyond the rows read is waited for; given up, the view stays.
+    // The window is served meanwhile and may have been closed.
+    const HWND hwndList = pfw->hwndClient;
     if (!CenterOnRow(ullRow, 0))
         return;
+    pfw = FilterWindowOf(hwndList);
     ullHitRow = ullRow;
     ullHitColumn = 0;
     fHitMarked = TRUE;
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     // The list follows: its cursor on the row shown.
-    const ULONGLONG i = pfw->list.LowerBound(ullRow);
-    if (i < pfw->list.Count() && pfw->list.At(i) == ullRow)
+    const ULONGLONG i = pfw ? pfw->list.LowerBound(ullRow) : 0;
+    if (pfw && i < pfw->list.Count() && pfw->list.At(i) == ullRow)
         MoveFilterCursor(pfw, i);
     for (FilterWindow* p : FilterWindows())
         WinInvalidateRect(p->hwndClient, nullptr, TRUE);

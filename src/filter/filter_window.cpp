@@ -260,7 +260,9 @@ void ShowChosen(FilterWindow* pfw) {
 
 void Refine(FilterWindow* pfw) {
     FilterRequest req = pfw->req;
-    if (!RunFilterDialog(hwndClient, &req))
+    const HWND hwndList = pfw->hwndClient;
+    // The source may have been closed while the dialog was up.
+    if (!RunFilterDialog(hwndClient, &req) || FilterWindowOf(hwndList) != pfw)
         return;
     OpenFilterWindow(hwndClient, req, pfw);
 }

@@ -5,6 +5,13 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/pmwin/win_for_platform.h"
+
 namespace {
 
 // 200 rows "line N"; "word" in rows 10 and 150, "Word" in row 120.
@@ -240,6 +247,50 @@ TEST_F(FilterWindowTest, KeysMoveInTheListAndEscStopsThenCloses) {
     Key(pfw->hwndClient, VK_ESC);  // the scan has ended: Esc closes
     WinProcessPending(hab);
     EXPECT_TRUE(FilterWindows().empty());
+}
+
+}  // namespace
+
+namespace {
+
+QImage Grab(HWND hwnd) {
+    WinUpdateWindow(hwnd);
+    QWidget* pw = WinInternalWidget(hwnd);
+    QWidget* pTop = pw->window();
+    const QPoint pt = pw->mapTo(pTop, QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(pTop->winId(), pt.x(), pt.y(), pw->width(), pw->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(FilterWindowTest, RowsAreDrawnAsTheMainViewDrawsThem) {
+    // Tabs, characters beyond ASCII and a line number column: the filter's
+    // row is the main view's row, pel for pel. The rows between hang
+    // nothing below their line into the next one.
+    std::string s;
+    for (int i = 0; i < 40; ++i)
+        s += (i % 4 == 1 ? "k\tcafé ½ " : "other ") + std::to_string(i) + "\n";
+    StartOn(WriteFile(s));
+    FilterWindow* pfw = FilterBy({"k"});
+    ASSERT_NE(pfw, nullptr);
+    ASSERT_GE(pfw->list.Count(), 3u);
+    WinSetWindowPos(pfw->hwndFrame, NULLHANDLE, 30, 30, 600, 300, SWP_MOVE | SWP_SIZE);
+    const QImage imgMain = Grab(hwndClient);
+    const QImage imgRows = Grab(WinWindowFromID(pfw->hwndClient, 1));
+    // Entry 1 (row 5): neither the cursor's nor a hit's.
+    const int h = vs.cyRow;
+    const int yMain = static_cast<int>(5 - vs.ullTopRow) * h, yRows = 1 * h;
+    const int cx = std::min(imgMain.width(), imgRows.width()) - 2;
+    int cDiffer = 0, cInk = 0;
+    const QRgb rgbBack = imgMain.pixel(imgMain.width() - 2, yMain + h / 2);
+    for (int y = 0; y < h - 1; ++y)
+        for (int x = 0; x < cx; ++x) {
+            cDiffer += imgMain.pixel(x, yMain + y) != imgRows.pixel(x, yRows + y);
+            cInk += imgMain.pixel(x, yMain + y) != rgbBack;
+        }
+    EXPECT_GT(cInk, 0);
+    EXPECT_EQ(cDiffer, 0);
 }
 
 }  // namespace
