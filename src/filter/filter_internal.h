@@ -59,6 +59,7 @@ struct FilterWindow {
     FilterWindow* pParent = nullptr;  // a refined filter's source, or none
     // The rows that match, ascending; only the window's thread touches it.
     LineList list;
+    ULONGLONG ullLastRow = 0;  // the list's last row, while it has one
     // Of the source: the rows tested so far (the document's rows, or the
     // parent's list indexes for a refined filter), and how many there are.
     ULONGLONG ullSourceDone = 0;

@@ -70,6 +70,18 @@ ScanJob JobOf(const FilterWindow* pfw) {
     return job;
 }
 
+// Rows a scan found, onto the list: each after the last one listed (a
+// scan hands them over in order; one that overlapped the list adds none
+// twice).
+void AppendRows(FilterWindow* pfw, const std::vector<ULONGLONG>& v) {
+    for (ULONGLONG r : v) {
+        if (pfw->list.Count() != 0 && r <= pfw->ullLastRow)
+            continue;
+        pfw->list.Append(r);
+        pfw->ullLastRow = r;
+    }
+}
+
 ULONGLONG DocumentRows() {
     ULONGLONG ullRows = 0;
     ULONG ulWidth = 0;
@@ -118,9 +130,7 @@ void StopFilter(FilterWindow* pfw) {
         // The rows found before the stop stay; the part was not covered.
         std::vector<ULONGLONG> v;
         pfw->spRun->Take(v);
-        for (ULONGLONG r : v)
-            if (pfw->list.Count() == 0 || r > pfw->list.At(pfw->list.Count() - 1))
-                pfw->list.Append(r);
+        AppendRows(pfw, v);
     }
     pfw->spRun.reset();
     pfw->spControl.reset();
@@ -179,15 +189,11 @@ BOOL TakeFilterHits(FilterWindow* pfw) {
     const ULONGLONG cBefore = pfw->list.Count();
     std::vector<ULONGLONG> v;
     pfw->spRun->Take(v);
-    for (ULONGLONG r : v)
-        if (pfw->list.Count() == 0 || r > pfw->list.At(pfw->list.Count() - 1))
-            pfw->list.Append(r);
+    AppendRows(pfw, v);
     if (pfw->spRun->fDone.load(std::memory_order_acquire)) {
         // Take whatever came between the last take and the end.
         pfw->spRun->Take(v);
-        for (ULONGLONG r : v)
-            if (pfw->list.Count() == 0 || r > pfw->list.At(pfw->list.Count() - 1))
-                pfw->list.Append(r);
+        AppendRows(pfw, v);
         if (!pfw->spRun->result.fCancelled) {
             if (pfw->pParent || pfw->ullRunEnd != ~0ull)
                 pfw->ullSourceDone = pfw->ullRunEnd;
