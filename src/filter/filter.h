@@ -20,5 +20,8 @@ void FilterYieldKeys();
 // timer): new rows are filtered, a document opened afresh restarts every
 // filter.
 void FilterDocumentChanged();
+// The main window's font, colours or view changed: the filter windows
+// draw their rows again.
+void FilterRepaint();
 // The main window goes: every filter window is closed, its scan stopped.
 void CloseFilterWindows();

@@ -74,7 +74,18 @@ void FilterYieldKeys() {
 }
 
 void FilterDocumentChanged() {
+    // Sources first: a refined filter restarts after its parent did.
     for (FilterWindow* pfw : FilterWindows())
         if (!pfw->pParent)
             ExtendFilter(pfw);
+    for (FilterWindow* pfw : FilterWindows())
+        if (pfw->pParent)
+            ExtendFilter(pfw);
+}
+
+void FilterRepaint() {
+    for (FilterWindow* pfw : FilterWindows()) {
+        WinInvalidateRect(pfw->hwndClient, nullptr, TRUE);
+        WinUpdateWindow(pfw->hwndClient);
+    }
 }

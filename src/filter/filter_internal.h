@@ -66,6 +66,7 @@ struct FilterWindow {
     ULONGLONG ullSourceTotal = 0;
     ULONG ulDocSerial = 0;  // the document the rows are of
     ViewMode lMode = VIEW_TEXT;
+    USHORT usCodePage = 0;
     std::shared_ptr<FilterRun> spRun;
     std::shared_ptr<ScanControl> spControl;
     ULONGLONG ullRunFrom = 0;  // where the running scan's source part starts

@@ -147,6 +147,7 @@ void RestartFilter(FilterWindow* pfw) {
     pfw->ullSourceDone = 0;
     pfw->ulDocSerial = ShownDocumentSerial();
     pfw->lMode = QueryViewMode();
+    pfw->usCodePage = usCodePage;
     pfw->fCounting = TRUE;
     if (pfw->pParent) {
         pfw->ullSourceTotal = pfw->pParent->list.Count();
@@ -158,6 +159,12 @@ void RestartFilter(FilterWindow* pfw) {
 }
 
 void ExtendFilter(FilterWindow* pfw) {
+    // Rows of another document, mode or code page: all of it again.
+    if (pfw->ulDocSerial != ShownDocumentSerial() || pfw->lMode != QueryViewMode() ||
+        pfw->usCodePage != usCodePage) {
+        RestartFilter(pfw);
+        return;
+    }
     if (FilterRunning(pfw))
         return;
     if (pfw->pParent) {
@@ -168,10 +175,6 @@ void ExtendFilter(FilterWindow* pfw) {
             pfw->ullSourceTotal = c;
             StartPart(pfw, pfw->ullSourceDone, c);
         }
-        return;
-    }
-    if (pfw->ulDocSerial != ShownDocumentSerial() || pfw->lMode != QueryViewMode()) {
-        RestartFilter(pfw);
         return;
     }
     const ULONGLONG ullRows = DocumentRows();

@@ -40,8 +40,13 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_DESTROY:
         return DestroyClient(hwnd);
 
-    case WM_COMMAND:
-        return ShellCommand(hwnd, mp1, mp2);
+    case WM_COMMAND: {
+        const MRESULT mr = ShellCommand(hwnd, mp1, mp2);
+        // A command may have shown another file, mode, code page or font.
+        FilterDocumentChanged();
+        FilterRepaint();
+        return mr;
+    }
     case WM_INITMENU:
         return ShellInitMenu(hwnd);
     case WM_CONTEXTMENU:
@@ -75,8 +80,11 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     case WM_SAVEAPPLICATION:
         return SaveApplication(hwnd);
-    case UM_FONTCHANGED:
-        return FontChanged(hwnd);
+    case UM_FONTCHANGED: {
+        const MRESULT mr = FontChanged(hwnd);
+        FilterRepaint();
+        return mr;
+    }
     case UM_FILECHANGED: {
         const MRESULT mr = ViewFileChanged(hwnd);
         FilterDocumentChanged();

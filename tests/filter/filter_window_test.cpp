@@ -188,6 +188,25 @@ TEST_F(FilterWindowTest, AFollowedFileThatGrowsAddsItsNewMatchesAtTheBottom) {
     EXPECT_EQ(Rows(pfw), vAfter);
 }
 
+TEST_F(FilterWindowTest, AnotherCodePageOrViewFiltersTheFileAgain) {
+    StartOn(WriteFile("plain\ncafé\nmore\n"));
+    MainCommand(IDM_CP_1208);
+    FilterWindow* pfw = FilterBy({"é", true});
+    ASSERT_NE(pfw, nullptr);
+    EXPECT_EQ(Rows(pfw), (std::vector<ULONGLONG>{1}));
+    // Under 850 the two bytes are two other characters: no line holds "é".
+    MainCommand(IDM_CP_850);
+    WaitFor(pfw);
+    EXPECT_TRUE(Rows(pfw).empty());
+    MainCommand(IDM_CP_1208);
+    WaitFor(pfw);
+    EXPECT_EQ(Rows(pfw), (std::vector<ULONGLONG>{1}));
+    // The hex view: the filter starts again over its dump rows.
+    MainCommand(IDM_VIEW_HEX);
+    WaitFor(pfw);
+    EXPECT_EQ(pfw->lMode, VIEW_HEX);
+}
+
 TEST_F(FilterWindowTest, CopyTakesTheLinesTextWithNumbersOnlyWhenAsked) {
     StartOn(WriteFile(Lines()));
     FilterWindow* pfw = FilterBy({"word"});
