@@ -327,6 +327,21 @@ MRESULT FilterChar(FilterWindow* pfw, MPARAM mp1, MPARAM mp2) {
         if (fs & KC_CTRL)
             Copy(pfw, FALSE);
         break;
+    // The main window's own keys do there what they do here: F3 ends the
+    // program, F5 reads the file again, F8 and Shift+F8 step through this
+    // filter's lines.
+    case VK_F3:
+        WinPostMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_EXIT),
+                   MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        break;
+    case VK_F5:
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_RELOAD),
+                   MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        break;
+    case VK_F8:
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(fShift ? IDM_SEARCHPREV : IDM_SEARCHNEXT),
+                   MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        break;
     case VK_ESC:
         // Esc stops the count; once it has ended, it closes the window.
         if (FilterRunning(pfw)) {

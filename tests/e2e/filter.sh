@@ -2,8 +2,9 @@
 # filter.sh KIVPM_BINARY
 # The real program under its own X server, with real keys: Ctrl+F opens the
 # Filter dialog, the typed target and Enter open the filter window, Down
-# moves to its second line, Enter shows that line in the main window. After
-# F3 the stored top row must be the one that centres the chosen line.
+# moves to its second line, Enter shows that line in the main window, and F3
+# there ends the program. The stored top row must be the one that centres
+# the chosen line.
 set -u
 bin=${1:?usage: filter.sh KIVPM_BINARY}
 . "$(dirname "$0")/xlib.sh"
@@ -37,8 +38,7 @@ sleep 0.1
 xdotool key Return
 sleep 0.3
 
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-sleep 0.2
+# F3 in the filter window ends the program as in the main one.
 xdotool key F3
 wait_app
 [ "$rc" -eq 0 ] || fail "kivpm ended with $rc; output: $(cat "$work/out.log")"

@@ -74,6 +74,11 @@ TEST_F(FilterWindowTest, ListsTheMatchingLinesAndShowsTheChosenOneInTheMainView)
     EXPECT_EQ(ullHitRow, 120u);
     MainCommand(IDM_SEARCHPREV);
     EXPECT_EQ(ullHitRow, 10u);
+    // F8 in the filter window does what it does in the main one.
+    Key(pfw->hwndClient, VK_F8);
+    EXPECT_EQ(ullHitRow, 120u);
+    Key(pfw->hwndClient, VK_F8, KC_SHIFT);
+    EXPECT_EQ(ullHitRow, 10u);
 
     // A Text Search takes F8 back; closing the window leaves it harmless.
     WinSendMsg(pfw->hwndClient, WM_CLOSE, MPVOID, MPVOID);
