@@ -64,8 +64,8 @@ MRESULT EXPENTRY FilterDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) 
             WinQueryDlgItemText(hwndDlg, EF_FILTERTEXT, sizeof szTyped, szTyped);
             szTyped[kv::Utf8CompleteLength(szTyped, std::strlen(szTyped))] = '\0';
             if (!szTyped[0]) {
-                WinMessageBox(HWND_DESKTOP, hwndDlg, "You must specify a search text.", "Filter",
-                              0, MB_OK | MB_ERROR);
+                WinMessageBox(HWND_DESKTOP, hwndDlg, "You must specify a search text.", "Filter", 0,
+                              MB_OK | MB_ERROR);
                 return 0;
             }
             const BOOL fRegExp = Checked(hwndDlg, CB_FILTERREGEXP);

@@ -82,6 +82,7 @@ struct FilterWindow {
     ULONG ulHorzOffset = 0;
     ULONG ulWidth = 0;  // widest row seen, in characters
     SHORT cxClient = 0, cyClient = 0;
+    LONG cxNumbers = 0;    // the number column's width as last placed
     std::string strTitle;  // as last set
 };
 

@@ -244,8 +244,8 @@ std::string FilterTitle(const FilterWindow* pfw) {
     LoadResString(pfw->req.fInvert ? IDS_FILTERNOTTITLE : IDS_FILTERTITLE, szFormat,
                   sizeof szFormat);
     std::string str(256 + pfw->req.strTarget.size(), '\0');
-    const int cch = std::snprintf(str.data(), str.size(), szFormat, szN, szM,
-                                  pfw->req.strTarget.c_str());
+    const int cch =
+        std::snprintf(str.data(), str.size(), szFormat, szN, szM, pfw->req.strTarget.c_str());
     str.resize(static_cast<size_t>(std::clamp<int>(cch, 0, static_cast<int>(str.size()) - 1)));
     if (pfw->fCounting && pfw->spRun) {
         CHAR szSearching[64] = "", sz[80];

@@ -52,9 +52,10 @@ ULONGLONG TopLimit(const FilterWindow* pfw) {
 // and a cell to spare.
 LONG NumberColumn(const FilterWindow* pfw) {
     const ULONGLONG c = pfw->list.Count();
-    const ULONGLONG ullLast = c ? pfw->list.At(c - 1) + 1 : 1;
+    const ULONGLONG ullLast = c ? pfw->ullLastRow + 1 : 1;
     CHAR sz[24];
-    const int cDigits = std::snprintf(sz, sizeof sz, "%llu", static_cast<unsigned long long>(ullLast));
+    const int cDigits =
+        std::snprintf(sz, sizeof sz, "%llu", static_cast<unsigned long long>(ullLast));
     return (std::max(cDigits, 3) + 1) * std::max<LONG>(vs.cxAveChar, 1);
 }
 
@@ -64,6 +65,7 @@ HWND RowsWindow(const FilterWindow* pfw) {
 
 void PlaceRowsWindow(FilterWindow* pfw) {
     const LONG x = NumberColumn(pfw);
+    pfw->cxNumbers = x;
     WinSetWindowPos(RowsWindow(pfw), NULLHANDLE, x, 0, std::max<LONG>(pfw->cxClient - x, 0),
                     pfw->cyClient, SWP_MOVE | SWP_SIZE | SWP_SHOW);
 }
@@ -97,11 +99,11 @@ void SetUpBars(FilterWindow* pfw) {
     const LONG cxAve = std::max<LONG>(vs.cxAveChar, 1);
     const LONG cxText = std::max<LONG>(pfw->cxClient - NumberColumn(pfw), 0);
     const ULONGLONG cxWidth = static_cast<ULONGLONG>(pfw->ulWidth) * cxAve;
-    const ULONG ulHorzMax =
-        static_cast<ULONG>(std::min<ULONGLONG>(cxWidth > ULONGLONG(cxText) ? cxWidth - cxText : 0,
-                                               0x7FFFFFFF));
+    const ULONG ulHorzMax = static_cast<ULONG>(
+        std::min<ULONGLONG>(cxWidth > ULONGLONG(cxText) ? cxWidth - cxText : 0, 0x7FFFFFFF));
     pfw->ulHorzOffset = std::min(pfw->ulHorzOffset, ulHorzMax);
-    WinSendMsg(pfw->hwndHScroll, SBM_SETSCROLLBAR, MPFROMSHORT(BarPos(pfw->ulHorzOffset, ulHorzMax)),
+    WinSendMsg(pfw->hwndHScroll, SBM_SETSCROLLBAR,
+               MPFROMSHORT(BarPos(pfw->ulHorzOffset, ulHorzMax)),
                MPFROM2SHORT(0, static_cast<USHORT>(std::min<ULONG>(ulHorzMax, 0xFFFF))));
     WinEnableWindow(pfw->hwndHScroll, ulHorzMax != 0);
 }
@@ -155,8 +157,8 @@ BOOL Selected(const FilterWindow* pfw, ULONGLONG i) {
 // the list.
 ULONGLONG EntryAt(const FilterWindow* pfw, LONG y) {
     const LONG yFromTop = pfw->cyClient - 1 - y;
-    const long long ll = static_cast<long long>(pfw->iTop) +
-                         (yFromTop < 0 ? -1 : yFromTop / RowPitch());
+    const long long ll =
+        static_cast<long long>(pfw->iTop) + (yFromTop < 0 ? -1 : yFromTop / RowPitch());
     const ULONGLONG c = pfw->list.Count();
     if (ll < 0 || c == 0)
         return 0;
@@ -550,10 +552,12 @@ MRESULT EXPENTRY FilterWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             // Following: a list shown to its end goes on showing it.
             if (fAtEnd && cBefore > VisibleEntries(pfw))
                 pfw->iTop = TopLimit(pfw);
-            if (cBefore < iBottom || fAtEnd) {
+            // Longer numbers widen their column, wherever the new rows are.
+            const BOOL fWider = NumberColumn(pfw) != pfw->cxNumbers;
+            if (fWider)
                 PlaceRowsWindow(pfw);
+            if (cBefore < iBottom || fAtEnd || fWider)
                 Invalidate(pfw);
-            }
             SetUpBars(pfw);
         }
         UpdateFilterTitle(pfw);
@@ -634,7 +638,8 @@ void ForgetLastUsedFilter() {
 FilterWindow* OpenFilterWindow(HWND, const FilterRequest& req, FilterWindow* pParent) {
     static BOOL fRegistered = FALSE;
     if (!fRegistered) {
-        if (!WinRegisterClass(hab, FILTER_CLASS, FilterWndProc, CS_CLIPCHILDREN | CS_SIZEREDRAW, 0) ||
+        if (!WinRegisterClass(hab, FILTER_CLASS, FilterWndProc, CS_CLIPCHILDREN | CS_SIZEREDRAW,
+                              0) ||
             !WinRegisterClass(hab, FILTER_ROWS_CLASS, FilterRowsWndProc, CS_SIZEREDRAW, 0))
             return nullptr;
         fRegistered = TRUE;
@@ -659,8 +664,8 @@ FilterWindow* OpenFilterWindow(HWND, const FilterRequest& req, FilterWindow* pPa
     WinSetWindowUShort(pfw->hwndFrame, QWS_ID, ID_FILTERWINDOW);
     pfw->hwndVScroll = WinWindowFromID(pfw->hwndFrame, FID_VERTSCROLL);
     pfw->hwndHScroll = WinWindowFromID(pfw->hwndFrame, FID_HORZSCROLL);
-    WinCreateWindow(pfw->hwndClient, FILTER_ROWS_CLASS, "", WS_VISIBLE, 0, 0, 0, 0,
-                    pfw->hwndClient, HWND_TOP, ID_ROWS, nullptr, nullptr);
+    WinCreateWindow(pfw->hwndClient, FILTER_ROWS_CLASS, "", WS_VISIBLE, 0, 0, 0, 0, pfw->hwndClient,
+                    HWND_TOP, ID_ROWS, nullptr, nullptr);
     RestartFilter(pfw);
     UpdateFilterTitle(pfw);
     // The title counts a few times a second while the scan runs.

@@ -379,8 +379,7 @@ void RunScan(ScanRun& job) {
     if (job.want == SCAN_FIRST && RunScanThreaded(job))
         return;
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
-    if (job.want == SCAN_EVERY &&
-        (job.fInvert || job.spOnlyRows || job.ullEndRow != ~0ull)) {
+    if (job.want == SCAN_EVERY && (job.fInvert || job.spOnlyRows || job.ullEndRow != ~0ull)) {
         ScanEachRow(job, matcher);
         job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
         return;

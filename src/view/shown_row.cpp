@@ -61,8 +61,8 @@ ULONG DrawShownRow(HPS hps, LONG y, ULONGLONG ullRow, ULONG ulHorzOffset, LONG c
     const LONG cxPitch = std::max<LONG>(vs.cxAveChar, 1);
     const ULONG ichLeft = ulHorzOffset / static_cast<ULONG>(cxPitch);
     const ULONG ichFrom = ichLeft > CCH_SPARE ? ichLeft - CCH_SPARE : 0;
-    const ULONG cchWant = static_cast<ULONG>(std::max<LONG>(cxClient, 0) / cxPitch) * 4 +
-                          2 * CCH_SPARE;
+    const ULONG cchWant =
+        static_cast<ULONG>(std::max<LONG>(cxClient, 0) / cxPitch) * 4 + 2 * CCH_SPARE;
     ShownPart part{};
     if (!FetchShownPart(ullRow, ichFrom, cchWant, &part) || part.cch == 0)
         return 0;

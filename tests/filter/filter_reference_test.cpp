@@ -11,8 +11,8 @@
 namespace {
 
 struct Page {
-    USHORT usCmd;        // the code-page command
-    const char* pszPy;   // Python's codec
+    USHORT usCmd;       // the code-page command
+    const char* pszPy;  // Python's codec
     // Characters beyond ASCII the page holds, in UTF-8.
     std::vector<std::string> vExtra;
 };
@@ -20,8 +20,8 @@ struct Page {
 // The random text of one line: words, numbers like 123-4567, and the
 // page's own characters.
 std::string RandomLine(std::mt19937& rng, const Page& page, size_t cchWant) {
-    static const char* const apszWords[] = {"alpha", "Beta", "ERROR", "warn", "Qx", "qx", "id",
-                                            "x", "END"};
+    static const char* const apszWords[] = {"alpha", "Beta", "ERROR", "warn", "Qx",
+                                            "qx",    "id",   "x",     "END"};
     std::string s;
     std::uniform_int_distribution<int> pick(0, 9);
     while (s.size() < cchWant) {
@@ -46,9 +46,10 @@ std::string RandomLine(std::mt19937& rng, const Page& page, size_t cchWant) {
 std::string Encode(const std::string& strUtf8, const char* pszCodec, const std::string& dir) {
     const std::string in = dir + "/utf8.txt", out = dir + "/enc.bin";
     std::ofstream(in, std::ios::binary | std::ios::trunc) << strUtf8;
-    const std::string cmd = "python3 -c \"import sys; open(sys.argv[2],'wb').write(open(sys.argv[1],"
-                            "encoding='utf-8',newline='').read().encode('" +
-                            std::string(pszCodec) + "'))\" " + in + " " + out;
+    const std::string cmd =
+        "python3 -c \"import sys; open(sys.argv[2],'wb').write(open(sys.argv[1],"
+        "encoding='utf-8',newline='').read().encode('" +
+        std::string(pszCodec) + "'))\" " + in + " " + out;
     if (std::system(cmd.c_str()) != 0)
         return {};
     std::ifstream f(out, std::ios::binary);

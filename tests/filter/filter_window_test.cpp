@@ -51,8 +51,7 @@ TEST_F(FilterWindowTest, ListsTheMatchingLinesAndShowsTheChosenOneInTheMainView)
     EXPECT_EQ(dlg.strTitle, "Filter");
     EXPECT_EQ(dlg.Control(CB_FILTERNOT)->strText, "Lines that do ~not match");
     EXPECT_EQ(Rows(pfw), (std::vector<ULONGLONG>{10, 120, 150}));
-    EXPECT_EQ(Title(pfw),
-              "Filter: 3 of " + std::to_string(DocRows()) + " lines match \"word\"");
+    EXPECT_EQ(Title(pfw), "Filter: 3 of " + std::to_string(DocRows()) + " lines match \"word\"");
 
     // Down, Enter: row 120 in the middle of the main view, marked.
     Key(pfw->hwndClient, VK_DOWN);
