@@ -153,8 +153,16 @@ void RestartFilter(FilterWindow* pfw) {
         pfw->ullSourceTotal = pfw->pParent->list.Count();
         StartPart(pfw, 0, pfw->ullSourceTotal);
     } else {
-        pfw->ullSourceTotal = DocumentRows();
-        StartPart(pfw, 0, ~0ull);
+        // A file read whole is scanned up to the rows it has now, and what
+        // it gains later by the scans of its growth; one still loading is
+        // scanned as it loads.
+        ULONGLONG ullRows = 0;
+        ULONG ulWidth = 0;
+        BOOL fComplete = FALSE;
+        if (QueryDocExtent(&ullRows, &ulWidth, &fComplete) != 0)
+            fComplete = FALSE;
+        pfw->ullSourceTotal = ullRows;
+        StartPart(pfw, 0, fComplete ? ullRows : ~0ull);
     }
 }
 

@@ -379,15 +379,22 @@ void RunScan(ScanRun& job) {
     if (job.want == SCAN_FIRST && RunScanThreaded(job))
         return;
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
-    if (job.want == SCAN_EVERY && (job.fInvert || job.spOnlyRows || job.ullEndRow != ~0ull)) {
+    if (job.want == SCAN_EVERY && (job.fInvert || job.spOnlyRows)) {
         ScanEachRow(job, matcher);
         job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
         return;
     }
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
     StretchResult res;
-    const ULONGLONG ullBound = job.fReverse ? 0 : ~0ull;
+    // SCAN_EVERY may end before ullEndRow: the stretches stop at the row
+    // before it, and a hit a run of rows found beyond it is not one.
+    const bool fEnds = job.want == SCAN_EVERY && !job.fReverse && job.ullEndRow != ~0ull;
+    if (fEnds && job.ullStartRow >= job.ullEndRow)
+        return;
+    const ULONGLONG ullBound = job.fReverse ? 0 : fEnds ? job.ullEndRow - 1 : ~0ull;
     ScanStretch(job, matcher, plan, job.ullStartRow, ullBound, nullptr, nullptr, res);
+    if (fEnds && res.fFound && res.ullRow >= job.ullEndRow)
+        res.fFound = false;
     job.fFound = res.fFound ? TRUE : FALSE;
     job.ullRow = res.ullRow;
     job.ullColumn = res.ullColumn;
@@ -400,7 +407,11 @@ void RunScan(ScanRun& job) {
         ULONGLONG ullNext = 0;
         if (!StepRow(ullNext, res.ullRow, job.fReverse))
             break;
+        if (fEnds && ullNext >= job.ullEndRow)
+            break;
         ScanStretch(job, matcher, plan, ullNext, ullBound, nullptr, nullptr, res);
+        if (fEnds && res.fFound && res.ullRow >= job.ullEndRow)
+            break;
     }
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }
