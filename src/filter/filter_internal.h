@@ -49,6 +49,12 @@ private:
     void Notify();
 };
 
+// The filter window's timer while a scan runs: the first row found is
+// posted at once, the rest are taken in batches this often (ms), and the
+// title counts them.
+#define TID_FILTER           1
+#define FILTER_TAKE_INTERVAL 50
+
 // A filter window.
 struct FilterWindow {
     HWND hwndFrame = NULLHANDLE;

@@ -36,8 +36,7 @@ void FilterRun::Done(const ScanResult& r) {
         ullRowsKnown.store(ullRows, std::memory_order_relaxed);
     result = r;
     fDone.store(true, std::memory_order_release);
-    fPosted.store(false);
-    Notify();
+    WinPostMsg(hwndNotify, UM_FILTERHITS, MPVOID, MPVOID);
 }
 
 void FilterRun::Notify() {
@@ -47,10 +46,14 @@ void FilterRun::Notify() {
 }
 
 void FilterRun::Take(std::vector<ULONGLONG>& vOut) {
-    fPosted.store(false);
     std::lock_guard<std::mutex> lock(mtx);
+    vOut.clear();
     vOut.swap(vRows);
-    vRows.clear();
+    // A take that found none lets the next row post again; while rows keep
+    // coming, the window's timer takes them in batches, and the scan's
+    // thread does not wake the window for each one.
+    if (vOut.empty())
+        fPosted.store(false);
 }
 
 namespace {
@@ -111,6 +114,7 @@ void StartPart(FilterWindow* pfw, ULONGLONG ullFrom, ULONGLONG ullEnd) {
     pfw->spRun->ullRowNow.store(job.ullStartRow);
     pfw->ullRunFrom = ullFrom;
     pfw->ullRunEnd = ullEnd;
+    WinStartTimer(hab, pfw->hwndClient, TID_FILTER, FILTER_TAKE_INTERVAL);
     pfw->spControl = StartScan(job, pfw->spRun);
     // Without a thread of its own the scan runs here.
     if (!pfw->spControl)

@@ -21,7 +21,7 @@
 #define FILTER_CLASS      "kivFilter"
 #define FILTER_ROWS_CLASS "kivFilterRows"
 #define ID_ROWS           1
-#define TID_FILTER        1
+
 // The profile's record of the filter window's place (screen pels).
 #define PRF_KEY_FILTER "FilterWindow"
 
@@ -561,11 +561,14 @@ MRESULT EXPENTRY FilterWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             SetUpBars(pfw);
         }
         UpdateFilterTitle(pfw);
+        if (!FilterRunning(pfw))
+            WinStopTimer(hab, hwnd, TID_FILTER);
         return 0;
     }
     case WM_TIMER:
+        // While a scan runs: the rows it found since, and the title.
         if (SHORT1FROMMP(mp1) == TID_FILTER)
-            UpdateFilterTitle(pfw);
+            WinSendMsg(hwnd, UM_FILTERHITS, MPVOID, MPVOID);
         return 0;
     case WM_CLOSE:
         WinDestroyWindow(pfw->hwndFrame);
@@ -668,8 +671,6 @@ FilterWindow* OpenFilterWindow(HWND, const FilterRequest& req, FilterWindow* pPa
                     HWND_TOP, ID_ROWS, nullptr, nullptr);
     RestartFilter(pfw);
     UpdateFilterTitle(pfw);
-    // The title counts a few times a second while the scan runs.
-    WinStartTimer(hab, pfw->hwndClient, TID_FILTER, 250);
     PlaceFilterWindow(pfw, hwndFrame);
     WinShowWindow(pfw->hwndFrame, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, pfw->hwndFrame);
