@@ -215,6 +215,24 @@
 #define ST_ROW        5061
 #define ST_COLUMN     5062
 
+// The Filter: its command, the filter window's pop-up menu and commands,
+// the dialog, its strings and the window's id for help and the profile.
+#define IDM_FILTER          3500
+#define ID_FILTERMENU       3501  // the filter window's pop-up menu
+#define IDM_FILTERCOPY      3502  // "~Copy"
+#define IDM_FILTERCOPYNUM   3503  // "Copy with ~line numbers"
+#define IDM_FILTERSHOW      3504  // "~Show in the main window"
+#define IDM_FILTERREFINE    3505  // "~Filter these lines ..."
+#define IDD_FILTER          3510
+#define EF_FILTERTEXT       3511
+#define CB_FILTERCASE       3512
+#define CB_FILTERREGEXP     3513
+#define CB_FILTERNOT        3514
+#define ID_FILTERWINDOW     3520  // the filter window's frame
+#define IDS_FILTERTITLE     3530  // %s of %s lines match "%s"
+#define IDS_FILTERSEARCHING 3531  // while counting: %lu, the share done
+#define IDS_FILTERNOTTITLE  3532  // the same, of the lines that do not match
+
 // Go to dialog.
 #define IDD_GOTO 5070
 #define ST_GOTO  5071
@@ -230,6 +248,7 @@
 #define UM_OPENDIR     4107
 #define UM_FONTCHANGED 4108
 #define UM_FILECHANGED 4109  // the watch on the shown file saw a change
+#define UM_FILTERHITS  4150  // a filter's scan found rows or ended
 
 // Timers of the client window: the loading timer (TID_LOADING) is defined
 // with the shared state, in state/state.h.

@@ -88,6 +88,7 @@ static const MENUITEMRES aMainMenu[] = {
     {1, IDM_SEARCH, "~Search ...", MIS_TEXT, 0},
     {1, IDM_SEARCHNEXT, "~Next\tF8", MIS_TEXT, MIA_DISABLED},
     {1, IDM_SEARCHPREV, "~Previous\tShift+F8", MIS_TEXT, MIA_DISABLED},
+    {1, IDM_FILTER, "~Filter ...\t^F", MIS_TEXT, 0},
     {1, 0, nullptr, MIS_SEPARATOR, 0},
     {1, IDM_GOTO, "~Go to ...\t^G", MIS_TEXT, 0},
     OPTIONS_SUBTREE,
@@ -112,6 +113,7 @@ static const MENUITEMRES aPopupMenu[] = {
     {0, IDM_SEARCH, "~Search ...", MIS_TEXT, 0},
     {0, IDM_SEARCHNEXT, "~Next", MIS_TEXT, MIA_DISABLED},
     {0, IDM_SEARCHPREV, "~Previous", MIS_TEXT, MIA_DISABLED},
+    {0, IDM_FILTER, "~Filter ...", MIS_TEXT, 0},
     {0, IDM_GOTO, "~Go to ...", MIS_TEXT, 0},
     {0, 0, nullptr, MIS_SEPARATOR, 0},
     OPTIONS_SUBTREE,
@@ -119,9 +121,20 @@ static const MENUITEMRES aPopupMenu[] = {
     HELP_ITEMS,
 };
 
+// The filter window's pop-up menu.
+static const MENUITEMRES aFilterMenu[] = {
+    {0, IDM_FILTERSHOW, "~Show in the main window\tEnter", MIS_TEXT, 0},
+    {0, 0, nullptr, MIS_SEPARATOR, 0},
+    {0, IDM_FILTERCOPY, "~Copy\t^C", MIS_TEXT, 0},
+    {0, IDM_FILTERCOPYNUM, "Copy with ~line numbers", MIS_TEXT, 0},
+    {0, 0, nullptr, MIS_SEPARATOR, 0},
+    {0, IDM_FILTERREFINE, "~Filter these lines ...\t^F", MIS_TEXT, 0},
+};
+
 const MENURES aresMenus[] = {
     {ID_RESOURCE, aMainMenu, RES_COUNT(aMainMenu)},
     {ID_POPUPMENU, aPopupMenu, RES_COUNT(aPopupMenu)},
+    {ID_FILTERMENU, aFilterMenu, RES_COUNT(aFilterMenu)},
 };
 const ULONG cresMenus = RES_COUNT(aresMenus);
 
@@ -132,6 +145,7 @@ static const ACCEL aMainAccel[] = {
     {AF_VIRTUALKEY | AF_CONTROL, VK_PAGEUP, IDM_PREVIOUS},
     {AF_VIRTUALKEY | AF_SHIFT, VK_F8, IDM_SEARCHPREV},
     {AF_CHAR | AF_CONTROL, 'g', IDM_GOTO},
+    {AF_CHAR | AF_CONTROL, 'f', IDM_FILTER},
     {AF_CHAR | AF_CONTROL, 'c', IDM_COPY},
     {AF_CHAR | AF_CONTROL, 'a', IDM_SELECTALL},
     {AF_VIRTUALKEY | AF_CONTROL, VK_INSERT, IDM_COPY},

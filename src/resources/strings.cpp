@@ -25,6 +25,9 @@ const STRINGRES aresStrings[] = {
     {IDS_SEARCHED, "%llu rows searched"},
     {IDS_SEARCHEDPCT, "%llu rows searched, %lu%% of the file"},
     {IDS_COPY, "Copy"},
+    {IDS_FILTERTITLE, "Filter: %s of %s lines match \"%s\""},
+    {IDS_FILTERSEARCHING, " (searching %lu%%)"},
+    {IDS_FILTERNOTTITLE, "Filter: %s of %s lines do not match \"%s\""},
     {IDS_COPYCUT,
      "The selection is too large to copy whole: its first %llu rows were copied (at most 64 MiB of "
      "text)."},

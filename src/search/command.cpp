@@ -110,6 +110,10 @@ void RunSearch(HWND hwnd, USHORT usCmd) {
     } while (ScanAndShow(hwnd, fOpposite));
 }
 
+BOOL SearchHasTarget() {
+    return srq.szText[0] != '\0';
+}
+
 BOOL SearchCommand(HWND hwnd, USHORT usCmd) {
     switch (usCmd) {
     case IDM_SEARCH:

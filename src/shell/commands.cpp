@@ -4,6 +4,7 @@
 
 #include "appearance/appearance.h"
 #include "fileinfo/fileinfo.h"
+#include "filter/filter.h"
 #include "history/history.h"
 #include "open/open.h"
 #include "platform/pmwin/pmwin.h"
@@ -55,10 +56,22 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         return HelpCommand(hwnd, mp1, mp2);
 
     case IDM_SEARCH:
+        // F8 belongs to the search again.
+        FilterYieldKeys();
+        SearchCommand(hwnd, usCmd);
+        return 0;
     case IDM_SEARCHNEXT:
     case IDM_SEARCHPREV:
+        // Through the filter's lines while a filter window was the last
+        // thing used; a hit the filter marked has no search to go on with.
+        if (!FilterStep(hwnd, usCmd == IDM_SEARCHNEXT) && SearchHasTarget())
+            SearchCommand(hwnd, usCmd);
+        return 0;
     case IDM_GOTO:
         SearchCommand(hwnd, usCmd);
+        return 0;
+    case IDM_FILTER:
+        FilterCommand(hwnd, usCmd);
         return 0;
 
     case IDM_COPY:

@@ -47,6 +47,7 @@ ULONGLONG BudgetFor(ULONGLONG ullTopRow) {
 
 // The view's state for a document just opened with ullReady lines.
 void TakeDocument(ULONGLONG ullReady) {
+    NoteNewDocument();
     ReleaseLongRowBuffer();
     ForgetWrapLayout();
     vs.ullRows = ullReady;

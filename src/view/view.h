@@ -186,6 +186,18 @@ std::string GroupDigits(ULONGLONG ull);
 void FormatRecordFormatText(char* psz, ULONG cb);
 // TRUE while the view follows the shown file's growth.
 BOOL ViewFollowing();
+// A document row as the main window draws it, for the viewer's other
+// windows (the filter's list; shown_row.cpp). hps has the view's font
+// selected (SelectViewFont) and its colours set; the row's baseline is at
+// y, its left edge ulHorzOffset pels left of the window, cxClient pels
+// wide. The row's length in characters, as far as it was fetched.
+ULONG DrawShownRow(HPS hps, LONG y, ULONGLONG ullRow, ULONG ulHorzOffset, LONG cxClient);
+// The row's text as shown (tabs expanded), in UTF-8, at most about cbLimit
+// bytes.
+std::string ShownRowText(ULONGLONG ullRow, ULONG cbLimit);
+// Counts the documents the view has opened (a new file, a reload, a file
+// reopened from its start): a list of its rows belongs to one of them.
+ULONG ShownDocumentSerial();
 
 // Client window messages of the view (the shell's ClientWndProc calls them).
 MRESULT ViewPaint(HWND hwnd);

@@ -177,6 +177,9 @@ void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG c
 void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
                  ULONG ichTo, LONG ichText, LONG xLeft = 0);
 
+// Another document is shown: ShownDocumentSerial counts on (shown_row.cpp).
+void NoteNewDocument();
+
 // The selection drawn over the painted rows (select.cpp).
 void PaintSelection(HPS hps);
 
