@@ -435,3 +435,25 @@ void ReleaseLongRowBuffer() {
         cbRowBuffer = ROW_BUFFER;
     }
 }
+
+// A character (Unicode) appended as UTF-8; NUL as a blank, since it would
+// end the text for the receiver.
+void AppendUtf8(std::string& str, ULONG c) {
+    if (c == 0)
+        c = ' ';
+    if (c < 0x80) {
+        str += static_cast<char>(c);
+    } else if (c < 0x800) {
+        str += static_cast<char>(0xC0 | (c >> 6));
+        str += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        str += static_cast<char>(0xE0 | (c >> 12));
+        str += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        str += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        str += static_cast<char>(0xF0 | (c >> 18));
+        str += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        str += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        str += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}

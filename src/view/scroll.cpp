@@ -170,6 +170,21 @@ ULONGLONG RowsForTop(ULONGLONG ullTop) {
 
 }  // namespace
 
+long long ScrollStep(USHORT usCmd, long long llPage) {
+    switch (usCmd) {
+    case SB_LINEUP:
+        return -1;
+    case SB_LINEDOWN:
+        return 1;
+    case SB_PAGEUP:
+        return -llPage;
+    case SB_PAGEDOWN:
+        return llPage;
+    default:
+        return 0;
+    }
+}
+
 BOOL ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset) {
     // The hex view's rows come from the file's size, known from the open;
     // the painter waits for their bytes.
@@ -271,20 +286,8 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
 
     const ULONGLONG ullTop = vs.ullTopRow;
     const long long llPage = std::max<long long>(1, RowsPerWindow());
-    long long d = 0;
+    long long d = ScrollStep(SHORT2FROMMP(mp2), llPage);
     switch (SHORT2FROMMP(mp2)) {
-    case SB_LINEUP:
-        d = -1;
-        break;
-    case SB_LINEDOWN:
-        d = 1;
-        break;
-    case SB_PAGEUP:
-        d = -llPage;
-        break;
-    case SB_PAGEDOWN:
-        d = llPage;
-        break;
     case SB_SLIDERTRACK:
         // The slider at the bottom of a file still being read: its end,
         // waited for as End waits (the estimate need not meet it).

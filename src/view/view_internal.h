@@ -132,6 +132,11 @@ struct ShownChar {
 // The characters of a shown row, as the painter draws them: a byte drawn
 // as a graphic (a control byte's PC glyph) is that graphic.
 void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars, LONG ichText = -1);
+// The rows a line or page command of the vertical bar moves (SB_LINEUP to
+// SB_PAGEDOWN, a page being llPage rows); 0 for any other (scroll.cpp).
+long long ScrollStep(USHORT usCmd, long long llPage);
+// A character (Unicode) appended to str as UTF-8, NUL as a blank (row_draw.cpp).
+void AppendUtf8(std::string& str, ULONG c);
 // The byte position of the character boundary nearest llX pels from the
 // row's left edge, measured in hps (with the view's font selected).
 ULONG ShownByteAtX(HPS hps, PCCH pch, ULONG cch, long long llX, LONG ichText = -1);

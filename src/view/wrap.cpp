@@ -448,20 +448,8 @@ ULONGLONG RowsBelow(ULONGLONG ullTop) {
 
 MRESULT WrapVScroll(HWND hwnd, MPARAM mp2) {
     const long long llPage = std::max<long long>(1, RowsPerWindow());
-    long long d = 0;
+    long long d = ScrollStep(SHORT2FROMMP(mp2), llPage);
     switch (SHORT2FROMMP(mp2)) {
-    case SB_LINEUP:
-        d = -1;
-        break;
-    case SB_LINEDOWN:
-        d = 1;
-        break;
-    case SB_PAGEUP:
-        d = -llPage;
-        break;
-    case SB_PAGEDOWN:
-        d = llPage;
-        break;
     case SB_SLIDERTRACK: {
         // The slider stands for the lines: its line at the top, from its start.
         const ULONGLONG ullRow = ScrollPosFromBar(SHORT1FROMMP(mp2), vs.ullVertMax);
@@ -478,7 +466,9 @@ MRESULT WrapVScroll(HWND hwnd, MPARAM mp2) {
         return 0;
     }
     default:
-        return 0;
+        if (d == 0)
+            return 0;
+        break;
     }
     RefreshWrapLayout();
     const ULONGLONG ullTop = vs.ullTopRow, ullSub = vs.ullTopSub;
