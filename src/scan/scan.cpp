@@ -377,6 +377,9 @@ bool MakeRun(const ScanJob& job, ScanRun& run) {
     run.fReverse = job.fReverse;
     run.fNothingLeft = job.fNothingLeft;
     run.want = job.want;
+    run.fInvert = job.fInvert;
+    run.spOnlyRows = job.spOnlyRows;
+    run.ullEndRow = job.ullEndRow;
     return true;
 }
 

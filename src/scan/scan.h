@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "document/record_format.h"
 #include "platform/pmdef.h"
+#include "scan/line_list.h"
 
 // What a scan reports: the first hit, every hit, or only their number.
 enum ScanWant { SCAN_FIRST, SCAN_EVERY, SCAN_COUNT };
@@ -28,6 +29,10 @@ struct ScanJob {
     BOOL fReverse = FALSE;
     BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0: ends at once, not found
     ScanWant want = SCAN_FIRST;
+    BOOL fInvert = FALSE;  // SCAN_EVERY: rows that do NOT match (each a Hit at column 0)
+    // SCAN_EVERY: only these rows are tested (refine); null: every row.
+    std::shared_ptr<const LineList> spOnlyRows;
+    ULONGLONG ullEndRow = ~0ull;  // SCAN_EVERY: stop before this row
 };
 
 // How far a scan has come: the row it is at, the rows indexed and the share

@@ -164,7 +164,10 @@ struct ScanRun {
     BOOL fReverse = FALSE;
     BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0
     ScanWant want = SCAN_FIRST;
-    ScanSink* pSink = nullptr;  // may be null (tests, benchmarks)
+    BOOL fInvert = FALSE;                        // SCAN_EVERY: the rows that do not match
+    std::shared_ptr<const LineList> spOnlyRows;  // SCAN_EVERY: only these rows
+    ULONGLONG ullEndRow = ~0ull;                 // SCAN_EVERY: not this row nor any after
+    ScanSink* pSink = nullptr;                   // may be null (tests, benchmarks)
     std::atomic<bool> fCancel{false};
     // The flag the scan looks at: fCancel unless its caller gives one.
     const std::atomic<bool>* pfCancel = &fCancel;
