@@ -100,6 +100,24 @@ ULONGLONG LineList::LowerBound(ULONGLONG ullRow) const {
     return i;
 }
 
+void LineList::CopyRows(ULONGLONG i, ULONGLONG cRows, ULONGLONG* pullRows) const {
+    while (cRows > 0) {
+        const size_t iBlock = static_cast<size_t>(i / LINE_LIST_BLOCK);
+        ULONGLONG k = i % LINE_LIST_BLOCK;
+        ULONGLONG ullRow = m_vullBase[iBlock];
+        const unsigned char* pb = BlockBytes(iBlock);
+        for (; k > 0; --k)
+            ullRow = NextRow(pb, ullRow);
+        // The rest of this block, one step each.
+        ULONGLONG cHere = std::min<ULONGLONG>(cRows, LINE_LIST_BLOCK - i % LINE_LIST_BLOCK);
+        i += cHere;
+        cRows -= cHere;
+        *pullRows++ = ullRow;
+        while (--cHere > 0)
+            *pullRows++ = ullRow = NextRow(pb, ullRow);
+    }
+}
+
 size_t LineList::BytesUsed() const {
     return sizeof(*this) + m_vullBase.capacity() * sizeof(ULONGLONG) +
            m_vibBlock.capacity() * sizeof(ULONGLONG) + m_vChunk.capacity() * sizeof(m_vChunk[0]) +

@@ -25,6 +25,8 @@ public:
     // Index of the first listed row >= ullRow (Count() when none).
     ULONGLONG LowerBound(ULONGLONG ullRow) const;
     size_t BytesUsed() const;
+    // The cRows rows from index i on into pullRows (i + cRows <= Count()).
+    void CopyRows(ULONGLONG i, ULONGLONG cRows, ULONGLONG* pullRows) const;
     void Clear();
 
 private:
@@ -36,7 +38,7 @@ private:
     std::vector<ULONGLONG> m_vullBase;  // each block's first row
     std::vector<ULONGLONG> m_vibBlock;  // where its steps start: chunk << 32 | offset
     std::vector<std::unique_ptr<unsigned char[]>> m_vChunk;
-    size_t m_cbLastChunk = 0;  // bytes used of the last chunk
+    size_t m_cbLastChunk = 0;   // bytes used of the last chunk
     size_t m_cbChunkBytes = 0;  // bytes of every chunk
     ULONGLONG m_cRows = 0;
     ULONGLONG m_ullLast = 0;

@@ -67,23 +67,6 @@ bool StepRow(ULONGLONG& r, ULONGLONG ullRow, BOOL fReverse) {
 
 enum class RowResult { NONE, FOUND, END, STOPPED };
 
-// Whether rows may still be cut by the reader: looked at again now and then,
-// so that a scan of a loaded file does not take the lock twice a row.
-struct LoadWatch {
-    bool fLoading = true;
-    ULONG cUntilLook = 0;
-    bool MayBeCut() {
-        if (fLoading && cUntilLook-- == 0) {
-            ULONGLONG r;
-            ULONG w;
-            BOOL fComplete = FALSE;
-            fLoading = QueryDocExtent(&r, &w, &fComplete) != 0 || !fComplete;
-            cUntilLook = 1024;
-        }
-        return fLoading;
-    }
-};
-
 // Under UTF-8 a window starts and ends at a character: the place ib of the
 // cb bytes at pch moved forward past the bytes that continue one.
 ULONG CharStart(ULONG ulCodePage, const char* pch, ULONG cb, ULONG ib) {
@@ -207,6 +190,27 @@ bool PastBound(ULONGLONG ullRow, ULONGLONG ullBound, BOOL fReverse) {
 
 }  // namespace
 
+bool LoadWatch::MayBeCut() {
+    if (fLoading && cUntilLook-- == 0) {
+        ULONGLONG r;
+        ULONG w;
+        BOOL fComplete = FALSE;
+        fLoading = QueryDocExtent(&r, &w, &fComplete) != 0 || !fComplete;
+        cUntilLook = 1024;
+    }
+    return fLoading;
+}
+
+void ScanOneRow(ScanRun& job, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG ullRow,
+                LoadWatch& lw, StretchResult& res) {
+    res = StretchResult{};
+    const RowResult rr = TestRow(res, matcher, buf, ullRow, lw, job);
+    res.fEnd = rr == RowResult::END;
+    res.fStopped = rr == RowResult::STOPPED;
+    if (res.fEnd)
+        res.ullEndAt = ullRow;
+}
+
 void NoteProgress(ScanRun& job) {
     if (!job.pSink || job.fInProgress.test_and_set(std::memory_order_acquire))
         return;
@@ -276,6 +280,7 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
             const RowResult rr = TestRow(res, matcher, buf, r, lw, job);
             res.fEnd = rr == RowResult::END;
             res.fStopped = rr == RowResult::STOPPED;
+            res.ullEndAt = r;
             if (rr != RowResult::NONE || !Step(r))
                 return;
             continue;
@@ -289,12 +294,14 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
                  ? SearchHexRows(r, fReverse, plan, rs)
                  : SearchRows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs)) != 0) {
             res.fEnd = true;
+            res.ullEndAt = r;
             return;
         }
         if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
             const RowResult rr = TestRow(res, matcher, buf, rs.ullHitRow, lw, job);
             res.fEnd = rr == RowResult::END;
             res.fStopped = rr == RowResult::STOPPED;
+            res.ullEndAt = rs.ullHitRow;
             if (rr != RowResult::NONE || !Step(rs.ullHitRow))
                 return;
             continue;
@@ -309,6 +316,7 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
                 const RowResult rr = TestRow(res, matcher, buf, ull, lw, job);
                 if (rr != RowResult::NONE) {
                     res.fEnd = rr == RowResult::END;
+                    res.ullEndAt = ull;
                     res.fStopped = rr == RowResult::STOPPED;
                     return;
                 }
@@ -333,6 +341,10 @@ void RunScan(ScanRun& job) {
     Hurry hurry;
     if (job.want == SCAN_FIRST && RunScanThreaded(job))
         return;
+    if (job.want == SCAN_EVERY && !job.fReverse) {
+        RunScanEvery(job);
+        return;
+    }
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
     StretchResult res;
