@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -36,11 +37,12 @@ ULONGLONG LastOf(ULONGLONG ullEnd) {
 
 // Every hit (fInvert: every row without one) among the rows from ullFrom
 // up to ullEnd (not included; ~0: as far as the file goes), each to emit
-// in row order; END when the file ended before ullEnd.
+// in row order; END when the file ended before ullEnd. One run of rows
+// for each hit: the way for sparse hits and every view.
 template <class Emit>
-Every EveryInRows(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
-                  ULONGLONG ullEnd, const std::function<bool()>& fnStop,
-                  const std::function<bool()>& fnNotes, Emit&& emit) {
+Every EveryByHit(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
+                 ULONGLONG ullEnd, const std::function<bool()>& fnStop,
+                 const std::function<bool()>& fnNotes, Emit&& emit) {
     ULONGLONG r = ullFrom;
     while (r < ullEnd) {
         StretchResult res;
@@ -50,8 +52,9 @@ Every EveryInRows(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG u
         // A hit past the end (a run of rows may go past it) is not this
         // scan's; the rows before the hit, or up to the end, hold none.
         const bool fHit = res.fFound && res.ullRow < ullEnd;
-        const ULONGLONG ullNoneTo =
-            fHit ? res.ullRow : res.fEnd ? std::min(res.ullEndAt, ullEnd) : ullEnd;
+        const ULONGLONG ullNoneTo = fHit       ? res.ullRow
+                                    : res.fEnd ? std::min(res.ullEndAt, ullEnd)
+                                               : ullEnd;
         if (job.fInvert) {
             for (ULONGLONG ull = r; ull < ullNoneTo; ++ull) {
                 if (((ull - r) & 0xFFFF) == 0xFFFF && job.Cancelled())
@@ -71,8 +74,223 @@ Every EveryInRows(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG u
     return Every::NONE;
 }
 
+// What the run finder of a text view's rows found: each row it tested, by
+// its place among the run's rows, and the rows the run holds by their
+// ends.
+struct RunTested {
+    ULONG iRow;
+    ULONG ulColumn;
+    bool fHit;
+};
+struct RunCollect {
+    const BulkPlan* pPlan = nullptr;
+    RowMatcher* pMatcher = nullptr;
+    // Only these rows are tested (null: each row holding a candidate); the
+    // run's first row is ullFirst.
+    const ULONGLONG* pullListed = nullptr;
+    size_t cListed = 0;
+    ULONGLONG ullFirst = 0;
+    std::vector<RunTested> vTested;
+    ULONG cRows = 0;
+    bool fGiveUp = false;  // the run is to be scanned the other way
+};
+
+// The first candidate from the start of a row: FindInSpan's answer, a
+// pattern's without looking for high bytes again (the run has none).
+ULONG FindFromRow(const BulkPlan& plan, const BYTE* pb, ULONG cb, PULONG pibHit) {
+    if (plan.kind != BulkPlan::PATTERN)
+        return FindInSpan(pb, cb, FALSE, const_cast<BulkPlan*>(&plan), pibHit);
+    REGEXP* pre = plan.spCompiled.get();
+    const char* pch = reinterpret_cast<const char*>(pb);
+    if (!pre)
+        return SPAN_GIVEUP;
+    if (!RegExecute(pre, pch, cb, nullptr, nullptr))
+        return RegLimitReached() ? SPAN_GIVEUP : SPAN_NONE;
+    *pibHit = static_cast<ULONG>(pre->pchMatch - pch);
+    return SPAN_HIT;
+}
+
+// The run finder: the text view's rows of a run (LF, CR LF or a lone CR
+// ends each; the last may have no end), tested where a candidate is (or
+// where listed), all in one go; SPAN_NONE always, the answers in pv.
+ULONG CollectInRun(const BYTE* pb, ULONG cb, BOOL /*fReverse*/, PVOID pv, PULONG /*pibHit*/) {
+    RunCollect& rc = *static_cast<RunCollect*>(pv);
+    const bool fCR = std::memchr(pb, '\r', cb) != nullptr;
+    if (rc.pPlan && rc.pPlan->kind == BulkPlan::PATTERN && HasHighByteSpan(pb, cb)) {
+        rc.fGiveUp = true;
+        return SPAN_NONE;
+    }
+    // The end of the row from ib and the length of its terminator.
+    auto RowEnd = [&](ULONG ib, ULONG* pcbEnd) -> ULONG {
+        if (!fCR) {
+            const auto* p = static_cast<const BYTE*>(std::memchr(pb + ib, '\n', cb - ib));
+            *pcbEnd = p ? 1 : 0;
+            return p ? static_cast<ULONG>(p - pb) : cb;
+        }
+        for (ULONG i = ib; i < cb; ++i) {
+            if (pb[i] == '\n' || pb[i] == '\r') {
+                *pcbEnd = pb[i] == '\r' && i + 1 < cb && pb[i + 1] == '\n' ? 2 : 1;
+                return i;
+            }
+        }
+        *pcbEnd = 0;
+        return cb;
+    };
+    auto Test = [&](ULONG ib, ULONG ibEnd, ULONG iRow) {
+        ULONG ulColumn = 0;
+        const bool fHit = rc.pMatcher->Test(reinterpret_cast<const char*>(pb + ib), ibEnd - ib,
+                                            &ulColumn) != FALSE;
+        rc.vTested.push_back({iRow, fHit ? ulColumn : 0, fHit});
+        return fHit;
+    };
+    ULONG ib = 0;  // where row iRow starts
+    ULONG iRow = 0;
+    if (rc.pullListed) {
+        for (size_t k = 0; k < rc.cListed && ib < cb; ++k) {
+            const ULONGLONG ullWant = rc.pullListed[k] - rc.ullFirst;
+            ULONG cbEnd = 0;
+            ULONG ibEnd = RowEnd(ib, &cbEnd);
+            while (iRow < ullWant && cbEnd != 0) {
+                ib = ibEnd + cbEnd;
+                ++iRow;
+                if (ib >= cb)
+                    break;
+                ibEnd = RowEnd(ib, &cbEnd);
+            }
+            if (iRow < ullWant || ib >= cb)
+                break;
+            Test(ib, ibEnd, iRow);
+            ib = ibEnd + cbEnd;
+            ++iRow;
+            if (cbEnd == 0)
+                break;
+        }
+    } else {
+        while (ib < cb) {
+            ULONG ibHit = 0;
+            const ULONG ul = FindFromRow(*rc.pPlan, pb + ib, cb - ib, &ibHit);
+            if (ul == SPAN_NONE)
+                break;
+            if (ul != SPAN_HIT) {
+                rc.fGiveUp = true;
+                return SPAN_NONE;
+            }
+            const ULONG ibCand = ib + ibHit;
+            ULONG cbEnd = 0;
+            ULONG ibEnd = RowEnd(ib, &cbEnd);
+            // The row that holds the candidate (a terminator is its row's).
+            while (cbEnd != 0 && ibEnd + cbEnd <= ibCand) {
+                ib = ibEnd + cbEnd;
+                ++iRow;
+                ibEnd = RowEnd(ib, &cbEnd);
+            }
+            // Tested whole: the next candidate is looked for past it.
+            Test(ib, ibEnd, iRow);
+            ib = ibEnd + cbEnd;
+            ++iRow;
+            if (cbEnd == 0)
+                break;
+        }
+    }
+    // The rest of the rows, counted.
+    if (ib < cb) {
+        if (!fCR) {
+            iRow += static_cast<ULONG>(std::count(pb + ib, pb + cb, '\n'));
+            iRow += pb[cb - 1] != '\n' ? 1 : 0;
+        } else {
+            while (ib < cb) {
+                ULONG cbEnd = 0;
+                ib = RowEnd(ib, &cbEnd) + cbEnd;
+                ++iRow;
+                if (cbEnd == 0)
+                    break;
+            }
+        }
+    }
+    rc.cRows = iRow;
+    return SPAN_NONE;
+}
+
+// Whether the text view's rows can be scanned a run at a time here.
+bool RunsOfRows(const ScanRun& job, const BulkPlan* pPlan) {
+    if (job.lMode != VIEW_TEXT)
+        return false;
+    return !pPlan || pPlan->kind == BulkPlan::LITERAL || pPlan->kind == BulkPlan::PATTERN ||
+           pPlan->kind == BulkPlan::CLASSES;
+}
+
+// EveryByHit for the text view a run of rows at a time: one look at the
+// document for each run however many hits it holds. A run the finder
+// cannot answer for, and rows SearchRows leaves to be fetched, go the
+// other way.
+template <class Emit>
+Every EveryInRows(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
+                  ULONGLONG ullEnd, const std::function<bool()>& fnStop,
+                  const std::function<bool()>& fnNotes, Emit&& emit) {
+    if (!RunsOfRows(job, &plan))
+        return EveryByHit(job, matcher, plan, ullFrom, ullEnd, fnStop, fnNotes, emit);
+    RunCollect rc;
+    rc.pPlan = &plan;
+    rc.pMatcher = &matcher;
+    ULONG cUntilNote = 0;
+    for (ULONGLONG r = ullFrom; r < ullEnd;) {
+        if (job.Cancelled() || (fnStop && fnStop()))
+            return Every::STOPPED;
+        if (!fnNotes || fnNotes()) {
+            job.ullRowNow.store(r, std::memory_order_relaxed);
+            if (++cUntilNote >= 64) {
+                cUntilNote = 0;
+                NoteExtent(job);
+            }
+        }
+        rc.vTested.clear();
+        rc.cRows = 0;
+        rc.fGiveUp = false;
+        RowSpan rs{};
+        if (SearchRows(r, FALSE, SCAN_SPAN, CollectInRun, &rc, &rs) != 0)
+            return Every::END;
+        const ULONGLONG cRun = rs.ullLast - rs.ullFirst + 1;
+        if (rs.ulResult != SPAN_NONE || rc.fGiveUp || rc.cRows != cRun || rs.ullFirst != r) {
+            // One row on its own, or the run's rows each as its hits come.
+            const ULONGLONG ullTo =
+                std::min(ullEnd, rs.ulResult == SPAN_PERROW ? r + 1 : rs.ullLast + 1);
+            const Every every =
+                EveryByHit(job, matcher, plan, r, std::max(ullTo, r + 1), fnStop, fnNotes, emit);
+            if (every != Every::NONE)
+                return every;
+            r = std::max(ullTo, r + 1);
+            continue;
+        }
+        ULONGLONG ullNext = r;  // inverted: the first row not yet given
+        for (const RunTested& t : rc.vTested) {
+            const ULONGLONG ullRow = r + t.iRow;
+            if (ullRow >= ullEnd)
+                break;
+            if (!t.fHit)
+                continue;
+            if (job.fInvert) {
+                for (; ullNext < ullRow; ++ullNext)
+                    if (!emit(ullNext, 0))
+                        return Every::STOPPED;
+                ullNext = ullRow + 1;
+            } else if (!emit(ullRow, t.ulColumn)) {
+                return Every::STOPPED;
+            }
+        }
+        const ULONGLONG ullRunEnd = std::min(ullEnd, rs.ullLast + 1);
+        if (job.fInvert)
+            for (; ullNext < ullRunEnd; ++ullNext)
+                if (!emit(ullNext, 0))
+                    return Every::STOPPED;
+        r = rs.ullLast + 1;
+    }
+    return Every::NONE;
+}
+
 // The same over the listed rows with indices from iFrom up to iEnd (not
-// included) that lie before ullEnd, each row tested alone.
+// included) that lie before ullEnd: in the text view the runs of rows that
+// hold them, each listed row tested in the run; else (and where a run
+// cannot be taken) each row fetched and tested alone.
 template <class Emit>
 Every EveryListed(ScanRun& job, RowMatcher& matcher, ULONGLONG iFrom, ULONGLONG iEnd,
                   ULONGLONG ullEnd, const std::function<bool()>& fnStop,
@@ -82,11 +300,37 @@ Every EveryListed(ScanRun& job, RowMatcher& matcher, ULONGLONG iFrom, ULONGLONG 
     std::vector<ULONGLONG> vullRows(C_LISTED_BATCH);
     LoadWatch lw;
     ULONG cUntilNote = 0;
+    const bool fRuns = RunsOfRows(job, nullptr);
+    // The file's bytes a row, about: how long a run to ask for.
+    double dBytesPerRow = 80;
+    {
+        ULONGLONG cRows = 0, cbRead = 0;
+        ULONG w = 0;
+        BOOL f = FALSE;
+        if (QueryDocExtent(&cRows, &w, &f) == 0 && QueryDocBytes(&cbRead, nullptr) == 0 &&
+            cRows > 0)
+            dBytesPerRow = static_cast<double>(cbRead) / static_cast<double>(cRows) + 1;
+    }
+    RunCollect rc;
+    rc.pMatcher = &matcher;
+    // Row ullRow fetched and tested alone; false: the scan ends (*pEvery).
+    auto OneRow = [&](ULONGLONG ullRow, Every* pEvery) {
+        StretchResult res;
+        ScanOneRow(job, matcher, buf, ullRow, lw, res);
+        if (res.fStopped || res.fEnd) {
+            *pEvery = res.fEnd ? Every::END : Every::STOPPED;
+            return false;
+        }
+        if (res.fFound != (job.fInvert != FALSE) && !emit(ullRow, res.fFound ? res.ullColumn : 0)) {
+            *pEvery = Every::STOPPED;
+            return false;
+        }
+        return true;
+    };
     for (ULONGLONG i = iFrom; i < iEnd;) {
         const ULONGLONG cBatch = std::min(C_LISTED_BATCH, iEnd - i);
         ll.CopyRows(i, cBatch, vullRows.data());
-        i += cBatch;
-        for (ULONGLONG k = 0; k < cBatch; ++k) {
+        for (ULONGLONG k = 0; k < cBatch;) {
             const ULONGLONG ullRow = vullRows[k];
             if (ullRow >= ullEnd)
                 return Every::NONE;
@@ -94,21 +338,48 @@ Every EveryListed(ScanRun& job, RowMatcher& matcher, ULONGLONG iFrom, ULONGLONG 
                 return Every::STOPPED;
             if (!fnNotes || fnNotes()) {
                 job.ullRowNow.store(ullRow, std::memory_order_relaxed);
-                if (++cUntilNote >= 4096) {
+                if (++cUntilNote >= 256) {
                     cUntilNote = 0;
                     NoteExtent(job);
                 }
             }
-            StretchResult res;
-            ScanOneRow(job, matcher, buf, ullRow, lw, res);
-            if (res.fStopped)
-                return Every::STOPPED;
-            if (res.fEnd)
+            Every every = Every::NONE;
+            if (!fRuns) {
+                if (!OneRow(ullRow, &every))
+                    return every;
+                ++k;
+                continue;
+            }
+            // A run long enough for the next few listed rows.
+            const ULONGLONG ullReach = vullRows[std::min<ULONGLONG>(k + 31, cBatch - 1)];
+            const double dBytes = static_cast<double>(ullReach - ullRow + 1) * dBytesPerRow;
+            const ULONG cbSpan = static_cast<ULONG>(std::clamp(dBytes, 4096.0, double(SCAN_SPAN)));
+            rc.pullListed = vullRows.data() + k;
+            rc.cListed = static_cast<size_t>(cBatch - k);
+            rc.ullFirst = ullRow;
+            rc.vTested.clear();
+            rc.cRows = 0;
+            rc.fGiveUp = false;
+            RowSpan rs{};
+            if (SearchRows(ullRow, FALSE, cbSpan, CollectInRun, &rc, &rs) != 0)
                 return Every::END;
-            if (res.fFound != (job.fInvert != FALSE) &&
-                !emit(ullRow, res.fFound ? res.ullColumn : 0))
-                return Every::STOPPED;
+            if (rs.ulResult != SPAN_NONE || rc.fGiveUp || rs.ullFirst != ullRow ||
+                rc.cRows != rs.ullLast - rs.ullFirst + 1 || rc.vTested.empty()) {
+                if (!OneRow(ullRow, &every))
+                    return every;
+                ++k;
+                continue;
+            }
+            for (const RunTested& t : rc.vTested) {
+                const ULONGLONG ullAt = ullRow + t.iRow;
+                if (ullAt >= ullEnd)
+                    return Every::NONE;
+                if (t.fHit != (job.fInvert != FALSE) && !emit(ullAt, t.ulColumn))
+                    return Every::STOPPED;
+            }
+            k += rc.vTested.size();
         }
+        i += cBatch;
     }
     return Every::NONE;
 }
@@ -301,11 +572,11 @@ bool RunScanEveryThreaded(ScanRun& job) {
         }
         if (slot.every != Every::NONE)
             break;
-        job.ullRowNow.store(sh.fListed ? job.spOnlyRows->At(sh.ullFirst +
-                                                             std::min<ULONGLONG>((i + 1) * sh.cPer,
-                                                                                 cToScan - 1))
-                                       : sh.ullFirst + (i + 1) * sh.cPer,
-                            std::memory_order_relaxed);
+        job.ullRowNow.store(
+            sh.fListed ? job.spOnlyRows->At(sh.ullFirst +
+                                            std::min<ULONGLONG>((i + 1) * sh.cPer, cToScan - 1))
+                       : sh.ullFirst + (i + 1) * sh.cPer,
+            std::memory_order_relaxed);
         NoteExtent(job);
     }
     {
