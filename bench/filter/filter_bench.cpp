@@ -93,7 +93,8 @@ int main() {
         DosSleep(5);
     }
     const long long cbStart = StatusBytes("VmRSS");
-    std::printf("{\"rows\": %llu, \"start_rss\": %lld}\n", static_cast<unsigned long long>(cRows), cbStart);
+    std::printf("{\"rows\": %llu, \"start_rss\": %lld}\n", static_cast<unsigned long long>(cRows),
+                cbStart);
     const Case cases[] = {
         {"literal 0.1%", "ZQXJ", FALSE, false},
         {"literal 10%", "throttled", FALSE, false},
@@ -141,8 +142,8 @@ int main() {
             "{\"name\": \"%s\", \"ms\": %.1f, \"ms_min\": %.1f, \"ms_max\": %.1f, "
             "\"matches\": %llu, \"list_bytes\": %zu, \"peak_above_start\": %lld, "
             "\"first_screen_ms\": %.1f}\n",
-            Json(c.pszName).c_str(),
-            vdMs[vdMs.size() / 2], vdMs.front(), vdMs.back(), static_cast<unsigned long long>(cMatches), cbList, cbPeak, dFirstMs);
+            Json(c.pszName).c_str(), vdMs[vdMs.size() / 2], vdMs.front(), vdMs.back(),
+            static_cast<unsigned long long>(cMatches), cbList, cbPeak, dFirstMs);
         std::fflush(stdout);
     }
     StopReader();

@@ -31,15 +31,19 @@ export KV_BENCH_LOG="$log" LC_ALL=C.UTF-8
 cat "$log" > /dev/null  # into the page cache
 "$bin" > "$tmp/ours.jsonl"
 
-# The peers, each writing its numbered lines to /dev/null.
-peers=()
+# The peers, each writing its numbered lines to /dev/null. GNU grep stops
+# at its first match when its output is /dev/null itself, so its lines go
+# through a pipe to cat.
 peer() {  # NAME TOOL ARGS...
   local name="$1"; shift
   if ! command -v "$1" >/dev/null; then
     echo "filter: $1 is not installed, left out (scripts/install-deps.sh --bench)" >&2; return
   fi
-  time_peer --any-status --tries 3 "$tmp/$name.json" "$@" "$log"
-  peers+=("$name")
+  if [ "$1" = grep ]; then
+    time_peer --any-status --tries 3 "$tmp/$name.json" sh -c '"$@" | cat > /dev/null' sh "$@" "$log"
+  else
+    time_peer --any-status --tries 3 "$tmp/$name.json" "$@" "$log"
+  fi
 }
 peer rg_rare rg -n ZQXJ
 peer grep_rare grep -n ZQXJ
@@ -64,6 +68,7 @@ def peer(n):
     return json.load(open(p))["results"][0]["median"] * 1000
 print(f"log: {size / 1e9:.2f} GB, {head['rows']} lines; ms are medians; "
       f"memory above the {head['start_rss'] / 2**20:.0f} MiB held once the file was open")
+print("grep -n: its output piped to cat (to /dev/null itself it stops at the first match)")
 print(f"{'filter':<24}{'ms':>8}{'matches':>11}{'B/match':>9}{'peak MiB':>10}{'goal MiB':>10}"
       f"{'rg -n':>9}{'ratio':>7}{'grep -n':>9}{'ratio':>7}")
 peers = {"literal 0.1%": "rare", "literal 10%": "tenth", "\\d{3}-\\d{4}": "digits",

@@ -90,9 +90,11 @@ struct RunCollect {
     const ULONGLONG* pullListed = nullptr;
     size_t cListed = 0;
     ULONGLONG ullFirst = 0;
+    bool fInvert = false;  // every row counts: the rows are counted whatever was found
     std::vector<RunTested> vTested;
     ULONG cRows = 0;
-    bool fGiveUp = false;  // the run is to be scanned the other way
+    bool fCounted = false;  // cRows holds the run's rows (not when nothing was tested)
+    bool fGiveUp = false;   // the run is to be scanned the other way
 };
 
 // The first candidate from the start of a row: FindInSpan's answer, a
@@ -115,14 +117,20 @@ ULONG FindFromRow(const BulkPlan& plan, const BYTE* pb, ULONG cb, PULONG pibHit)
 // where listed), all in one go; SPAN_NONE always, the answers in pv.
 ULONG CollectInRun(const BYTE* pb, ULONG cb, BOOL /*fReverse*/, PVOID pv, PULONG /*pibHit*/) {
     RunCollect& rc = *static_cast<RunCollect*>(pv);
-    const bool fCR = std::memchr(pb, '\r', cb) != nullptr;
+    // Whether any row ends in a CR: looked at once a row end is wanted.
+    int iCR = -1;
+    auto HasCR = [&] {
+        if (iCR < 0)
+            iCR = std::memchr(pb, '\r', cb) != nullptr ? 1 : 0;
+        return iCR == 1;
+    };
     if (rc.pPlan && rc.pPlan->kind == BulkPlan::PATTERN && HasHighByteSpan(pb, cb)) {
         rc.fGiveUp = true;
         return SPAN_NONE;
     }
     // The end of the row from ib and the length of its terminator.
     auto RowEnd = [&](ULONG ib, ULONG* pcbEnd) -> ULONG {
-        if (!fCR) {
+        if (!HasCR()) {
             const auto* p = static_cast<const BYTE*>(std::memchr(pb + ib, '\n', cb - ib));
             *pcbEnd = p ? 1 : 0;
             return p ? static_cast<ULONG>(p - pb) : cb;
@@ -192,9 +200,12 @@ ULONG CollectInRun(const BYTE* pb, ULONG cb, BOOL /*fReverse*/, PVOID pv, PULONG
                 break;
         }
     }
-    // The rest of the rows, counted.
+    // The rest of the rows, counted; not needed where nothing was found.
+    rc.fCounted = rc.fInvert || !rc.vTested.empty();
+    if (!rc.fCounted)
+        return SPAN_NONE;
     if (ib < cb) {
-        if (!fCR) {
+        if (!HasCR()) {
             iRow += static_cast<ULONG>(std::count(pb + ib, pb + cb, '\n'));
             iRow += pb[cb - 1] != '\n' ? 1 : 0;
         } else {
@@ -232,6 +243,7 @@ Every EveryInRows(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG u
     RunCollect rc;
     rc.pPlan = &plan;
     rc.pMatcher = &matcher;
+    rc.fInvert = job.fInvert != FALSE;
     ULONG cUntilNote = 0;
     for (ULONGLONG r = ullFrom; r < ullEnd;) {
         if (job.Cancelled() || (fnStop && fnStop()))
@@ -245,12 +257,14 @@ Every EveryInRows(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG u
         }
         rc.vTested.clear();
         rc.cRows = 0;
+        rc.fCounted = false;
         rc.fGiveUp = false;
         RowSpan rs{};
         if (SearchRows(r, FALSE, SCAN_SPAN, CollectInRun, &rc, &rs) != 0)
             return Every::END;
         const ULONGLONG cRun = rs.ullLast - rs.ullFirst + 1;
-        if (rs.ulResult != SPAN_NONE || rc.fGiveUp || rc.cRows != cRun || rs.ullFirst != r) {
+        if (rs.ulResult != SPAN_NONE || rc.fGiveUp || (rc.fCounted && rc.cRows != cRun) ||
+            rs.ullFirst != r) {
             // One row on its own, or the run's rows each as its hits come.
             const ULONGLONG ullTo =
                 std::min(ullEnd, rs.ulResult == SPAN_PERROW ? r + 1 : rs.ullLast + 1);
