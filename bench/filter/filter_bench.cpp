@@ -2,8 +2,9 @@
 // warm: every matching line of a literal matching 0.1 % of the lines, one
 // matching 10 %, two regular expressions, a target matching every line,
 // and a refine of the 10 % list; each the median of a few runs, with the
-// matches, the list's bytes a match and the process's peak memory above
-// what it held once the file was open. Prints one JSON object a line.
+// matches, the list's bytes a match and the process's peak memory during
+// the scan above what it held as the scan started (the lists of earlier
+// scans kept aside but for the 10 % one). Prints one JSON object a line.
 #include "scan/line_list.h"
 #include "scan/scan.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +37,10 @@ long long StatusBytes(const char* pszKey) {
     return -1;
 }
 
-// The peak from now on starts at what the process holds now.
+// The peak from now on starts at what the process holds now, the heap
+// that earlier scans freed given back first.
 void ResetPeak() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -77,6 +81,9 @@ struct Case {
 int main() {
     const char* pszLog = std::getenv("KV_BENCH_LOG");
     const int cRuns = std::getenv("KV_BENCH_RUNS") ? std::atoi(std::getenv("KV_BENCH_RUNS")) : 3;
+    // KV_SCAN_WORKERS: the scan's workers (default: the engine's own).
+    if (const char* psz = std::getenv("KV_SCAN_WORKERS"))
+        SetScanThreads(static_cast<ULONG>(std::atoi(psz)), 0);
     SetReadPace(0, FALSE);
     ULONGLONG ullReady = 0;
     if (!pszLog || OpenDocument(pszLog, 51, &ullReady) != 0) {
@@ -129,7 +136,7 @@ int main() {
                 DosSleep(1);
             vdMs.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - spSink->tStart).count());
-            cbPeak = std::max(cbPeak, StatusBytes("VmHWM") - std::min(cbBefore, cbStart));
+            cbPeak = std::max(cbPeak, StatusBytes("VmHWM") - cbBefore);
             cMatches = spSink->spList->Count();
             cbList = spSink->spList->BytesUsed();
             if (i == 0 || spSink->dFirstScreenMs < dFirstMs)

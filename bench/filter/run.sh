@@ -66,8 +66,9 @@ def peer(n):
     if not os.path.exists(p):
         return None
     return json.load(open(p))["results"][0]["median"] * 1000
-print(f"log: {size / 1e9:.2f} GB, {head['rows']} lines; ms are medians; "
-      f"memory above the {head['start_rss'] / 2**20:.0f} MiB held once the file was open")
+print(f"log: {size / 1e9:.2f} GB, {head['rows']} lines; ms are medians; peak: memory above "
+      f"what the process held as each scan started ({head['start_rss'] / 2**20:.0f} MiB once "
+      f"the file was open)")
 print("grep -n: its output piped to cat (to /dev/null itself it stops at the first match)")
 print(f"{'filter':<24}{'ms':>8}{'matches':>11}{'B/match':>9}{'peak MiB':>10}{'goal MiB':>10}"
       f"{'rg -n':>9}{'ratio':>7}{'grep -n':>9}{'ratio':>7}")

@@ -170,7 +170,7 @@ const Query kQueries[] = {
     {"\\w+\\s+ERROR\\s+\\w+", TRUE, TRUE, FALSE, nullptr},
     {"^alpha", TRUE, TRUE, FALSE, nullptr},
     {"end$", TRUE, FALSE, FALSE, nullptr},
-    {"stra\xC3\x9F" "e", FALSE, FALSE, FALSE, nullptr},
+    {"stra\u00dfe", FALSE, FALSE, FALSE, nullptr},
     {"kilo", FALSE, FALSE, FALSE, nullptr},
     {"\xC3\xA9t\xC3\xA9|ma\xC3\xB1", TRUE, TRUE, FALSE, nullptr},
     {"a\tb|x\\s{2}", TRUE, TRUE, FALSE, nullptr},
@@ -186,16 +186,16 @@ TEST_F(ReferenceTest, EveryHitListAsPythonsReInEachCodePageAndRecordFormat) {
         int iSeed;
     };
     const Case cases[] = {
-        {"850", 850, "lines", RECFM_LINES, 80, 1},     {"850", 850, "lines", RECFM_LINES, 80, 2},
-        {"1208", 1208, "lines", RECFM_LINES, 80, 3},   {"1208", 1208, "lines", RECFM_LINES, 80, 4},
-        {"037", 37, "ebcdic", RECFM_EBCDIC, 80, 5},    {"037", 37, "fixed", RECFM_FIXED, 80, 6},
+        {"850", 850, "lines", RECFM_LINES, 80, 1},   {"850", 850, "lines", RECFM_LINES, 80, 2},
+        {"1208", 1208, "lines", RECFM_LINES, 80, 3}, {"1208", 1208, "lines", RECFM_LINES, 80, 4},
+        {"037", 37, "ebcdic", RECFM_EBCDIC, 80, 5},  {"037", 37, "fixed", RECFM_FIXED, 80, 6},
         {"850", 850, "fixed", RECFM_FIXED, 37, 7},
     };
     for (const Case& c : cases) {
         for (ULONG cWorkers : {1u, 4u}) {
-            SCOPED_TRACE(::testing::Message() << "code page " << c.pszCp << ", " << c.pszRecfm
-                                              << ", seed " << c.iSeed << ", " << cWorkers
-                                              << " workers");
+            SCOPED_TRACE(::testing::Message()
+                         << "code page " << c.pszCp << ", " << c.pszRecfm << ", seed " << c.iSeed
+                         << ", " << cWorkers << " workers");
             const std::string strFile = m_dir + "/f" + std::to_string(c.iSeed);
             const std::string strMake = std::string("python3 ") + KV_SCAN_REFERENCE + " make '" +
                                         strFile + "' " + c.pszCp + " " + c.pszRecfm + " " +
