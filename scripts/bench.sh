@@ -2,6 +2,8 @@
 # Builds the benchmarks (installing missing Debian packages first) and runs
 # every one, each printing its comparisons with peer tools and the ratios.
 #   scripts/bench.sh [NAME ...]     (NAME: a folder of bench/, default all)
+# e.g. `KV_FILTER_BYTES=3221225472 scripts/bench.sh filter`: the filter on a
+# 3 GB log (bench/filter/run.sh says what else it takes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Unknown names fail before anything is built.

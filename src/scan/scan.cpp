@@ -67,23 +67,6 @@ bool StepRow(ULONGLONG& r, ULONGLONG ullRow, BOOL fReverse) {
 
 enum class RowResult { NONE, FOUND, END, STOPPED };
 
-// Whether rows may still be cut by the reader: looked at again now and then,
-// so that a scan of a loaded file does not take the lock twice a row.
-struct LoadWatch {
-    bool fLoading = true;
-    ULONG cUntilLook = 0;
-    bool MayBeCut() {
-        if (fLoading && cUntilLook-- == 0) {
-            ULONGLONG r;
-            ULONG w;
-            BOOL fComplete = FALSE;
-            fLoading = QueryDocExtent(&r, &w, &fComplete) != 0 || !fComplete;
-            cUntilLook = 1024;
-        }
-        return fLoading;
-    }
-};
-
 // Under UTF-8 a window starts and ends at a character: the place ib of the
 // cb bytes at pch moved forward past the bytes that continue one.
 ULONG CharStart(ULONG ulCodePage, const char* pch, ULONG cb, ULONG ib) {
@@ -207,6 +190,27 @@ bool PastBound(ULONGLONG ullRow, ULONGLONG ullBound, BOOL fReverse) {
 
 }  // namespace
 
+bool LoadWatch::MayBeCut() {
+    if (fLoading && cUntilLook-- == 0) {
+        ULONGLONG r;
+        ULONG w;
+        BOOL fComplete = FALSE;
+        fLoading = QueryDocExtent(&r, &w, &fComplete) != 0 || !fComplete;
+        cUntilLook = 1024;
+    }
+    return fLoading;
+}
+
+void ScanOneRow(ScanRun& job, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG ullRow,
+                LoadWatch& lw, StretchResult& res) {
+    res = StretchResult{};
+    const RowResult rr = TestRow(res, matcher, buf, ullRow, lw, job);
+    res.fEnd = rr == RowResult::END;
+    res.fStopped = rr == RowResult::STOPPED;
+    if (res.fEnd)
+        res.ullEndAt = ullRow;
+}
+
 void NoteProgress(ScanRun& job) {
     if (!job.pSink || job.fInProgress.test_and_set(std::memory_order_acquire))
         return;
@@ -276,6 +280,7 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
             const RowResult rr = TestRow(res, matcher, buf, r, lw, job);
             res.fEnd = rr == RowResult::END;
             res.fStopped = rr == RowResult::STOPPED;
+            res.ullEndAt = r;
             if (rr != RowResult::NONE || !Step(r))
                 return;
             continue;
@@ -289,12 +294,14 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
                  ? SearchHexRows(r, fReverse, plan, rs)
                  : SearchRows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs)) != 0) {
             res.fEnd = true;
+            res.ullEndAt = r;
             return;
         }
         if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
             const RowResult rr = TestRow(res, matcher, buf, rs.ullHitRow, lw, job);
             res.fEnd = rr == RowResult::END;
             res.fStopped = rr == RowResult::STOPPED;
+            res.ullEndAt = rs.ullHitRow;
             if (rr != RowResult::NONE || !Step(rs.ullHitRow))
                 return;
             continue;
@@ -309,6 +316,7 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
                 const RowResult rr = TestRow(res, matcher, buf, ull, lw, job);
                 if (rr != RowResult::NONE) {
                     res.fEnd = rr == RowResult::END;
+                    res.ullEndAt = ull;
                     res.fStopped = rr == RowResult::STOPPED;
                     return;
                 }
@@ -322,51 +330,6 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
     }
 }
 
-namespace {
-
-// SCAN_EVERY row by row, for the scans the bulk plan does not cover: rows
-// that do not match (fInvert), only the listed rows (spOnlyRows), or rows
-// before ullEndRow; forward from ullStartRow.
-void ScanEachRow(ScanRun& job, RowMatcher& matcher) {
-    std::vector<char> buf;
-    LoadWatch lw;
-    const LineList* pOnly = job.spOnlyRows.get();
-    ULONGLONG i = pOnly ? pOnly->LowerBound(job.ullStartRow) : 0;
-    ULONGLONG r = job.ullStartRow;
-    for (ULONG cNote = 0;; ++cNote) {
-        if (pOnly) {
-            if (i >= pOnly->Count())
-                break;
-            r = pOnly->At(i++);
-        }
-        if (r >= job.ullEndRow || job.Cancelled())
-            break;
-        job.ullRowNow.store(r, std::memory_order_relaxed);
-        if (cNote % 4096 == 0)
-            NoteExtent(job);
-        else
-            NoteProgress(job);
-        StretchResult res;
-        const RowResult rr = TestRow(res, matcher, buf, r, lw, job);
-        if (rr == RowResult::END || rr == RowResult::STOPPED)
-            break;
-        const bool fFound = rr == RowResult::FOUND;
-        if (fFound != static_cast<bool>(job.fInvert)) {
-            if (job.cHits++ == 0) {
-                job.fFound = TRUE;
-                job.ullRow = r;
-                job.ullColumn = fFound ? res.ullColumn : 0;
-            }
-            if (job.pSink && !job.pSink->Hit(r, fFound ? res.ullColumn : 0))
-                break;
-        }
-        if (!pOnly && ++r == 0)
-            break;
-    }
-}
-
-}  // namespace
-
 void RunScan(ScanRun& job) {
     job.fFound = FALSE;
     job.cHits = 0;
@@ -378,23 +341,15 @@ void RunScan(ScanRun& job) {
     Hurry hurry;
     if (job.want == SCAN_FIRST && RunScanThreaded(job))
         return;
-    RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
-    if (job.want == SCAN_EVERY && (job.fInvert || job.spOnlyRows)) {
-        ScanEachRow(job, matcher);
-        job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
+    if (job.want == SCAN_EVERY && !job.fReverse) {
+        RunScanEvery(job);
         return;
     }
+    RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
     StretchResult res;
-    // SCAN_EVERY may end before ullEndRow: the stretches stop at the row
-    // before it, and a hit a run of rows found beyond it is not one.
-    const bool fEnds = job.want == SCAN_EVERY && !job.fReverse && job.ullEndRow != ~0ull;
-    if (fEnds && job.ullStartRow >= job.ullEndRow)
-        return;
-    const ULONGLONG ullBound = job.fReverse ? 0 : fEnds ? job.ullEndRow - 1 : ~0ull;
+    const ULONGLONG ullBound = job.fReverse ? 0 : ~0ull;
     ScanStretch(job, matcher, plan, job.ullStartRow, ullBound, nullptr, nullptr, res);
-    if (fEnds && res.fFound && res.ullRow >= job.ullEndRow)
-        res.fFound = false;
     job.fFound = res.fFound ? TRUE : FALSE;
     job.ullRow = res.ullRow;
     job.ullColumn = res.ullColumn;
@@ -407,11 +362,7 @@ void RunScan(ScanRun& job) {
         ULONGLONG ullNext = 0;
         if (!StepRow(ullNext, res.ullRow, job.fReverse))
             break;
-        if (fEnds && ullNext >= job.ullEndRow)
-            break;
         ScanStretch(job, matcher, plan, ullNext, ullBound, nullptr, nullptr, res);
-        if (fEnds && res.fFound && res.ullRow >= job.ullEndRow)
-            break;
     }
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }

@@ -29,8 +29,11 @@ struct ScanJob {
     BOOL fReverse = FALSE;
     BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0: ends at once, not found
     ScanWant want = SCAN_FIRST;
-    BOOL fInvert = FALSE;  // SCAN_EVERY: rows that do NOT match
-    // SCAN_EVERY: only these rows are tested (refine); null: every row.
+    // The three below are SCAN_EVERY's going forward (fReverse FALSE),
+    // whose hits reach the sink in row order however many threads scan.
+    BOOL fInvert = FALSE;  // SCAN_EVERY: rows that do NOT match (each a Hit at column 0)
+    // SCAN_EVERY: only these rows are tested (refine); null: every row. No
+    // one may append to the list while the scan runs.
     std::shared_ptr<const LineList> spOnlyRows;
     ULONGLONG ullEndRow = ~0ull;  // SCAN_EVERY: stop before this row
 };

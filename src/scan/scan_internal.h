@@ -164,10 +164,10 @@ struct ScanRun {
     BOOL fReverse = FALSE;
     BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0
     ScanWant want = SCAN_FIRST;
-    BOOL fInvert = FALSE;
-    std::shared_ptr<const LineList> spOnlyRows;
-    ULONGLONG ullEndRow = ~0ull;
-    ScanSink* pSink = nullptr;  // may be null (tests, benchmarks)
+    BOOL fInvert = FALSE;                        // SCAN_EVERY: the rows that do not match
+    std::shared_ptr<const LineList> spOnlyRows;  // SCAN_EVERY: only these rows
+    ULONGLONG ullEndRow = ~0ull;                 // SCAN_EVERY: not this row nor any after
+    ScanSink* pSink = nullptr;                   // may be null (tests, benchmarks)
     std::atomic<bool> fCancel{false};
     // The flag the scan looks at: fCancel unless its caller gives one.
     const std::atomic<bool>* pfCancel = &fCancel;
@@ -199,7 +199,19 @@ struct StretchResult {
     bool fStopped = false;
     ULONGLONG ullRow = 0;
     ULONGLONG ullColumn = 0;
+    ULONGLONG ullEndAt = 0;  // fEnd: the row that is not there
 };
+// Whether rows may still be cut by the reader: looked at again now and then,
+// so that a scan of a loaded file does not take the lock twice a row.
+struct LoadWatch {
+    bool fLoading = true;
+    ULONG cUntilLook = 0;
+    bool MayBeCut();
+};
+// Row ullRow tested alone as a scan tests it (a long row window by
+// window): a hit in res, or res.fEnd (no such row), or res.fStopped.
+void ScanOneRow(ScanRun& job, RowMatcher& matcher, std::vector<char>& buf, ULONGLONG ullRow,
+                LoadWatch& lw, StretchResult& res);
 // Tests the rows of job's mode from ullFrom in job's direction until a hit,
 // the end, a stop, or once every row up to ullBound (inclusive; ~0 forward
 // or 0 back: no bound) is tested. A run of rows may take it past the
@@ -215,6 +227,18 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
 // (nothing done) where it does not pay: rows tested one by one, a file
 // still loading, a file of one stretch, one core.
 bool RunScanThreaded(ScanRun& job);
+// What SetScanThreads set (0: the default).
+ULONG ScanWorkersSet();
+ULONGLONG ScanStretchBytesSet();
+// SCAN_EVERY forward: every hit (fInvert: every row without one) from the
+// start row, of the listed rows only where the job lists them, up to its
+// end row, handed to the sink in row order; over a few threads where the
+// file is loaded and that pays, with the answer of one thread.
+void RunScanEvery(ScanRun& job);
+// Its threaded part: FALSE (nothing done) where threads do not pay: one
+// core, a file still loading or of one stretch, rows tested one by one
+// (each takes the document's lock) unless only listed rows are.
+bool RunScanEveryThreaded(ScanRun& job);
 // The scan's body on the calling thread: SCAN_FIRST leaves its one result
 // in job, the others also call job's sink for each hit. Neither calls Done.
 void RunScan(ScanRun& job);

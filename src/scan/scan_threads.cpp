@@ -95,6 +95,13 @@ void Worker(Shared& sh, SearchTarget& tgt) {
 
 }  // namespace
 
+ULONG ScanWorkersSet() {
+    return cWorkersSet.load();
+}
+ULONGLONG ScanStretchBytesSet() {
+    return cbStretchSet.load();
+}
+
 void SetScanThreads(ULONG cWorkers, ULONGLONG cbStretch) {
     cWorkersSet.store(cWorkers);
     cbStretchSet.store(cbStretch);

@@ -329,6 +329,171 @@ TEST_F(BulkTest, HexViewSameAnswersAsRowByRow) {
     SetViewMode(VIEW_TEXT);
 }
 
+// Every hit of an every-hit scan as (row, column).
+using Hits = std::vector<std::pair<ULONGLONG, ULONGLONG>>;
+
+struct CollectSink : ScanSink {
+    Hits hits;
+    bool Hit(ULONGLONG ullRow, ULONGLONG ullColumn) override {
+        hits.emplace_back(ullRow, ullColumn);
+        return true;
+    }
+    void Done(const ScanResult&) override {}
+};
+
+// What an every-hit scan should give, each row fetched and tested alone.
+Hits EveryRowByRow(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullStart,
+                   ULONGLONG ullEnd, const LineList* pOnly) {
+    ScanRun job;
+    MakeJob(job, t.pszText, t.fRegExp, t.fCase, 0, FALSE, 1208, lMode);
+    RowMatcher m(job.target, 1208, lMode);
+    std::vector<char> buf;
+    Hits hits;
+    auto test = [&](ULONGLONG r) {
+        ULONG cb = 0, ulColumn = 0;
+        if (SearchFetchRow(r, buf, &cb) != 0)
+            return false;
+        const BOOL f = m.Test(buf.data(), cb, &ulColumn);
+        if (f != fInvert)
+            hits.emplace_back(r, f ? ulColumn : 0);
+        return true;
+    };
+    if (pOnly) {
+        for (ULONGLONG i = pOnly->LowerBound(ullStart); i < pOnly->Count(); ++i)
+            if (pOnly->At(i) >= ullEnd || !test(pOnly->At(i)))
+                break;
+    } else {
+        for (ULONGLONG r = ullStart; r < ullEnd && test(r); ++r) {
+        }
+    }
+    return hits;
+}
+
+// The every-hit scan with cWorkers (1: on the calling thread only) in
+// stretches of cbStretch; *pfThreaded: the threaded path ran.
+Hits EveryScan(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullStart, ULONGLONG ullEnd,
+               std::shared_ptr<const LineList> spOnly, ULONG cWorkers, ULONGLONG cbStretch,
+               bool* pfThreaded) {
+    SetScanThreads(cWorkers, cbStretch);
+    ScanRun job;
+    MakeJob(job, t.pszText, t.fRegExp, t.fCase, static_cast<ULONG>(ullStart), FALSE, 1208, lMode);
+    job.want = SCAN_EVERY;
+    job.fInvert = fInvert;
+    job.spOnlyRows = std::move(spOnly);
+    job.ullEndRow = ullEnd;
+    CollectSink sink;
+    job.pSink = &sink;
+    *pfThreaded = cWorkers > 1 && RunScanEveryThreaded(job);
+    if (!*pfThreaded)
+        RunScan(job);
+    SetScanThreads(0, 0);
+    EXPECT_EQ(job.cHits, sink.hits.size());
+    return sink.hits;
+}
+
+TEST_F(BulkTest, EveryHitOverThreadsAsRowByRowInEveryView) {
+    // Every fast path (literal, pattern, classes, the hex column, none)
+    // in each view, plain and inverted, from the start and between rows,
+    // over every row or listed ones, on one thread and on several in
+    // stretches of a few rows and of many: the hits in row order, as row
+    // by row.
+    std::string s = Filler(SCAN_SPAN + 90000, 21, true);
+    const char* apszHits[] = {"XYZZY", "123-4567K", "ab XYZZY cd", "Q", "YZZ", "12-3456", "9: XYZ"};
+    for (size_t k = 0; k < 400; ++k)
+        PutAt(s, (k * 7919 + 13) % (s.size() - 12), apszHits[k % std::size(apszHits)]);
+    s.back() = 'Q';  // a last row without an end
+    OpenWhole(Write(s));
+    const std::vector<Target> targets = {
+        {"XYZZY", FALSE, TRUE},
+        {"xyzzy", FALSE, FALSE},
+        {"Q", FALSE, TRUE},
+        {"\\d{3}-\\d{4}K", TRUE, TRUE},
+        {"\\d{3}-\\d{4}", TRUE, TRUE},
+        {"\\w+\\s+XYZZY\\s+\\w+", TRUE, TRUE},
+        {"[XY]Z+", TRUE, TRUE},
+        {"Y\\s+Z", TRUE, TRUE},
+        {"(?i)q$", TRUE, TRUE},
+        {"9: XYZ", FALSE, TRUE},
+    };
+    int cThreaded = 0;
+    for (ViewMode lMode : {VIEW_TEXT, VIEW_LINENUM, VIEW_HEX}) {
+        SetViewMode(lMode);
+        const ULONGLONG cRows = DocRows();
+        auto spOnly = std::make_shared<LineList>();
+        for (ULONGLONG r = 1; r < cRows; r += 1 + r % 5)
+            spOnly->Append(r);
+        struct Range {
+            ULONGLONG ullStart, ullEnd;
+        };
+        const Range ranges[] = {{0, ~0ull}, {cRows / 3, cRows - cRows / 4}, {cRows - 1, ~0ull}};
+        for (const Target& t : targets)
+            for (BOOL fInvert : {FALSE, TRUE})
+                for (const Range& rg : ranges)
+                    for (const LineList* pOnly : {static_cast<const LineList*>(nullptr),
+                                                  static_cast<const LineList*>(spOnly.get())}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << "view " << lMode << " " << t.pszText
+                                     << (fInvert ? " inverted" : "") << " rows " << rg.ullStart
+                                     << " to " << rg.ullEnd << (pOnly ? " listed" : ""));
+                        const Hits want =
+                            EveryRowByRow(t, lMode, fInvert, rg.ullStart, rg.ullEnd, pOnly);
+                        struct Way {
+                            ULONG cWorkers;
+                            ULONGLONG cbStretch;
+                        };
+                        for (const Way& w :
+                             {Way{1, 0}, Way{2, 300}, Way{3, SCAN_SPAN / 3}, Way{4, 20000}}) {
+                            bool fThreaded = false;
+                            const Hits got = EveryScan(t, lMode, fInvert, rg.ullStart, rg.ullEnd,
+                                                       pOnly ? spOnly : nullptr, w.cWorkers,
+                                                       w.cbStretch, &fThreaded);
+                            cThreaded += fThreaded;
+                            ASSERT_EQ(got, want)
+                                << w.cWorkers << " workers, stretches of " << w.cbStretch;
+                        }
+                    }
+    }
+    SetViewMode(VIEW_TEXT);
+    EXPECT_GT(cThreaded, 100) << "the threaded path was hardly taken";
+}
+
+TEST_F(BulkTest, EveryHitScanOverThreadsStopsWhenCancelledOrTheSinkHasEnough) {
+    std::string s = Filler(4 * SCAN_SPAN, 23, false);
+    OpenWhole(Write(s));
+    SetScanThreads(4, 5000);
+    // The sink that has heard enough after a few hits gets no more.
+    struct FewSink : ScanSink {
+        ULONG cHits = 0;
+        bool Hit(ULONGLONG, ULONGLONG) override { return ++cHits < 5; }
+        void Done(const ScanResult&) override {}
+    } few;
+    ScanRun job;
+    MakeJob(job, "a", FALSE, TRUE, 0, FALSE);
+    job.want = SCAN_EVERY;
+    job.pSink = &few;
+    ASSERT_TRUE(RunScanEveryThreaded(job));
+    EXPECT_EQ(few.cHits, 5u);
+    // A cancel from the sink's first hit ends the scan soon after.
+    struct CancelSink : ScanSink {
+        std::atomic<bool>* pf = nullptr;
+        ULONG cHits = 0;
+        bool Hit(ULONGLONG, ULONGLONG) override {
+            ++cHits;
+            pf->store(true);
+            return true;
+        }
+        void Done(const ScanResult&) override {}
+    } cancel;
+    ScanRun job2;
+    MakeJob(job2, "a", FALSE, TRUE, 0, FALSE);
+    job2.want = SCAN_EVERY;
+    job2.pSink = &cancel;
+    cancel.pf = &job2.fCancel;
+    ASSERT_TRUE(RunScanEveryThreaded(job2));
+    EXPECT_LT(cancel.cHits, DocRows() / 2);
+    SetScanThreads(0, 0);
+}
+
 TEST_F(BulkTest, RowEndsOfEveryKindAndRowsThatCouldJoin) {
     // Rows "a", "b", "XYZ", "ZY", "", " a ", " b", "xx a  b", "last XYZZY":
     // LF, CR LF, a lone CR, CR CR, a last row without a terminator; the
