@@ -119,6 +119,10 @@ std::optional<Paths> ProfilePaths() {
 }
 
 bool MakeDirs(const std::string& path) {
+    // Made by an earlier save, as it is almost always: one call.
+    struct stat stHave {};
+    if (::stat(path.c_str(), &stHave) == 0 && S_ISDIR(stHave.st_mode))
+        return true;
     std::string cur;
     std::size_t pos = 0;
     while (pos != std::string::npos) {
@@ -566,8 +570,9 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
     Fd fd(::mkostemp(tmpName.data(), O_CLOEXEC));
     if (!fd.valid())
         return false;
-    bool ok =
-        WriteAll(fd.get(), strText) && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
+    // mkostemp makes the file 0600, the mode of a new profile.
+    bool ok = WriteAll(fd.get(), strText) && (mode == 0600 || ::fchmod(fd.get(), mode) == 0) &&
+              ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     if (ok)
         ok = ::rename(tmpName.data(), paths->file.c_str()) == 0;
