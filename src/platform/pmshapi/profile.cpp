@@ -74,13 +74,15 @@ private:
     int m_fd;
 };
 
+// Keys and values point into the text they were parsed from (or, for the
+// record being written, into its encoding), which outlives them.
 struct Entry {
-    std::string key;
-    std::string value;  // as stored, decoded only when asked for
+    std::string_view key;
+    std::string_view value;  // as stored, decoded only when asked for
 };
 
 struct Section {
-    std::string name;
+    std::string_view name;
     std::vector<Entry> entries;
 };
 
@@ -117,6 +119,10 @@ std::optional<Paths> ProfilePaths() {
 }
 
 bool MakeDirs(const std::string& path) {
+    // Made by an earlier save, as it is almost always: one call.
+    struct stat stHave {};
+    if (::stat(path.c_str(), &stHave) == 0 && S_ISDIR(stHave.st_mode))
+        return true;
     std::string cur;
     std::size_t pos = 0;
     while (pos != std::string::npos) {
@@ -173,8 +179,8 @@ void ForEachLine(std::string_view text, FnSection fnSection, FnKey fnKey) {
 // up once, so a profile of very many keys parses as fast as it reads.
 std::vector<Section> Parse(std::string_view text) {
     std::vector<Section> sections;
-    std::unordered_map<std::string, std::size_t> mapSections;
-    std::vector<std::unordered_map<std::string, std::size_t>> vmapKeys;
+    std::unordered_map<std::string_view, std::size_t> mapSections;
+    std::vector<std::unordered_map<std::string_view, std::size_t>> vmapKeys;
     constexpr std::size_t kNowhere = SIZE_MAX;  // before the first header
     std::size_t iCurrent = kNowhere;
     ForEachLine(
@@ -184,7 +190,7 @@ std::vector<Section> Parse(std::string_view text) {
                 iCurrent = kNowhere;  // ForEachLine gives a damaged header no keys
                 return;
             }
-            auto [it, fNew] = mapSections.try_emplace(std::string(*name), sections.size());
+            auto [it, fNew] = mapSections.try_emplace(*name, sections.size());
             if (fNew) {
                 sections.push_back({it->first, {}});
                 vmapKeys.emplace_back();
@@ -195,9 +201,9 @@ std::vector<Section> Parse(std::string_view text) {
             if (iCurrent == kNowhere)
                 return;
             auto& entries = sections[iCurrent].entries;
-            auto [it, fNew] = vmapKeys[iCurrent].try_emplace(std::string(key), entries.size());
+            auto [it, fNew] = vmapKeys[iCurrent].try_emplace(key, entries.size());
             if (fNew)
-                entries.push_back({it->first, std::string(value)});
+                entries.push_back({key, value});
             else
                 entries[it->second].value = value;
         });
@@ -219,7 +225,8 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
     return value;
 }
 
-std::string Serialise(const std::vector<Section>& sections) {
+// The profile's text into out (its old contents dropped, its room kept).
+void SerialiseInto(const std::vector<Section>& sections, std::string& out) {
     // Sized once: a profile of large records would otherwise grow the text
     // many times over, each time through a new mapping.
     std::size_t cb = 0;
@@ -228,7 +235,7 @@ std::string Serialise(const std::vector<Section>& sections) {
         for (const auto& e : s.entries)
             cb += e.key.size() + e.value.size() + 2;
     }
-    std::string out;
+    out.clear();
     out.reserve(cb);
     for (const auto& s : sections) {
         if (s.entries.empty())
@@ -245,6 +252,11 @@ std::string Serialise(const std::vector<Section>& sections) {
             out += '\n';
         }
     }
+}
+
+std::string Serialise(const std::vector<Section>& sections) {
+    std::string out;
+    SerialiseInto(sections, out);
     return out;
 }
 
@@ -272,14 +284,15 @@ std::optional<std::vector<BYTE>> DecodeHex(std::string_view hex) {
     return bytes;
 }
 
-std::string EncodeHex(const BYTE* p, std::size_t n) {
+// The hex digits of n bytes into out (its room kept).
+void EncodeHexInto(const BYTE* p, std::size_t n, std::string& out) {
     static const char digits[] = "0123456789abcdef";
-    std::string s(n * 2, '0');
+    out.resize(n * 2);
+    char* q = out.data();
     for (std::size_t i = 0; i < n; ++i) {
-        s[2 * i] = digits[p[i] >> 4];
-        s[2 * i + 1] = digits[p[i] & 15];
+        q[2 * i] = digits[p[i] >> 4];
+        q[2 * i + 1] = digits[p[i] & 15];
     }
-    return s;
 }
 
 // Names that the file format can carry back unchanged.
@@ -305,7 +318,7 @@ bool ValidKeyName(PCSZ psz) {
 
 enum class ReadResult { Ok, Missing, TooLarge, Failed };
 
-ReadResult ReadWhole(const std::string& path, std::string& out) {
+ReadResult ReadWhole(const std::string& path, std::string& out, mode_t* pMode = nullptr) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid())
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
@@ -315,6 +328,8 @@ ReadResult ReadWhole(const std::string& path, std::string& out) {
         return ReadResult::Failed;
     if (static_cast<std::size_t>(st.st_size) > cbLimit)
         return ReadResult::TooLarge;
+    if (pMode)
+        *pMode = st.st_mode & 07777;
     // Read straight into the text, one byte more than its size so that a
     // file grown meanwhile is seen.
     std::size_t cb = 0;
@@ -442,6 +457,27 @@ private:
     bool m_locked = false;
 };
 
+// The buffers of a save: the old text, the new record's digits and the new
+// text. Kept from one save to the next (only writers use them, under the
+// writers' lock), so that a save of a large profile does not map, fault in
+// and unmap fresh memory three times over; a large profile's are let go.
+struct SaveBuffers {
+    std::string strOld;
+    std::string strHex;
+    std::string strNew;
+    void Trim() {
+        constexpr std::size_t kKeep = 1024 * 1024;
+        for (std::string* p : {&strOld, &strHex, &strNew})
+            if (p->capacity() > kKeep)
+                std::string().swap(*p);
+    }
+};
+
+SaveBuffers& Buffers() {
+    static SaveBuffers buffers;
+    return buffers;
+}
+
 // Temporary files of writers that were killed before their rename. Only
 // called under the writers' lock, when no live writer has one open.
 void RemoveStaleTemps(const std::string& dir) {
@@ -471,15 +507,16 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
         return false;
     RemoveStaleTemps(paths->dir);
 
-    std::string text;
+    SaveBuffers& buf = Buffers();
+    struct TrimAtEnd {
+        SaveBuffers& b;
+        ~TrimAtEnd() { b.Trim(); }
+    } trim{buf};
+    std::string& text = buf.strOld;
     mode_t mode = 0600;
-    switch (ReadWhole(paths->file, text)) {
-    case ReadResult::Ok: {
-        struct stat st {};
-        if (::stat(paths->file.c_str(), &st) == 0)
-            mode = st.st_mode & 07777;
+    switch (ReadWhole(paths->file, text, &mode)) {
+    case ReadResult::Ok:
         break;
-    }
     case ReadResult::Missing:
         text.clear();
         break;
@@ -506,22 +543,24 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
             sections.push_back({pszApp, {}});
             section = &sections.back();
         }
-        std::string value = EncodeHex(static_cast<const BYTE*>(pData), cbData);
+        EncodeHexInto(static_cast<const BYTE*>(pData), cbData, buf.strHex);
+        const std::string_view value = buf.strHex;
         bool found = false;
         for (auto& e : section->entries)
             if (e.key == pszKey) {
-                e.value = std::move(value);
+                e.value = value;
                 found = true;
                 break;  // Parse keeps one entry a key
             }
         if (!found)
-            section->entries.push_back({pszKey, std::move(value)});
+            section->entries.push_back({pszKey, value});
     } else if (section) {
         std::erase_if(section->entries, [&](const Entry& e) { return e.key == pszKey; });
     }
 
     // A profile the next reader would refuse is never written.
-    const std::string strText = Serialise(sections);
+    std::string& strText = buf.strNew;
+    SerialiseInto(sections, strText);
     if (strText.size() > ProfileLimit())
         return false;
 
@@ -531,8 +570,9 @@ bool StoreRecord(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG c
     Fd fd(::mkostemp(tmpName.data(), O_CLOEXEC));
     if (!fd.valid())
         return false;
-    bool ok =
-        WriteAll(fd.get(), strText) && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
+    // mkostemp makes the file 0600, the mode of a new profile.
+    bool ok = WriteAll(fd.get(), strText) && (mode == 0600 || ::fchmod(fd.get(), mode) == 0) &&
+              ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     if (ok)
         ok = ::rename(tmpName.data(), paths->file.c_str()) == 0;
@@ -607,7 +647,7 @@ BOOL PrfQueryProfileRoom(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pcbRoom) {
     bool found = false;
     for (auto& e : section->entries)
         if (e.key == pszKey) {
-            e.value.clear();
+            e.value = {};
             found = true;
         }
     if (!found)
