@@ -39,7 +39,7 @@ settings=$(record_hex Talvex.kivPM32 Settings)
 list=$(record_hex Talvex.kivPM32 Filelist)
 [ "${list:32:${#path_hex}}" = "$path_hex" ] || fail "the Filelist does not hold $file: $list"
 [ "$(le32 "$list" 4)" -eq 0 ] || fail "the top row is $(le32 "$list" 4), not the first line"
-[ "${list:$tail_at:4}" = "0308" ] || fail "no place inside the line in the entry's tail: $list"
+[ "${list:$tail_at:4}" = "0408" ] || fail "no place inside the line in the entry's tail: $list"
 sub=$(le32 "$list" $((tail_at / 2 + 2)))
 [ "$sub" -gt 0 ] || fail "the place inside the line is $sub after three rows down"
 
@@ -48,7 +48,7 @@ sleep 0.5
 xdotool key F3
 wait_app
 list2=$(record_hex Talvex.kivPM32 Filelist)
-[ "${list2:$tail_at:4}" = "0308" ] && [ "$(le32 "$list2" $((tail_at / 2 + 2)))" -eq "$sub" ] ||
+[ "${list2:$tail_at:4}" = "0408" ] && [ "$(le32 "$list2" $((tail_at / 2 + 2)))" -eq "$sub" ] ||
     fail "the place $sub was not read back and stored again: $list2"
 
 start_app "$title"
