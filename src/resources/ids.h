@@ -47,10 +47,15 @@
 #define IDM_HELPMENU      9300
 #define IDM_EDIT          9400
 #define IDM_COPY          9401
-#define IDM_HELP_USING    30001
-#define IDM_HELP_GENERAL  30002
-#define IDM_HELP_KEYS     30003
-#define IDM_HELP_INDEX    30004
+// Marks and highlights.
+#define IDM_MARK         3600
+#define IDM_MARKNEXT     3601
+#define IDM_MARKPREV     3602
+#define IDM_HIGHLIGHTS   3603
+#define IDM_HELP_USING   30001
+#define IDM_HELP_GENERAL 30002
+#define IDM_HELP_KEYS    30003
+#define IDM_HELP_INDEX   30004
 
 // Code-page items: the id is the code page itself.
 #define IDM_CP_037  37

@@ -83,6 +83,8 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     ForgetFileNotes();
     ApplyRecordChoice();
     vs.fBreakTold = FALSE;
+    // The marks were the file's left; the open hands over the new one's.
+    SetMarks(nullptr, 0);
     if (OpenDocument(pszName, BudgetFor(ullTopRow), &ullReady) != 0) {
         // The engine keeps the previous document when a file cannot be
         // opened, but the view has let it go: its rows are not read again.

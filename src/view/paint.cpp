@@ -71,14 +71,19 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch) {
 
 // Draws a row longer than CCH_WHOLE_ROW from the part of it around the
 // window.
-void DrawLongRow(HPS hps, LONG y, ULONGLONG ullRow, const LongRowPitch& lrp, LONG cxMargin) {
+void DrawLongRow(HPS hps, LONG y, LONG h, ULONGLONG ullRow, const LongRowPitch& lrp, LONG cxMargin,
+                 BOOL fDecorate) {
     ShownPart part{};
     long long llX0 = 0;
     if (!FetchWindowPart(ullRow, lrp, &part, &llX0))
         return;
     const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
-    DrawRow(hps, y, part.pch, part.cch, static_cast<ULONG>(vs.ulHorzOffset - llX0), cxClient,
-            cxMargin, part.ichText);
+    const ULONG ulOffset = static_cast<ULONG>(vs.ulHorzOffset - llX0);
+    if (fDecorate)
+        PaintRowBackground(hps, ullRow, part.pch, part.cch, part.ichText, 0, y, h, cxClient);
+    DrawRow(hps, y, part.pch, part.cch, ulOffset, cxClient, cxMargin, part.ichText);
+    if (fDecorate)
+        PaintRowMatches(hps, ullRow, part.pch, part.cch, part.ichText, 0, ulOffset, y, h, cxClient);
 }
 
 }  // namespace
@@ -112,19 +117,28 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRo
         y += h;
     }
 
+    // The rows of the window get their highlights and marks; the hit's
+    // row drawn again in exchanged colours keeps to them.
+    const BOOL fDecorate = prclUpdate != nullptr;
     for (long long r = llFirst; r < llEnd; ++r) {
         // The baseline lies on the lower edge of the row's cell.
         y -= h;
         ULONG cch = 0, cchWhole = 0;
-        if (!FetchExpandedRow(static_cast<ULONGLONG>(r), &cch, &cchWhole)) {
-            DrawLongRow(hps, y, static_cast<ULONGLONG>(r), lrp, std::max<LONG>(cxMaxChar, 1));
+        const ULONGLONG ullRowNow = static_cast<ULONGLONG>(r);
+        if (!FetchExpandedRow(ullRowNow, &cch, &cchWhole)) {
+            DrawLongRow(hps, y, h, ullRowNow, lrp, std::max<LONG>(cxMaxChar, 1), fDecorate);
             continue;
         }
         if (cchWhole > vs.ulWidth)
             vs.ulWidth = cchWhole;
+        if (fDecorate)
+            PaintRowBackground(hps, ullRowNow, RowBuffer(), cch, -1, 0, y, h, vs.cxClient);
         if (cch > 0)
             DrawRow(hps, y, RowBuffer(), cch, vs.ulHorzOffset, vs.cxClient,
                     std::max<LONG>(cxMaxChar, 1));
+        if (fDecorate)
+            PaintRowMatches(hps, ullRowNow, RowBuffer(), cch, -1, 0, vs.ulHorzOffset, y, h,
+                            vs.cxClient);
     }
 
     RestoreViewFont(hps);

@@ -311,11 +311,11 @@ BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart
 // drawn where the whole row puts it: the characters before it are only
 // measured.
 void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
-                 ULONG ichTo, LONG ichText) {
+                 ULONG ichTo, LONG ichText, LONG xLeft) {
     TextRun aRuns[MAX_RUNS];
     const int cRuns = RowRuns(pch, cch, ichText, aRuns);
     ichTo = std::min(ichTo, cch);
-    POINTL ptl = {-static_cast<LONG>(std::min<ULONG>(ulOffset, 0x7FFFFFFF)), y};
+    POINTL ptl = {xLeft - static_cast<LONG>(std::min<ULONG>(ulOffset, 0x7FFFFFFF)), y};
     GpiMove(hps, &ptl);
     ULONG ich = 0;
     for (int iRun = 0; iRun < cRuns && ich < ichTo; ++iRun) {

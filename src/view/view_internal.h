@@ -152,10 +152,10 @@ BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart
 void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
              LONG cxMargin, LONG ichText = -1);
 // The part of a row from ichFrom to ichTo (byte positions at characters)
-// drawn where the whole row puts it: the characters before it are only
-// measured.
+// drawn where the whole row puts it (its left edge ulOffset pels left of
+// xLeft): the characters before it are only measured.
 void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
-                 ULONG ichTo, LONG ichText);
+                 ULONG ichTo, LONG ichText, LONG xLeft = 0);
 
 // The selection drawn over the painted rows (select.cpp).
 void PaintSelection(HPS hps);

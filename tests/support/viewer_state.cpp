@@ -49,6 +49,9 @@ void ResetViewerState() {
     ResetSettings();
 
     fHitMarked = FALSE;
+    SetSearchHighlight("", FALSE, FALSE);
+    SetHighlights(nullptr, 0);
+    SetMarks(nullptr, 0);
     ullHitRow = 0;
     ullHitColumn = 0;
 
