@@ -10,11 +10,13 @@
 // The previous-file list, most recent first.
 // ---------------------------------------------------------------------------
 struct HistoryEntry {
-    PSZ pszPath;          // own heap copy, at most CCHMAXPATH - 1 characters
-    ULONGLONG ullTopRow;  // top row of the view when the file was left
-    ULONG ulHorzOffset;   // horizontal offset in pels
-    LONG lViewMode;       // ViewMode when the file was left
-    ULONG ulRecFormat;    // the record format chosen for it (REC_WORD), 0 for the default
+    PSZ pszPath;           // own heap copy, at most CCHMAXPATH - 1 characters
+    ULONGLONG ullTopRow;   // top row of the view when the file was left
+    ULONG ulHorzOffset;    // horizontal offset in pels
+    LONG lViewMode;        // ViewMode when the file was left
+    ULONG ulRecFormat;     // the record format chosen for it (REC_WORD), 0 for the default
+    ULONGLONG* pullMarks;  // own heap copy of its marked rows, ascending; null for none
+    ULONG cMarks;
     HistoryEntry* pNext;  // the next older entry, or null
 };
 
@@ -40,6 +42,12 @@ HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG u
 // With an empty list pszPath becomes "" and the values stay as they were.
 void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode,
                 PULONG pulRecFormat = nullptr);
+// The most marks an entry keeps.
+#define HISTORY_MAX_MARKS 256
+// Gives pEntry a copy of cMarks marked rows (ascending; at most
+// HISTORY_MAX_MARKS are taken); FALSE, the entry without marks, when
+// memory runs out.
+BOOL HistorySetMarks(HistoryEntry* pEntry, const ULONGLONG* pullMarks, ULONG cMarks);
 BOOL HistoryIsEmpty();
 HistoryEntry* HistoryFront();
 void HistoryDeleteFront();
@@ -107,6 +115,10 @@ struct PlacementRecord {
 //   readers take for "from the beginning").
 //   FLT_RECFM: the record format chosen for the file, 4 bytes (a REC_WORD),
 //   written only for a file whose format is not the default.
+//   FLT_MARKS: marked rows, 8 bytes each, little-endian and ascending, at
+//   most FLT_MARKS_PER_FIELD in one field: an entry with more marks has
+//   several such fields, one after the other (HISTORY_MAX_MARKS in all).
+//   Written only for a file with marks.
 // A later field takes the next tag.
 struct FileListEntry {
     ULONG ulNext;  // offset of the following entry in the record; 0 in the last
@@ -124,10 +136,12 @@ static_assert(sizeof(OldSettingsRecord) == 70);
 static_assert(sizeof(PlacementRecord) == 28);
 static_assert(sizeof(FileListEntry) == 16);
 static_assert(sizeof(FileListField) == 2);
-#define FLT_END        0
-#define FLT_TOPROW     1
-#define FLT_RECFM      2
-#define FLT_TOPROW_FAR 0xFFFFFFFFu
+#define FLT_END             0
+#define FLT_TOPROW          1
+#define FLT_RECFM           2
+#define FLT_MARKS           3
+#define FLT_MARKS_PER_FIELD 31
+#define FLT_TOPROW_FAR      0xFFFFFFFFu
 
 // A record format as stored: 0 for the default, else the format + 1 in
 // the low byte, its variant flags in the next and the fixed length in the

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -40,9 +41,15 @@ bool NeedsTopRowField(ULONGLONG ullTopRow) {
 // The record-format field, for files whose format is not the default.
 constexpr ULONG kRecFormatField = sizeof(FileListField) + sizeof(ULONG);
 
-ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0) {
-    const std::size_t cbTail =
-        (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) + (ulRecFormat != 0 ? kRecFormatField : 0);
+// The marks' fields: FLT_MARKS_PER_FIELD rows a field.
+std::size_t MarksSize(ULONG cMarks) {
+    const std::size_t cFields = (cMarks + FLT_MARKS_PER_FIELD - 1) / FLT_MARKS_PER_FIELD;
+    return cFields * sizeof(FileListField) + std::size_t{cMarks} * sizeof(ULONGLONG);
+}
+
+ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0, ULONG cMarks = 0) {
+    const std::size_t cbTail = (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) +
+                               (ulRecFormat != 0 ? kRecFormatField : 0) + MarksSize(cMarks);
     return static_cast<ULONG>((kEntryHeader + cchPath + 1 + cbTail + 3) & ~std::size_t{3});
 }
 
@@ -51,7 +58,7 @@ ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0)
 // beginning" as it always did. pbTail to pbEnd is the rest of the entry
 // after the path's terminator.
 ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE* pbEnd,
-                       PULONG pulRecFormat) {
+                       PULONG pulRecFormat, std::vector<ULONGLONG>* pvullMarks = nullptr) {
     ULONGLONG ullTopRow = head.ulTopRow == FLT_TOPROW_FAR ? ~0ull : head.ulTopRow;
     *pulRecFormat = 0;
     while (pbEnd - pbTail >= static_cast<std::ptrdiff_t>(sizeof(FileListField))) {
@@ -66,6 +73,17 @@ ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE
             std::memcpy(&ullTopRow, pbTail, sizeof ullTopRow);
         if (field.bTag == FLT_RECFM && field.cbData == sizeof(ULONG))
             std::memcpy(pulRecFormat, pbTail, sizeof(ULONG));
+        if (field.bTag == FLT_MARKS && pvullMarks && field.cbData % sizeof(ULONGLONG) == 0) {
+            // Rows out of order or beyond the bound come from no writer
+            // of ours: they are left out.
+            for (ULONG ib = 0; ib < field.cbData; ib += sizeof(ULONGLONG)) {
+                ULONGLONG ull = 0;
+                std::memcpy(&ull, pbTail + ib, sizeof ull);
+                if (pvullMarks->size() < HISTORY_MAX_MARKS &&
+                    (pvullMarks->empty() || ull > pvullMarks->back()))
+                    pvullMarks->push_back(ull);
+            }
+        }
         pbTail += field.cbData;
     }
     return ullTopRow;
@@ -196,7 +214,7 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     std::vector<const HistoryEntry*> entries;
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
-        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat);
+        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat, p->cMarks);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -211,7 +229,7 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const HistoryEntry* p = *it;
         std::size_t cch = std::strlen(p->pszPath);
-        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat);
+        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->cMarks);
         const bool fFar = NeedsTopRowField(p->ullTopRow);
         FileListEntry head{};
         head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
@@ -232,6 +250,14 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
             const FileListField field{FLT_RECFM, sizeof(ULONG)};
             std::memcpy(pbTail, &field, sizeof field);
             std::memcpy(pbTail + sizeof field, &p->ulRecFormat, sizeof(ULONG));
+            pbTail += kRecFormatField;
+        }
+        for (ULONG i = 0; i < p->cMarks; i += FLT_MARKS_PER_FIELD) {
+            const ULONG c = std::min<ULONG>(p->cMarks - i, FLT_MARKS_PER_FIELD);
+            const FileListField field{FLT_MARKS, static_cast<BYTE>(c * sizeof(ULONGLONG))};
+            std::memcpy(pbTail, &field, sizeof field);
+            std::memcpy(pbTail + sizeof field, p->pullMarks + i, c * sizeof(ULONGLONG));
+            pbTail += sizeof field + c * sizeof(ULONGLONG);
         }
         ulOffset += cbEntry;
     }
@@ -247,6 +273,7 @@ struct StoredEntry {
     ULONG ulHorzOffset;
     LONG lViewMode;
     ULONG ulRecFormat;
+    std::vector<ULONGLONG> vullMarks;
 };
 
 // Calls fn(StoredEntry) for each entry of the record, oldest first.
@@ -274,9 +301,10 @@ void WalkFileList(const BYTE* pbData, ULONG cbData, Fn fn) {
             const BYTE* pbTail = static_cast<const BYTE*>(pEnd) + 1;
             const BYTE* pbEnd = pbData + ulEnd > pbTail ? pbData + ulEnd : pbTail;
             ULONG ulRecFormat = 0;
-            const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat);
+            std::vector<ULONGLONG> vullMarks;
+            const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat, &vullMarks);
             fn(StoredEntry{pszPath, ullTopRow, head.ulHorzOffset, ValidViewMode(head.lViewMode),
-                           ulRecFormat});
+                           ulRecFormat, std::move(vullMarks)});
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)
             break;
@@ -292,7 +320,7 @@ bool PathExists(const char* pszPath) {
 // An entry as one string, all its fields in it: two entries are the same
 // entry when their keys are equal.
 std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                     ULONG ulRecFormat) {
+                     ULONG ulRecFormat, const ULONGLONG* pullMarks, ULONG cMarks) {
     std::string strKey(pszPath);
     strKey += '\0';
     auto put = [&](const auto& value) {
@@ -302,11 +330,14 @@ std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffse
     put(ulHorzOffset);
     put(lViewMode);
     put(ulRecFormat);
+    for (ULONG i = 0; i < cMarks; ++i)
+        put(pullMarks[i]);
     return strKey;
 }
 
 std::string EntryKey(const StoredEntry& e) {
-    return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat);
+    return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
+                    e.vullMarks.data(), static_cast<ULONG>(e.vullMarks.size()));
 }
 
 // The entries this instance knows the stored Filelist to hold: those it
@@ -383,9 +414,12 @@ void TakeInOthersEntries() {
     while (pLast && pLast->pNext)
         pLast = pLast->pNext;
     for (auto it = vNew.rbegin(); it != vNew.rend(); ++it)
-        if (HistoryEntry* p = HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow,
-                                                 it->ulHorzOffset, it->lViewMode, it->ulRecFormat))
+        if (HistoryEntry* p =
+                HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow, it->ulHorzOffset,
+                                   it->lViewMode, it->ulRecFormat)) {
+            HistorySetMarks(p, it->vullMarks.data(), static_cast<ULONG>(it->vullMarks.size()));
             pLast = p;
+        }
 }
 
 }  // namespace
@@ -394,8 +428,11 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
     ULONG cPushed = 0;
     WalkFileList(pbData, cbData, [&](const StoredEntry& e) {
         if (PathExists(e.pszPath) &&
-            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat))
+            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat)) {
+            HistorySetMarks(HistoryFront(), e.vullMarks.data(),
+                            static_cast<ULONG>(e.vullMarks.size()));
             ++cPushed;
+        }
     });
     return cPushed;
 }

@@ -46,15 +46,29 @@ void ReadBringToTop() {
         fBringToTop = FALSE;
 }
 
-void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
-              ULONG ulRecFormat) {
-    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat);
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
+              const std::vector<ULONGLONG>& vullMarks) {
+    if (HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat))
+        HistorySetMarks(HistoryFront(), vullMarks.data(), static_cast<ULONG>(vullMarks.size()));
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
 }
 
 void PushShownFile(PCSZ pszName) {
-    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile));
+    PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile),
+             ShownMarks());
+}
+
+std::vector<ULONGLONG> ShownMarks() {
+    std::vector<ULONGLONG> v(static_cast<size_t>(QueryMarks(nullptr, 0)));
+    QueryMarks(v.data(), v.size());
+    return v;
+}
+
+std::vector<ULONGLONG> EntryMarks(const HistoryEntry* pe) {
+    if (!pe || !pe->pullMarks)
+        return {};
+    return std::vector<ULONGLONG>(pe->pullMarks, pe->pullMarks + pe->cMarks);
 }
 
 ULONG PackRecordChoice(const RecordChoice& rc) {
@@ -89,6 +103,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     const ULONGLONG ullTopRow = vs.ullTopRow;
     const ULONG ulHorzOffset = vs.ulHorzOffset;
     const LONG lMode = QueryViewMode();
+    const std::vector<ULONGLONG> vullMarks = ShownMarks();
     // A file opened by its name starts in the format for files never seen.
     const RecordChoice rcPrevious = rcFile;
     rcFile = rcGlobal;
@@ -103,22 +118,26 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
         std::strcpy(szCurrentFile, szPrevious);
         rcFile = rcPrevious;
         if (fWasLoaded && *szCurrentFile)
-            RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
+            RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, vullMarks);
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
         AfterOpen();
         WinInvalidateRect(hwndClient, nullptr, FALSE);
         return FALSE;
     }
     if (*szPrevious)
-        PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious));
+        PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious),
+                 vullMarks);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     return TRUE;
 }
 
-BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode) {
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
+                 const std::vector<ULONGLONG>& vullMarks) {
     SetPointer(SPTR_WAIT);
     BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ullTopRow, ulHorzOffset, lMode);
+    if (fLoaded)
+        SetMarks(vullMarks.data(), vullMarks.size());
     SetPointer(SPTR_ARROW);
     return fLoaded;
 }
@@ -191,9 +210,10 @@ BOOL OpenStartupFile(HWND hwndClient) {
         ULONG ulHorzOffset = 0;
         LONG lMode = QueryViewMode();
         ULONG ulRecFormat = 0;
+        const std::vector<ULONGLONG> vullMarks = EntryMarks(HistoryFront());
         HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat);
         rcFile = UnpackRecordChoice(ulRecFormat);
-        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
+        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, vullMarks);
     }
     return fFileLoaded;
 }

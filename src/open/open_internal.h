@@ -2,6 +2,10 @@
 // file dialog, drops, the previous-file list's dialog and the open sequence.
 #pragma once
 
+#include <vector>
+
+#include "history/history.h"
+
 #include "platform/pmdef.h"
 #include "platform/pmdrag/pmdrag.h"
 #include "state/state.h"
@@ -34,7 +38,12 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
 BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
 // Puts pszName on the previous-file list with the given place and mode (or
 // the view's, PushShownFile), and enables Pick and Previous.
-void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat);
+void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
+              const std::vector<ULONGLONG>& vullMarks = {});
+// The marks of the file shown, in order, and those an entry of the list
+// keeps.
+std::vector<ULONGLONG> ShownMarks();
+std::vector<ULONGLONG> EntryMarks(const HistoryEntry* pe);
 void PushShownFile(PCSZ pszName);
 // Appends the wildcard that makes a directory a file-dialog pattern; FALSE
 // (and pszPath unchanged) when the result would not fit CCHMAXPATH.
@@ -45,6 +54,8 @@ MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Loads szCurrentFile as a file taken back from the list and puts the view
 // at its saved place and mode, whether or not it loaded. The load's result.
-BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode);
+// The file then has the marks vullMarks.
+BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
+                 const std::vector<ULONGLONG>& vullMarks = {});
 
 MRESULT EXPENTRY LreclDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);

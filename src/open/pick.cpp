@@ -43,6 +43,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const ULONG ulHorzOffset = pe->ulHorzOffset;
     const LONG lMode = pe->lViewMode;
     const ULONG ulRecFormat = pe->ulRecFormat;
+    const std::vector<ULONGLONG> vullMarks = EntryMarks(pe);
     APIRET rc = NO_ERROR;
     if (const ULONG ids = OpenProblem(szWanted, FALSE, &rc)) {
         TellOpenProblem(hwndClient, szWanted, ids, rc);
@@ -54,10 +55,11 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const ULONG ulWasHorz = vs.ulHorzOffset;
     const LONG lWasMode = QueryViewMode();
     const RecordChoice rcWas = rcFile;
+    const std::vector<ULONGLONG> vullWasMarks = ShownMarks();
     std::strcpy(szBackupFile, szCurrentFile);
     std::strcpy(szCurrentFile, szWanted);
     rcFile = UnpackRecordChoice(ulRecFormat);
-    if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode)) {
+    if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, vullMarks)) {
         // Refused by the loader after all (memory, or a file changed
         // since): the file shown before is taken back at its place.
         const ULONG ids = OpenProblem(szWanted, TRUE, &rc);
@@ -65,7 +67,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
         std::strcpy(szCurrentFile, szBackupFile);
         rcFile = rcWas;
         if (fWasLoaded && *szCurrentFile) {
-            RestoreFile(hwndClient, ullWasTop, ulWasHorz, lWasMode);
+            RestoreFile(hwndClient, ullWasTop, ulWasHorz, lWasMode, vullWasMarks);
         } else {
             SetViewMode(lWasMode);
             ShowPlace(ullWasTop, ulWasHorz);
@@ -78,7 +80,8 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     }
     HistoryDeleteFront();
     if (*szBackupFile)
-        PushFile(szBackupFile, ullWasTop, ulWasHorz, lWasMode, PackRecordChoice(rcWas));
+        PushFile(szBackupFile, ullWasTop, ulWasHorz, lWasMode, PackRecordChoice(rcWas),
+                 vullWasMarks);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }

@@ -98,9 +98,8 @@ struct ShownRowFinder::Impl {
         ULONG c = 0;
         EachChar(pch, cch, [&](ULONG ib, ULONG n, bool fFile) {
             ULONG ul = static_cast<BYTE>(pch[ib]);
-            if (fFile &&
-                GpiDecodeCpToUtf32(ulCodePage, reinterpret_cast<const UCHAR*>(pch + ib), n,
-                                   Flags(), &ul) != 1)
+            if (fFile && GpiDecodeCpToUtf32(ulCodePage, reinterpret_cast<const UCHAR*>(pch + ib), n,
+                                            Flags(), &ul) != 1)
                 ul = static_cast<BYTE>(pch[ib]);
             vulChars[c] = GpiFoldCase(ul);
             vibMap[c] = ib;
@@ -141,8 +140,8 @@ void ShownRowFinder::FindAll(const CHAR* pch, ULONG cch, FoundFn pfn, PVOID pv) 
         return;
     Impl& im = *m_p;
     const SearchTarget& tgt = im.tgt;
-    const bool fRaw = GpiCpKeepsAscii(im.ulCodePage) &&
-                      !HasHighByteSpan(reinterpret_cast<const BYTE*>(pch), cch);
+    const bool fRaw =
+        GpiCpKeepsAscii(im.ulCodePage) && !HasHighByteSpan(reinterpret_cast<const BYTE*>(pch), cch);
     if (tgt.fRegExp) {
         REGEXP* pre = im.spCompiled.get();
         const CHAR* pchText = pch;
@@ -160,7 +159,8 @@ void ShownRowFinder::FindAll(const CHAR* pch, ULONG cch, FoundFn pfn, PVOID pv) 
             if (cb == 0) {
                 // Past the character the empty match stands before.
                 ibFrom = ib + 1;
-                while (ibFrom < cbText && kv::Utf8IsContinuation(static_cast<BYTE>(pchText[ibFrom])))
+                while (ibFrom < cbText &&
+                       kv::Utf8IsContinuation(static_cast<BYTE>(pchText[ibFrom])))
                     ++ibFrom;
                 continue;
             }

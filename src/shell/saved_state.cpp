@@ -65,6 +65,13 @@ MRESULT SaveApplication(HWND hwndClient) {
     if (*szCurrentFile)
         fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(),
                                    PackRecordChoice(rcFile));
+    if (fPushed) {
+        // The file's marks go with its place.
+        static_assert(MAX_MARKS <= HISTORY_MAX_MARKS);
+        ULONGLONG aullMarks[MAX_MARKS];
+        const ULONGLONG cMarks = QueryMarks(aullMarks, MAX_MARKS);
+        HistorySetMarks(HistoryFront(), aullMarks, static_cast<ULONG>(cMarks));
+    }
     // The list and the Settings record that gives its length are written
     // under one hold of the profile's lock: another instance's save comes
     // wholly before or after, and takes in what this one wrote.

@@ -25,10 +25,11 @@ ULONGLONG ullTopAtMark = NO_ROW;
 
 BOOL FindMark(BOOL fForward, ULONGLONG* pullRow) {
     const BOOL fBeside = ullLastMark != NO_ROW && vs.ullTopRow == ullTopAtMark;
-    auto it = fForward ? (fBeside ? std::upper_bound(vullMarks.begin(), vullMarks.end(), ullLastMark)
-                                  : std::lower_bound(vullMarks.begin(), vullMarks.end(), vs.ullTopRow))
-                       : std::lower_bound(vullMarks.begin(), vullMarks.end(),
-                                          fBeside ? ullLastMark : vs.ullTopRow);
+    auto it = fForward
+                  ? (fBeside ? std::upper_bound(vullMarks.begin(), vullMarks.end(), ullLastMark)
+                             : std::lower_bound(vullMarks.begin(), vullMarks.end(), vs.ullTopRow))
+                  : std::lower_bound(vullMarks.begin(), vullMarks.end(),
+                                     fBeside ? ullLastMark : vs.ullTopRow);
     if (fForward) {
         if (it == vullMarks.end())
             return FALSE;

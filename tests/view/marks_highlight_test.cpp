@@ -228,7 +228,7 @@ TEST_F(Highlights, MarksAreBoundedAndStayInTheTextViews) {
     LoadWhole(WriteFile("many.txt", str));
     for (ULONGLONG i = 0; i < MAX_MARKS; ++i)
         ASSERT_TRUE(ToggleMark(i));
-    EXPECT_FALSE(ToggleMark(MAX_MARKS));  // one beyond the bound
+    EXPECT_FALSE(ToggleMark(MAX_MARKS));   // one beyond the bound
     EXPECT_FALSE(ToggleMark(vs.ullRows));  // past the end
     EXPECT_EQ(QueryMarks(nullptr, 0), static_cast<ULONGLONG>(MAX_MARKS));
     Command(IDM_VIEW_HEX);
