@@ -65,6 +65,14 @@ void HistoryClear();
 #define PRF_KEY_SETTINGS "Settings"
 #define PRF_KEY_FILELIST "Filelist"
 #define PRF_KEY_WINDOW   "Window"
+// The user's highlight patterns, stored only while there are some: a ULONG
+// count, then for each pattern its colour (LONG), its HLF_* flags (ULONG)
+// and its text, UTF-8 with a terminator. A reader stops at the first
+// pattern that does not fit in the record.
+#define PRF_KEY_HIGHLIGHTS "Highlights"
+#define HLF_WHOLELINE      0x1u
+#define HLF_REGEXP         0x2u
+#define HLF_CASE           0x4u
 
 #define CB_FATTRS             56  // the font attributes kept whole
 #define FATTR_FONTUSE_OUTLINE 0x0004

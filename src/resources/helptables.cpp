@@ -17,6 +17,7 @@ static const HELPTABLEITEMRES aHelpTable[] = {
     {5060, 5060, 5060},  // Search Result
     {IDD_FILEINFO, IDD_FILEINFO, IDD_FILEINFO},
     {IDD_GOTO, IDD_GOTO, IDD_GOTO},
+    {IDD_HIGHLIGHTS, IDD_HIGHLIGHTS, IDM_HIGHLIGHTS},
 };
 
 // Menu items: each command and submenu to the panel of its own number.
@@ -93,5 +94,6 @@ const HELPSUBTABLERES aresHelpSubtables[] = {
     {5060, aFoundHelp, RES_COUNT(aFoundHelp)},
     {IDD_FILEINFO, aFileInfoHelp, RES_COUNT(aFileInfoHelp)},
     {IDD_GOTO, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {IDD_HIGHLIGHTS, aButtonHelp, RES_COUNT(aButtonHelp)},
 };
 const ULONG cresHelpSubtables = RES_COUNT(aresHelpSubtables);

@@ -66,6 +66,7 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case IDM_FONT:
     case IDM_COLOR:
     case IDM_TABS:
+    case IDM_HIGHLIGHTS:
         AppearanceCommand(hwnd, usCmd);
         return 0;
 

@@ -132,7 +132,7 @@ void SetSearchHighlight(PCSZ pszTarget, BOOL fRegExp, BOOL fCaseSensitive) {
 }
 
 ULONG QueryHighlights(HighlightPattern* aOut) {
-    for (ULONG i = 0; i < cPatterns; ++i)
+    for (ULONG i = 0; aOut && i < cPatterns; ++i)
         aOut[i] = aPatterns[i];
     return cPatterns;
 }

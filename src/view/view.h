@@ -163,7 +163,8 @@ struct HighlightPattern {
     BOOL fRegExp;
     BOOL fCaseSensitive;
 };
-// The patterns in force (the empty ones left out); their number.
+// The patterns in force (the empty ones left out) into aPatterns (null:
+// only counted); their number.
 ULONG QueryHighlights(HighlightPattern* aPatterns);
 // Takes c patterns (at most MAX_HIGHLIGHTS; empty texts are left out).
 // The caller repaints.

@@ -91,3 +91,77 @@ TEST_F(ViewerTest, MarksSurviveAnotherFileAndARestart) {
     EXPECT_GT(vs.ullTopRow + vs.ulVisibleRows, 700u);
     EXPECT_LE(vs.ullTopRow, 700u);
 }
+
+TEST_F(ViewerTest, HighlightsDialogPatternsAreKeptInTheProfile) {
+    Start({MakeFile("a.log")});
+    WaitLoaded();
+    auto save = [] { WinSendMsg(hwndClient, WM_SAVEAPPLICATION, MPVOID, MPVOID); };
+    // A user who never made a pattern gets no record.
+    save();
+    EXPECT_TRUE(Stored(PRF_APPNAME, PRF_KEY_HIGHLIGHTS).empty());
+
+    // ERROR in red on the whole line, WARN in yellow on the match, as the
+    // user fills the dialog in; an empty text is refused.
+    TestSeamOnDialog([](HWND hwndDlg) {
+        const HWND hwndText = WinWindowFromID(hwndDlg, EF_HLTEXT);
+        const HWND hwndColor = WinWindowFromID(hwndDlg, LB_HLCOLOR);
+        TestSeamPress(hwndDlg, PB_HLADD);  // nothing typed yet
+        TestSeamType(hwndText, "ERROR");
+        TestSeamClickItem(hwndColor, 4);  // "Red"
+        TestSeamPress(hwndDlg, CB_HLWHOLE);
+        TestSeamPress(hwndDlg, PB_HLADD);
+        WinSetWindowText(hwndText, "");
+        TestSeamType(hwndText, "WARN");
+        TestSeamClickItem(hwndColor, 8);  // "Yellow"
+        TestSeamPress(hwndDlg, CB_HLWHOLE);
+        TestSeamPress(hwndDlg, PB_HLADD);
+        TestSeamPress(hwndDlg, DID_OK);
+    });
+    Command(IDM_HIGHLIGHTS);
+    HighlightPattern a[MAX_HIGHLIGHTS];
+    ASSERT_EQ(QueryHighlights(a), 2u);
+    EXPECT_STREQ(a[0].szText, "ERROR");
+    EXPECT_EQ(a[0].lColor, CLR_RED);
+    EXPECT_TRUE(a[0].fWholeLine);
+    EXPECT_STREQ(a[1].szText, "WARN");
+    EXPECT_EQ(a[1].lColor, CLR_YELLOW);
+    EXPECT_FALSE(a[1].fWholeLine);
+
+    // Cancel keeps them as they were.
+    TestSeamOnDialog([](HWND hwndDlg) {
+        TestSeamClickItem(WinWindowFromID(hwndDlg, LB_HLPATTERNS), 0);
+        TestSeamPress(hwndDlg, PB_HLDELETE);
+        TestSeamPress(hwndDlg, DID_CANCEL);
+    });
+    Command(IDM_HIGHLIGHTS);
+    EXPECT_EQ(QueryHighlights(nullptr), 2u);
+
+    save();
+    EXPECT_FALSE(Stored(PRF_APPNAME, PRF_KEY_HIGHLIGHTS).empty());
+    EndApplication();
+    ResetViewerState();
+    TestSeamEnable();
+    Start();
+    HighlightPattern aBack[MAX_HIGHLIGHTS];
+    ASSERT_EQ(QueryHighlights(aBack), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_STREQ(aBack[i].szText, a[i].szText);
+        EXPECT_EQ(aBack[i].lColor, a[i].lColor);
+        EXPECT_EQ(aBack[i].fWholeLine, a[i].fWholeLine);
+        EXPECT_EQ(aBack[i].fRegExp, a[i].fRegExp);
+    }
+
+    // Both deleted: the record goes.
+    TestSeamOnDialog([](HWND hwndDlg) {
+        const HWND hwndList = WinWindowFromID(hwndDlg, LB_HLPATTERNS);
+        for (int i = 0; i < 2; ++i) {
+            TestSeamClickItem(hwndList, 0);
+            TestSeamPress(hwndDlg, PB_HLDELETE);
+        }
+        TestSeamPress(hwndDlg, DID_OK);
+    });
+    Command(IDM_HIGHLIGHTS);
+    EXPECT_EQ(QueryHighlights(nullptr), 0u);
+    save();
+    EXPECT_TRUE(Stored(PRF_APPNAME, PRF_KEY_HIGHLIGHTS).empty());
+}
