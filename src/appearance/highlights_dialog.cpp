@@ -127,8 +127,8 @@ MRESULT EXPENTRY HighlightsDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM m
     }
     case WM_CONTROL:
         if (SHORT1FROMMP(mp1) == LB_HLPATTERNS && SHORT2FROMMP(mp1) == LN_SELECT) {
-            const SHORT s = SHORT1FROMMR(WinSendDlgItemMsg(hwndDlg, LB_HLPATTERNS, LM_QUERYSELECTION,
-                                                           MPFROMSHORT(LIT_FIRST), MPVOID));
+            const SHORT s = SHORT1FROMMR(WinSendDlgItemMsg(
+                hwndDlg, LB_HLPATTERNS, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
             if (s >= 0)
                 ShowPattern(hwndDlg, static_cast<ULONG>(s));
             return 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/pmgpi/pmgpi.h"
 #include "platform/pmwin/pmwin.h"
@@ -17,8 +18,9 @@
 
 namespace {
 
-// What the hit's target is highlighted with.
-constexpr LONG CLR_HITS = CLR_YELLOW;
+// What the hit's target is highlighted with: a background the view's
+// default text reads on.
+constexpr LONG CLR_HITS = CLR_BROWN;
 
 // One target with its finder, prepared again when the code page or the
 // mode changes.
@@ -64,22 +66,6 @@ Highlighter ahlUser[MAX_HIGHLIGHTS];
 HighlightPattern aPatterns[MAX_HIGHLIGHTS];
 ULONG cPatterns = 0;
 
-// The text colour that reads on a background of lBack.
-LONG TextColorOn(LONG lBack) {
-    switch (lBack) {
-    case CLR_WHITE:
-    case CLR_YELLOW:
-    case CLR_CYAN:
-    case CLR_GREEN:
-    case CLR_PINK:
-    case CLR_PALEGRAY:
-    case CLR_NEUTRAL:
-        return CLR_BLACK;
-    default:
-        return CLR_WHITE;
-    }
-}
-
 // TRUE when row pch matches the highlighter anywhere.
 BOOL RowMatches(Highlighter& hl, const CHAR* pch, ULONG cch) {
     ShownRowFinder* pf = hl.Finder();
@@ -96,33 +82,29 @@ BOOL RowMatches(Highlighter& hl, const CHAR* pch, ULONG cch) {
     return fFound;
 }
 
-// What one row's matches are drawn with.
-struct SpanPaint {
-    HPS hps;
-    LONG y;
-    const CHAR* pch;
-    ULONG cch;
-    ULONG ulOffset;
-    LONG ichText;
-    LONG xLeft;
-    LONG cxRight;
+// The matches of one row, with the rank of the highlighter that found
+// them (0: the search's target), reused from row to row.
+struct Found {
+    ColorSpan span;
+    ULONG iRank;
 };
+std::vector<Found> vSpans, vDraw;
+std::vector<ColorSpan> aDraw;
+ULONG iRankNow = 0;
+LONG lColorNow = 0;
 
-bool DrawSpan(PVOID pv, ULONG ib, ULONG cb) {
-    const SpanPaint& sp = *static_cast<const SpanPaint*>(pv);
-    DrawRowPart(sp.hps, sp.y, sp.pch, sp.cch, sp.ulOffset, ib, ib + cb, sp.ichText, sp.xLeft);
-    // Matches right of the window are not drawn.
-    POINTL ptl{};
-    return !GpiQueryCurrentPosition(sp.hps, &ptl) || ptl.x < sp.cxRight;
+bool TakeSpan(PVOID, ULONG ib, ULONG cb) {
+    vSpans.push_back({{ib, ib + cb, lColorNow}, iRankNow});
+    return true;
 }
 
-void DrawMatches(Highlighter& hl, const SpanPaint& sp) {
+void CollectSpans(Highlighter& hl, const CHAR* pch, ULONG cch) {
     ShownRowFinder* pf = hl.Finder();
     if (!pf)
         return;
-    GpiSetColor(sp.hps, TextColorOn(hl.lColor));
-    GpiSetBackColor(sp.hps, hl.lColor);
-    pf->FindAll(sp.pch, sp.cch, DrawSpan, const_cast<SpanPaint*>(&sp));
+    iRankNow = static_cast<ULONG>(&hl == &hlSearch ? 0 : 1 + (&hl - ahlUser));
+    lColorNow = hl.lColor;
+    pf->FindAll(pch, cch, TakeSpan, nullptr);
 }
 
 }  // namespace
@@ -155,35 +137,59 @@ void SetHighlights(const HighlightPattern* aIn, ULONG c) {
         ahlUser[i].Take("", FALSE, FALSE);
 }
 
-void PaintRowBackground(HPS hps, ULONGLONG ullRow, const CHAR* pch, ULONG cch, LONG /*ichText*/,
-                        LONG xLeft, LONG y, LONG cyRow, LONG cxRight) {
-    // The first whole-line pattern the row matches gives its colour.
-    for (ULONG i = 0; i < cPatterns; ++i) {
+void DrawDecoratedRow(HPS hps, ULONGLONG ullRow, const CHAR* pch, ULONG cch, LONG ichText,
+                      LONG xLeft, ULONG ulOffset, LONG y, LONG cyRow, LONG cxRight, LONG cxMargin) {
+    // The first whole-line pattern the row matches gives its background.
+    for (ULONG i = 0; i < cPatterns && cch > 0; ++i) {
         if (!ahlUser[i].fWholeLine || !RowMatches(ahlUser[i], pch, cch))
             continue;
         RECTL rcl = {xLeft, y, cxRight, y + cyRow};
         WinFillRect(hps, &rcl, ahlUser[i].lColor);
         break;
     }
-    (void)ullRow;
-}
-
-void PaintRowMatches(HPS hps, ULONGLONG ullRow, const CHAR* pch, ULONG cch, LONG ichText,
-                     LONG xLeft, ULONG ulOffset, LONG y, LONG cyRow, LONG cxRight) {
-    const BOOL fAny = cPatterns > 0 || !hlSearch.strText.empty();
-    if (fAny && cch > 0) {
-        const LONG lColor = GpiQueryColor(hps);
-        const LONG lBack = GpiQueryBackColor(hps);
-        const SpanPaint sp = {hps, y, pch, cch, ulOffset, ichText, xLeft, cxRight};
+    // The matches: the search's target first, then the user's patterns in
+    // their order; where two overlap, the earlier keeps its place.
+    vSpans.clear();
+    if (cch > 0) {
+        CollectSpans(hlSearch, pch, cch);
         for (ULONG i = 0; i < cPatterns; ++i)
             if (!ahlUser[i].fWholeLine)
-                DrawMatches(ahlUser[i], sp);
-        // The search's own target last: it shows over the user's.
-        DrawMatches(hlSearch, sp);
-        GpiSetColor(hps, lColor);
-        GpiSetBackColor(hps, lBack);
-        GpiSetMix(hps, FM_OVERPAINT);
-        GpiSetBackMix(hps, BM_LEAVEALONE);
+                CollectSpans(ahlUser[i], pch, cch);
+    }
+    if (vSpans.empty()) {
+        if (cch > 0)
+            DrawRow(hps, y, pch, cch, ulOffset, cxRight, cxMargin, ichText, xLeft);
+    } else {
+        std::stable_sort(vSpans.begin(), vSpans.end(), [](const Found& a, const Found& b) {
+            return a.span.ichFrom < b.span.ichFrom;
+        });
+        // Overlaps resolved by rank: a span overlapping one of a better
+        // rank is cut back or dropped.
+        vDraw.clear();
+        for (const Found& f : vSpans) {
+            ColorSpan sp = f.span;
+            if (!vDraw.empty() && sp.ichFrom < vDraw.back().span.ichTo) {
+                if (f.iRank < vDraw.back().iRank) {
+                    // The better one cuts the one before it short.
+                    Found& prev = vDraw.back();
+                    if (sp.ichFrom <= prev.span.ichFrom)
+                        vDraw.pop_back();
+                    else
+                        prev.span.ichTo = sp.ichFrom;
+                } else {
+                    if (sp.ichTo <= vDraw.back().span.ichTo)
+                        continue;
+                    sp.ichFrom = vDraw.back().span.ichTo;
+                }
+            }
+            vDraw.push_back({sp, f.iRank});
+        }
+        aDraw.clear();
+        for (const Found& f : vDraw)
+            if (f.span.ichFrom < f.span.ichTo)
+                aDraw.push_back(f.span);
+        DrawRowSpans(hps, y, cyRow, pch, cch, ulOffset, ichText, xLeft, cxRight, cxMargin,
+                     aDraw.data(), static_cast<ULONG>(aDraw.size()));
     }
     if (IsRowMarked(ullRow) && QueryViewMode() != VIEW_HEX) {
         const LONG cxMark = std::max<LONG>(3, vs.cxAveChar / 3);

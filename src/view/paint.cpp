@@ -80,10 +80,10 @@ void DrawLongRow(HPS hps, LONG y, LONG h, ULONGLONG ullRow, const LongRowPitch& 
     const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
     const ULONG ulOffset = static_cast<ULONG>(vs.ulHorzOffset - llX0);
     if (fDecorate)
-        PaintRowBackground(hps, ullRow, part.pch, part.cch, part.ichText, 0, y, h, cxClient);
-    DrawRow(hps, y, part.pch, part.cch, ulOffset, cxClient, cxMargin, part.ichText);
-    if (fDecorate)
-        PaintRowMatches(hps, ullRow, part.pch, part.cch, part.ichText, 0, ulOffset, y, h, cxClient);
+        DrawDecoratedRow(hps, ullRow, part.pch, part.cch, part.ichText, 0, ulOffset, y, h, cxClient,
+                         cxMargin);
+    else
+        DrawRow(hps, y, part.pch, part.cch, ulOffset, cxClient, cxMargin, part.ichText);
 }
 
 }  // namespace
@@ -132,13 +132,11 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRo
         if (cchWhole > vs.ulWidth)
             vs.ulWidth = cchWhole;
         if (fDecorate)
-            PaintRowBackground(hps, ullRowNow, RowBuffer(), cch, -1, 0, y, h, vs.cxClient);
-        if (cch > 0)
+            DrawDecoratedRow(hps, ullRowNow, RowBuffer(), cch, -1, 0, vs.ulHorzOffset, y, h,
+                             vs.cxClient, std::max<LONG>(cxMaxChar, 1));
+        else if (cch > 0)
             DrawRow(hps, y, RowBuffer(), cch, vs.ulHorzOffset, vs.cxClient,
                     std::max<LONG>(cxMaxChar, 1));
-        if (fDecorate)
-            PaintRowMatches(hps, ullRowNow, RowBuffer(), cch, -1, 0, vs.ulHorzOffset, y, h,
-                            vs.cxClient);
     }
 
     RestoreViewFont(hps);

@@ -170,23 +170,22 @@ ULONG QueryHighlights(HighlightPattern* aPatterns);
 // The caller repaints.
 void SetHighlights(const HighlightPattern* aPatterns, ULONG c);
 
-// The decorations of one drawn row, for the painter of any window that
-// shows document rows (the main view's and the filter windows'): the
-// user's whole-line colours behind the row, every occurrence of the last
-// search's target and of the user's "match only" patterns in exchanged
-// colours, and the row's mark. ullRow: the document row (the current
-// mode's); pch, cch: its characters as drawn (a whole row, or the part
-// FetchShownPart gave, ichText as for DrawRow); the row's first character
-// is drawn ulOffset pels left of xLeft, on baseline y in a cell cyRow
-// high from y up; the window's text area ends at cxRight. hps has the
-// view's font selected, its mixes as for drawing text (FM_OVERPAINT,
-// BM_LEAVEALONE); they and its colours are as they were afterwards.
-// Call PaintRowBackground before the row's text is drawn and
-// PaintRowMatches after it.
-void PaintRowBackground(HPS hps, ULONGLONG ullRow, const CHAR* pch, ULONG cch, LONG ichText,
-                        LONG xLeft, LONG y, LONG cyRow, LONG cxRight);
-void PaintRowMatches(HPS hps, ULONGLONG ullRow, const CHAR* pch, ULONG cch, LONG ichText,
-                     LONG xLeft, ULONG ulOffset, LONG y, LONG cyRow, LONG cxRight);
+// One document row drawn with its decorations, for the painter of any
+// window that shows document rows (the main view's and the filter
+// windows'): the user's whole-line colours behind it, every occurrence of
+// the last search's target and of the user's "match only" patterns in
+// their colours, and the row's mark. ullRow: the document row (the
+// current mode's); pch, cch: its characters as drawn (a whole row from
+// FetchExpandedRow, or the part FetchShownPart or FetchWindowPart gave,
+// ichText as for DrawRow); the row's first character is drawn ulOffset
+// pels left of xLeft, on baseline y, in a cell cyRow high from y up; the
+// row's text area ends at cxRight, cxMargin beyond it a glyph may still
+// reach in. hps has the view's font selected, its colours the row's own
+// and its mixes those for text (FM_OVERPAINT, BM_LEAVEALONE); they are as
+// they were afterwards. Only the rows drawn are matched. The caller draws
+// the current search hit over it as before.
+void DrawDecoratedRow(HPS hps, ULONGLONG ullRow, const CHAR* pch, ULONG cch, LONG ichText,
+                      LONG xLeft, ULONG ulOffset, LONG y, LONG cyRow, LONG cxRight, LONG cxMargin);
 
 // Marks (marks.cpp): rows of the text views the user marked, at most
 // MAX_MARKS for the file shown, drawn as a bar of CLR_MARK at the row's

@@ -148,14 +148,29 @@ BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart
 // Draws one row's characters with its left edge ulOffset pels left of the
 // window, in runs of their code pages and in pieces; what lies left of the
 // window is only measured, what lies right of it (beyond cxMargin) not
-// drawn. ichText: where the file's text starts in pch, -1: look.
+// drawn. ichText: where the file's text starts in pch, -1: look. xLeft:
+// where the window's text area starts (0 in the main view).
 void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
-             LONG cxMargin, LONG ichText = -1);
+             LONG cxMargin, LONG ichText = -1, LONG xLeft = 0);
 // The part of a row from ichFrom to ichTo (byte positions at characters)
 // drawn where the whole row puts it (its left edge ulOffset pels left of
 // xLeft): the characters before it are only measured.
 void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
                  ULONG ichTo, LONG ichText, LONG xLeft = 0);
+
+// A stretch of a row drawn on a background of its own: the bytes ichFrom
+// to ichTo (at characters) on lBack.
+struct ColorSpan {
+    ULONG ichFrom;
+    ULONG ichTo;
+    LONG lBack;
+};
+// Draws a row as DrawRow does, from xLeft, over the backgrounds of the
+// cSpans spans (in order, not overlapping) in a cell cyRow high from y up:
+// the edges are measured in one pass, the text is drawn once.
+void DrawRowSpans(HPS hps, LONG y, LONG cyRow, const CHAR* pch, ULONG cch, ULONG ulOffset,
+                  LONG ichText, LONG xLeft, LONG cxRight, LONG cxMargin, const ColorSpan* aSpans,
+                  ULONG cSpans);
 
 // The selection drawn over the painted rows (select.cpp).
 void PaintSelection(HPS hps);

@@ -102,7 +102,7 @@ TEST_P(EveryHit, EachOccurrenceOnScreenIsHighlighted) {
         Command(c.usCodePage);
     }
     LoadWhole(WriteFile("hits.txt", str));
-    const QRgb rgbHit = Rgb(CLR_YELLOW);
+    const QRgb rgbHit = Rgb(CLR_BROWN);
     EXPECT_EQ(CountOf(Grab(), 0, rgbHit), 0);
 
     SetSearchHighlight(c.pszTarget, c.fRegExp, c.fCase);
@@ -138,8 +138,8 @@ TEST_F(Highlights, TheHitsRowKeepsItsMark) {
     const QImage img = Grab();
     // Row 0 shows its hit highlighted; row 1, the current hit, is drawn in
     // exchanged colours as before, without the highlight.
-    EXPECT_GT(CountOf(img, 0, Rgb(CLR_YELLOW)), 0);
-    EXPECT_EQ(CountOf(img, 1, Rgb(CLR_YELLOW)), 0);
+    EXPECT_GT(CountOf(img, 0, Rgb(CLR_BROWN)), 0);
+    EXPECT_EQ(CountOf(img, 1, Rgb(CLR_BROWN)), 0);
     EXPECT_GT(CountOf(img, 1, Rgb(lForeColor)), CountOf(img, 0, Rgb(lForeColor)));
 }
 
