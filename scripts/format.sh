@@ -16,7 +16,7 @@ case "${1:-}" in
 esac
 command -v clang-format >/dev/null || { echo "format.sh: clang-format is not installed (scripts/install-deps.sh installs it)" >&2; exit 2; }
 
-generated='^src/platform/codepage/(codepage_tables|case_fold_table)\.cpp$'
+generated='^src/platform/codepage/(codepage_tables|case_fold_table|latin_tables)\.cpp$'
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files -- '*.cpp' '*.h' | grep -Ev "$generated")
 else

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything (installing missing Debian packages first) and runs every
 # test: the main build with all unit, window-level and smoke tests; the
-# document engine and kernel services again under ThreadSanitizer; and every
-# test again under AddressSanitizer with UndefinedBehaviorSanitizer (leak
-# checks included, minus the system libraries listed in tests/lsan.supp).
+# document engine, kernel services, code pages and scan engine again under
+# ThreadSanitizer; and every test again under AddressSanitizer with
+# UndefinedBehaviorSanitizer (leak checks included, minus the system
+# libraries listed in tests/lsan.supp).
 # Besides: the layout of the sources (scripts/format.sh --check) and what is
 # installed and packaged (scripts/check-install.sh).
 #   scripts/test.sh

@@ -28,6 +28,7 @@
 #include "support/tempdir.h"
 #include "resources/ids.h"
 #include "shell/shell.h"
+#include "state/state.h"
 #include "view/view.h"
 
 namespace {
@@ -166,6 +167,18 @@ void BM_View_Repaint_Text(benchmark::State& state) {
 }
 void BM_Direct_Repaint_Text(benchmark::State& state) {
     DirectFullRepaint(state, bench.strText, VIEW_TEXT);
+}
+// The status line told of another top row and drawn at once: the text
+// made afresh and the line repainted, beside a full repaint of the client.
+void BM_View_StatusLine_Text(benchmark::State& state) {
+    Load(bench.strText, VIEW_TEXT);
+    QWidget* pLine = WinInternalWidget(hwndStatusLine);
+    for (auto _ : state) {
+        vs.ullTopRow ^= 1;
+        UpdateStatusLine();
+        pLine->repaint();
+    }
+    vs.ullTopRow = 0;
 }
 void BM_View_Repaint_Hex(benchmark::State& state) {
     OurFullRepaint(state, bench.strText, VIEW_HEX);
@@ -363,11 +376,70 @@ void BM_View_Repaint_HugeLineFar(benchmark::State& state) {
         state.SkipWithError("the offset did not reach far into the line");
 }
 
+// The same cases with long lines wrapped: the window's rows are screen
+// rows, each line cut at the window's width.
+struct WrapOn {
+    WrapOn() {
+        fWrapLines = TRUE;
+        vs.ullTopSub = 0;
+        vs.ulHorzOffset = 0;
+    }
+    ~WrapOn() {
+        fWrapLines = FALSE;
+        vs.ullTopSub = 0;
+    }
+};
+
+void BM_ViewWrap_Repaint_Text(benchmark::State& state) {
+    WrapOn wrap;
+    OurFullRepaint(state, bench.strText, VIEW_TEXT);
+}
+void BM_ViewWrap_ScrollLine_Text(benchmark::State& state) {
+    WrapOn wrap;
+    OurScrollLines(state, 1);
+}
+void BM_ViewWrap_ScrollRun_Text(benchmark::State& state) {
+    WrapOn wrap;
+    OurScrollLines(state, 600);
+}
+void BM_ViewWrap_Repaint_LongLineMiddle(benchmark::State& state) {
+    LoadOnce(bench.strLongLine, VIEW_TEXT);
+    WrapOn wrap;
+    vs.ullTopRow = 1;
+    vs.ullTopSub = 2500000;
+    for (auto _ : state) {
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+        WinUpdateWindow(hwndClient);
+    }
+    if (vs.ullTopRow != 1 || vs.ullTopSub < 2400000u)
+        state.SkipWithError("the place was not kept");
+}
+void BM_ViewWrap_Repaint_HugeLineFar(benchmark::State& state) {
+    LoadOnce(bench.strHugeLine, VIEW_TEXT);
+    WrapOn wrap;
+    vs.ullTopRow = 0;
+    vs.ullTopSub = 3000000000ull;
+    WinInvalidateRect(hwndClient, nullptr, FALSE);
+    WinUpdateWindow(hwndClient);
+    for (auto _ : state) {
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+        WinUpdateWindow(hwndClient);
+    }
+    if (vs.ullTopSub < 2900000000ull)
+        state.SkipWithError("the place was not kept");
+}
+
 }  // namespace
 
+BENCHMARK(BM_ViewWrap_Repaint_Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewWrap_ScrollLine_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewWrap_ScrollRun_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewWrap_Repaint_LongLineMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewWrap_Repaint_HugeLineFar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_Repaint_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_Repaint_Highlights8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View_StatusLine_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_ScrollLine_Text)->Unit(benchmark::kMicrosecond);

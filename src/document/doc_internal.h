@@ -68,6 +68,7 @@ struct Document {
     ULONGLONG ullBreak = 0;
     BOOL fBroken = FALSE;
     ULONGLONG ullFirstText = 0;
+    ULONG ulEncoding = DOCENC_BYTES;  // DOCENC_*: how the rows' text is read
 
     // Posted after every block and when the file is closed: the waits for
     // rows and StopReader wake on it.
@@ -134,6 +135,13 @@ BOOL ScanLineStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPendin
 BOOL ScanEbcdicStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
                       PFNLINESTARTS pfnSink, PVOID pv);
 using PFNSCANSTARTS = BOOL (*)(const BYTE*, ULONG, ULONGLONG, PULONG, PFNLINESTARTS, PVOID);
+// The same for UTF-16 line ends: CR LF, CR and LF as 16-bit units at even
+// offsets of the file; a unit split by the block's edge is carried in
+// *pfPending beside PENDING_* (utf16_text.cpp).
+BOOL ScanUtf16LeStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
+                       PFNLINESTARTS pfnSink, PVOID pv);
+BOOL ScanUtf16BeStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
+                       PFNLINESTARTS pfnSink, PVOID pv);
 
 // ---------------------------------------------------------------------------
 // Reader thread (reader.cpp): what the loader uses of it
@@ -148,7 +156,7 @@ PBYTE ReadBuffer();
 void AppendRecord(const RecordSpan* prs, PVOID pv);
 // Takes the line-end scanner of the format ulFormat for the reader and its
 // piece workers (the open, before they start).
-void SetRowScanner(ULONG ulFormat);
+void SetRowScanner(ULONG ulFormat, ULONG ulEncoding = DOCENC_BYTES);
 // Starts the reader thread for the rest of the open file (the caller holds
 // the lock); without a thread the rest is read at once.
 void StartReader();
@@ -225,11 +233,31 @@ struct TextRowSpan {
     bool fLastOfFull;  // the last row of a full index: its text ends at its first line end
     bool fRecord;      // a record's row: its text ends as its format says
     RecordFormat rf;
+    ULONG ulEncoding;  // DOCENC_*
 };
 // Waits as FetchRow does for row ullRow of the text views, finds its bytes
 // and pins the document (the caller unpins); false, nothing pinned, when
 // the row does not exist or the lock was not obtained.
 bool PinTextRow(ULONGLONG ullRow, TextRowSpan* pspan);
+
+// ---------------------------------------------------------------------------
+// UTF-16 text (utf16_text.cpp)
+// ---------------------------------------------------------------------------
+bool IsUtf16(ULONG ulEncoding);
+// The encoding the open takes for the file hf of cbFile bytes framed in
+// ulFormat (SetDocEncoding's choice, or what its first bytes say); sets
+// doc.ullFirstText past the byte-order mark of that encoding. The caller
+// holds the lock.
+ULONG ResolveEncoding(HFILE hf, ULONGLONG cbFile, ULONG ulFormat);
+// Where the text of the UTF-16 line [ibStart, ibEnd) ends: before its CR
+// LF, CR or LF unit (the document pinned).
+ULONGLONG Utf16TextEnd(ULONGLONG ibStart, ULONGLONG ibEnd, bool fBigEndian);
+// The text of a UTF-16 row as UTF-8: at most cbRoom bytes of it to pchOut
+// (*pcbOut of them); returns its whole length, which *ppchAll (if asked)
+// then holds, kept until the thread converts its next row. The document
+// pinned.
+ULONGLONG FetchUtf16Text(const TextRowSpan& span, PCH pchOut, ULONG cbRoom, ULONG* pcbOut,
+                         const CHAR** ppchAll = nullptr);
 // Where the row's text ends, before its terminator (the caller pins).
 ULONGLONG TextRowEnd(const TextRowSpan& span);
 // The line-number prefix of row ullRow ("%llu: " of ullRow + 1), written to pchPrefix

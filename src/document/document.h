@@ -95,6 +95,11 @@ USHORT OpenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesR
 // reloaded); an empty one grows as the file is written.
 USHORT ReopenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLinesReady);
 
+// Whether the file the next OpenDocument or ReopenDocument reads only grows
+// (a pipe's spool; the window's thread; FALSE until set): one empty at the
+// open is empty and grows as it is written, never read as a sizeless file.
+void SetDocInputGrows(BOOL fGrows);
+
 // SetDocRecordFormat's further formats: RECFM_AUTOMATIC takes what
 // DetectRecordFormat finds in the file's first bytes;
 // RECFM_UNLESS_LINES (the default for a file shown in an EBCDIC code page)
@@ -103,6 +108,34 @@ USHORT ReopenDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pullLine
 // or LF bytes occur (in lengths and binary fields).
 #define RECFM_AUTOMATIC    5
 #define RECFM_UNLESS_LINES 6
+
+// How the next OpenDocument reads the text of a file framed by its line
+// ends: DOCENC_BYTES, each byte as the code page says; DOCENC_UTF8, the
+// same with a UTF-8 byte-order mark at the start left out of row 0;
+// DOCENC_UTF16LE and DOCENC_UTF16BE, lines ended by CR and LF units and
+// rows given as UTF-8 (a mark of the same order left out), the hex view
+// still showing the bytes. With fDetect a file whose first bytes
+// DetectTextEncoding finds to be UTF-16 or UTF-8 with a mark is read so
+// instead. Other record formats read bytes. The window's thread.
+#define DOCENC_BYTES   0
+#define DOCENC_UTF8    1
+#define DOCENC_UTF16LE 2
+#define DOCENC_UTF16BE 3
+void SetDocEncoding(ULONG ulEncoding, BOOL fDetect);
+// The encoding in force for the document.
+ULONG QueryDocEncoding();
+
+// The encoding of text whose first cb bytes are at pb (the first
+// DETECT_SAMPLE are looked at): a byte-order mark (FF FE, FE FF, EF BB BF)
+// says it; else UTF-16 when at least 95 % of the 16-bit units hold a text
+// byte (a printable one, tab, CR, LF, FF) beside a zero, on the same side
+// for all of them. DOCENC_BYTES otherwise (binary data with zeros in it).
+ULONG DetectTextEncoding(const BYTE* pb, ULONG cb);
+
+// Converts cb bytes of UTF-16 to UTF-8 at pchOut (room for cb / 2 * 3 + 3
+// bytes) and returns the bytes written: a surrogate without its partner,
+// and half a unit at the end, become U+FFFD.
+ULONG Utf16ToUtf8(const BYTE* pb, ULONG cb, BOOL fBigEndian, PCH pchOut);
 
 // The record format the next OpenDocument frames its rows in (the
 // window's thread; RECFM_LINES until set), and the one in force (never

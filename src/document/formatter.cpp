@@ -90,7 +90,10 @@ USHORT FetchTextRow(ULONGLONG ullRow, PCH pchRow, ULONG cbCapacity, PULONG pcbLe
     ULONGLONG cbText;
     ULONG cbCopied = 0;
     const ULONGLONG cbRow = ibEnd > ibStart ? ibEnd - ibStart : 0;
-    if (!span.fLastOfFull && !span.fRecord && cbRow <= cbRoom) {
+    if (IsUtf16(span.ulEncoding) && !span.fRecord) {
+        // Its characters as UTF-8.
+        cbText = FetchUtf16Text(span, pchRow + cb, cbRoom, &cbCopied);
+    } else if (!span.fLastOfFull && !span.fRecord && cbRow <= cbRoom) {
         // The whole row with its terminator fits: one read, and the text
         // ends at the terminator in its last two bytes.
         cbCopied =
@@ -177,6 +180,7 @@ bool PinTextRow(ULONGLONG ullRow, TextRowSpan* pspan) {
     pspan->fLastOfFull = fLast && doc.fIndexFull;
     pspan->fRecord = doc.rf.ulFormat != RECFM_LINES && ullRow < doc.ullBreakRow;
     pspan->rf = doc.rf;
+    pspan->ulEncoding = doc.ulEncoding;
     // The copy runs without the lock: the pin keeps the cache and the index
     // until it is done, also when the window's thread opens another file.
     PinDocument();
@@ -188,6 +192,8 @@ ULONGLONG TextRowEnd(const TextRowSpan& span) {
     const ULONGLONG ibStart = span.ibStart, ibEnd = span.ibEnd;
     if (span.fRecord)
         return ibStart + RecordTextBytes(span.rf, ibStart, ibEnd > ibStart ? ibEnd - ibStart : 0);
+    if (IsUtf16(span.ulEncoding))
+        return Utf16TextEnd(ibStart, ibEnd, span.ulEncoding == DOCENC_UTF16BE);
     if (span.fLastOfFull)
         return FindTextEnd(ibStart, ibEnd);
     // Inside the index a line's terminator is all that lies between its
@@ -271,6 +277,10 @@ USHORT QueryDocExtent(ULONGLONG* pullRows, PULONG pulWidth, PBOOL pfComplete) {
     } else {
         cRows = doc.cLines;
         cchWidth = doc.cchWidest;
+        // Measured in bytes: a UTF-16 character takes two (the units of a
+        // terminator one more than the estimate discounts).
+        if (IsUtf16(doc.ulEncoding))
+            cchWidth = cchWidth / 2;
         if (lMode == VIEW_LINENUM && doc.cLines > 0)
             cchWidth += CchDecimal(doc.cLines) + 2;
     }

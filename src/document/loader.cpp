@@ -21,7 +21,13 @@ RecordFormat& NextFormat() {
     return rf;
 }
 
+BOOL fNextGrows = FALSE;
+
 }  // namespace
+
+void SetDocInputGrows(BOOL fGrows) {
+    fNextGrows = fGrows;
+}
 
 void SetDocRecordFormat(const RecordFormat* prf) {
     NextFormat() = prf ? *prf : RecordFormat{};
@@ -145,6 +151,7 @@ void ResetRecordState() {
     doc.ullBreak = 0;
     doc.fBroken = FALSE;
     doc.ullFirstText = 0;
+    doc.ulEncoding = DOCENC_BYTES;
 }
 
 }  // namespace
@@ -197,7 +204,7 @@ USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pull
     FILESTATUS3L fs{};
     rc = DosQueryFileInfo(hFile, FIL_STANDARDL, &fs, sizeof fs);
     HFILE hfRows = HFILE_NONE;
-    if (rc == NO_ERROR && fs.cbFile == 0) {
+    if (rc == NO_ERROR && fs.cbFile == 0 && !fNextGrows) {
         // Empty, or a file that reports no size but has content (those of
         // /proc): read to its end once, and shown as it was then. A file
         // that is really empty stays the document's, to grow as it is
@@ -249,7 +256,8 @@ USHORT OpenFileAsDocument(PCSZ pszName, ULONGLONG ullLineBudget, ULONGLONG* pull
     doc.rf = ResolveFormat(hFile, fs.cbFile);
     InitRecordFramer(&doc.framer, &doc.rf, AppendRecord, nullptr);
     doc.rf = doc.framer.rf;  // an out-of-range length or format as the framer took it
-    SetRowScanner(doc.rf.ulFormat);
+    doc.ulEncoding = ResolveEncoding(hFile, fs.cbFile, doc.rf.ulFormat);
+    SetRowScanner(doc.rf.ulFormat, doc.ulEncoding);
     OpenBlockCache(hfRows, fs.cbFile);
     NoteDocSignature();
     if (doc.rf.ulFormat == RECFM_FIXED)

@@ -133,8 +133,12 @@ PFNSCANSTARTS pfnScanStarts = ScanLineStarts;
 
 }  // namespace
 
-void SetRowScanner(ULONG ulFormat) {
+void SetRowScanner(ULONG ulFormat, ULONG ulEncoding) {
     pfnScanStarts = ulFormat == RECFM_EBCDIC ? ScanEbcdicStarts : ScanLineStarts;
+    if (ulFormat == RECFM_LINES && ulEncoding == DOCENC_UTF16LE)
+        pfnScanStarts = ScanUtf16LeStarts;
+    else if (ulFormat == RECFM_LINES && ulEncoding == DOCENC_UTF16BE)
+        pfnScanStarts = ScanUtf16BeStarts;
 }
 
 // ---------------------------------------------------------------------------
@@ -254,6 +258,7 @@ struct Piece {
     APIRET rc = NO_ERROR;
     ULONG fPendingOut = PENDING_NONE;
     BYTE bFirst = 0;
+    BYTE bSecond = 0;
     std::vector<ULONG> vStarts;
     bool fDone = false;
 };
@@ -301,6 +306,7 @@ private:
                         : ERROR_NOT_ENOUGH_MEMORY;
             if (pp->cbGot > 0) {
                 pp->bFirst = pb[0];
+                pp->bSecond = pp->cbGot > 1 ? pb[1] : 0;
                 if (pp->fScan)
                     pfnScanStarts(pb.get(), pp->cbGot, 0, &pp->fPendingOut, KeepPieceStarts, pp);
             }
@@ -329,7 +335,10 @@ void MergePiece(Piece* pp, ULONG* pfPending, IndexSink* ps) {
     ULONG c = 0;
     // A terminator at the previous piece's end starts a line here, unless
     // it was a CR whose LF opens this piece: the LF's own start stands.
-    if (*pfPending != PENDING_NONE && !(*pfPending == PENDING_CR && pp->bFirst == 10))
+    const bool fLfFirst = doc.ulEncoding == DOCENC_UTF16LE   ? pp->bFirst == 10 && pp->bSecond == 0
+                          : doc.ulEncoding == DOCENC_UTF16BE ? pp->bFirst == 0 && pp->bSecond == 10
+                                                             : pp->bFirst == 10;
+    if (*pfPending != PENDING_NONE && !(*pfPending == PENDING_CR && fLfFirst))
         aull[c++] = pp->ib;
     for (ULONG ul : pp->vStarts) {
         aull[c++] = pp->ib + ul;
@@ -448,7 +457,10 @@ void ReaderThread() {
         // Records are framed in the file's order by the one framer: no
         // pieces scanned beside each other for them.
         bool fLoading;
-        if (fHurried && FramedByScanner(doc.rf.ulFormat))
+        // Pieces scan on their own from a unit's start: a UTF-16 file read
+        // to an odd offset (it grew so) goes on block by block.
+        if (fHurried && FramedByScanner(doc.rf.ulFormat) &&
+            !(IsUtf16(doc.ulEncoding) && (doc.cbRead & 1) != 0))
             ReadRun(&fLoading);
         else
             ReadBlock(fHurried ? READ_BLOCK : READ_REST, true, &fLoading);

@@ -320,6 +320,28 @@ USHORT FetchRowPart(ULONGLONG ullRow, ULONGLONG ichFrom, const TabRule& rule, PC
         cchPart = cchPrefixPart;
     }
     const ULONGLONG ullColumn = ichFrom > cchPrefix ? ichFrom - cchPrefix : 0;
+    if (IsUtf16(span.ulEncoding) && !span.fRecord) {
+        // The row's characters as UTF-8, expanded from its start: a UTF-16
+        // row is converted whole (up to its limit) anyway.
+        const CHAR* pchText = nullptr;
+        ULONG cbCopied = 0;
+        const ULONGLONG cbText = FetchUtf16Text(span, nullptr, 0, &cbCopied, &pchText);
+        UnpinDocument();
+        TabColumns cols{cchPrefix, 0, 0};
+        ULONGLONG ichOut = 0;  // characters of the expanded text so far
+        for (ULONGLONG ib = 0; ib < cbText; ++ib) {
+            const BYTE b = static_cast<BYTE>(pchText[ib]);
+            const ULONG cBlanks = TakeTabByte(rule, &cols, b);
+            for (ULONG k = 0; k < (cBlanks ? cBlanks : 1); ++k, ++ichOut)
+                if (ichOut >= ullColumn && cchPart < cchCapacity)
+                    pchPart[cchPart++] = cBlanks ? ' ' : static_cast<CHAR>(b);
+        }
+        prp->cchPart = cchPart;
+        prp->cchPrefix = cchPrefixPart;
+        prp->cchRow = cchPrefix + ichOut;
+        prp->fExact = TRUE;
+        return 0;
+    }
     const ULONGLONG cbText = TextRowEnd(span) - span.ibStart;
 
     // A tab of width 0 or 1 takes one column: columns are bytes.

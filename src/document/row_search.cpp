@@ -27,6 +27,63 @@ std::vector<BYTE>& Scratch() {
     return v;
 }
 
+// The rows ullFirst to ullLast of a UTF-16 file, the bytes [ibBegin,
+// ibEnd), searched as UTF-8: the line ends convert one unit to one byte,
+// so the row of a hit is counted in the converted text.
+void SearchUtf16Run(ULONGLONG ullFirst, ULONGLONG ullLast, ULONGLONG ibBegin, ULONGLONG ibEnd,
+                    ULONG cbSpan, BOOL fReverse, PFNSPANFIND pfnFind, PVOID pv, RowSpan* prs) {
+    prs->ullFirst = ullFirst;
+    prs->ullLast = ullLast;
+    if (ullFirst == 0)
+        ibBegin = std::min(std::max(ibBegin, doc.ullFirstText), ibEnd);  // no byte-order mark
+    const ULONGLONG cbRun = ibEnd - ibBegin;
+    if (cbRun > std::max<ULONGLONG>(cbSpan, CACHE_BLOCK) * 2) {
+        prs->ulResult = SPAN_PERROW;
+        return;
+    }
+    // The run's bytes where they lie in one cache block, else put together.
+    ULONG cbHave = 0, iSlot = 0;
+    const BYTE* pbRaw = PinBlockAt(ibBegin, &cbHave, &iSlot);
+    const bool fPinned = pbRaw != nullptr;
+    if (!fPinned || cbHave < cbRun) {
+        if (fPinned)
+            UnpinBlock(iSlot);
+        std::vector<BYTE>& raw = Scratch();
+        raw.resize(static_cast<std::size_t>(cbRun));
+        if (ReadDocBytes(ibBegin, raw.data(), static_cast<ULONG>(cbRun)) != cbRun) {
+            prs->ulResult = SPAN_GIVEUP;
+            return;
+        }
+        pbRaw = raw.data();
+    }
+    const ULONG cbGot = static_cast<ULONG>(cbRun);
+    thread_local std::vector<CHAR> text;
+    if (text.size() < static_cast<std::size_t>(cbGot) / 2 * 3 + 4)
+        text.resize(static_cast<std::size_t>(cbGot) / 2 * 3 + 4);
+    const ULONG cbText = Utf16ToUtf8(pbRaw, cbGot, doc.ulEncoding == DOCENC_UTF16BE, text.data());
+    if (fPinned && cbHave >= cbRun)
+        UnpinBlock(iSlot);
+    const BYTE* pbText = reinterpret_cast<const BYTE*>(text.data());
+    ULONG ibHit = 0;
+    ULONG ulResult = pfnFind(pbText, cbText, fReverse, pv, &ibHit);
+    if (ulResult == SPAN_HIT) {
+        if (ibHit < cbText) {
+            ULONGLONG ullRow = ullFirst;
+            for (ULONG i = 0; i < ibHit; ++i) {
+                const BYTE b = pbText[i];
+                if (b == 10 || (b == 13 && pbText[i + 1] != 10))
+                    ++ullRow;
+            }
+            prs->ullHitRow = std::min(ullRow, ullLast);
+        } else {
+            ulResult = SPAN_GIVEUP;
+        }
+    } else if (ulResult != SPAN_NONE) {
+        ulResult = SPAN_GIVEUP;
+    }
+    prs->ulResult = ulResult;
+}
+
 }  // namespace
 
 USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
@@ -79,6 +136,14 @@ USHORT SearchRows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfn
         // ends as at the end of the file.
         UnpinDocument();
         return DOC_FAILED;
+    }
+    if (IsUtf16(doc.ulEncoding)) {
+        SearchUtf16Run(ullFirst, ullLast, ibBegin, ibEnd, cbSpan, fReverse, pfnFind, pv, prs);
+        prs->ullHitRow = prs->ulResult == SPAN_HIT ? prs->ullHitRow : ullRow;
+        if (prs->ulResult == SPAN_PERROW)
+            prs->ullFirst = prs->ullLast = prs->ullHitRow = ullRow;
+        UnpinDocument();
+        return 0;
     }
 
     // The block that holds the run's first byte (last, in reverse); rows

@@ -155,6 +155,10 @@ void FillFileInfo(HWND hwndDlg, PCSZ pszFile) {
         std::strncpy(szFull, pszFile, sizeof szFull - 1);
         szFull[sizeof szFull - 1] = '\0';
     }
+    // A pipe is named as the title names it; its sizes and dates are its
+    // spool's: the bytes that have come so far.
+    if (*szShownName && std::strcmp(pszFile, szCurrentFile) == 0)
+        std::snprintf(szFull, sizeof szFull, "%s", szShownName);
     FILESTATUS4 fs = {};
     const BOOL fStatus = DosQueryPathInfo(pszFile, FIL_QUERYEASIZE, &fs, sizeof fs) == NO_ERROR;
     ULONG flAppType = 0;

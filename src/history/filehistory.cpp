@@ -21,7 +21,8 @@ void FreeEntry(HistoryEntry* pEntry) {
 }  // namespace
 
 HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG ullTopRow,
-                                 ULONG ulHorzOffset, LONG lViewMode, ULONG ulRecFormat) {
+                                 ULONG ulHorzOffset, LONG lViewMode, ULONG ulRecFormat,
+                                 ULONG ulCodePage, ULONGLONG ullTopSub) {
     if (!pszPath || !*pszPath)
         return nullptr;
     // A path that would not fit the buffers it comes back into is refused
@@ -42,6 +43,8 @@ HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG u
     pEntry->ulHorzOffset = ulHorzOffset;
     pEntry->lViewMode = lViewMode;
     pEntry->ulRecFormat = ulRecFormat;
+    pEntry->ulCodePage = ulCodePage;
+    pEntry->ullTopSub = ullTopSub;
     HistoryEntry*& pLink = pAfter ? pAfter->pNext : pFileHistory;
     pEntry->pNext = pLink;
     pLink = pEntry;
@@ -49,28 +52,32 @@ HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG u
 }
 
 BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                 ULONG ulRecFormat) {
-    return HistoryInsertAfter(nullptr, pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat)
+                 ULONG ulRecFormat, ULONG ulCodePage, ULONGLONG ullTopSub) {
+    return HistoryInsertAfter(nullptr, pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat,
+                              ulCodePage, ullTopSub)
                ? TRUE
                : FALSE;
 }
 
 BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                      ULONG ulRecFormat) {
+                      ULONG ulRecFormat, ULONG ulCodePage, ULONGLONG ullTopSub) {
     if (!pszPath || !*pszPath || pszPath[0] == '/')
-        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat);
+        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat, ulCodePage,
+                           ullTopSub);
     char szDir[CCHMAXPATH];
     if (!::getcwd(szDir, sizeof szDir))
-        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat);
+        return HistoryPush(pszPath, ullTopRow, ulHorzOffset, lViewMode, ulRecFormat, ulCodePage,
+                           ullTopSub);
     std::string strFull = szDir;
     if (strFull.back() != '/')
         strFull += '/';
     strFull += pszPath;
-    return HistoryPush(strFull.c_str(), ullTopRow, ulHorzOffset, lViewMode, ulRecFormat);
+    return HistoryPush(strFull.c_str(), ullTopRow, ulHorzOffset, lViewMode, ulRecFormat, ulCodePage,
+                       ullTopSub);
 }
 
 void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode,
-                PULONG pulRecFormat) {
+                PULONG pulRecFormat, PULONG pulCodePage, ULONGLONG* pullTopSub) {
     HistoryEntry* pEntry = pFileHistory;
     if (!pEntry) {
         pszPath[0] = '\0';
@@ -82,6 +89,10 @@ void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG 
     *plViewMode = pEntry->lViewMode;
     if (pulRecFormat)
         *pulRecFormat = pEntry->ulRecFormat;
+    if (pulCodePage)
+        *pulCodePage = pEntry->ulCodePage;
+    if (pullTopSub)
+        *pullTopSub = pEntry->ullTopSub;
     pFileHistory = pEntry->pNext;
     FreeEntry(pEntry);
 }

@@ -15,6 +15,8 @@ struct HistoryEntry {
     ULONG ulHorzOffset;    // horizontal offset in pels
     LONG lViewMode;        // ViewMode when the file was left
     ULONG ulRecFormat;     // the record format chosen for it (REC_WORD), 0 for the default
+    ULONG ulCodePage;      // the code page chosen for it, 0 for none
+    ULONGLONG ullTopSub;   // with wrapped lines, where in the top row the window began
     ULONGLONG* pullMarks;  // own heap copy of its marked rows, ascending; null for none
     ULONG cMarks;
     HistoryEntry* pNext;  // the next older entry, or null
@@ -26,22 +28,24 @@ extern HistoryEntry* pFileHistory;
 // Puts a copy of pszPath at the front. FALSE (and the list unchanged) when
 // the path is empty or does not fit a path buffer, or memory runs out.
 BOOL HistoryPush(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                 ULONG ulRecFormat = 0);
+                 ULONG ulRecFormat = 0, ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0);
 // HistoryPush for the file being left: a name relative to the working
 // directory (as typed on the command line) goes in with that directory in
 // front, so that the list still names the same file when the program is
 // next started somewhere else.
 BOOL HistoryPushShown(PCSZ pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                      ULONG ulRecFormat = 0);
+                      ULONG ulRecFormat = 0, ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0);
 // Puts a copy of pszPath after pAfter (at the front for a null pAfter),
 // as HistoryPush does: a save takes in there what another instance stored.
 // The new entry, or null when it was refused as HistoryPush refuses.
 HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG ullTopRow,
-                                 ULONG ulHorzOffset, LONG lViewMode, ULONG ulRecFormat = 0);
+                                 ULONG ulHorzOffset, LONG lViewMode, ULONG ulRecFormat = 0,
+                                 ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0);
 // Takes the front entry into pszPath (CCHMAXPATH bytes) and the three values.
 // With an empty list pszPath becomes "" and the values stay as they were.
 void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode,
-                PULONG pulRecFormat = nullptr);
+                PULONG pulRecFormat = nullptr, PULONG pulCodePage = nullptr,
+                ULONGLONG* pullTopSub = nullptr);
 // The most marks an entry keeps.
 #define HISTORY_MAX_MARKS 256
 // Gives pEntry a copy of cMarks marked rows (ascending; at most
@@ -123,6 +127,10 @@ struct PlacementRecord {
 //   readers take for "from the beginning").
 //   FLT_RECFM: the record format chosen for the file, 4 bytes (a REC_WORD),
 //   written only for a file whose format is not the default.
+//   FLT_CODEPAGE: the code page chosen for the file, 4 bytes, written only
+//   for a file whose page was chosen.
+//   FLT_TOPSUB: with wrapped lines, where in the top row the window began
+//   (a position of the row as shown) in 8 bytes, written only when not 0.
 //   FLT_MARKS: marked rows, 8 bytes each, little-endian and ascending, at
 //   most FLT_MARKS_PER_FIELD in one field: an entry with more marks has
 //   several such fields, one after the other (HISTORY_MAX_MARKS in all).
@@ -147,7 +155,9 @@ static_assert(sizeof(FileListField) == 2);
 #define FLT_END             0
 #define FLT_TOPROW          1
 #define FLT_RECFM           2
-#define FLT_MARKS           3
+#define FLT_CODEPAGE        3
+#define FLT_TOPSUB          4
+#define FLT_MARKS           5
 #define FLT_MARKS_PER_FIELD 31
 #define FLT_TOPROW_FAR      0xFFFFFFFFu
 
@@ -168,7 +178,9 @@ static_assert(sizeof(FileListField) == 2);
 ULONG PackRecWord(ULONG ulFormat, ULONG flVariant, ULONG ulLrecl);
 BOOL UnpackRecWord(ULONG ulWord, PULONG pulFormat, PULONG pflVariant, PULONG pulLrecl);
 
-#define SETF_TABSTOPS 0x00000001u  // tabs move to the next stop (fTabStops)
+#define SETF_TABSTOPS     0x00000001u  // tabs move to the next stop (fTabStops)
+#define SETF_NOSTATUSLINE 0x00000002u  // the status line is turned off
+#define SETF_WRAP         0x00000004u  // long lines go on in the rows below (fWrapLines)
 
 #define WINDOW_STATE_MASK 0x0C00
 

@@ -41,15 +41,21 @@ bool NeedsTopRowField(ULONGLONG ullTopRow) {
 // The record-format field, for files whose format is not the default.
 constexpr ULONG kRecFormatField = sizeof(FileListField) + sizeof(ULONG);
 
+// The wrapped view's place inside the top row, when it is not its start.
+constexpr ULONG kTopSubField = sizeof(FileListField) + sizeof(ULONGLONG);
+
 // The marks' fields: FLT_MARKS_PER_FIELD rows a field.
 std::size_t MarksSize(ULONG cMarks) {
     const std::size_t cFields = (cMarks + FLT_MARKS_PER_FIELD - 1) / FLT_MARKS_PER_FIELD;
     return cFields * sizeof(FileListField) + std::size_t{cMarks} * sizeof(ULONGLONG);
 }
 
-ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0, ULONG cMarks = 0) {
+ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0,
+                ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0, ULONG cMarks = 0) {
     const std::size_t cbTail = (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) +
-                               (ulRecFormat != 0 ? kRecFormatField : 0) + MarksSize(cMarks);
+                               (ulRecFormat != 0 ? kRecFormatField : 0) +
+                               (ulCodePage != 0 ? kRecFormatField : 0) +
+                               (ullTopSub != 0 ? kTopSubField : 0) + MarksSize(cMarks);
     return static_cast<ULONG>((kEntryHeader + cchPath + 1 + cbTail + 3) & ~std::size_t{3});
 }
 
@@ -58,9 +64,12 @@ ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0,
 // beginning" as it always did. pbTail to pbEnd is the rest of the entry
 // after the path's terminator.
 ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE* pbEnd,
-                       PULONG pulRecFormat, std::vector<ULONGLONG>* pvullMarks = nullptr) {
+                       PULONG pulRecFormat, PULONG pulCodePage, ULONGLONG* pullTopSub,
+                       std::vector<ULONGLONG>* pvullMarks = nullptr) {
     ULONGLONG ullTopRow = head.ulTopRow == FLT_TOPROW_FAR ? ~0ull : head.ulTopRow;
     *pulRecFormat = 0;
+    *pulCodePage = 0;
+    *pullTopSub = 0;
     while (pbEnd - pbTail >= static_cast<std::ptrdiff_t>(sizeof(FileListField))) {
         FileListField field{};
         std::memcpy(&field, pbTail, sizeof field);
@@ -73,6 +82,10 @@ ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE
             std::memcpy(&ullTopRow, pbTail, sizeof ullTopRow);
         if (field.bTag == FLT_RECFM && field.cbData == sizeof(ULONG))
             std::memcpy(pulRecFormat, pbTail, sizeof(ULONG));
+        if (field.bTag == FLT_CODEPAGE && field.cbData == sizeof(ULONG))
+            std::memcpy(pulCodePage, pbTail, sizeof(ULONG));
+        if (field.bTag == FLT_TOPSUB && field.cbData == sizeof(ULONGLONG))
+            std::memcpy(pullTopSub, pbTail, sizeof(ULONGLONG));
         if (field.bTag == FLT_MARKS && pvullMarks && field.cbData % sizeof(ULONGLONG) == 0) {
             // Rows out of order or beyond the bound come from no writer
             // of ours: they are left out.
@@ -214,7 +227,8 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     std::vector<const HistoryEntry*> entries;
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
-        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat, p->cMarks);
+        ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat,
+                                  p->ulCodePage, p->ullTopSub, p->cMarks);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -229,7 +243,8 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const HistoryEntry* p = *it;
         std::size_t cch = std::strlen(p->pszPath);
-        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->cMarks);
+        ULONG cbEntry =
+            EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->ulCodePage, p->ullTopSub, p->cMarks);
         const bool fFar = NeedsTopRowField(p->ullTopRow);
         FileListEntry head{};
         head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
@@ -252,6 +267,18 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
             std::memcpy(pbTail + sizeof field, &p->ulRecFormat, sizeof(ULONG));
             pbTail += kRecFormatField;
         }
+        if (p->ulCodePage != 0) {
+            const FileListField field{FLT_CODEPAGE, sizeof(ULONG)};
+            std::memcpy(pbTail, &field, sizeof field);
+            std::memcpy(pbTail + sizeof field, &p->ulCodePage, sizeof(ULONG));
+            pbTail += kRecFormatField;
+        }
+        if (p->ullTopSub != 0) {
+            const FileListField field{FLT_TOPSUB, sizeof(ULONGLONG)};
+            std::memcpy(pbTail, &field, sizeof field);
+            std::memcpy(pbTail + sizeof field, &p->ullTopSub, sizeof(ULONGLONG));
+            pbTail += kTopSubField;
+        }
         for (ULONG i = 0; i < p->cMarks; i += FLT_MARKS_PER_FIELD) {
             const ULONG c = std::min<ULONG>(p->cMarks - i, FLT_MARKS_PER_FIELD);
             const FileListField field{FLT_MARKS, static_cast<BYTE>(c * sizeof(ULONGLONG))};
@@ -273,6 +300,8 @@ struct StoredEntry {
     ULONG ulHorzOffset;
     LONG lViewMode;
     ULONG ulRecFormat;
+    ULONG ulCodePage;
+    ULONGLONG ullTopSub;
     std::vector<ULONGLONG> vullMarks;
 };
 
@@ -300,11 +329,13 @@ void WalkFileList(const BYTE* pbData, ULONG cbData, Fn fn) {
                 head.ulNext > ulOffset && head.ulNext <= cbData ? head.ulNext : cbData;
             const BYTE* pbTail = static_cast<const BYTE*>(pEnd) + 1;
             const BYTE* pbEnd = pbData + ulEnd > pbTail ? pbData + ulEnd : pbTail;
-            ULONG ulRecFormat = 0;
+            ULONG ulRecFormat = 0, ulCodePage = 0;
+            ULONGLONG ullTopSub = 0;
             std::vector<ULONGLONG> vullMarks;
-            const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat, &vullMarks);
+            const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat, &ulCodePage,
+                                                     &ullTopSub, &vullMarks);
             fn(StoredEntry{pszPath, ullTopRow, head.ulHorzOffset, ValidViewMode(head.lViewMode),
-                           ulRecFormat, std::move(vullMarks)});
+                           ulRecFormat, ulCodePage, ullTopSub, std::move(vullMarks)});
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)
             break;
@@ -320,7 +351,8 @@ bool PathExists(const char* pszPath) {
 // An entry as one string, all its fields in it: two entries are the same
 // entry when their keys are equal.
 std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                     ULONG ulRecFormat, const ULONGLONG* pullMarks, ULONG cMarks) {
+                     ULONG ulRecFormat, ULONG ulCodePage, ULONGLONG ullTopSub,
+                     const ULONGLONG* pullMarks, ULONG cMarks) {
     std::string strKey(pszPath);
     strKey += '\0';
     auto put = [&](const auto& value) {
@@ -330,6 +362,8 @@ std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffse
     put(ulHorzOffset);
     put(lViewMode);
     put(ulRecFormat);
+    put(ulCodePage);
+    put(ullTopSub);
     for (ULONG i = 0; i < cMarks; ++i)
         put(pullMarks[i]);
     return strKey;
@@ -337,7 +371,8 @@ std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffse
 
 std::string EntryKey(const StoredEntry& e) {
     return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
-                    e.vullMarks.data(), static_cast<ULONG>(e.vullMarks.size()));
+                    e.ulCodePage, e.ullTopSub, e.vullMarks.data(),
+                    static_cast<ULONG>(e.vullMarks.size()));
 }
 
 // The entries this instance knows the stored Filelist to hold: those it
@@ -416,7 +451,7 @@ void TakeInOthersEntries() {
     for (auto it = vNew.rbegin(); it != vNew.rend(); ++it)
         if (HistoryEntry* p =
                 HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow, it->ulHorzOffset,
-                                   it->lViewMode, it->ulRecFormat)) {
+                                   it->lViewMode, it->ulRecFormat, it->ulCodePage, it->ullTopSub)) {
             HistorySetMarks(p, it->vullMarks.data(), static_cast<ULONG>(it->vullMarks.size()));
             pLast = p;
         }
@@ -428,7 +463,8 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
     ULONG cPushed = 0;
     WalkFileList(pbData, cbData, [&](const StoredEntry& e) {
         if (PathExists(e.pszPath) &&
-            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat)) {
+            HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
+                        e.ulCodePage, e.ullTopSub)) {
             HistorySetMarks(HistoryFront(), e.vullMarks.data(),
                             static_cast<ULONG>(e.vullMarks.size()));
             ++cPushed;

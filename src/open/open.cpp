@@ -38,6 +38,26 @@ BOOL ItemPath(PDRAGITEM pditem, PSZ pszPath) {
     return TRUE;
 }
 
+// OpenNamedFile for the FIFO named in szCurrentFile: shown as a pipe.
+BOOL OpenNamedFifo(HWND hwndClient, PCSZ pszPrevious) {
+    CHAR szFifo[CCHMAXPATH];
+    std::strcpy(szFifo, szCurrentFile);
+    std::strcpy(szCurrentFile, pszPrevious);
+    const ULONGLONG ullTopRow = vs.ullTopRow;
+    const ULONG ulHorzOffset = vs.ulHorzOffset;
+    const LONG lMode = QueryViewMode();
+    const RecordChoice rcPrevious = rcFile;
+    const std::vector<ULONGLONG> vullMarks = ShownMarks();
+    const BOOL fShown = LoadPipe(hwndClient, -1, szFifo);
+    if (fShown && *pszPrevious)
+        PushFile(pszPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious), 0, 0,
+                 vullMarks);
+    SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
+    AfterOpen();
+    WinInvalidateRect(hwndClient, nullptr, FALSE);
+    return fShown;
+}
+
 }  // namespace
 
 void ReadBringToTop() {
@@ -47,8 +67,11 @@ void ReadBringToTop() {
 }
 
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
-              const std::vector<ULONGLONG>& vullMarks) {
-    if (HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat))
+              ULONG ulCodePage, ULONGLONG ullTopSub, const std::vector<ULONGLONG>& vullMarks) {
+    if (NotForHistory(pszName))
+        return;
+    if (HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ulCodePage,
+                         ullTopSub))
         HistorySetMarks(HistoryFront(), vullMarks.data(), static_cast<ULONG>(vullMarks.size()));
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
@@ -56,7 +79,7 @@ void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
 
 void PushShownFile(PCSZ pszName) {
     PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile),
-             ShownMarks());
+             usFileCodePage, vs.ullTopSub, ShownMarks());
 }
 
 std::vector<ULONGLONG> ShownMarks() {
@@ -94,6 +117,8 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     if (pszPrevious)
         CopyPath(szPrevious, pszPrevious);
     APIRET rc = NO_ERROR;
+    if (IsFifo(szCurrentFile))
+        return OpenNamedFifo(hwndClient, szPrevious);
     if (const ULONG ids = OpenProblem(szCurrentFile, FALSE, &rc)) {
         TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
         std::strcpy(szCurrentFile, szPrevious);
@@ -106,7 +131,9 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     const std::vector<ULONGLONG> vullMarks = ShownMarks();
     // A file opened by its name starts in the format for files never seen.
     const RecordChoice rcPrevious = rcFile;
+    const USHORT usPagePrevious = usFileCodePage;
     rcFile = rcGlobal;
+    usFileCodePage = 0;
     SetPointer(SPTR_WAIT);
     const BOOL fLoaded = LoadFile(szCurrentFile, NO_ROW);
     SetPointer(SPTR_ARROW);
@@ -117,8 +144,9 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
         TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
         std::strcpy(szCurrentFile, szPrevious);
         rcFile = rcPrevious;
+        usFileCodePage = usPagePrevious;
         if (fWasLoaded && *szCurrentFile)
-            RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, vullMarks);
+            RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, 0, vullMarks);
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
         AfterOpen();
         WinInvalidateRect(hwndClient, nullptr, FALSE);
@@ -126,19 +154,24 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     }
     if (*szPrevious)
         PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious),
-                 vullMarks);
+                 usPagePrevious, 0, vullMarks);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     return TRUE;
 }
 
 BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
-                 const std::vector<ULONGLONG>& vullMarks) {
+                 ULONGLONG ullTopSub, const std::vector<ULONGLONG>& vullMarks) {
     SetPointer(SPTR_WAIT);
     BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ullTopRow, ulHorzOffset, lMode);
     if (fLoaded)
         SetMarks(vullMarks.data(), vullMarks.size());
     SetPointer(SPTR_ARROW);
+    // Inside a wrapped line: the paint puts it at the start of its screen row.
+    if (fLoaded && fWrapLines && vs.ullTopRow == ullTopRow && ullTopSub != 0) {
+        vs.ullTopSub = ullTopSub;
+        WinInvalidateRect(hwndClient, nullptr, FALSE);
+    }
     return fLoaded;
 }
 
@@ -146,6 +179,9 @@ BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {
     if (usCmd != IDM_OPEN)
         return FALSE;
     std::strcpy(szBackupFile, szCurrentFile);
+    // A pipe's spool is no place to start the dialog in.
+    if (PipeShown())
+        szCurrentFile[0] = '\0';
     for (;;) {
         if (!ShowOpenDialog(hwndClient, pszOpenTitle, "*", szCurrentFile)) {
             std::strcpy(szCurrentFile, szBackupFile);
@@ -167,6 +203,18 @@ BOOL OpenStartupFile(HWND hwndClient) {
             pszArg = ppszArgV[i];
             break;
         }
+    }
+    // "-", no name with data on standard input, or a FIFO: a pipe.
+    const BOOL fDash = pszArg && std::strcmp(pszArg, "-") == 0;
+    if (fDash || (!pszArg && StandardInputIsData())) {
+        const int fd = TakeStandardInput();
+        if (fd >= 0)
+            LoadPipe(hwndClient, fd, nullptr);
+        return fFileLoaded;
+    }
+    if (pszArg && IsFifo(pszArg)) {
+        LoadPipe(hwndClient, -1, pszArg);
+        return fFileLoaded;
     }
     if (pszArg) {
         if (!CopyPath(szCurrentFile, pszArg)) {
@@ -209,11 +257,14 @@ BOOL OpenStartupFile(HWND hwndClient) {
         ULONGLONG ullTopRow = 0;
         ULONG ulHorzOffset = 0;
         LONG lMode = QueryViewMode();
-        ULONG ulRecFormat = 0;
+        ULONG ulRecFormat = 0, ulCodePage = 0;
+        ULONGLONG ullTopSub = 0;
         const std::vector<ULONGLONG> vullMarks = EntryMarks(HistoryFront());
-        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat);
+        HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat, &ulCodePage,
+                   &ullTopSub);
         rcFile = UnpackRecordChoice(ulRecFormat);
-        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, vullMarks);
+        usFileCodePage = static_cast<USHORT>(ulCodePage);
+        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub, vullMarks);
     }
     return fFileLoaded;
 }

@@ -25,6 +25,14 @@ extern CHAR szBackupFile[CCHMAXPATH];
 BOOL ShowOpenDialog(HWND hwndOwner, PCSZ pszTitle, PCSZ pszFallback, PSZ pszName);
 MRESULT EXPENTRY TvOpenDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL IsDirectory(PCSZ pszPath);
+// TRUE when pszPath names a FIFO (shown as a pipe, never opened as a file).
+BOOL IsFifo(PCSZ pszPath);
+// TRUE when standard input holds data to show (a pipe, a socket or a
+// redirected file), not a terminal or a device.
+BOOL StandardInputIsData();
+// A descriptor of standard input for the spool (-1 when none can be had);
+// standard input itself becomes /dev/null.
+int TakeStandardInput();
 // The DM_DRAGOVER answer for a drag; fRefuseDirs refuses any directory.
 MRESULT QueryDragOver(PDRAGINFO pdinfo, BOOL fRefuseDirs);
 // Sends UM_OPENFILE or UM_OPENDIR to hwndTarget for each item in order; an
@@ -39,6 +47,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
 // Puts pszName on the previous-file list with the given place and mode (or
 // the view's, PushShownFile), and enables Pick and Previous.
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
+              ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0,
               const std::vector<ULONGLONG>& vullMarks = {});
 // The marks of the file shown, in order, and those an entry of the list
 // keeps.
@@ -54,8 +63,9 @@ MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Loads szCurrentFile as a file taken back from the list and puts the view
 // at its saved place and mode, whether or not it loaded. The load's result.
+// ullTopSub: with wrapped lines, where in the top row the window begins.
 // The file then has the marks vullMarks.
 BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
-                 const std::vector<ULONGLONG>& vullMarks = {});
+                 ULONGLONG ullTopSub = 0, const std::vector<ULONGLONG>& vullMarks = {});
 
 MRESULT EXPENTRY LreclDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);

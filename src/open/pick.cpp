@@ -43,6 +43,8 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const ULONG ulHorzOffset = pe->ulHorzOffset;
     const LONG lMode = pe->lViewMode;
     const ULONG ulRecFormat = pe->ulRecFormat;
+    const USHORT usPage = static_cast<USHORT>(pe->ulCodePage);
+    const ULONGLONG ullTopSub = pe->ullTopSub;
     const std::vector<ULONGLONG> vullMarks = EntryMarks(pe);
     APIRET rc = NO_ERROR;
     if (const ULONG ids = OpenProblem(szWanted, FALSE, &rc)) {
@@ -55,19 +57,22 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const ULONG ulWasHorz = vs.ulHorzOffset;
     const LONG lWasMode = QueryViewMode();
     const RecordChoice rcWas = rcFile;
+    const USHORT usPageWas = usFileCodePage;
     const std::vector<ULONGLONG> vullWasMarks = ShownMarks();
     std::strcpy(szBackupFile, szCurrentFile);
     std::strcpy(szCurrentFile, szWanted);
     rcFile = UnpackRecordChoice(ulRecFormat);
-    if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, vullMarks)) {
+    usFileCodePage = usPage;
+    if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub, vullMarks)) {
         // Refused by the loader after all (memory, or a file changed
         // since): the file shown before is taken back at its place.
         const ULONG ids = OpenProblem(szWanted, TRUE, &rc);
         TellOpenProblem(hwndClient, szWanted, ids, rc);
         std::strcpy(szCurrentFile, szBackupFile);
         rcFile = rcWas;
+        usFileCodePage = usPageWas;
         if (fWasLoaded && *szCurrentFile) {
-            RestoreFile(hwndClient, ullWasTop, ulWasHorz, lWasMode, vullWasMarks);
+            RestoreFile(hwndClient, ullWasTop, ulWasHorz, lWasMode, 0, vullWasMarks);
         } else {
             SetViewMode(lWasMode);
             ShowPlace(ullWasTop, ulWasHorz);
@@ -80,8 +85,8 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     }
     HistoryDeleteFront();
     if (*szBackupFile)
-        PushFile(szBackupFile, ullWasTop, ulWasHorz, lWasMode, PackRecordChoice(rcWas),
-                 vullWasMarks);
+        PushFile(szBackupFile, ullWasTop, ulWasHorz, lWasMode, PackRecordChoice(rcWas), usPageWas,
+                 0, vullWasMarks);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }

@@ -168,6 +168,24 @@ static const DLGITEMRES aSearchItems[] = {
     {WC_BUTTON, "Cancel", DID_CANCEL, 150, 5, 44, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 };
 
+// Filter: the Text Search dialog's target and flags, and the exclusion.
+static const DLGITEMRES aFilterItems[] = {
+    {WC_STATIC, "Show the lines that match:", ID_UNNAMED, 8, 88, 160, 8,
+     SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE},
+    {WC_ENTRYFIELD, "", EF_FILTERTEXT, 10, 77, 239, 8,
+     ES_LEFT | ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | WS_VISIBLE},
+    {WC_STATIC, "Flags", ID_UNNAMED, 8, 27, 242, 43, SS_GROUPBOX | WS_VISIBLE},
+    {WC_BUTTON, "~Case sensitive", CB_FILTERCASE, 14, 50, 110, 10,
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
+    {WC_BUTTON, "Re~gular expression", CB_FILTERREGEXP, 14, 40, 110, 10,
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
+    {WC_BUTTON, "Lines that do ~not match", CB_FILTERNOT, 14, 30, 130, 10,
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
+    {WC_BUTTON, "OK", DID_OK, 57, 5, 44, 14,
+     BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "Cancel", DID_CANCEL, 150, 5, 44, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+};
+
 // Searching ...
 static const DLGITEMRES aSearchingItems[] = {
     {WC_STATIC, "Target:", ID_UNNAMED, 2, 46, 211, 8, SS_TEXT | DT_CENTER | DT_TOP | WS_VISIBLE},
@@ -222,6 +240,9 @@ const DLGTEMPLATERES aresDialogs[] = {
     {IDD_SEARCH, "Text Search", 0, 0, 266, 101,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aSearchItems, RES_COUNT(aSearchItems)},
+    {IDD_FILTER, "Filter", 0, 0, 266, 101,
+     FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
+     aFilterItems, RES_COUNT(aFilterItems)},
     {IDD_SEARCHING, "Searching ...", 0, 0, 216, 64,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aSearchingItems, RES_COUNT(aSearchingItems)},

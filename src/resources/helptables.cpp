@@ -18,6 +18,8 @@ static const HELPTABLEITEMRES aHelpTable[] = {
     {IDD_FILEINFO, IDD_FILEINFO, IDD_FILEINFO},
     {IDD_GOTO, IDD_GOTO, IDD_GOTO},
     {IDD_HIGHLIGHTS, IDD_HIGHLIGHTS, IDM_HIGHLIGHTS},
+    {IDD_FILTER, IDD_FILTER, IDD_FILTER},
+    {ID_FILTERWINDOW, ID_FILTERWINDOW, ID_FILTERWINDOW},
 };
 
 // Menu items: each command and submenu to the panel of its own number.
@@ -42,12 +44,15 @@ static const HELPSUBITEMRES aMenuHelp[] = {
     {9206, 9206},
     {IDM_SEARCHPREV, IDM_SEARCHPREV},
     {IDM_GOTO, IDM_GOTO},
+    {IDM_FILTER, IDD_FILTER},
     {IDM_EDIT, IDM_EDIT},
     {IDM_COPY, IDM_COPY},
     {IDM_MARK, IDM_MARK},
     {IDM_MARKNEXT, IDM_MARKNEXT},
     {IDM_MARKPREV, IDM_MARKPREV},
     {IDM_HIGHLIGHTS, IDM_HIGHLIGHTS},
+    {IDM_SELECTALL, IDM_SELECTALL},
+    {IDM_STATUSLINE, IDM_STATUSLINE},
     {IDM_RECFM, IDM_RECFM},
     {IDM_RECFM_LINES, IDM_RECFM},
     {IDM_RECFM_EBCDIC, IDM_RECFM},
@@ -71,6 +76,13 @@ static const HELPSUBITEMRES aButtonHelp[] = {
 };
 
 static const HELPSUBITEMRES aSearchingHelp[] = {{5050, 5050}};
+// The filter window's pop-up menu items: the window's panel.
+static const HELPSUBITEMRES aFilterWindowHelp[] = {
+    {IDM_FILTERSHOW, ID_FILTERWINDOW},
+    {IDM_FILTERCOPY, ID_FILTERWINDOW},
+    {IDM_FILTERCOPYNUM, ID_FILTERWINDOW},
+    {IDM_FILTERREFINE, ID_FILTERWINDOW},
+};
 static const HELPSUBITEMRES aFoundHelp[] = {{5060, 5060}};
 // The focus rests on OK, the dialog's only button: F1 there is about the
 // dialog.
@@ -95,5 +107,7 @@ const HELPSUBTABLERES aresHelpSubtables[] = {
     {IDD_FILEINFO, aFileInfoHelp, RES_COUNT(aFileInfoHelp)},
     {IDD_GOTO, aButtonHelp, RES_COUNT(aButtonHelp)},
     {IDD_HIGHLIGHTS, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {IDD_FILTER, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {ID_FILTERWINDOW, aFilterWindowHelp, RES_COUNT(aFilterWindowHelp)},
 };
 const ULONG cresHelpSubtables = RES_COUNT(aresHelpSubtables);

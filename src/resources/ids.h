@@ -33,6 +33,8 @@
 #define IDM_VIEW_TEXT    9211
 #define IDM_VIEW_LINENUM 9212
 #define IDM_VIEW_HEX     9213
+// Options > View > Wrap long lines (a check item of the text views).
+#define IDM_WRAP 3400
 // Options > Record format: the formats in RECFM_* order from IDM_RECFM_LINES,
 // then the two variants of the descriptors.
 #define IDM_RECFM         9220
@@ -47,6 +49,8 @@
 #define IDM_HELPMENU      9300
 #define IDM_EDIT          9400
 #define IDM_COPY          9401
+#define IDM_SELECTALL     3301
+#define IDM_STATUSLINE    3302  // Options > Status line, a check item
 // Marks and highlights.
 #define IDM_MARK       3600
 #define IDM_MARKNEXT   3601
@@ -83,7 +87,16 @@
 #define IDM_CP_860  860
 #define IDM_CP_863  863
 #define IDM_CP_865  865
+#define IDM_CP_819  819   // ISO-8859-1
+#define IDM_CP_912  912   // ISO-8859-2
+#define IDM_CP_915  915   // ISO-8859-5
+#define IDM_CP_923  923   // ISO-8859-15
+#define IDM_CP_1200 1200  // UTF-16 big-endian
+#define IDM_CP_1202 1202  // UTF-16 little-endian
 #define IDM_CP_1208 1208
+#define IDM_CP_1250 1250
+#define IDM_CP_1251 1251
+#define IDM_CP_1252 1252
 
 // String table.
 #define IDS_APPTITLE      1
@@ -127,6 +140,12 @@
 #define IDS_REOPENED   63
 #define IDS_FILEGONE   64
 #define IDS_REOPENEDN  65  // IDS_REOPENED again since the last key; %lu: how many times
+
+// Pipes: the name standard input is shown by, and the boxes of a spool that
+// stopped (%s: the name shown; %llu: the bytes kept).
+#define IDS_STDIN       3800
+#define IDS_SPOOLFULL   3801
+#define IDS_SPOOLFAILED 3802
 // The record format in force, as the status line and File Info word it:
 // IDS_RECFMAUTO (%s: what Automatic recognised, or IDS_RECFMNONE before a
 // file is open) or the format alone; V and VB as IDS_RECFMVAR (%s: V or VB,
@@ -141,6 +160,14 @@
 #define IDS_RECFMWITHOUT 3107
 #define IDS_RECFMAUTO    3108
 #define IDS_RECFMNONE    3109
+// The status line's fields (%s: a number with its digits grouped).
+#define IDS_STLINE      3310  // "Line %s of %s"
+#define IDS_STOFFSET    3311  // the hex view: %llX the offset, %s the size
+#define IDS_STCOLUMN    3312
+#define IDS_STPERCENT   3313  // %lu
+#define IDS_STCODEPAGE  3314  // %u
+#define IDS_STFOLLOWING 3315
+#define IDS_STREADING   3316
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP IDS_PROFILEERROR
@@ -202,6 +229,24 @@
 #define ST_ROW        5061
 #define ST_COLUMN     5062
 
+// The Filter: its command, the filter window's pop-up menu and commands,
+// the dialog, its strings and the window's id for help and the profile.
+#define IDM_FILTER          3500
+#define ID_FILTERMENU       3501  // the filter window's pop-up menu
+#define IDM_FILTERCOPY      3502  // "~Copy"
+#define IDM_FILTERCOPYNUM   3503  // "Copy with ~line numbers"
+#define IDM_FILTERSHOW      3504  // "~Show in the main window"
+#define IDM_FILTERREFINE    3505  // "~Filter these lines ..."
+#define IDD_FILTER          3510
+#define EF_FILTERTEXT       3511
+#define CB_FILTERCASE       3512
+#define CB_FILTERREGEXP     3513
+#define CB_FILTERNOT        3514
+#define ID_FILTERWINDOW     3520  // the filter window's frame
+#define IDS_FILTERTITLE     3530  // %s of %s lines match "%s"
+#define IDS_FILTERSEARCHING 3531  // while counting: %lu, the share done
+#define IDS_FILTERNOTTITLE  3532  // the same, of the lines that do not match
+
 // Go to dialog.
 #define IDD_GOTO 5070
 #define ST_GOTO  5071
@@ -217,6 +262,7 @@
 #define UM_OPENDIR     4107
 #define UM_FONTCHANGED 4108
 #define UM_FILECHANGED 4109  // the watch on the shown file saw a change
+#define UM_FILTERHITS  4150  // a filter's scan found rows or ended
 
 // Timers of the client window: the loading timer (TID_LOADING) is defined
 // with the shared state, in state/state.h.

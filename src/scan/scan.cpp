@@ -322,6 +322,51 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
     }
 }
 
+namespace {
+
+// SCAN_EVERY row by row, for the scans the bulk plan does not cover: rows
+// that do not match (fInvert), only the listed rows (spOnlyRows), or rows
+// before ullEndRow; forward from ullStartRow.
+void ScanEachRow(ScanRun& job, RowMatcher& matcher) {
+    std::vector<char> buf;
+    LoadWatch lw;
+    const LineList* pOnly = job.spOnlyRows.get();
+    ULONGLONG i = pOnly ? pOnly->LowerBound(job.ullStartRow) : 0;
+    ULONGLONG r = job.ullStartRow;
+    for (ULONG cNote = 0;; ++cNote) {
+        if (pOnly) {
+            if (i >= pOnly->Count())
+                break;
+            r = pOnly->At(i++);
+        }
+        if (r >= job.ullEndRow || job.Cancelled())
+            break;
+        job.ullRowNow.store(r, std::memory_order_relaxed);
+        if (cNote % 4096 == 0)
+            NoteExtent(job);
+        else
+            NoteProgress(job);
+        StretchResult res;
+        const RowResult rr = TestRow(res, matcher, buf, r, lw, job);
+        if (rr == RowResult::END || rr == RowResult::STOPPED)
+            break;
+        const bool fFound = rr == RowResult::FOUND;
+        if (fFound != static_cast<bool>(job.fInvert)) {
+            if (job.cHits++ == 0) {
+                job.fFound = TRUE;
+                job.ullRow = r;
+                job.ullColumn = fFound ? res.ullColumn : 0;
+            }
+            if (job.pSink && !job.pSink->Hit(r, fFound ? res.ullColumn : 0))
+                break;
+        }
+        if (!pOnly && ++r == 0)
+            break;
+    }
+}
+
+}  // namespace
+
 void RunScan(ScanRun& job) {
     job.fFound = FALSE;
     job.cHits = 0;
@@ -334,10 +379,22 @@ void RunScan(ScanRun& job) {
     if (job.want == SCAN_FIRST && RunScanThreaded(job))
         return;
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
+    if (job.want == SCAN_EVERY && (job.fInvert || job.spOnlyRows)) {
+        ScanEachRow(job, matcher);
+        job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
+        return;
+    }
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
     StretchResult res;
-    const ULONGLONG ullBound = job.fReverse ? 0 : ~0ull;
+    // SCAN_EVERY may end before ullEndRow: the stretches stop at the row
+    // before it, and a hit a run of rows found beyond it is not one.
+    const bool fEnds = job.want == SCAN_EVERY && !job.fReverse && job.ullEndRow != ~0ull;
+    if (fEnds && job.ullStartRow >= job.ullEndRow)
+        return;
+    const ULONGLONG ullBound = job.fReverse ? 0 : fEnds ? job.ullEndRow - 1 : ~0ull;
     ScanStretch(job, matcher, plan, job.ullStartRow, ullBound, nullptr, nullptr, res);
+    if (fEnds && res.fFound && res.ullRow >= job.ullEndRow)
+        res.fFound = false;
     job.fFound = res.fFound ? TRUE : FALSE;
     job.ullRow = res.ullRow;
     job.ullColumn = res.ullColumn;
@@ -350,7 +407,11 @@ void RunScan(ScanRun& job) {
         ULONGLONG ullNext = 0;
         if (!StepRow(ullNext, res.ullRow, job.fReverse))
             break;
+        if (fEnds && ullNext >= job.ullEndRow)
+            break;
         ScanStretch(job, matcher, plan, ullNext, ullBound, nullptr, nullptr, res);
+        if (fEnds && res.fFound && res.ullRow >= job.ullEndRow)
+            break;
     }
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }
@@ -377,6 +438,9 @@ bool MakeRun(const ScanJob& job, ScanRun& run) {
     run.fReverse = job.fReverse;
     run.fNothingLeft = job.fNothingLeft;
     run.want = job.want;
+    run.fInvert = job.fInvert;
+    run.spOnlyRows = job.spOnlyRows;
+    run.ullEndRow = job.ullEndRow;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "document/record_format.h"
 #include "platform/pmdef.h"
+#include "scan/line_list.h"
 
 // What a scan reports: the first hit, every hit, or only their number.
 enum ScanWant { SCAN_FIRST, SCAN_EVERY, SCAN_COUNT };
@@ -28,6 +29,10 @@ struct ScanJob {
     BOOL fReverse = FALSE;
     BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0: ends at once, not found
     ScanWant want = SCAN_FIRST;
+    BOOL fInvert = FALSE;  // SCAN_EVERY: rows that do NOT match
+    // SCAN_EVERY: only these rows are tested (refine); null: every row.
+    std::shared_ptr<const LineList> spOnlyRows;
+    ULONGLONG ullEndRow = ~0ull;  // SCAN_EVERY: stop before this row
 };
 
 // How far a scan has come: the row it is at, the rows indexed and the share
@@ -48,8 +53,9 @@ struct ScanResult {
     BOOL fLimitHit = FALSE;  // a row was given up at the pattern's limits
 };
 
-// Where a scan's results go. Called on the scan's thread (the caller's for
-// RunScan), one call at a time.
+// Where a scan's results go. Called one call at a time: on the scan's
+// thread (the caller's for RunScan), except Progress, which a threaded
+// scan's stretch worker may make.
 class ScanSink {
 public:
     virtual ~ScanSink() = default;

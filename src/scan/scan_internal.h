@@ -164,6 +164,9 @@ struct ScanRun {
     BOOL fReverse = FALSE;
     BOOL fNothingLeft = FALSE;  // a reverse continuation after row 0
     ScanWant want = SCAN_FIRST;
+    BOOL fInvert = FALSE;
+    std::shared_ptr<const LineList> spOnlyRows;
+    ULONGLONG ullEndRow = ~0ull;
     ScanSink* pSink = nullptr;  // may be null (tests, benchmarks)
     std::atomic<bool> fCancel{false};
     // The flag the scan looks at: fCancel unless its caller gives one.

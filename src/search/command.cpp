@@ -64,8 +64,9 @@ void ShowNotFound(HWND hwnd, const ScanResult* pResult) {
 BOOL ScanAndShow(HWND hwnd, BOOL fOpposite = FALSE) {
     // The old hit's row is drawn plain again: without this it kept its
     // exchanged colours after "Target not found!" until the next scroll.
-    const BOOL fWasMarked = fHitMarked;
+    const BOOL fWasMarked = fHitMarked || fGotoMarked;
     PublishHit(FALSE);
+    fGotoMarked = FALSE;
     if (fWasMarked)
         WinInvalidateRect(hwnd, nullptr, FALSE);
     auto spRun = std::make_shared<SearchRun>();
@@ -109,6 +110,10 @@ void RunSearch(HWND hwnd, USHORT usCmd) {
     do {
         sst.fContinue = TRUE;
     } while (ScanAndShow(hwnd, fOpposite));
+}
+
+BOOL SearchHasTarget() {
+    return srq.szText[0] != '\0';
 }
 
 BOOL SearchCommand(HWND hwnd, USHORT usCmd) {

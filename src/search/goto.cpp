@@ -122,6 +122,8 @@ void GotoCommand(HWND hwnd) {
         ullRow = vs.ullRows > 0 ? vs.ullRows - 1 : 0;
     if (!CenterOnRow(ullRow, 0))
         return;
+    fGotoMarked = TRUE;
+    ullGotoMarkRow = ullRow;
     WinInvalidateRect(hwnd, nullptr, FALSE);
     if (fThere)
         return;

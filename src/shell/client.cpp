@@ -4,6 +4,7 @@
 
 #include "appearance/appearance.h"
 #include "document/document.h"
+#include "filter/filter.h"
 #include "history/history.h"
 #include "open/open.h"
 #include "platform/helpmgr/helpmgr.h"
@@ -39,8 +40,13 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_DESTROY:
         return DestroyClient(hwnd);
 
-    case WM_COMMAND:
-        return ShellCommand(hwnd, mp1, mp2);
+    case WM_COMMAND: {
+        const MRESULT mr = ShellCommand(hwnd, mp1, mp2);
+        // A command may have shown another file, mode, code page or font.
+        FilterDocumentChanged();
+        FilterRepaint();
+        return mr;
+    }
     case WM_INITMENU:
         return ShellInitMenu(hwnd);
     case WM_CONTEXTMENU:
@@ -58,8 +64,11 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return ViewHScroll(hwnd, mp1, mp2);
     case WM_CHAR:
         return ViewChar(hwnd, mp1, mp2);
-    case WM_TIMER:
-        return ViewTimer(hwnd, mp1, mp2);
+    case WM_TIMER: {
+        const MRESULT mr = ViewTimer(hwnd, mp1, mp2);
+        FilterDocumentChanged();
+        return mr;
+    }
     case WM_BUTTON1DOWN:
         return ViewButton1Down(hwnd, mp1, mp2);
     case WM_BUTTON1DBLCLK:
@@ -71,10 +80,16 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     case WM_SAVEAPPLICATION:
         return SaveApplication(hwnd);
-    case UM_FONTCHANGED:
-        return FontChanged(hwnd);
-    case UM_FILECHANGED:
-        return ViewFileChanged(hwnd);
+    case UM_FONTCHANGED: {
+        const MRESULT mr = FontChanged(hwnd);
+        FilterRepaint();
+        return mr;
+    }
+    case UM_FILECHANGED: {
+        const MRESULT mr = ViewFileChanged(hwnd);
+        FilterDocumentChanged();
+        return mr;
+    }
 
     case HM_ERROR:
     case HM_QUERY_KEYS_HELP:
@@ -127,6 +142,7 @@ MRESULT CreateClient(HWND hwnd) {
     hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);
     hwndVScroll = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     hwndHScroll = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
+    hwndStatusLine = WinWindowFromID(hwndFrame, FID_STATUSLINE);
 
     SetPointer(SPTR_WAIT);   // 1
     LoadStartupStrings();    // 2
@@ -137,7 +153,7 @@ MRESULT CreateClient(HWND hwnd) {
     // 7, the view mode, is the document's: step 4 and the open gave it.
 
     hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);  // 8
-    SetItemAttr(hwndMenu, usCodePage, MIA_CHECKED, TRUE);
+    SetItemAttr(hwndMenu, CheckedCodePage(), MIA_CHECKED, TRUE);
     hwndVScroll = WinWindowFromID(hwndFrame, FID_VERTSCROLL);
     hwndHScroll = WinWindowFromID(hwndFrame, FID_HORZSCROLL);
 
@@ -153,6 +169,7 @@ MRESULT CreateClient(HWND hwnd) {
 
 MRESULT DestroyClient(HWND) {
     FreePopupMenu();
+    CloseFilterWindows();
     UnwatchShownFile();
     // The reader thread may still be reading: the document is freed once it
     // has stopped. A read that does not come back (a slow or hung file

@@ -4,6 +4,7 @@
 
 #include "appearance/appearance.h"
 #include "fileinfo/fileinfo.h"
+#include "filter/filter.h"
 #include "history/history.h"
 #include "open/open.h"
 #include "platform/pmwin/pmwin.h"
@@ -31,6 +32,8 @@ static void CheckViewItems(HWND hwndMenuWnd) {
     static const USHORT ausViewItems[] = {IDM_VIEW_TEXT, IDM_VIEW_LINENUM, IDM_VIEW_HEX};
     for (USHORT usItem : ausViewItems)
         SetItemAttr(hwndMenuWnd, usItem, MIA_CHECKED, usItem - IDM_VIEW_TEXT == QueryViewMode());
+    SetItemAttr(hwndMenuWnd, IDM_WRAP, MIA_CHECKED, fWrapLines);
+    SetItemAttr(hwndMenuWnd, IDM_WRAP, MIA_DISABLED, QueryViewMode() == VIEW_HEX);
 }
 
 MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
@@ -53,14 +56,29 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         return HelpCommand(hwnd, mp1, mp2);
 
     case IDM_SEARCH:
+        // F8 belongs to the search again.
+        FilterYieldKeys();
+        SearchCommand(hwnd, usCmd);
+        return 0;
     case IDM_SEARCHNEXT:
     case IDM_SEARCHPREV:
+        // Through the filter's lines while a filter window was the last
+        // thing used; a hit the filter marked has no search to go on with.
+        if (!FilterStep(hwnd, usCmd == IDM_SEARCHNEXT) && SearchHasTarget())
+            SearchCommand(hwnd, usCmd);
+        return 0;
     case IDM_GOTO:
         SearchCommand(hwnd, usCmd);
+        return 0;
+    case IDM_FILTER:
+        FilterCommand(hwnd, usCmd);
         return 0;
 
     case IDM_COPY:
         CopySelection(hwnd);
+        return 0;
+    case IDM_SELECTALL:
+        SelectAll(hwnd);
         return 0;
 
     case IDM_FONT:
@@ -75,8 +93,8 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     if (FileInfoCommand(hwnd, usCmd) || MarkCommand(hwnd, usCmd))
         return 0;
-    if (ViewCommand(hwnd, usCmd) || PickCommand(hwnd, usCmd) || OpenCommand(hwnd, usCmd) ||
-        RecordFormatCommand(hwnd, usCmd))
+    if (StatusLineCommand(usCmd) || ViewCommand(hwnd, usCmd) || PickCommand(hwnd, usCmd) ||
+        OpenCommand(hwnd, usCmd) || RecordFormatCommand(hwnd, usCmd))
         return 0;
     // Every other id, the submenu ids included, is taken as a code page;
     // the default record format follows it (EBCDIC pages: Automatic).
@@ -91,6 +109,8 @@ MRESULT ShellInitMenu(HWND) {
     SetItemAttr(hwndMenu, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndMenu, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndMenu, IDM_COPY, MIA_DISABLED, !HaveSelection());
+    SetItemAttr(hwndMenu, IDM_SELECTALL, MIA_DISABLED, !fFileLoaded);
+    SetItemAttr(hwndMenu, IDM_STATUSLINE, MIA_CHECKED, fStatusLine);
     CheckViewItems(hwndMenu);
     CheckRecordItems(hwndMenu);
     return 0;
@@ -147,9 +167,11 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     SetItemAttr(hwndPopup, IDM_SEARCHNEXT, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndPopup, IDM_SEARCHPREV, MIA_DISABLED, !fHitMarked);
     SetItemAttr(hwndPopup, IDM_COPY, MIA_DISABLED, !HaveSelection());
+    SetItemAttr(hwndPopup, IDM_SELECTALL, MIA_DISABLED, !fFileLoaded);
+    SetItemAttr(hwndPopup, IDM_STATUSLINE, MIA_CHECKED, fStatusLine);
     CheckViewItems(hwndPopup);
     CheckRecordItems(hwndPopup);
-    SetItemAttr(hwndPopup, usCodePage, MIA_CHECKED, TRUE);
+    SetItemAttr(hwndPopup, CheckedCodePage(), MIA_CHECKED, TRUE);
 
     WinPopupMenu(hwnd, hwnd, hwndPopup, x, y, 0,
                  PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD);

@@ -20,8 +20,9 @@
 
 static const ULONG flFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
                                   FCF_MINBUTTON | FCF_MAXBUTTON | FCF_VERTSCROLL | FCF_HORZSCROLL |
-                                  FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE;
-static_assert(flFrameFlags == 0x0000CCFF, "the main window's frame flags");
+                                  FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE |
+                                  FCF_STATUSLINE;
+static_assert(flFrameFlags == 0x0002CCFF, "the main window's frame flags");
 
 BOOL CreateMainWindow(int argc, char** argv) {
     iArgC = argc;
@@ -85,7 +86,7 @@ static BOOL AnswerInfoArgument(int argc, char** argv, int* piExit) {
         std::printf("kivpm %s\n", KIVPM_VERSION);
     } else if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::fputs(
-            "Usage: kivpm [-n] [FILE | PATTERN | DIRECTORY]\n"
+            "Usage: kivpm [-n] [FILE | PATTERN | DIRECTORY | FIFO | -]\n"
             "       kivpm -h | --help | --version\n"
             "A read-only file viewer: shows FILE as text, with line numbers or as a\n"
             "hex dump. Without FILE it reopens the file viewed last, where it was left.\n"
@@ -93,6 +94,8 @@ static BOOL AnswerInfoArgument(int argc, char** argv, int* piExit) {
             "  FILE       the file to show (one named like an option: ./-h)\n"
             "  PATTERN    a name with * or ? shows the Open dialog with it\n"
             "  DIRECTORY  shows the Open dialog in that directory\n"
+            "  FIFO, -    reads the FIFO, or standard input, as it arrives (also\n"
+            "             standard input without FILE when it is a pipe)\n"
             "  -n         leaves the list of previously viewed files unread\n"
             "  -h, --help shows this text\n"
             "  --version  shows the version\n"

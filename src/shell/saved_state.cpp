@@ -111,8 +111,12 @@ void ReadSettingsStep(HWND hwndClient) {
     usCodePage = usCp;
     usTabWidth = usTab;
     rcGlobal = UnpackRecordChoice(ReadSettingsRecFormat());
-    fTabStops = (ReadSettingsFlags() & SETF_TABSTOPS) != 0;
+    const ULONG flSettings = ReadSettingsFlags();
+    fTabStops = (flSettings & SETF_TABSTOPS) != 0;
+    fWrapLines = (flSettings & SETF_WRAP) != 0;
     rcFile = rcGlobal;
+    if (flSettings & SETF_NOSTATUSLINE)
+        ShowStatusLine(FALSE);
     if (fat.usRecordLength != 0) {
         // The face name is used as a C string; a damaged record must not
         // run past it.
@@ -144,9 +148,10 @@ MRESULT SaveApplication(HWND hwndClient) {
     // back to it; in memory it is taken off again, so that a save while the
     // program runs (IDM_SAVE) does not leave the shown file on the list.
     BOOL fPushed = FALSE;
-    if (*szCurrentFile)
+    if (*szCurrentFile && !NotForHistory(szCurrentFile))
         fPushed = HistoryPushShown(szCurrentFile, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(),
-                                   PackRecordChoice(rcFile));
+                                   PackRecordChoice(rcFile), usFileCodePage,
+                                   fWrapLines ? vs.ullTopSub : 0);
     if (fPushed) {
         // The file's marks go with its place.
         static_assert(MAX_MARKS <= HISTORY_MAX_MARKS);
@@ -161,9 +166,11 @@ MRESULT SaveApplication(HWND hwndClient) {
     ULONG cbFileList = WriteFileList();
     if (fPushed)
         HistoryDeleteFront();
-    const BOOL fWritten = WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, usCodePage,
-                                        usTabWidth, QueryViewMode(), cbFileList,
-                                        PackRecordChoice(rcGlobal), fTabStops ? SETF_TABSTOPS : 0);
+    const BOOL fWritten =
+        WriteSettings(&fatChosen, usFontSize, lForeColor, lBackColor, SettingsCodePage(),
+                      usTabWidth, QueryViewMode(), cbFileList, PackRecordChoice(rcGlobal),
+                      (fTabStops ? SETF_TABSTOPS : 0) | (fStatusLine ? 0 : SETF_NOSTATUSLINE) |
+                          (fWrapLines ? SETF_WRAP : 0));
     const BOOL fHighlights = WriteHighlights();
     if (fLocked)
         PrfUnlockProfile(HINI_USERPROFILE);

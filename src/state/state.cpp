@@ -8,6 +8,8 @@ HWND hwndHelp = NULLHANDLE;
 HWND hwndFrame = NULLHANDLE;
 HWND hwndClient = NULLHANDLE;
 HWND hwndMenu = NULLHANDLE;
+HWND hwndStatusLine = NULLHANDLE;
+BOOL fStatusLine = TRUE;
 HWND hwndVScroll = NULLHANDLE;
 HWND hwndHScroll = NULLHANDLE;
 
@@ -24,6 +26,7 @@ PSZ pszProfileError = szEmpty;
 
 CHAR szTitle[CCHTITLE] = "";
 CHAR szCurrentFile[CCHMAXPATH] = "";
+CHAR szShownName[CCHMAXPATH] = "";
 BOOL fFileLoaded = FALSE;
 BOOL fSettingsRead = FALSE;
 CHAR szFileNotes[256] = "";
@@ -35,6 +38,18 @@ BOOL fTabStops = FALSE;
 RecordChoice rcFile;
 RecordChoice rcGlobal;
 USHORT usCodePage = 0;
+USHORT usFileCodePage = 0;
+USHORT usUnicodePage = 0;
+USHORT usPageBeforeUnicode = 0;
+
+USHORT CheckedCodePage() {
+    return usUnicodePage == CP_UTF16BE || usUnicodePage == CP_UTF16LE ? usUnicodePage : usCodePage;
+}
+
+USHORT SettingsCodePage() {
+    return usUnicodePage ? usPageBeforeUnicode : usCodePage;
+}
+BOOL fWrapLines = FALSE;
 FATTRS fatLoaded = {};
 FATTRS fatChosen = {};
 USHORT usFontSize = 10;
@@ -43,3 +58,5 @@ FATTRS* pfatActive = nullptr;
 BOOL fHitMarked = FALSE;
 ULONGLONG ullHitRow = 0;
 ULONGLONG ullHitColumn = 0;
+BOOL fGotoMarked = FALSE;
+ULONGLONG ullGotoMarkRow = 0;

@@ -12,7 +12,10 @@ extern HMQ hmq;
 extern HWND hwndHelp;  // help instance; NULLHANDLE while there is none
 extern HWND hwndFrame;
 extern HWND hwndClient;
-extern HWND hwndMenu;     // the frame's menu bar
+extern HWND hwndMenu;        // the frame's menu bar
+extern HWND hwndStatusLine;  // frame id FID_STATUSLINE
+// The status line is shown (Options > Status line; on by default).
+extern BOOL fStatusLine;
 extern HWND hwndVScroll;  // frame id FID_VERTSCROLL
 extern HWND hwndHScroll;  // frame id FID_HORZSCROLL
 
@@ -36,6 +39,10 @@ extern PSZ pszProfileError;  // IDS_PROFILEERROR
 extern CHAR szTitle[CCHTITLE];
 // The file last asked for, loaded or not; empty when none was ever asked.
 extern CHAR szCurrentFile[CCHMAXPATH];
+// The name the title and File Info show when szCurrentFile is not one the
+// user knows (a pipe's spool: "(standard input)" or the FIFO's name);
+// empty for a file.
+extern CHAR szShownName[CCHMAXPATH];
 extern BOOL fFileLoaded;    // the result of the last LoadFile
 extern BOOL fSettingsRead;  // a settings record was read at creation
 
@@ -45,6 +52,7 @@ extern LONG lBackColor;     // colour index, default CLR_BLACK
 extern USHORT usTabWidth;   // default 8
 extern BOOL fTabStops;      // tabs move to the next multiple of the width; default FALSE
 extern USHORT usCodePage;   // set at creation from the window when no settings
+extern BOOL fWrapLines;     // long lines go on in the rows below (text views); default off
 extern FATTRS fatLoaded;    // the font read from the profile
 extern FATTRS fatChosen;    // the font dialog's working copy; the one saved
 extern USHORT usFontSize;   // tenths of a point, belongs to fatChosen; default 10
@@ -63,10 +71,34 @@ struct RecordChoice {
 extern RecordChoice rcFile;    // the file shown
 extern RecordChoice rcGlobal;  // files never seen (a setting)
 
+// The code pages of UTF-16, by their CCSIDs. A UTF-16 file's rows reach the
+// view as UTF-8, so it is drawn in 1208 while its page is checked.
+#define CP_UTF16BE 1200
+#define CP_UTF16LE 1202
+// The code page chosen for the file shown (kept with it in the previous-
+// file list), 0 when none was.
+extern USHORT usFileCodePage;
+// While the file shown is read as Unicode by what it holds rather than by
+// a choice (a byte-order mark, UTF-16's zeros): its page (1200, 1202 or
+// 1208), and the page in force before it, which the next file gets back.
+// 0 otherwise.
+extern USHORT usUnicodePage;
+extern USHORT usPageBeforeUnicode;
+// The page the Code page menu checks: usCodePage, or the UTF-16 page a
+// file is read in.
+USHORT CheckedCodePage();
+// The page in force for files without a page of their own (what the
+// settings keep).
+USHORT SettingsCodePage();
+
 // --------------------------------------------------------------- search hit
 extern BOOL fHitMarked;
 extern ULONGLONG ullHitRow;  // 64-bit, like every row
 extern ULONGLONG ullHitColumn;
+// The line Go to put in the middle, marked as a hit is until the hit's mark
+// would go (another search, file or numbering of rows).
+extern BOOL fGotoMarked;
+extern ULONGLONG ullGotoMarkRow;
 
 // What the title says of the shown file after its name, worded by the view
 // (" (following)"); empty for nothing.

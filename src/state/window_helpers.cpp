@@ -27,7 +27,8 @@ void ApplyTitleRule() {
         // The format holds one %s; a name longer than the title buffer is
         // cut, never written past it.
         static CHAR szFormatted[CCHTITLE + CCHMAXPATH];
-        const int cch = snprintf(szFormatted, sizeof(szFormatted), pszTitleFormat, szCurrentFile);
+        const int cch = snprintf(szFormatted, sizeof(szFormatted), pszTitleFormat,
+                                 *szShownName ? szShownName : szCurrentFile);
         if (cch >= 0 && static_cast<size_t>(cch) < sizeof(szFormatted))
             snprintf(szFormatted + cch, sizeof(szFormatted) - cch, "%s", szFileNotes);
         CopyTextCut(szTitle, sizeof(szTitle), szFormatted);

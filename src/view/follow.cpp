@@ -22,6 +22,11 @@ HWATCH hwShown = NULLHANDLE;  // the watch on the shown file, or none
 ULONG flNotes = 0;            // NOTE_* the title shows
 ULONG cReopened = 0;          // times opened afresh since the last key
 ULONG cReopenedShown = 0;     // the count the title shows
+// The top row the view was given when growth last kept it at the end
+// (NO_ROW: none). Rows indexed since, taken in by a paint or a scroll
+// before the growth is told, leave the view above the new end; a view
+// still at that top row was at the end all the same.
+ULONGLONG ullEndTop = NO_ROW;
 
 #define NOTE_FOLLOWING 0x0001u  // the view stays at the end as the file grows
 #define NOTE_REOPENED  0x0002u  // opened afresh from its start; until the next key
@@ -39,10 +44,14 @@ void SetNotes(ULONG flNew) {
     // second rotation is told from the first.
     if (!(flNew & NOTE_REOPENED))
         cReopened = 0;
+    // A pipe is followed while its writer is open, wherever the view is.
+    if (PipeShown())
+        flNew = (flNew & ~(NOTE_FOLLOWING | NOTE_GONE)) | (PipeGrowing() ? NOTE_FOLLOWING : 0);
     if (flNew == flNotes && cReopened == cReopenedShown)
         return;
     flNotes = flNew;
     cReopenedShown = cReopened;
+    UpdateStatusLine();
     static const struct {
         ULONG flNote;
         ULONG idString;
@@ -81,8 +90,11 @@ void SetNotes(ULONG flNew) {
 // The view's bottom row is the document's last (or the whole document is
 // in the window), as the view last knew the rows.
 bool AtEnd() {
+    if (WrapActive())
+        return WrapAtEnd();
     const ULONGLONG ullPage = RowsPerWindow();
-    return vs.ullRows <= ullPage || vs.ullTopRow >= vs.ullRows - ullPage;
+    return vs.ullRows <= ullPage || vs.ullTopRow >= vs.ullRows - ullPage ||
+           (ullEndTop != NO_ROW && vs.ullTopRow == ullEndTop);
 }
 
 // The rows the document has now; a view that was at the end moves on to
@@ -92,9 +104,20 @@ void ShowGrowth(HWND hwnd, bool fWasAtEnd) {
     const ULONGLONG ullOldRows = vs.ullRows;
     const ULONGLONG ullOldTop = vs.ullTopRow;
     RefreshExtent();
+    if (WrapActive()) {
+        // Wrapped, the new end is found among the screen rows.
+        if (fWasAtEnd)
+            WrapShowEnd();
+        SetUpVertBar();
+        SetUpHorzBar();
+        InvalidateAll(hwnd);
+        WinUpdateWindow(hwnd);
+        return;
+    }
     const ULONGLONG ullPage = RowsPerWindow();
     if (fWasAtEnd && vs.ullRows > ullPage)
         vs.ullTopRow = std::max(ullOldTop, vs.ullRows - ullPage);
+    ullEndTop = fWasAtEnd ? vs.ullTopRow : NO_ROW;
     SetUpVertBar();
     SetUpHorzBar();
     // Rows only grow here: the step is never negative.
@@ -159,6 +182,7 @@ void UnwatchShownFile() {
 }
 
 void ForgetFileNotes() {
+    ullEndTop = NO_ROW;
     flNotes = 0;
     cReopened = 0;
     cReopenedShown = 0;
@@ -183,9 +207,17 @@ void NoteViewPlace(BOOL fKey) {
 void CheckShownFile(HWND hwnd) {
     if (hwShown)
         DosCheckWatch(hwShown, nullptr);
+    if (PipeShown()) {
+        CheckShownPipe(hwnd);
+        SetNotes(flNotes);
+    }
     // Rows a reader indexes after the change was told come in on the timer.
     if (fFileLoaded && !vs.fLoadComplete)
         ShowGrowth(hwnd, AtEnd());
+}
+
+BOOL ViewFollowing() {
+    return (flNotes & NOTE_FOLLOWING) != 0;
 }
 
 BOOL WatchingShownFile() {
@@ -226,6 +258,7 @@ BOOL ReloadCommand(HWND hwnd, USHORT usCmd) {
     if (!fFileLoaded)
         return TRUE;
     const bool fWasAtEnd = AtEnd();
+    const ULONGLONG ullTop = vs.ullTopRow, ullSub = vs.ullTopSub;
     if (!Reopen(hwnd, vs.ullTopRow, fWasAtEnd)) {
         // What was shown stays. A file still there that cannot be read
         // (its permissions changed, say) is named in a box with the reason;
@@ -241,6 +274,10 @@ BOOL ReloadCommand(HWND hwnd, USHORT usCmd) {
         SetNotes((flNotes | NOTE_GONE) & ~NOTE_FOLLOWING);
         return TRUE;
     }
+    // Inside a wrapped line the place is kept too (the paint puts it at the
+    // start of its screen row).
+    if (!fWasAtEnd && vs.ullTopRow == ullTop && WrapActive())
+        vs.ullTopSub = ullSub;
     SetNotes(flNotes & ~(NOTE_GONE | NOTE_REOPENED));
     NoteViewPlace(FALSE);
     return TRUE;

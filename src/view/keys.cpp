@@ -17,6 +17,8 @@ BOOL ShowEnd(HWND hwnd) {
     }
     const ULONGLONG ullPage = RowsPerWindow();
     const BOOL fMoved = ShowPlace(vs.ullRows > ullPage ? vs.ullRows - ullPage : 0, 0);
+    if (fMoved && WrapActive())
+        WrapShowEnd();
     InvalidateAll(hwnd);
     return fMoved;
 }
@@ -30,6 +32,12 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     switch (SHORT2FROMMP(mp2)) {
     case VK_UP:
     case VK_DOWN:
+        if (fFileLoaded && (fsFlags & KC_CTRL) && WrapActive()) {
+            if (fKeyDown)
+                WrapLineStep(hwnd, SHORT2FROMMP(mp2) == VK_DOWN);
+            return 0;
+        }
+        [[fallthrough]];
     case VK_PAGEUP:
     case VK_PAGEDOWN:
         if (!fFileLoaded)
@@ -75,6 +83,11 @@ MRESULT ViewChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
     if (ReloadCommand(hwnd, usCmd))
         return TRUE;
+    if (usCmd == IDM_WRAP) {
+        if (QueryViewMode() != VIEW_HEX)
+            WrapCommand(hwnd);
+        return TRUE;
+    }
     if (usCmd < IDM_VIEW_TEXT || usCmd > IDM_VIEW_HEX)
         return FALSE;
     ViewMode lNew = static_cast<ViewMode>(usCmd - IDM_VIEW_TEXT);
@@ -83,6 +96,7 @@ BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
 
     ViewMode lOld = QueryViewMode();
     SetViewMode(lNew);
+    vs.ullTopSub = 0;
     if (lNew == VIEW_HEX || lOld == VIEW_HEX) {
         // Hex rows and lines are numbered differently: keep the same bytes
         // at the top and drop the hit, whose row belongs to the old numbering.
@@ -90,6 +104,7 @@ BOOL ViewCommand(HWND hwnd, USHORT usCmd) {
         vs.ulHorzOffset = 0;
         ConvertTopRow(&vs.ullTopRow, lNew == VIEW_HEX);
         fHitMarked = FALSE;
+        fGotoMarked = FALSE;
     }
     // The selection's places belong to the rows of the old view.
     ClearSelection();

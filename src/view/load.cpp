@@ -47,12 +47,15 @@ ULONGLONG BudgetFor(ULONGLONG ullTopRow) {
 
 // The view's state for a document just opened with ullReady lines.
 void TakeDocument(ULONGLONG ullReady) {
+    NoteNewDocument();
     ReleaseLongRowBuffer();
+    ForgetWrapLayout();
     vs.ullRows = ullReady;
     vs.fLoadComplete = FALSE;
     vs.fIndexFullShown = FALSE;
     ShowPlace(0, 0);
     fHitMarked = FALSE;
+    fGotoMarked = FALSE;
     ullHitRow = 0;
     ClearSelection();
     ullHitColumn = 0;
@@ -82,7 +85,9 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     ULONGLONG ullReady = vs.ullRows;
     ForgetFileNotes();
     ApplyRecordChoice();
+    ApplyEncodingChoice();
     vs.fBreakTold = FALSE;
+    SetDocInputGrows(IsPipePath(pszName));
     // The marks were the file's left; the open hands over the new one's.
     SetMarks(nullptr, 0);
     if (OpenDocument(pszName, BudgetFor(ullTopRow), &ullReady) != 0) {
@@ -95,12 +100,16 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
         return FALSE;
     }
     TakeDocument(ullReady);
+    TakeDocEncoding();
+    NoteLoadedPath(pszName);
     WatchShownFile(hwndClient);
     return TRUE;
 }
 
 BOOL ReloadFile(HWND hwnd, ULONGLONG ullTopRow, ULONG ulHorzOffset) {
     ULONGLONG ullReady = vs.ullRows;
+    // A pipe's spool is read again from its start; the pipe goes on filling it.
+    SetDocInputGrows(IsPipePath(szCurrentFile));
     if (ReopenDocument(szCurrentFile, BudgetFor(ullTopRow), &ullReady) != 0)
         return FALSE;
     TakeDocument(ullReady);

@@ -98,6 +98,16 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRo
     if (!vs.fLoadComplete)
         WaitForRows(cyClient, static_cast<SHORT>(h));
 
+    if (WrapActive()) {
+        vs.cxEmInc = cxEmInc;
+        PaintWrappedRows(hps, cyClient, h, prclUpdate, ullRow, std::max<LONG>(cxMaxChar, 1));
+        RestoreViewFont(hps);
+        vs.cxAveChar = cxAveChar;
+        vs.cyRow = cyPitch;
+        vs.cxMaxChar = cxMaxChar;
+        return TRUE;
+    }
+
     // Signed row numbers: no document has 2^63 rows (a hex row holds 16
     // bytes), and the sums below may go below the top.
     const long long llTop = static_cast<long long>(vs.ullTopRow);
@@ -157,6 +167,13 @@ MRESULT ViewPaint(HWND hwnd) {
     GpiSetBackMix(hps, BM_LEAVEALONE);
     WinFillRect(hps, &rclUpdate, lBackColor);
 
+    // Wrapped rows are drawn from a place at the start of a screen row of
+    // the window as it is now.
+    if (fFileLoaded && WrapActive()) {
+        RefreshWrapLayout();
+        WrapSnapTop();
+    }
+
     if (fFileLoaded)
         PaintRows(hps, vs.cyClient, &rclUpdate, 0, TRUE);
 
@@ -164,12 +181,19 @@ MRESULT ViewPaint(HWND hwnd) {
 
     // The hit is marked only in a whole row: one in the partly visible row
     // at the bottom stays unmarked.
-    if (fFileLoaded && fHitMarked && ullHitRow >= vs.ullTopRow &&
-        ullHitRow - vs.ullTopRow < vs.ulVisibleRows) {
-        GpiSetColor(hps, lBackColor);
-        GpiSetBackColor(hps, lForeColor);
-        GpiSetBackMix(hps, BM_OVERPAINT);
-        PaintRows(hps, vs.cyClient, nullptr, ullHitRow, FALSE);
+    // Go to's line is marked the same way.
+    const struct {
+        BOOL fMarked;
+        ULONGLONG ullRow;
+    } aMarks[] = {{fHitMarked, ullHitRow}, {fGotoMarked, ullGotoMarkRow}};
+    for (const auto& mark : aMarks) {
+        if (fFileLoaded && mark.fMarked && mark.ullRow >= vs.ullTopRow &&
+            (WrapActive() || mark.ullRow - vs.ullTopRow < vs.ulVisibleRows)) {
+            GpiSetColor(hps, lBackColor);
+            GpiSetBackColor(hps, lForeColor);
+            GpiSetBackMix(hps, BM_OVERPAINT);
+            PaintRows(hps, vs.cyClient, nullptr, mark.ullRow, FALSE);
+        }
     }
 
     if (fFileLoaded)
@@ -182,5 +206,6 @@ MRESULT ViewPaint(HWND hwnd) {
         SetUpVertBar();
         NoteViewPlace(FALSE);
     }
+    UpdateStatusLine();
     return 0;
 }

@@ -384,6 +384,16 @@ void DrawRowSpans(HPS hps, LONG y, LONG cyRow, const CHAR* pch, ULONG cch, ULONG
     DrawRow(hps, y, pch, cch, ulOffset, cxRight, cxMargin, ichText, xLeft);
 }
 
+void DrawShownText(HPS hps, LONG x, LONG y, PCCH pch, ULONG cch, LONG ichText, LONG cxMargin) {
+    if (cch > 0)
+        DrawRow(hps, y, pch, cch, 0, std::max<LONG>(vs.cxClient, 0), cxMargin, ichText, x);
+}
+
+void DrawShownTextPart(HPS hps, LONG x, LONG y, PCCH pch, ULONG cch, ULONG ichFrom, ULONG ichTo,
+                       LONG ichText) {
+    DrawRowPart(hps, y, pch, cch, 0, ichFrom, ichTo, ichText, x);
+}
+
 BOOL FetchShownPart(ULONGLONG ullRow, ULONG ichFrom, ULONG cchWant, ShownPart* pPart) {
     // Either fetch may grow, and so move, the buffer: the part is handed out
     // where it ends up, never where it was before.

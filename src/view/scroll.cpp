@@ -142,7 +142,9 @@ void SetScrollBar(HWND hwndBar, ULONGLONG ullTotal, ULONG ulUnit, ULONG ulVisibl
 }
 
 void SetUpVertBar() {
-    SetScrollBar(hwndVScroll, vs.ullRows, 1, RowsPerWindow(), &vs.ullTopRow, &vs.ullVertMax);
+    // Wrapped, the bar is a map of the lines: any line may be the top one.
+    SetScrollBar(hwndVScroll, EstimatedRows(), 1, WrapActive() ? 1 : RowsPerWindow(), &vs.ullTopRow,
+                 &vs.ullVertMax);
 }
 
 void SetUpHorzBar() {
@@ -150,8 +152,9 @@ void SetUpHorzBar() {
     // Pels stay 32-bit: the widest row of 2^32 - 1 characters is cut there.
     ULONGLONG ullOffset = vs.ulHorzOffset;
     ULONGLONG ullMax = 0;
-    SetScrollBar(hwndHScroll, vs.ulWidth, static_cast<ULONG>(CharPitch()), ulVisible, &ullOffset,
-                 &ullMax);
+    // Wrapped lines leave nothing to scroll sideways.
+    SetScrollBar(hwndHScroll, WrapActive() ? 0 : vs.ulWidth, static_cast<ULONG>(CharPitch()),
+                 ulVisible, &ullOffset, &ullMax);
     vs.ulHorzMax = static_cast<ULONG>(std::min<ULONGLONG>(ullMax, 0xFFFFFFFFull));
     vs.ulHorzOffset = static_cast<ULONG>(std::min<ULONGLONG>(ullOffset, vs.ulHorzMax));
 }
@@ -174,7 +177,8 @@ BOOL ShowPlace(ULONGLONG ullTopRow, ULONG ulHorzOffset) {
         !WaitForViewRows(RowsForTop(ullTopRow)))
         return FALSE;
     vs.ullTopRow = ullTopRow;
-    vs.ulHorzOffset = ulHorzOffset;
+    vs.ullTopSub = 0;
+    vs.ulHorzOffset = WrapActive() ? 0 : ulHorzOffset;
     return TRUE;
 }
 
@@ -194,6 +198,11 @@ BOOL CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
         vs.ullRows = ullRowsNow;
     if (fFileLoaded && QueryViewMode() != VIEW_HEX && !WaitForViewRows(RowsForTop(ullTop)))
         return FALSE;
+    if (WrapActive()) {
+        vs.ulHorzOffset = 0;
+        WrapCenterOn(ullRow, ullColumn);
+        return TRUE;
+    }
     const ULONGLONG ullRows = vs.ullRows;
     if (ullRows >= ullPage && ullTop > ullRows - ullPage)
         ullTop = ullRows - ullPage;
@@ -207,6 +216,7 @@ BOOL CenterOnRow(ULONGLONG ullRow, ULONGLONG ullColumn) {
         ulOffset = static_cast<ULONG>(std::clamp<long long>(llOffset, 0, 0xFFFFFFFFll));
     }
     vs.ullTopRow = ullTop;
+    vs.ullTopSub = 0;
     vs.ulHorzOffset = ulOffset;
     return TRUE;
 }
@@ -236,6 +246,7 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
         RefreshExtent();
         SetUpVertBar();
         SetUpHorzBar();
+        UpdateStatusLine();
         return 0;
     }
     if (WatchingShownFile())
@@ -247,6 +258,7 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
     } else {
         WinStopTimer(hab, hwnd, TID_LOADING);
     }
+    UpdateStatusLine();
     ShowIndexFull(hwnd);
     ShowRecordBreak(hwnd);
     return 0;
@@ -254,6 +266,8 @@ MRESULT ViewTimer(HWND hwnd, MPARAM, MPARAM) {
 
 MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
     RefreshWhileLoading();
+    if (WrapActive())
+        return WrapVScroll(hwnd, mp2);
 
     const ULONGLONG ullTop = vs.ullTopRow;
     const long long llPage = std::max<long long>(1, RowsPerWindow());
@@ -272,6 +286,17 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
         d = llPage;
         break;
     case SB_SLIDERTRACK:
+        // The slider at the bottom of a file still being read: its end,
+        // waited for as End waits (the estimate need not meet it).
+        if (!vs.fLoadComplete && QueryViewMode() != VIEW_HEX && vs.ullVertMax > 0 &&
+            SHORT1FROMMP(mp2) >= ScrollBarPos(vs.ullVertMax, vs.ullVertMax)) {
+            if (!WaitForViewRows(~0ull))
+                return 0;
+            RefreshWhileLoading();
+            d = static_cast<long long>(std::min<ULONGLONG>(vs.ullVertMax, LLONG_MAX)) -
+                static_cast<long long>(ullTop);
+            break;
+        }
         d = static_cast<long long>(ScrollPosFromBar(SHORT1FROMMP(mp2), vs.ullVertMax)) -
             static_cast<long long>(ullTop);
         break;
@@ -279,13 +304,18 @@ MRESULT ViewVScroll(HWND hwnd, MPARAM, MPARAM mp2) {
         break;
     }
     // A step into rows not read yet waits for them instead of stopping at
-    // what is read (the hex view's rows are all known from the open).
-    // Given up, the view stays where it was.
-    if (d > 0 && ullTop + static_cast<ULONGLONG>(d) > vs.ullVertMax && !vs.fLoadComplete &&
-        QueryViewMode() != VIEW_HEX &&
+    // what is read (the hex view's rows are all known from the open); the
+    // slider maps the estimated rows of the whole file, so a drag to its
+    // middle waits for the middle. Given up, the view stays where it was.
+    const BOOL fReading = !vs.fLoadComplete && QueryViewMode() != VIEW_HEX;
+    if (d > 0 && ullTop + static_cast<ULONGLONG>(d) > ReadTopMax() && fReading &&
         !WaitForViewRows(RowsForTop(ullTop + static_cast<ULONGLONG>(d))))
         return 0;
-    d = ClampStep(d, ullTop, vs.ullVertMax);
+    // Still reading (the index is full, or the estimate ran ahead): no
+    // further than the rows read.
+    d = ClampStep(
+        d, ullTop,
+        fReading ? std::min(vs.ullVertMax, std::max(ReadTopMax(), ullTop)) : vs.ullVertMax);
 
     if (d != 0) {
         vs.ullTopRow = static_cast<ULONGLONG>(static_cast<long long>(ullTop) + d);

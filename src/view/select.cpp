@@ -19,6 +19,9 @@ namespace {
 SelPoint spAnchor{};
 SelPoint spCaret{};
 BOOL fSelection = FALSE;  // anchor and caret hold a selection (maybe empty)
+// Select All: the selection runs from the start to the end of the document,
+// however much of it is read (the caret is the last row known).
+BOOL fToEnd = FALSE;
 BOOL fDragging = FALSE;
 // The double click just before, for a third click on the same row.
 std::chrono::steady_clock::time_point tDouble{};
@@ -51,7 +54,9 @@ SelPoint PointAt(HWND hwnd, SHORT x, SHORT y) {
     // Measured in the part of the row the window shows, where it is drawn.
     ShownPart part{};
     long long llX0 = 0;
-    if (FetchShownPartAtWindow(hps, sp.ullRow, &part, &llX0))
+    if (WrapActive())
+        sp = WrapPointAt(hps, x, y);
+    else if (FetchShownPartAtWindow(hps, sp.ullRow, &part, &llX0))
         sp.ib = part.ichFirst + ShownByteAtX(hps, part.pch, part.cch,
                                              static_cast<long long>(x) + vs.ulHorzOffset - llX0,
                                              part.ichText);
@@ -119,6 +124,7 @@ void OfferPrimary() {
 }
 
 void Select(HWND hwnd, const SelPoint& spA, const SelPoint& spC) {
+    fToEnd = FALSE;
     spAnchor = spA;
     spCaret = spC;
     fSelection = TRUE;
@@ -128,6 +134,11 @@ void Select(HWND hwnd, const SelPoint& spA, const SelPoint& spC) {
 }  // namespace
 
 BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo) {
+    if (fSelection && fToEnd) {
+        if (!fFileLoaded || vs.ullRows == 0)
+            return FALSE;
+        spCaret = {vs.ullRows - 1, ROW_END};
+    }
     if (!fSelection || !fFileLoaded ||
         (spAnchor.ullRow == spCaret.ullRow && spAnchor.ib == spCaret.ib))
         return FALSE;
@@ -137,7 +148,22 @@ BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo) {
     return TRUE;
 }
 
+void SelectAll(HWND hwnd) {
+    if (!fFileLoaded)
+        return;
+    Select(hwnd, {0, 0}, {0, 0});
+    fToEnd = TRUE;
+    fDragging = FALSE;
+    fDoubleArmed = FALSE;
+    // Of a file still being read, the primary selection would be a part;
+    // a file larger than the copy's limit waits for Copy, which reads it.
+    ULONGLONG cbFile = 0;
+    if (vs.fLoadComplete && QueryDocBytes(nullptr, &cbFile) == 0 && cbFile <= COPY_LIMIT)
+        OfferPrimary();
+}
+
 void ClearSelection() {
+    fToEnd = FALSE;
     fSelection = FALSE;
     fDragging = FALSE;
     fDoubleArmed = FALSE;
@@ -191,16 +217,49 @@ std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut) {
     return str;
 }
 
+namespace {
+
+// Rows the document should have read before a copy of everything is taken
+// again: enough, at the mean length of the rows read, for the copy's limit
+// (at least twice the rows there are).
+ULONGLONG RowsForCopy() {
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    const ULONGLONG ullRows = std::max<ULONGLONG>(vs.ullRows, 1);
+    ULONGLONG ullWanted = ullRows * 2;
+    if (cbRead > 0 && cbRead < COPY_LIMIT)
+        ullWanted = std::max(
+            ullWanted,
+            static_cast<ULONGLONG>(static_cast<unsigned __int128>(ullRows) * COPY_LIMIT / cbRead) +
+                1);
+    return ullWanted;
+}
+
+}  // namespace
+
 void CopySelection(HWND hwnd) {
     SelPoint spFrom{}, spTo{};
     if (!QuerySelection(&spFrom, &spTo))
         return;
-    const BOOL fLarge = spTo.ullRow - spFrom.ullRow > 10000;
+    const BOOL fLarge = fToEnd || spTo.ullRow - spFrom.ullRow > 10000;
     if (fLarge)
         SetPointer(SPTR_WAIT);
     ULONG cRows = 0;
     BOOL fCut = FALSE;
-    const std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    std::string str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    // Everything of a file still being read: the rows up to the limit are
+    // waited for (Esc gives the copy up), so that a copy short of the limit
+    // is the whole file. The hex view knows all its rows.
+    while (fToEnd && !fCut && !vs.fLoadComplete && QueryViewMode() != VIEW_HEX &&
+           !QueryIndexFull(nullptr)) {
+        str.clear();
+        if (!WaitForViewRows(RowsForCopy())) {
+            SetPointer(SPTR_ARROW);
+            return;
+        }
+        SetPointer(SPTR_WAIT);
+        str = SelectedText(COPY_LIMIT, &cRows, &fCut);
+    }
     Offer(str, CF_TEXT);
     if (fLarge)
         SetPointer(SPTR_ARROW);
@@ -324,7 +383,9 @@ void PaintSelection(HPS hps) {
     GpiSetColor(hps, fBlue ? CLR_BLACK : CLR_WHITE);
     GpiSetBackColor(hps, fBlue ? CLR_CYAN : CLR_DARKBLUE);
     const LongRowPitch lrp = PitchOfLongRows(hps, cxEmInc, cxAveChar);
-    for (unsigned long long r = ullFirst; r < ullEnd; ++r) {
+    if (WrapActive())
+        PaintWrappedSelection(hps, spFrom, spTo, h);
+    for (unsigned long long r = ullFirst; !WrapActive() && r < ullEnd; ++r) {
         // The part of the row the painter drew, where it drew it.
         ShownPart part{};
         long long llX0 = 0;

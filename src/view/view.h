@@ -28,6 +28,9 @@
 struct ViewState {
     BOOL fLoadComplete;   // loading finished, as QueryDocExtent last said
     ULONGLONG ullTopRow;  // row drawn at the top of the client area
+    // With wrapped lines: where in ullTopRow the top screen row starts (a
+    // position of the row as shown); 0 otherwise.
+    ULONGLONG ullTopSub;
     ULONG ulHorzOffset;   // rows shifted left by this many pels
     ULONGLONG ullRows;    // rows of the document in the current mode
     ULONG ulWidth;        // widest row in characters (raised by painting)
@@ -86,6 +89,19 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow);
 // Hands rcFile to the document for the next open: Automatic, when it is
 // the default and the code page is EBCDIC, for a file without CR or LF.
 void ApplyRecordChoice();
+// The code page a file opens in (text_encoding.cpp). ApplyEncodingChoice
+// hands the document, for the next open, the encoding of the page chosen
+// for the file (usFileCodePage), else that of the page in force with
+// UTF-16 and byte-order marks recognised; TakeDocEncoding then sets the
+// page the document was read in (a UTF-16 one drawn as UTF-8) and its
+// check mark. LoadFile calls both.
+void ApplyEncodingChoice();
+void TakeDocEncoding();
+// TRUE when the file shown must be read again for usPage: into or out of
+// UTF-16, or into the other UTF-16 (a UTF-8 mark is left out or kept from
+// the next open on).
+BOOL DocumentNeedsPage(USHORT usPage);
+BOOL IsUtf16Page(USHORT usPage);
 // The format ApplyRecordChoice asks for: RECFM_AUTOMATIC also for the
 // default under an EBCDIC code page.
 ULONG RecordChoiceInForce();
@@ -101,6 +117,18 @@ BOOL LoadFile(HWND hwndClient, PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOf
               ViewMode lMode);
 // No file is shown (a start-up that opened nothing): fFileLoaded is FALSE.
 void ShowNoFile();
+
+// Pipes (pipe.cpp). Shows standard input (fdIn, which it takes over; with
+// pszFifo null) or the FIFO pszFifo as the document, spooled as it arrives
+// and followed while its writer is open, titled "(standard input)" or by
+// the FIFO's name. FALSE when it cannot be shown: the box says why, and the
+// file shown before stays. The caller puts the file shown before on the
+// list and applies the title rule.
+BOOL LoadPipe(HWND hwnd, int fdIn, PCSZ pszFifo);
+// TRUE while a pipe is shown (szCurrentFile is its spool's path).
+BOOL PipeShown();
+// TRUE for a name the previous-file list never takes: a pipe's spool.
+BOOL NotForHistory(PCSZ pszName);
 // Why pszName cannot be shown, as the string id of the reason; 0 when it
 // opens as the loader opens it. fLoadFailed: the loader refused it already,
 // so a file that opens here lacked memory. *prc: the code for IDS_OPENERROR.
@@ -122,7 +150,17 @@ struct SelPoint {
 };
 // The selection in order; FALSE when nothing is selected.
 BOOL QuerySelection(SelPoint* pspFrom, SelPoint* pspTo);
-// Copy: the selection to the clipboard.
+// Select All: the whole document, its end following the rows as they are
+// read; nothing is read for it.
+void SelectAll(HWND hwnd);
+// Nothing selected any more (a new file, another view mode).
+void ClearSelection();
+// The selected text as shown, in UTF-8, rows ended by "\n"; at most
+// cbLimit bytes of whole rows: *pcRows the rows taken, *pfCut when rows
+// were left out.
+std::string SelectedText(ULONG cbLimit, PULONG pcRows, PBOOL pfCut);
+// Copy: the selection to the clipboard. Its limit, stated in the help.
+#define COPY_LIMIT (64ul * 1024 * 1024)
 void CopySelection(HWND hwnd);
 // A chord ends a drag the first button began.
 void CancelDrag();
@@ -131,6 +169,38 @@ MRESULT ViewButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT ViewButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT ViewButton1Up(HWND hwnd, MPARAM mp1, MPARAM mp2);
 MRESULT ViewMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2);
+
+// The status line below the client (status.cpp): the place, the column,
+// how far into the file, the code page, the record format, whether the
+// view follows the file. UpdateStatusLine makes its text afresh and hands
+// it to the control only when it changed; every paint and loading tick
+// calls it. ShowStatusLine shows or hides it (fStatusLine), the client
+// taking the height it leaves. StatusLineCommand: IDM_STATUSLINE.
+std::string StatusLineText();
+void UpdateStatusLine();
+void ShowStatusLine(BOOL fShow);
+BOOL StatusLineCommand(USHORT usCmd);
+// A number with its digits grouped as the country writes them.
+std::string GroupDigits(ULONGLONG ull);
+// The record format in force, as the status line names it.
+void FormatRecordFormatText(char* psz, ULONG cb);
+// TRUE while the view follows the shown file's growth.
+BOOL ViewFollowing();
+// A document row as the main window draws it, for the viewer's other
+// windows (the filter's list; shown_row.cpp). hps has the view's font
+// selected (SelectViewFont) and its colours set; the row's baseline is at
+// y, its left edge ulHorzOffset pels left of the window, cxClient pels
+// wide. With cyDecorate (the cell's height from y up) not 0 the row gets
+// the main view's highlights and mark (DrawDecoratedRow). The row's length
+// in characters, as far as it was fetched.
+ULONG DrawShownRow(HPS hps, LONG y, ULONGLONG ullRow, ULONG ulHorzOffset, LONG cxClient,
+                   LONG cyDecorate = 0);
+// The row's text as shown (tabs expanded), in UTF-8, at most about cbLimit
+// bytes.
+std::string ShownRowText(ULONGLONG ullRow, ULONG cbLimit);
+// Counts the documents the view has opened (a new file, a reload, a file
+// reopened from its start): a list of its rows belongs to one of them.
+ULONG ShownDocumentSerial();
 
 // Client window messages of the view (the shell's ClientWndProc calls them).
 MRESULT ViewPaint(HWND hwnd);

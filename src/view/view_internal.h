@@ -3,6 +3,7 @@
 
 #include "document/document.h"
 #include "platform/pmdef.h"
+#include "view/view.h"
 
 #include <string>
 #include <vector>
@@ -52,6 +53,18 @@ void CheckShownFile(HWND hwnd);
 // the same mode; TRUE when usCmd is it.
 BOOL ReloadCommand(HWND hwnd, USHORT usCmd);
 
+// The pipe shown (pipe.cpp). TRUE for the path of its spool (or of the one
+// being loaded).
+BOOL IsPipePath(PCSZ pszName);
+// pszName has been loaded: the pipe being loaded becomes the one shown; a
+// pipe shown before is let go unless pszName is its spool.
+void NoteLoadedPath(PCSZ pszName);
+// TRUE while the pipe shown has its writer open.
+BOOL PipeGrowing();
+// The loading timer's look at the pipe shown: bytes not told of yet, and the
+// box of a spool that stopped.
+void CheckShownPipe(HWND hwnd);
+
 // The selection (select.cpp). Nothing selected any more (a new file,
 // another view mode).
 void ClearSelection();
@@ -69,6 +82,12 @@ ULONG RowsPerWindow();
 // Reads the document's extent into vs.
 void RefreshExtent();
 void InvalidateAll(HWND hwnd);
+// The rows the vertical bar maps: while the file is read, the estimate of
+// its whole row count (the rows read so far when nothing better is known),
+// else vs.ullRows (estimate.cpp).
+ULONGLONG EstimatedRows();
+// The largest top row the rows read so far fill a window from.
+ULONGLONG ReadTopMax();
 // Tells the user once per file that its index could not hold every line.
 void ShowIndexFull(HWND hwnd);
 void ShowRecordBreak(HWND hwnd);
@@ -149,12 +168,13 @@ BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart
 // window, in runs of their code pages and in pieces; what lies left of the
 // window is only measured, what lies right of it (beyond cxMargin) not
 // drawn. ichText: where the file's text starts in pch, -1: look. xLeft:
-// where the window's text area starts (0 in the main view).
+// where in the window the row's left edge is before the shift (0 in the
+// main view, the text area's start in a filter window).
 void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
              LONG cxMargin, LONG ichText = -1, LONG xLeft = 0);
 // The part of a row from ichFrom to ichTo (byte positions at characters)
-// drawn where the whole row puts it (its left edge ulOffset pels left of
-// xLeft): the characters before it are only measured.
+// drawn where the whole row puts it: the characters before it are only
+// measured. xLeft as for DrawRow.
 void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
                  ULONG ichTo, LONG ichText, LONG xLeft = 0);
 
@@ -172,5 +192,104 @@ void DrawRowSpans(HPS hps, LONG y, LONG cyRow, const CHAR* pch, ULONG cch, ULONG
                   LONG ichText, LONG xLeft, LONG cxRight, LONG cxMargin, const ColorSpan* aSpans,
                   ULONG cSpans);
 
+// Another document is shown: ShownDocumentSerial counts on (shown_row.cpp).
+void NoteNewDocument();
+
 // The selection drawn over the painted rows (select.cpp).
 void PaintSelection(HPS hps);
+
+// Wrapped lines (wrap.cpp). A screen row of a wrapped line: the shown
+// row's positions ichFrom to ichTo (tabs expanded), cIndent cells from the
+// window's left edge (the numbered view's continuation rows sit under the
+// text, not under the number).
+struct WrapRow {
+    ULONGLONG ichFrom;
+    ULONGLONG ichTo;
+};
+// A row too long to fetch whole is laid out in pieces of this many
+// positions, each on its own.
+#define WRAP_PIECE 0x8000u
+// Cuts the characters of a shown row (or of one piece of a longer one),
+// cch bytes, into screen rows of cCells cells: a character of two cells
+// that would overrun goes to the next row, a combining mark stays with the
+// character before it, and a row ends after its last blank when that
+// leaves it at least half full (else it is cut anywhere); a blank that
+// does not fit ends its row past the edge. In the first piece the first
+// row begins with the number's cchPrefix cells (never cut at its blanks);
+// every other row has cCells - cchPrefix cells (at least one).
+void WrapShownChars(const std::vector<ShownChar>& vChars, ULONG cch, ULONG cchPrefix, ULONG cCells,
+                    BOOL fFirstPiece, std::vector<WrapRow>& vRows);
+// The same from the characters as ShownChars finds them.
+void WrapChars(PCCH pch, ULONG cch, LONG ichText, ULONG cchPrefix, ULONG cCells, BOOL fFirstPiece,
+               std::vector<WrapRow>& vRows);
+// TRUE when the view wraps its lines (the setting, in the text views).
+BOOL WrapActive();
+// The window's width in cells, at least 1; the cells of the number in
+// front of row ullRow (0 in the plain text view).
+ULONG WrapCells();
+ULONG WrapPrefixCells(ULONGLONG ullRow);
+// One screen row as the view's walk hands it out.
+struct ScreenRow {
+    ULONGLONG ullRow;    // the document's row (line)
+    ULONGLONG ullPiece;  // the piece of it the screen row lies in
+    ULONG iRow;          // the screen row's index in the piece
+    ULONGLONG ichFrom;
+    ULONGLONG ichTo;
+    ULONG cIndent;  // cells before its first character
+    BOOL fFirst;    // the line's first screen row
+    BOOL fLast;     // the line's last screen row
+};
+// The layouts kept are dropped (another document is shown, or it was
+// read again); RefreshWrapLayout drops them while the rows may still grow.
+// A layout holds for its cell width, code page, tab width and view mode.
+void ForgetWrapLayout();
+void RefreshWrapLayout();
+// TRUE when the document's last screen row is in the window.
+BOOL WrapAtEnd();
+// The screen row of row ullRow that holds position ich (past the row's
+// end: its last one); FALSE when the row cannot be fetched.
+BOOL WrapRowAt(ULONGLONG ullRow, ULONGLONG ich, ScreenRow* pRow);
+// The screen row after and before *pRow; FALSE at the document's ends.
+BOOL NextScreenRow(ScreenRow* pRow);
+BOOL PrevScreenRow(ScreenRow* pRow);
+// The screen rows from the view's place down, at most cMax of them.
+void WrapScreenRows(ULONG cMax, std::vector<ScreenRow>& vRows);
+// The place at the start of the screen row that holds it (the window's
+// width or the font changed).
+void WrapSnapTop();
+// Moves the place by d screen rows (up when negative), kept within the
+// document and off its end; the rows moved.
+long long WrapMove(long long d);
+// The wrapped view's scroll messages: the line and page steps by screen
+// rows, the slider by lines.
+MRESULT WrapVScroll(HWND hwnd, MPARAM mp2);
+// Ctrl+Down: the next line at the top; Ctrl+Up: the start of the top line,
+// or the line before when the top is at its start.
+void WrapLineStep(HWND hwnd, BOOL fDown);
+// Options > View > Wrap long lines: the setting turned over, the view at
+// the start of its top line.
+void WrapCommand(HWND hwnd);
+// The place that shows the document's last screen row at the bottom.
+void WrapShowEnd();
+// The place that shows character ullColumn of row ullRow (a search hit's
+// column, counted in the row as fetched) half a window down, or as near
+// as the ends allow.
+void WrapCenterOn(ULONGLONG ullRow, ULONGLONG ullColumn);
+
+// Drawing for the wrapped rows (row_draw.cpp): characters of a shown row from
+// x pels at baseline y, and of them only ichFrom to ichTo where the whole
+// piece puts them (the selection's colours). ichText as for ShownChars.
+void DrawShownText(HPS hps, LONG x, LONG y, PCCH pch, ULONG cch, LONG ichText, LONG cxMargin);
+void DrawShownTextPart(HPS hps, LONG x, LONG y, PCCH pch, ULONG cch, ULONG ichFrom, ULONG ichTo,
+                       LONG ichText);
+// The wrapped view's painting, selection and hit test (wrap_paint.cpp).
+// prclUpdate gives the screen rows to draw; when it is null, only the
+// screen rows of row ullOnly. h is the row pitch; the view's font is
+// selected in hps.
+void PaintWrappedRows(HPS hps, SHORT cyClient, LONG h, const RECTL* prclUpdate, ULONGLONG ullOnly,
+                      LONG cxMargin);
+struct SelPoint;
+void PaintWrappedSelection(HPS hps, const SelPoint& spFrom, const SelPoint& spTo, LONG h);
+// The row and character boundary under a point of the client window, as
+// the wrapped rows show them.
+SelPoint WrapPointAt(HPS hps, SHORT x, SHORT y);

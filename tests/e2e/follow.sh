@@ -21,10 +21,10 @@ x=$((width * 2 / 3))
 back=$("$pixel" "$wid" "$x" $((height / 2)))
 
 # ink_at_x X: "yes" when some pixel in column X of the bottom rows (above
-# the horizontal scroll bar) differs from the background.
+# the horizontal scroll bar and the status line) differs from the background.
 ink_at_x() {
     local y
-    for y in $(seq $((height - 60)) 2 $((height - 18))); do
+    for y in $(seq $((height - 80)) 2 $((height - 38))); do
         [ "$("$pixel" "$wid" "$1" "$y")" != "$back" ] && { echo yes; return; }
     done
     echo no

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # open_refused.sh KIVPM_BINARY
-# A file that cannot be shown (a FIFO) chosen in the Open dialog: a box names
+# A file that cannot be shown (a device) chosen in the Open dialog: a box names
 # it with the reason, and after Enter the window still shows the file it
 # showed, with its title, and File Info still opens. Named on the command
 # line, the box comes first and the window then stays empty.
@@ -12,12 +12,11 @@ start_xvfb
 
 product="Talvex 32-bit KIV for PM"
 printf 'a line\n' >"$work/f.txt"
-mkfifo "$work/fifo"
 
 start_app "KIVPM : $work/f.txt" "$work/f.txt"
 sleep 0.5
-for name in fifo; do
-    open_in_dialog "$wid" "$work/$name"
+for name in /dev/null; do
+    open_in_dialog "$wid" "$name"
     box=$(wait_window "$product" "$wid") ||
         fail "$name: no box said why it cannot be shown (the window is titled \"$(xdotool getwindowname "$wid")\")"
     focus "$box"
@@ -38,9 +37,9 @@ wait_app
 [ "$rc" -eq 0 ] || fail "kivpm ended with $rc"
 
 # On the command line: the box, then the empty window.
-"$bin" "$work/fifo" >>"$work/out.log" 2>&1 &
+"$bin" /dev/null >>"$work/out.log" 2>&1 &
 app_pid=$!
-box=$(wait_window "$product") || fail "kivpm fifo showed no box; output: $(cat "$work/out.log")"
+box=$(wait_window "$product") || fail "kivpm /dev/null showed no box; output: $(cat "$work/out.log")"
 focus "$box"
 xdotool key Return
 wait_gone "$product" "$box" || fail "Enter left the start-up box open"
@@ -48,5 +47,5 @@ wid=$(wait_window "$product" "$box") || fail "no empty window after the start-up
 focus "$wid"
 xdotool key F3
 wait_app
-[ "$rc" -eq 0 ] || fail "kivpm fifo ended with $rc"
+[ "$rc" -eq 0 ] || fail "kivpm /dev/null ended with $rc"
 echo "PASS: a file that cannot be shown is named in a box and the file shown stays"

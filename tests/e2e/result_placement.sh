@@ -74,7 +74,8 @@ close_to() { [ $(($1 - $2)) -le 6 ] && [ $(($2 - $1)) -le 6 ]; }
 # Without a window manager: the reference.
 measure 60 500
 hi_top=$top half_hi=$half
-measure 540 200
+# 24 pels for the status line below the client.
+measure 540 224
 lo_bottom=$bottom half_lo=$half
 [ "$hi_top" -gt "$half_hi" ] || fail "the result starts at $hi_top, not below the middle ($half_hi)"
 [ "$lo_bottom" -lt "$half_lo" ] || fail "near the bottom the result ends at $lo_bottom, not above the middle ($half_lo)"
@@ -87,7 +88,7 @@ close_to "$top" "$hi_top" ||
 case $actions in
 *MAXIMIZE* | *ACTION_RESIZE*) fail "the result dialog can be sized or maximised: $actions" ;;
 esac
-measure 540 200
+measure 540 224
 close_to "$bottom" "$lo_bottom" ||
     fail "under a window manager the result ends at $bottom, not at $lo_bottom above the hit"
 echo "PASS: the result lies below (or above) the hit, decorations included" \

@@ -15,8 +15,10 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # start_xvfb [WxHxD]: the private server, its screen 1024x768x24 unless given.
+# -noreset: the last client going away (kivpm ended between two runs of a
+# script) must not reset the server under the next one to connect.
 start_xvfb() {
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-1024x768x24}" 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${1:-1024x768x24}" 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break

@@ -131,6 +131,57 @@ TEST_F(RecordsTest, VanishedPathsAreDropped) {
     EXPECT_TRUE(HistoryIsEmpty());
 }
 
+// Every tail field an entry may carry comes back from the stored list with
+// its own tag, alone and beside the others: the record format, a far top
+// row, the file's code page, the place inside a wrapped top row and the
+// marks (more than one field's worth in "all").
+TEST_F(RecordsTest, TailFieldsComeBackEachByItsOwnTag) {
+    struct Case {
+        const char* name;
+        ULONGLONG ullTop;
+        ULONG ulRecFormat, ulCodePage;
+        ULONGLONG ullTopSub;
+        std::vector<ULONGLONG> vullMarks;
+    };
+    std::vector<ULONGLONG> vullMany;
+    for (ULONGLONG i = 0; i < FLT_MARKS_PER_FIELD + 9; ++i)
+        vullMany.push_back(i * 3 + 1);
+    const Case aCases[] = {
+        {"page", 7, 0, 1252, 0, {}},
+        {"sub", 7, 0, 0, 0x123456789ull, {}},
+        {"page_and_sub", 7, 0, 1202, 40, {}},
+        {"marks", 7, 0, 0, 0, {2, 9, 0x1'0000'0000ull}},
+        {"all", 0x1'0000'0005ull, REC_WORD(2, 0, 80), 37, 99, vullMany},
+    };
+    for (const Case& c : aCases)
+        Touch(c.name);
+    for (const Case& c : aCases) {
+        ASSERT_TRUE(HistoryPush(c.name, c.ullTop, 0, 0, c.ulRecFormat, c.ulCodePage, c.ullTopSub));
+        ASSERT_TRUE(HistorySetMarks(HistoryFront(), c.vullMarks.data(),
+                                    static_cast<ULONG>(c.vullMarks.size())));
+    }
+    const ULONG cb = WriteFileList();
+    ASSERT_GT(cb, 0u);
+    HistoryClear();
+    ASSERT_EQ(ReadFileList(cb), std::size(aCases));
+    for (auto it = std::rbegin(aCases); it != std::rend(aCases); ++it) {
+        const HistoryEntry* pe = HistoryFront();
+        ASSERT_NE(pe, nullptr);
+        EXPECT_EQ(std::vector<ULONGLONG>(pe->pullMarks, pe->pullMarks + pe->cMarks), it->vullMarks)
+            << it->name;
+        char sz[CCHMAXPATH] = "";
+        ULONGLONG ullTop = 0, ullTopSub = 0;
+        ULONG ulHorz = 0, ulRecFormat = 0, ulCodePage = 0;
+        LONG lMode = 0;
+        HistoryPop(sz, &ullTop, &ulHorz, &lMode, &ulRecFormat, &ulCodePage, &ullTopSub);
+        EXPECT_EQ(fs::path(sz).filename(), it->name);
+        EXPECT_EQ(ullTop, it->ullTop) << it->name;
+        EXPECT_EQ(ulRecFormat, it->ulRecFormat) << it->name;
+        EXPECT_EQ(ulCodePage, it->ulCodePage) << it->name;
+        EXPECT_EQ(ullTopSub, it->ullTopSub) << it->name;
+    }
+}
+
 // Damaged records are read as far as they are sound and never past the
 // bytes the profile returned.
 TEST_F(RecordsTest, DamagedFileListIsReadSafely) {
@@ -236,6 +287,36 @@ TEST_F(RecordsTest, SettingsRecordLayout) {
     EXPECT_EQ(usTab, 8);
     EXPECT_EQ(lMode, 2);
     EXPECT_EQ(cbList, 60u);
+}
+
+// The options word follows the format word, and only a setting away from
+// its default writes either: the defaults keep the record's layout alone.
+TEST_F(RecordsTest, SettingsTailCarriesTheOptionsOnlyWhenOneIsSet) {
+    BYTE abFont[CB_FATTRS] = {};
+    Bytes layout(CB_FATTRS, 0);
+    Put32(layout, 10), Put32(layout, 15), Put32(layout, 0xFFFFFFFFu);
+    Put32(layout, 850), Put32(layout, 8), Put32(layout, 0), Put32(layout, 0);
+    struct Case {
+        ULONG ulRecFormat;
+        ULONG flOptions;
+        size_t cbTail;
+    } aCases[] = {
+        {0, 0, 0},
+        {REC_WORD(2, 0, 80), 0, 4},
+        {0, SETF_NOSTATUSLINE, 8},
+        {REC_WORD(3, 1, 0), SETF_NOSTATUSLINE, 8},
+    };
+    for (const Case& c : aCases) {
+        ASSERT_TRUE(WriteSettings(abFont, 10, 15, -1, 850, 8, 0, 0, c.ulRecFormat, c.flOptions));
+        Bytes expected = layout;
+        if (c.cbTail >= 4)
+            Put32(expected, c.ulRecFormat);
+        if (c.cbTail >= 8)
+            Put32(expected, c.flOptions);
+        EXPECT_EQ(Stored(PRF_APPNAME, PRF_KEY_SETTINGS), expected) << c.flOptions;
+        EXPECT_EQ(ReadSettingsRecFormat(), c.ulRecFormat);
+        EXPECT_EQ(ReadSettingsFlags(), c.flOptions);
+    }
 }
 
 TEST_F(RecordsTest, OldSettingsAreTheFallbackAndStayUntouched) {

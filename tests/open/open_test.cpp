@@ -222,8 +222,8 @@ protected:
             return "/proc/self/mem";  // reports size 0, and a read fails
         if (name == "dir") {
             MakeDir(name);
-        } else if (name == "fifo") {
-            EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        } else if (name == "device") {
+            return "/dev/null";
         } else if (name == "unreadable") {
             MakeFile(name, 3);
             std::filesystem::permissions(path, std::filesystem::perms::none);
@@ -284,15 +284,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnshownCase{"missing", Route::Drop, "There is no such file."},
         UnshownCase{"dir", Route::Drop, "It is a directory."},
-        UnshownCase{"fifo", Route::OpenDialog,
+        UnshownCase{"device", Route::OpenDialog,
                     "It cannot be read: reading it is not permitted, or it is not a regular file "
-                    "(a FIFO, a socket or a device)."},
+                    "(a socket or a device)."},
         UnshownCase{"unreadable", Route::OpenDialog,
                     "It cannot be read: reading it is not permitted, or it is not a regular file "
-                    "(a FIFO, a socket or a device)."},
+                    "(a socket or a device)."},
         UnshownCase{"procmem", Route::OpenDialog,
                     "It cannot be read: reading it is not permitted, or it is not a regular file "
-                    "(a FIFO, a socket or a device)."}),
+                    "(a socket or a device)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An empty file opens empty, and a file that reports size 0 but has

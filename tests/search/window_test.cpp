@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 // Options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -43,6 +44,7 @@ protected:
         fHitMarked = FALSE;
         ullHitRow = 0;
         ullHitColumn = 0;
+        fGotoMarked = FALSE;
     }
 
     std::string WriteFile(const std::string& strBytes, const std::string& strName = "f.txt") {
@@ -286,18 +288,23 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
 
 // What the screen shows of the client now (not a fresh paint): the share
 // of the hit row's text cells drawn in the window's own background.
-// The share of the hit row's first six cells in colour *prgb; null: the
-// colour of the row's right end (the window's background).
-static double HitRowShare(const QRgb* prgb) {
+// The share of the row's (the hit row's) first six cells in colour
+// *prgb; null: the colour of the row's right end (the window's background).
+static double HitRowShare(const QRgb* prgb, ULONGLONG ullRow = ullHitRow) {
     WinUpdateWindow(hwndClient);
     QWidget* pw = WinInternalWidget(hwndClient);
     QWidget* pTop = pw->window();
+    // A window just made may not be on the screen yet.
+    for (int i = 0; i < 2000 && !(pTop->windowHandle() && pTop->windowHandle()->isExposed()); ++i) {
+        QCoreApplication::processEvents();
+        DosSleep(1);
+    }
     const QPoint pt = pw->mapTo(pTop, QPoint(0, 0));
     const QImage img = QGuiApplication::primaryScreen()
                            ->grabWindow(pTop->winId(), pt.x(), pt.y(), pw->width(), pw->height())
                            .toImage()
                            .convertToFormat(QImage::Format_RGB32);
-    const int iRow = static_cast<int>(ullHitRow - vs.ullTopRow);
+    const int iRow = static_cast<int>(ullRow - vs.ullTopRow);
     const QRgb rgbBack = prgb ? *prgb : img.pixel(img.width() - 2, iRow * vs.cyRow + vs.cyRow / 2);
     int cAll = 0, cBack = 0;
     for (int y = iRow * vs.cyRow + vs.cyRow / 4; y < iRow * vs.cyRow + 3 * vs.cyRow / 4; ++y)
@@ -306,8 +313,8 @@ static double HitRowShare(const QRgb* prgb) {
     return cAll ? double(cBack) / cAll : 0.0;
 }
 
-static double HitRowBackShare() {
-    return HitRowShare(nullptr);
+static double HitRowBackShare(ULONGLONG ullRow = ullHitRow) {
+    return HitRowShare(nullptr, ullRow);
 }
 
 TEST_F(SearchWindow, AHitPastFourGiBInOneRowIsShownAtItsColumn) {
@@ -523,6 +530,65 @@ TEST_F(SearchWindow, EbcdicAndUtf8FilesAreFoundByTypedText) {
     EXPECT_EQ(Shown(), std::make_pair(std::string("2"), std::string("4")));
 }
 
+// UTF-16 files (recognised at the open, with and without a mark) and the
+// ISO and Windows pages are searched as their characters are drawn.
+TEST_F(SearchWindow, Utf16AndLatinFilesAreFoundByTypedText) {
+    auto U16 = [](const std::string& utf8Ascii, bool fBE, const char* pszMark = "") {
+        std::string out = pszMark;
+        for (unsigned char c : utf8Ascii) {
+            out.push_back(fBE ? '\0' : static_cast<char>(c));
+            out.push_back(fBE ? static_cast<char>(c) : '\0');
+        }
+        return out;
+    };
+    const struct {
+        std::string bytes;
+        USHORT usPage;  // chosen; 0: as the file opens
+        const char* pszFind;
+        std::pair<std::string, std::string> shown;
+        USHORT usChecked;
+    } aCases[] = {
+        // "Gr\xFC\xDFe aus K\xF6ln" as Latin-1 units.
+        {U16("x\r\nGr\xFC\xDF"
+             "e aus K\xF6ln\r\n",
+             false, "\xFF\xFE"),
+         0,
+         "K\xC3\x96LN",
+         {"2", "11"},
+         CP_UTF16LE},
+        {U16("first line\nsecond line\nthe third line\n", true),
+         0,
+         "THIRD",
+         {"3", "5"},
+         CP_UTF16BE},
+        {"x\nna\xEFve caf\xE9\n", 1252, "CAF\xC3\x89", {"2", "7"}, 1252},
+        {"x\nprice 100\x80\n", 1252, "100\xE2\x82\xAC", {"2", "7"}, 1252},
+        {"x\nprice 100\xA4\n", 923, "100\xE2\x82\xAC", {"2", "7"}, 923},
+        {"x\n\xBF\xE0\xD8\xD2\xD5\xE2\n", 915, "\xD0\xBF\xD1\x80\xD0\xB8", {"2", "1"}, 915},
+        {"x\nZa\xBF\xF3\xB3\xE6\n", 912, "\xC5\xBB\xC3\x93\xC5\x81", {"2", "3"}, 912},
+    };
+    int i = 0;
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszFind);
+        std::string strName = std::to_string(i++);
+        strName += ".txt";
+        const std::string path = WriteFile(c.bytes, strName);
+        if (i == 1)
+            StartOn(path);
+        else
+            LoadFile(hwndClient, path.c_str(), NO_ROW, 0, VIEW_TEXT);
+        Settle();
+        if (c.usPage)
+            Command(c.usPage);
+        EXPECT_EQ(CheckedCodePage(), c.usChecked);
+        AnswerSearch(c.pszFind, {.fFromTop = true, .fCase = false});
+        AnswerProgress();
+        AnswerResult(DID_CANCEL);
+        Command(IDM_SEARCH);
+        EXPECT_EQ(Shown(), c.shown);
+    }
+}
+
 TEST_F(SearchWindow, CancelledLongScanThenANewSearchFindsItsOwnHit) {
     std::string s;
     for (int i = 0; i < 60000; ++i)
@@ -575,11 +641,14 @@ TEST_F(SearchWindow, HitInAFileStillLoadingIsCentred) {
 TEST_F(SearchWindow, ResultDialogSitsBelowTheMiddleOrAboveNearTheBottom) {
     StartOn(WriteFile(Lines()));
     const LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    // The client as tall as without the status line.
+    SWP swpStatus{};
+    WinQueryWindowPos(hwndStatusLine, &swpStatus);
     for (bool fLow : {false, true}) {
         // Low: the frame at the bottom of the screen, too short for the
         // dialog below the middle.
-        WinSetWindowPos(hwndFrame, NULLHANDLE, 20, fLow ? 0 : cyScreen / 4, 700, fLow ? 180 : 500,
-                        SWP_MOVE | SWP_SIZE);
+        WinSetWindowPos(hwndFrame, NULLHANDLE, 20, fLow ? 0 : cyScreen / 4, 700,
+                        (fLow ? 180 : 500) + swpStatus.cy, SWP_MOVE | SWP_SIZE);
         AnswerSearch("word", {.fFromTop = true});
         AnswerProgress();
         AnswerResult(DID_CANCEL);
@@ -805,6 +874,43 @@ TEST_F(GotoLine, PastTheEndShowsTheLastLineAndSaysSo) {
     EXPECT_EQ(TestSeamMessageBoxesShown().back().strText,
               "Line 5000 is past the end of the file: the last line, 200, is shown.");
     EXPECT_EQ(TestSeamMessageBoxesShown().back().strCaption, "Go to");
+}
+
+// Go to's line is drawn in exchanged colours as a hit is; a search, the hex
+// view and another file take the mark away as they take a hit's.
+TEST_F(GotoLine, MarksItsLineUntilTheHitsMarkWouldGo) {
+    StartOn(WriteFile(Lines()));
+    AnswerGoto("13");
+    Command(IDM_GOTO);
+    ASSERT_TRUE(fGotoMarked);
+    EXPECT_EQ(ullGotoMarkRow, 12u);
+    EXPECT_LT(HitRowBackShare(12), 0.2);
+    EXPECT_FALSE(NextEnabled());  // a line gone to is no hit to search on from
+
+    // A search: its hit is marked, Go to's line drawn plain again.
+    AnswerSearch("word", {.fFromTop = true});
+    AnswerProgress();
+    AnswerResult(DID_CANCEL);
+    Command(IDM_SEARCH);
+    ASSERT_TRUE(fHitMarked);
+    EXPECT_FALSE(fGotoMarked);
+    ASSERT_LT(12 - vs.ullTopRow, vs.ulVisibleRows);
+    EXPECT_GT(HitRowBackShare(12), 0.3);
+
+    // Go to beside a hit marks both; the hex view drops them.
+    AnswerGoto("13");
+    Command(IDM_GOTO);
+    EXPECT_TRUE(fGotoMarked);
+    EXPECT_TRUE(fHitMarked);
+    EXPECT_LT(HitRowBackShare(12), 0.2);
+    Command(IDM_VIEW_HEX);
+    EXPECT_FALSE(fGotoMarked);
+    Command(IDM_VIEW_TEXT);
+    AnswerGoto("13");
+    Command(IDM_GOTO);
+    ASSERT_TRUE(fGotoMarked);
+    ASSERT_TRUE(LoadFile(WriteFile(Lines(), "g.txt").c_str(), NO_ROW));
+    EXPECT_FALSE(fGotoMarked);
 }
 
 TEST_F(GotoLine, AWrongNumberKeepsTheDialogTheHexViewTakesOffsets) {

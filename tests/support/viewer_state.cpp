@@ -19,6 +19,7 @@ void ResetSettings() {
     rcGlobal = RecordChoice{};
     usCodePage = 0;
     SetViewMode(VIEW_TEXT);
+    fWrapLines = FALSE;
     fatLoaded = FATTRS{};
     fatChosen = FATTRS{};
     usFontSize = 10;
@@ -52,6 +53,8 @@ void ResetViewerState() {
     SetSearchHighlight("", FALSE, FALSE);
     SetHighlights(nullptr, 0);
     SetMarks(nullptr, 0);
+    fGotoMarked = FALSE;
+    fStatusLine = TRUE;
     ullHitRow = 0;
     ullHitColumn = 0;
 

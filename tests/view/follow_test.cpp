@@ -228,7 +228,7 @@ TEST_F(Follow, ReloadOfAFileThatCannotBeReadSaysSoAndKeepsWhatWasShown) {
     EXPECT_EQ(boxes[0].strText,
               strPath +
                   " cannot be shown.\nIt cannot be read: reading it is not permitted, or it is not "
-                  "a regular file (a FIFO, a socket or a device).");
+                  "a regular file (a socket or a device).");
     EXPECT_EQ(Title(), strTitle);
     EXPECT_EQ(Title().find("no longer on disk"), std::string::npos) << Title();
     EXPECT_TRUE(fFileLoaded);

@@ -410,3 +410,85 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SelectingLongRows,
                                             ::testing::Bool()));
 
 }  // namespace
+
+namespace {
+
+// Select All (Ctrl+A): every row, the last one to its end; Copy takes it
+// whole, and the menu's Copy is on.
+TEST_F(Selecting, SelectAllCopiesTheWholeFile) {
+    TestSeamEnable();
+    Open(kRows);
+    Empty();
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SELECTALL),
+               MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    EXPECT_TRUE(CopyEnabled());
+    const std::string strAll = "row0 abcdef\nrow1 ghijkl\nrow2 mnopqr\nrow3 stuvwx\nrow4";
+    EXPECT_EQ(Clip(CF_PRIMARY), strAll);
+    CtrlC();
+    EXPECT_EQ(Clip(CF_TEXT), strAll);
+    EXPECT_TRUE(TestSeamMessageBoxesShown().empty());
+    // A click afterwards selects afresh, from where it is.
+    Drag(At(2, 1), At(4, 1));
+    CtrlC();
+    EXPECT_EQ(Clip(CF_TEXT), "w1");
+}
+
+// More text than the copy's limit: the rows up to it, and the box says
+// how many were copied.
+TEST_F(Selecting, SelectAllOfAFileBeyondTheLimitCopiesUpToItAndSaysSo) {
+    TestSeamEnable();
+    // Rows of 64 bytes with their line end: the limit holds 1 Mi of them.
+    constexpr ULONG cRows = 1100000;
+    std::string str;
+    str.reserve(static_cast<size_t>(cRows) * 64);
+    char sz[80];
+    for (ULONG i = 0; i < cRows; ++i) {
+        std::snprintf(sz, sizeof sz, "%063lu\n", static_cast<unsigned long>(i));
+        str += sz;
+    }
+    Open(str);
+    str.clear();
+    Command(IDM_SELECTALL);
+    CtrlC();
+    ASSERT_EQ(TestSeamMessageBoxesShown().size(), 1u);
+    EXPECT_EQ(TestSeamMessageBoxesShown().back().strText,
+              "The selection is too large to copy whole: its first 1048576 rows were copied (at "
+              "most 64 MiB of text).");
+    const std::string strClip = Clip(CF_TEXT);
+    EXPECT_EQ(strClip.size(), COPY_LIMIT);
+    EXPECT_EQ(strClip.substr(strClip.size() - 8), "1048575\n");
+}
+
+// A file still being read: Select All reads nothing; Copy waits for the
+// rows (the reader hurried) and copies the file whole.
+TEST_F(Selecting, SelectAllWhileReadingReadsNothingAndCopyWaitsForTheRows) {
+    TestSeamEnable();
+    SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+    std::string str;
+    for (int i = 0; i < 3000; ++i)
+        str += "line " + std::to_string(i) + "\n";
+    ASSERT_TRUE(LoadFile(WriteFile("slow.txt", str).c_str(), NO_ROW));
+    Paint();
+    ASSERT_FALSE(vs.fLoadComplete);
+    ULONGLONG ullRead = 0;
+    QueryRowsRead(&ullRead);
+    Command(IDM_SELECTALL);
+    ULONGLONG ullReadAfter = 0;
+    QueryRowsRead(&ullReadAfter);
+    EXPECT_EQ(ullReadAfter, ullRead);
+    SelPoint spFrom{}, spTo{};
+    ASSERT_TRUE(QuerySelection(&spFrom, &spTo));
+    EXPECT_EQ(spTo.ullRow, vs.ullRows - 1);
+    Empty();
+    const size_t cPointers = TestSeamPointers().size();
+    CtrlC();
+    EXPECT_TRUE(vs.fLoadComplete);
+    str.pop_back();  // the last row has no line end in the copy
+    EXPECT_EQ(Clip(CF_TEXT), str);
+    EXPECT_TRUE(TestSeamMessageBoxesShown().empty());
+    const std::vector<LONG>& vPtr = TestSeamPointers();
+    EXPECT_NE(std::find(vPtr.begin() + cPointers, vPtr.end(), SPTR_WAIT), vPtr.end());
+    EXPECT_EQ(vPtr.back(), SPTR_ARROW);
+}
+
+}  // namespace

@@ -88,6 +88,12 @@ public:
         DosTestHoldReads(CB_HELD, 2 * CB_HELD);
     }
 
+    // The view's bottom row the last row read.
+    void AtTheRowsRead() {
+        ASSERT_TRUE(ShowPlace(vs.ullRows - vs.ulVisibleRows, 0));
+        Paint();
+    }
+
     // The file shown from its top, its reader hung at the held offset.
     void LoadHung() {
         HoldAfresh();
@@ -121,16 +127,18 @@ TEST_F(SlowReads, EveryWaitPaintsAndEscLeavesTheViewWhereItWas) {
         {"Down past the rows read",
          [](SlowReads* p) {
              p->LoadHung();
-             p->VScroll(SB_SLIDERTRACK, 0xFFFF);
+             p->AtTheRowsRead();
              ASSERT_GT(vs.ullTopRow, 0u);
          },
          [](SlowReads* p) { p->Key(VK_DOWN); }},
         {"PgDn past the rows read",
          [](SlowReads* p) {
              p->LoadHung();
-             p->VScroll(SB_SLIDERTRACK, 0xFFFF);
+             p->AtTheRowsRead();
          },
          [](SlowReads* p) { p->Key(VK_PAGEDOWN); }},
+        {"a drag of the slider to the middle", [](SlowReads* p) { p->LoadHung(); },
+         [](SlowReads* p) { p->VScroll(SB_SLIDERTRACK, 0x8000); }},
         {"Go to",
          [](SlowReads* p) {
              p->LoadHung();

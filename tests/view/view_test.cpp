@@ -531,9 +531,8 @@ TEST_F(ViewWindow, ScrollingWhileLoadingTakesInTheRowsReadSoFarAndWaitsForMore) 
 
     Key(VK_PAGEDOWN);
     EXPECT_GT(vs.ullRows, ulFirst);
-    ULONG ulLast = static_cast<USHORT>(vs.ullRows - vs.ulVisibleRows);
-    VScroll(SB_SLIDERTRACK, 65535);
-    EXPECT_EQ(vs.ullTopRow, ulLast);
+    const ULONG ulLast = static_cast<ULONG>(vs.ullRows - vs.ulVisibleRows);
+    ASSERT_TRUE(ShowPlace(ulLast, 0));
     // A page past the rows read waits for them instead of stopping.
     VScroll(SB_PAGEDOWN);
     EXPECT_EQ(vs.ullTopRow, ulLast + vs.ulVisibleRows);
@@ -940,7 +939,7 @@ TEST_F(ViewWindow, CodePageCommandMovesTheCheckAndRefusalsKeepThePage) {
     HPS hps = WinGetPS(hwndClient);
     const USHORT usOwn = static_cast<USHORT>(GpiQueryCp(hps));
     WinReleasePS(hps);
-    for (USHORT usId : {USHORT{IDM_CODEPAGE}, USHORT{IDM_VIEW}, USHORT{1252}}) {
+    for (USHORT usId : {USHORT{IDM_CODEPAGE}, USHORT{IDM_VIEW}, USHORT{1255}}) {
         Command(IDM_CP_037);
         Command(usId);
         EXPECT_EQ(usCodePage, usOwn) << usId;

@@ -19,10 +19,17 @@ struct RawCodePage {
 extern const RawCodePage kRawCodePages[];
 extern const int kRawCodePageCount;
 
-// The published table of a single-byte page, or null.
+// The ISO 8859 and Windows pages by their CCSIDs (819, 912, 915, 923, 1250,
+// 1251, 1252), ASCII-based like the PC pages; their bytes 0x80 to 0x9F
+// that are controls show as a blank.
+extern const RawCodePage kLatinCodePages[];
+extern const int kLatinCodePageCount;
+
+// The published table of a single-byte page (IBM or Latin), or null.
 const RawCodePage* FindRawCodePage(unsigned uCodePage);
 
-// TRUE for the pages text can be drawn in: the sixteen IBM pages and 1208.
+// TRUE for the pages text can be drawn in: the sixteen IBM pages, the
+// Latin pages and 1208.
 bool IsSupportedCodePage(unsigned uCodePage);
 
 // The 256 characters a screen shows for the bytes of a single-byte page:

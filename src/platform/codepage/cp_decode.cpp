@@ -66,6 +66,8 @@ const ByteTable& TableOf(ULONG ulCodePage) {
     std::call_once(once, [] {
         for (int i = 0; i < kv::gpi::kRawCodePageCount; ++i)
             tables[kv::gpi::kRawCodePages[i].uCodePage] = Build(kv::gpi::kRawCodePages[i]);
+        for (int i = 0; i < kv::gpi::kLatinCodePageCount; ++i)
+            tables[kv::gpi::kLatinCodePages[i].uCodePage] = Build(kv::gpi::kLatinCodePages[i]);
     });
     auto it = tables.find(ulCodePage == CP_UTF8 ? 850 : ulCodePage);
     if (it == tables.end())

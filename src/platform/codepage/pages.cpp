@@ -36,8 +36,8 @@ DisplayArray BuildDisplay(const RawCodePage& raw) {
                 ch = kPcControlGlyph[b];
             else if (b == 0x7F)
                 ch = kPcDelGlyph;
-            else if (ch == kSoftHyphen)
-                ch = kShownSoftHyphen;
+            else if (ch == kSoftHyphen || (ch >= 0x80 && ch < 0xA0))
+                ch = ShowControl(ch);  // the C1 controls of the ISO and Windows pages
         } else {
             // EBCDIC control bytes show as the PC glyph of the control code
             // they stand for, so an EBCDIC file looks like its ASCII twin.
@@ -67,6 +67,9 @@ const RawCodePage* FindRawCodePage(unsigned uCodePage) {
     for (int i = 0; i < kRawCodePageCount; ++i)
         if (kRawCodePages[i].uCodePage == uCodePage)
             return &kRawCodePages[i];
+    for (int i = 0; i < kLatinCodePageCount; ++i)
+        if (kLatinCodePages[i].uCodePage == uCodePage)
+            return &kLatinCodePages[i];
     return nullptr;
 }
 
@@ -80,6 +83,8 @@ const char16_t* DisplayTable(unsigned uCodePage) {
     std::call_once(once, [] {
         for (int i = 0; i < kRawCodePageCount; ++i)
             tables[kRawCodePages[i].uCodePage] = BuildDisplay(kRawCodePages[i]);
+        for (int i = 0; i < kLatinCodePageCount; ++i)
+            tables[kLatinCodePages[i].uCodePage] = BuildDisplay(kLatinCodePages[i]);
     });
     if (uCodePage == CP_UTF8)
         uCodePage = 850;

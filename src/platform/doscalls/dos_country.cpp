@@ -132,6 +132,7 @@ APIRET DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcb
         ci.fsDateFmt = 0;
         std::strcpy(ci.szDateSeparator, "/");
         std::strcpy(ci.szTimeSeparator, ":");
+        std::strcpy(ci.szThousandsSeparator, ",");
         ci.fsTimeFmt = 1;
     } else {
         const int iOrder = DateOrder(strDate);
@@ -142,6 +143,10 @@ APIRET DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcb
             !CopySeparator(strDateSep, ci.szDateSeparator, sizeof ci.szDateSeparator) ||
             !CopySeparator(strTimeSep, ci.szTimeSeparator, sizeof ci.szTimeSeparator))
             return ERROR_NLS_NO_CTRY_CODE;
+        // A separator that does not fit leaves the digits ungrouped.
+        if (!CopySeparator(loc.groupSeparator(), ci.szThousandsSeparator,
+                           sizeof ci.szThousandsSeparator))
+            ci.szThousandsSeparator[0] = '\0';
         ci.fsDateFmt = static_cast<ULONG>(iOrder);
         ci.fsTimeFmt = HasAmPm(strTime) ? 0 : 1;
     }

@@ -391,13 +391,15 @@ struct COUNTRYINFO {
     ULONG fsDateFmt;           // 0 month-day-year, 1 day-month-year, 2 year-month-day
     CHAR szDateSeparator[16];  // UTF-8, may be longer than one character
     CHAR szTimeSeparator[16];
-    UCHAR fsTimeFmt;  // 0: 12-hour clock, 1: 24-hour clock
+    UCHAR fsTimeFmt;                // 0: 12-hour clock, 1: 24-hour clock
+    CHAR szThousandsSeparator[16];  // between groups of three digits, UTF-8
 };
 using PCOUNTRYINFO = COUNTRYINFO*;
 
 // The user's date and time conventions (LC_TIME, through the locale data of
 // the toolkit, so no generated C library locales are needed). The C locale:
-// month-day-year with "/" and ":" and the 24-hour clock. Only country 0 and
+// month-day-year with "/" and ":" and the 24-hour clock, digits grouped
+// with ",". Only country 0 and
 // code page 0; a date format the layer cannot read gives
 // ERROR_NLS_NO_CTRY_CODE.
 APIRET DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual);

@@ -364,3 +364,7 @@ void GpiInternalStartFontConfiguration() {
         }
     });
 }
+
+LONG GpiQueryCharCells(ULONG ulChar) {
+    return kv::gpi::IsWideCharacter(static_cast<char32_t>(ulChar)) ? 2 : 1;
+}

@@ -245,3 +245,8 @@ BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint);
 
 // ------------------------------------------------ characters of a code page
 // (platform/codepage/codepage.h: the decoding and case folding the search uses)
+
+// The cells a character (Unicode) takes in a row of a fixed-pitch font: 2
+// for an East Asian wide or full-width one, otherwise 1, as the text
+// output lays it out.
+LONG GpiQueryCharCells(ULONG ulChar);

@@ -347,6 +347,7 @@ using PMENUITEM = MENUITEM*;
 #define FCF_ICON            0x00004000UL
 #define FCF_ACCELTABLE      0x00008000UL
 #define FCF_SYSMODAL        0x00010000UL
+#define FCF_STATUSLINE      0x00020000UL  // a status line below the client (FID_STATUSLINE)
 #define FCF_AUTOICON        0x40000000UL
 
 // Frame styles (low word of a frame's or dialog's style)
@@ -372,6 +373,10 @@ using PMENUITEM = MENUITEM*;
 #define FID_VERTSCROLL 0x8006
 #define FID_HORZSCROLL 0x8007
 #define FID_CLIENT     0x8008
+// One row of text below the client and the horizontal scroll bar: its owner
+// sets it with WinSetWindowText and shows or hides it with WinShowWindow;
+// the client takes the height it leaves.
+#define FID_STATUSLINE 0x8009
 
 // ---------------------------------------------------------------------------
 // Window classes of the layer (compared as strings)
@@ -385,6 +390,7 @@ using PMENUITEM = MENUITEM*;
 #define WC_LISTBOX    ((PCSZ) "#7")
 #define WC_SCROLLBAR  ((PCSZ) "#8")
 #define WC_TITLEBAR   ((PCSZ) "#9")
+#define WC_STATUSLINE ((PCSZ) "#StatusLine")
 
 // ---------------------------------------------------------------------------
 // Positions

@@ -123,6 +123,9 @@ MRESULT EXPENTRY ScrollBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // As a user's action on the bar: the scroll message to its owner.
 void ScrollBarNotify(HWND hwndBar, USHORT usCmd, USHORT usPos);
 
+// The status line (win_status.cpp)
+HWND StatusLineCreate(HWND hwndFrame, ULONG id, QWidget* pParentWidget);
+
 // Frames (win_frame.cpp)
 MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 bool FrameQueryWord(WindowRecord* prec, LONG index, ULONG* pul);

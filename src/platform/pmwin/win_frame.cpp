@@ -401,6 +401,11 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
         if (QWidget* w = WinInternalWidget(h))
             grid->addWidget(w, 1, 0);
     }
+    if (fl & FCF_STATUSLINE) {
+        HWND h = StatusLineCreate(hwndFrame, FID_STATUSLINE, pw);
+        if (QWidget* w = WinInternalWidget(h))
+            grid->addWidget(w, 2, 0, 1, 2);
+    }
     if (fl & FCF_ACCELTABLE)
         rec->pFrame->haccel = WinLoadAccelTable(NULLHANDLE, NULLHANDLE, idResources);
     if (fl & FCF_ICON) {
@@ -598,6 +603,12 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
         if (rec->pMenu && !rec->pMenu->fActionBar && fShow)
             return TRUE;  // pop-up menus show through WinPopupMenu only
         w->setVisible(fShow != FALSE);
+        // A frame control shown or hidden: the client takes the room at
+        // once, and hears of it by WM_SIZE.
+        WindowRecord* recParent = Find(rec->hwndParent);
+        if (recParent && recParent->pFrame && recParent->pWidget && recParent->pWidget->layout() &&
+            Find(hwnd))
+            recParent->pWidget->layout()->activate();
     }
     return TRUE;
 }

@@ -16,14 +16,19 @@ struct CountryCase {
     const char* pszDateSep;
     const char* pszTimeSep;
     UCHAR fsTimeFmt;
+    const char* pszThousandsSep;
 };
 
 TEST(DosQueryCtryInfo, TakesOrderSeparatorsAndClockFromTheLocale) {
     const CountryCase aCases[] = {
-        {"C", 0, "/", ":", 1},       {"en_US", 0, "/", ":", 0}, {"de_DE", 1, ".", ":", 1},
-        {"en_GB", 1, "/", ":", 1},   {"sv_SE", 2, "-", ":", 1}, {"ja_JP", 2, "/", ":", 1},
-        {"ko_KR", 2, ". ", ":", 0},   // "yy. M. d." and "AP h:mm"
-        {"fr_CA", 2, "-", " h ", 1},  // "HH 'h' mm": the quoted letter is text
+        {"C", 0, "/", ":", 1, ","},
+        {"en_US", 0, "/", ":", 0, ","},
+        {"de_DE", 1, ".", ":", 1, "."},
+        {"en_GB", 1, "/", ":", 1, ","},
+        {"sv_SE", 2, "-", ":", 1, "\u00a0"},
+        {"ja_JP", 2, "/", ":", 1, ","},
+        {"ko_KR", 2, ". ", ":", 0, ","},        // "yy. M. d." and "AP h:mm"
+        {"fr_CA", 2, "-", " h ", 1, "\u00a0"},  // "HH 'h' mm": the quoted letter is text
     };
     for (const CountryCase& c : aCases) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.pszLocale)));
@@ -36,6 +41,7 @@ TEST(DosQueryCtryInfo, TakesOrderSeparatorsAndClockFromTheLocale) {
         EXPECT_STREQ(ci.szDateSeparator, c.pszDateSep) << c.pszLocale;
         EXPECT_STREQ(ci.szTimeSeparator, c.pszTimeSep) << c.pszLocale;
         EXPECT_EQ(ci.fsTimeFmt, c.fsTimeFmt) << c.pszLocale;
+        EXPECT_STREQ(ci.szThousandsSeparator, c.pszThousandsSep) << c.pszLocale;
     }
 }
 

@@ -129,7 +129,7 @@ TEST(CodePageTables, ControlBytesShowPcGlyphs) {
         ASSERT_NE(pTable, nullptr);
         EXPECT_EQ(pTable[c.b], c.ch);
     }
-    EXPECT_EQ(DisplayTable(1252), nullptr);
+    EXPECT_EQ(DisplayTable(1255), nullptr);
 }
 
 TEST(CodePageTables, EbcdicTwinShowsLikeAscii) {
@@ -233,7 +233,7 @@ TEST(PresentationSpaceCodePage, OnlyPagesWithATableAreTaken) {
         EXPECT_EQ(GpiQueryCp(hps), cp);
     }
     ASSERT_TRUE(GpiSetCp(hps, 437));
-    for (ULONG cp : {9205u, 0u, 1252u, 1200u, 852u, 65536u + 850u}) {
+    for (ULONG cp : {9205u, 0u, 1255u, 1200u, 852u, 65536u + 850u}) {
         EXPECT_FALSE(GpiSetCp(hps, cp)) << cp;
         EXPECT_EQ(GpiQueryCp(hps), 437u) << "a refusal leaves the old page";
     }
