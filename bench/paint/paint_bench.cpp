@@ -1,7 +1,9 @@
 // Painting the main window against drawing the same strings straight with
 // QPainter::drawText into a widget of the same size: a full repaint of a
 // 1920 by 1080 client in the text view (long rows) and in the hex view, and
-// a one-line scroll. Offscreen; run through run.sh, which prints the ratios.
+// a one-line scroll; the text view's repaint again with eight highlight
+// patterns and the search's target on the screen. Offscreen; run through run.sh, which prints the
+// ratios.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -183,6 +185,36 @@ void BM_View_Repaint_Hex(benchmark::State& state) {
 }
 void BM_Direct_Repaint_Hex(benchmark::State& state) {
     DirectFullRepaint(state, bench.strText, VIEW_HEX);
+}
+
+// The same whole repaint with the highlights a log reader sets: eight
+// patterns of the user (two of them whole-line) and the last search's
+// target, every one of them showing in the rows on the screen.
+void BM_View_Repaint_Highlights8(benchmark::State& state) {
+    static const struct {
+        const char* psz;
+        LONG lColor;
+        BOOL fWholeLine;
+        BOOL fRegExp;
+    } aPatterns[MAX_HIGHLIGHTS] = {
+        {"kivpm", CLR_DARKRED, TRUE, FALSE},  {"0x1f3a", CLR_DARKBLUE, TRUE, FALSE},
+        {"alpha", CLR_RED, FALSE, FALSE},     {"beta", CLR_YELLOW, FALSE, FALSE},
+        {"gamma", CLR_GREEN, FALSE, FALSE},   {"delta", CLR_CYAN, FALSE, FALSE},
+        {"sc[a-z]+l", CLR_PINK, FALSE, TRUE}, {"viewer", CLR_BROWN, FALSE, FALSE},
+    };
+    HighlightPattern a[MAX_HIGHLIGHTS]{};
+    for (int i = 0; i < MAX_HIGHLIGHTS; ++i) {
+        std::snprintf(a[i].szText, sizeof a[i].szText, "%s", aPatterns[i].psz);
+        a[i].lColor = aPatterns[i].lColor;
+        a[i].fWholeLine = aPatterns[i].fWholeLine;
+        a[i].fRegExp = aPatterns[i].fRegExp;
+        a[i].fCaseSensitive = TRUE;
+    }
+    SetHighlights(a, MAX_HIGHLIGHTS);
+    SetSearchHighlight("paint", FALSE, FALSE);
+    OurFullRepaint(state, bench.strText, VIEW_TEXT);
+    SetHighlights(nullptr, 0);
+    SetSearchHighlight("", FALSE, FALSE);
 }
 
 // Line scrolls from row 100, cRun down then cRun up in turn. Rows 100 and
@@ -406,6 +438,7 @@ BENCHMARK(BM_ViewWrap_Repaint_LongLineMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewWrap_Repaint_HugeLineFar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_Repaint_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View_Repaint_Highlights8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_StatusLine_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_View_Repaint_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_Repaint_Hex)->Unit(benchmark::kMillisecond);

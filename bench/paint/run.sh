@@ -41,6 +41,9 @@ for case in ("Repaint_Text", "Repaint_Hex", "ScrollLine_Text", "ScrollRun_Text")
         print(f"{label:<22}{ours:>11.3f} {unit:<2}{peer:>11.3f} {unit:<2}{ours / peer:>8.2f}"
               "  (peer also moves a QScrollBar)")
 ordinary, unit = runs["BM_View_Repaint_Text"]
+hl, _ = runs["BM_View_Repaint_Highlights8"]
+print(f"repaint with 8 highlight patterns and the search's target {hl:9.3f} {unit}  beside an "
+      f"ordinary repaint {ordinary:9.3f} {unit}  ratio {hl / ordinary:6.2f}  (goal <= 1.20)")
 status, _ = runs["BM_View_StatusLine_Text"]
 print(f"status line repaint {status:9.3f} {unit}  beside a client repaint {ordinary:9.3f} {unit}  "
       f"ratio {status / ordinary:6.3f}  (goal <= 0.10)")

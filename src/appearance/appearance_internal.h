@@ -10,3 +10,10 @@ void FontCommand(HWND hwndClient);
 // (colors.cpp, tabs.cpp).
 BOOL ColorCommand(HWND hwndClient);
 BOOL TabsCommand(HWND hwndClient);
+// The Highlights dialog: the user's patterns after OK, the window
+// repainted (highlights_dialog.cpp).
+BOOL HighlightsCommand(HWND hwndClient);
+// The names of the colours the Colors dialog offers, in its order.
+ULONG ColorCount();
+const char* ColorName(ULONG i);
+LONG ColorIndex(ULONG i);

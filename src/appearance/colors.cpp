@@ -27,6 +27,20 @@ const ColorEntry ColorTable[] = {
     {"Palegray", CLR_PALEGRAY},
 };
 
+}  // namespace
+
+ULONG ColorCount() {
+    return sizeof ColorTable / sizeof ColorTable[0];
+}
+const char* ColorName(ULONG i) {
+    return ColorTable[i].pszName;
+}
+LONG ColorIndex(ULONG i) {
+    return ColorTable[i].lIndex;
+}
+
+namespace {
+
 void FillColorLists(HWND hwndDlg) {
     const HWND ahwndList[] = {WinWindowFromID(hwndDlg, LB_FOREGROUND),
                               WinWindowFromID(hwndDlg, LB_BACKGROUND)};

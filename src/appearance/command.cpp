@@ -1,4 +1,5 @@
-// The dispatcher of the appearance commands Font, Colors and Tabs; the code
+// The dispatcher of the appearance commands Font, Colors, Tabs and
+// Highlights; the code
 // page command is codepage.cpp.
 #include "appearance/appearance.h"
 #include "appearance/appearance_internal.h"
@@ -15,6 +16,9 @@ BOOL AppearanceCommand(HWND hwndClient, USHORT usCmd) {
         return TRUE;
     case IDM_TABS:
         TabsCommand(hwndClient);
+        return TRUE;
+    case IDM_HIGHLIGHTS:
+        HighlightsCommand(hwndClient);
         return TRUE;
     default:
         return FALSE;

@@ -239,9 +239,10 @@ MRESULT PaintText(FilterWindow* pfw, HWND hwnd) {
         GpiSetBackColor(hps, fSwap ? lForeColor : lBackColor);
         GpiSetMix(hps, FM_OVERPAINT);
         GpiSetBackMix(hps, BM_LEAVEALONE);
-        // The view's row decorations (highlights, marks) are drawn here
-        // once the view offers them for any window's rows.
-        ulWidth = std::max(ulWidth, DrawShownRow(hps, y, ullRow, pfw->ulHorzOffset, cx));
+        // The main view's highlights and marks, on the rows in their own
+        // colours; a selected row or the hit's keeps its exchanged ones.
+        ulWidth = std::max(
+            ulWidth, DrawShownRow(hps, y, ullRow, pfw->ulHorzOffset, cx, fSwap ? 0 : RowPitch()));
         DrawCursorLine(hps, pfw, i, y, cx);
     });
     RestoreViewFont(hps);

@@ -13,6 +13,7 @@ HistoryEntry* pFileHistory = nullptr;
 namespace {
 
 void FreeEntry(HistoryEntry* pEntry) {
+    std::free(pEntry->pullMarks);
     std::free(pEntry->pszPath);
     std::free(pEntry);
 }
@@ -94,6 +95,24 @@ void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG 
         *pullTopSub = pEntry->ullTopSub;
     pFileHistory = pEntry->pNext;
     FreeEntry(pEntry);
+}
+
+BOOL HistorySetMarks(HistoryEntry* pEntry, const ULONGLONG* pullMarks, ULONG cMarks) {
+    if (!pEntry)
+        return FALSE;
+    std::free(pEntry->pullMarks);
+    pEntry->pullMarks = nullptr;
+    pEntry->cMarks = 0;
+    cMarks = cMarks < HISTORY_MAX_MARKS ? cMarks : HISTORY_MAX_MARKS;
+    if (cMarks == 0 || !pullMarks)
+        return TRUE;
+    auto* pull = static_cast<ULONGLONG*>(std::malloc(cMarks * sizeof(ULONGLONG)));
+    if (!pull)
+        return FALSE;
+    std::memcpy(pull, pullMarks, cMarks * sizeof(ULONGLONG));
+    pEntry->pullMarks = pull;
+    pEntry->cMarks = cMarks;
+    return TRUE;
 }
 
 BOOL HistoryIsEmpty() {

@@ -10,13 +10,15 @@
 // The previous-file list, most recent first.
 // ---------------------------------------------------------------------------
 struct HistoryEntry {
-    PSZ pszPath;          // own heap copy, at most CCHMAXPATH - 1 characters
-    ULONGLONG ullTopRow;  // top row of the view when the file was left
-    ULONG ulHorzOffset;   // horizontal offset in pels
-    LONG lViewMode;       // ViewMode when the file was left
-    ULONG ulRecFormat;    // the record format chosen for it (REC_WORD), 0 for the default
-    ULONG ulCodePage;     // the code page chosen for it, 0 for none
-    ULONGLONG ullTopSub;  // with wrapped lines, where in the top row the window began
+    PSZ pszPath;           // own heap copy, at most CCHMAXPATH - 1 characters
+    ULONGLONG ullTopRow;   // top row of the view when the file was left
+    ULONG ulHorzOffset;    // horizontal offset in pels
+    LONG lViewMode;        // ViewMode when the file was left
+    ULONG ulRecFormat;     // the record format chosen for it (REC_WORD), 0 for the default
+    ULONG ulCodePage;      // the code page chosen for it, 0 for none
+    ULONGLONG ullTopSub;   // with wrapped lines, where in the top row the window began
+    ULONGLONG* pullMarks;  // own heap copy of its marked rows, ascending; null for none
+    ULONG cMarks;
     HistoryEntry* pNext;  // the next older entry, or null
 };
 
@@ -44,6 +46,12 @@ HistoryEntry* HistoryInsertAfter(HistoryEntry* pAfter, PCSZ pszPath, ULONGLONG u
 void HistoryPop(PSZ pszPath, ULONGLONG* pullTopRow, PULONG pulHorzOffset, PLONG plViewMode,
                 PULONG pulRecFormat = nullptr, PULONG pulCodePage = nullptr,
                 ULONGLONG* pullTopSub = nullptr);
+// The most marks an entry keeps.
+#define HISTORY_MAX_MARKS 256
+// Gives pEntry a copy of cMarks marked rows (ascending; at most
+// HISTORY_MAX_MARKS are taken); FALSE, the entry without marks, when
+// memory runs out.
+BOOL HistorySetMarks(HistoryEntry* pEntry, const ULONGLONG* pullMarks, ULONG cMarks);
 BOOL HistoryIsEmpty();
 HistoryEntry* HistoryFront();
 void HistoryDeleteFront();
@@ -61,6 +69,14 @@ void HistoryClear();
 #define PRF_KEY_SETTINGS "Settings"
 #define PRF_KEY_FILELIST "Filelist"
 #define PRF_KEY_WINDOW   "Window"
+// The user's highlight patterns, stored only while there are some: a ULONG
+// count, then for each pattern its colour (LONG), its HLF_* flags (ULONG)
+// and its text, UTF-8 with a terminator. A reader stops at the first
+// pattern that does not fit in the record.
+#define PRF_KEY_HIGHLIGHTS "Highlights"
+#define HLF_WHOLELINE      0x1u
+#define HLF_REGEXP         0x2u
+#define HLF_CASE           0x4u
 
 #define CB_FATTRS             56  // the font attributes kept whole
 #define FATTR_FONTUSE_OUTLINE 0x0004
@@ -115,6 +131,10 @@ struct PlacementRecord {
 //   for a file whose page was chosen.
 //   FLT_TOPSUB: with wrapped lines, where in the top row the window began
 //   (a position of the row as shown) in 8 bytes, written only when not 0.
+//   FLT_MARKS: marked rows, 8 bytes each, little-endian and ascending, at
+//   most FLT_MARKS_PER_FIELD in one field: an entry with more marks has
+//   several such fields, one after the other (HISTORY_MAX_MARKS in all).
+//   Written only for a file with marks.
 // A later field takes the next tag.
 struct FileListEntry {
     ULONG ulNext;  // offset of the following entry in the record; 0 in the last
@@ -132,12 +152,14 @@ static_assert(sizeof(OldSettingsRecord) == 70);
 static_assert(sizeof(PlacementRecord) == 28);
 static_assert(sizeof(FileListEntry) == 16);
 static_assert(sizeof(FileListField) == 2);
-#define FLT_END        0
-#define FLT_TOPROW     1
-#define FLT_RECFM      2
-#define FLT_CODEPAGE   3
-#define FLT_TOPSUB     4
-#define FLT_TOPROW_FAR 0xFFFFFFFFu
+#define FLT_END             0
+#define FLT_TOPROW          1
+#define FLT_RECFM           2
+#define FLT_CODEPAGE        3
+#define FLT_TOPSUB          4
+#define FLT_MARKS           5
+#define FLT_MARKS_PER_FIELD 31
+#define FLT_TOPROW_FAR      0xFFFFFFFFu
 
 // A record format as stored: 0 for the default, else the format + 1 in
 // the low byte, its variant flags in the next and the fixed length in the

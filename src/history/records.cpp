@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -43,12 +44,18 @@ constexpr ULONG kRecFormatField = sizeof(FileListField) + sizeof(ULONG);
 // The wrapped view's place inside the top row, when it is not its start.
 constexpr ULONG kTopSubField = sizeof(FileListField) + sizeof(ULONGLONG);
 
+// The marks' fields: FLT_MARKS_PER_FIELD rows a field.
+std::size_t MarksSize(ULONG cMarks) {
+    const std::size_t cFields = (cMarks + FLT_MARKS_PER_FIELD - 1) / FLT_MARKS_PER_FIELD;
+    return cFields * sizeof(FileListField) + std::size_t{cMarks} * sizeof(ULONGLONG);
+}
+
 ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0,
-                ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0) {
+                ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0, ULONG cMarks = 0) {
     const std::size_t cbTail = (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) +
                                (ulRecFormat != 0 ? kRecFormatField : 0) +
                                (ulCodePage != 0 ? kRecFormatField : 0) +
-                               (ullTopSub != 0 ? kTopSubField : 0);
+                               (ullTopSub != 0 ? kTopSubField : 0) + MarksSize(cMarks);
     return static_cast<ULONG>((kEntryHeader + cchPath + 1 + cbTail + 3) & ~std::size_t{3});
 }
 
@@ -57,7 +64,8 @@ ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0,
 // beginning" as it always did. pbTail to pbEnd is the rest of the entry
 // after the path's terminator.
 ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE* pbEnd,
-                       PULONG pulRecFormat, PULONG pulCodePage, ULONGLONG* pullTopSub) {
+                       PULONG pulRecFormat, PULONG pulCodePage, ULONGLONG* pullTopSub,
+                       std::vector<ULONGLONG>* pvullMarks = nullptr) {
     ULONGLONG ullTopRow = head.ulTopRow == FLT_TOPROW_FAR ? ~0ull : head.ulTopRow;
     *pulRecFormat = 0;
     *pulCodePage = 0;
@@ -78,6 +86,17 @@ ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE
             std::memcpy(pulCodePage, pbTail, sizeof(ULONG));
         if (field.bTag == FLT_TOPSUB && field.cbData == sizeof(ULONGLONG))
             std::memcpy(pullTopSub, pbTail, sizeof(ULONGLONG));
+        if (field.bTag == FLT_MARKS && pvullMarks && field.cbData % sizeof(ULONGLONG) == 0) {
+            // Rows out of order or beyond the bound come from no writer
+            // of ours: they are left out.
+            for (ULONG ib = 0; ib < field.cbData; ib += sizeof(ULONGLONG)) {
+                ULONGLONG ull = 0;
+                std::memcpy(&ull, pbTail + ib, sizeof ull);
+                if (pvullMarks->size() < HISTORY_MAX_MARKS &&
+                    (pvullMarks->empty() || ull > pvullMarks->back()))
+                    pvullMarks->push_back(ull);
+            }
+        }
         pbTail += field.cbData;
     }
     return ullTopRow;
@@ -209,7 +228,7 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
         ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat,
-                                  p->ulCodePage, p->ullTopSub);
+                                  p->ulCodePage, p->ullTopSub, p->cMarks);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -224,7 +243,8 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const HistoryEntry* p = *it;
         std::size_t cch = std::strlen(p->pszPath);
-        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->ulCodePage, p->ullTopSub);
+        ULONG cbEntry =
+            EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->ulCodePage, p->ullTopSub, p->cMarks);
         const bool fFar = NeedsTopRowField(p->ullTopRow);
         FileListEntry head{};
         head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
@@ -257,6 +277,14 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
             const FileListField field{FLT_TOPSUB, sizeof(ULONGLONG)};
             std::memcpy(pbTail, &field, sizeof field);
             std::memcpy(pbTail + sizeof field, &p->ullTopSub, sizeof(ULONGLONG));
+            pbTail += kTopSubField;
+        }
+        for (ULONG i = 0; i < p->cMarks; i += FLT_MARKS_PER_FIELD) {
+            const ULONG c = std::min<ULONG>(p->cMarks - i, FLT_MARKS_PER_FIELD);
+            const FileListField field{FLT_MARKS, static_cast<BYTE>(c * sizeof(ULONGLONG))};
+            std::memcpy(pbTail, &field, sizeof field);
+            std::memcpy(pbTail + sizeof field, p->pullMarks + i, c * sizeof(ULONGLONG));
+            pbTail += sizeof field + c * sizeof(ULONGLONG);
         }
         ulOffset += cbEntry;
     }
@@ -274,6 +302,7 @@ struct StoredEntry {
     ULONG ulRecFormat;
     ULONG ulCodePage;
     ULONGLONG ullTopSub;
+    std::vector<ULONGLONG> vullMarks;
 };
 
 // Calls fn(StoredEntry) for each entry of the record, oldest first.
@@ -302,10 +331,11 @@ void WalkFileList(const BYTE* pbData, ULONG cbData, Fn fn) {
             const BYTE* pbEnd = pbData + ulEnd > pbTail ? pbData + ulEnd : pbTail;
             ULONG ulRecFormat = 0, ulCodePage = 0;
             ULONGLONG ullTopSub = 0;
-            const ULONGLONG ullTopRow =
-                StoredTopRow(head, pbTail, pbEnd, &ulRecFormat, &ulCodePage, &ullTopSub);
+            std::vector<ULONGLONG> vullMarks;
+            const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat, &ulCodePage,
+                                                     &ullTopSub, &vullMarks);
             fn(StoredEntry{pszPath, ullTopRow, head.ulHorzOffset, ValidViewMode(head.lViewMode),
-                           ulRecFormat, ulCodePage, ullTopSub});
+                           ulRecFormat, ulCodePage, ullTopSub, std::move(vullMarks)});
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)
             break;
@@ -321,7 +351,8 @@ bool PathExists(const char* pszPath) {
 // An entry as one string, all its fields in it: two entries are the same
 // entry when their keys are equal.
 std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
-                     ULONG ulRecFormat, ULONG ulCodePage, ULONGLONG ullTopSub) {
+                     ULONG ulRecFormat, ULONG ulCodePage, ULONGLONG ullTopSub,
+                     const ULONGLONG* pullMarks, ULONG cMarks) {
     std::string strKey(pszPath);
     strKey += '\0';
     auto put = [&](const auto& value) {
@@ -333,12 +364,15 @@ std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffse
     put(ulRecFormat);
     put(ulCodePage);
     put(ullTopSub);
+    for (ULONG i = 0; i < cMarks; ++i)
+        put(pullMarks[i]);
     return strKey;
 }
 
 std::string EntryKey(const StoredEntry& e) {
     return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
-                    e.ulCodePage, e.ullTopSub);
+                    e.ulCodePage, e.ullTopSub, e.vullMarks.data(),
+                    static_cast<ULONG>(e.vullMarks.size()));
 }
 
 // The entries this instance knows the stored Filelist to hold: those it
@@ -417,8 +451,10 @@ void TakeInOthersEntries() {
     for (auto it = vNew.rbegin(); it != vNew.rend(); ++it)
         if (HistoryEntry* p =
                 HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow, it->ulHorzOffset,
-                                   it->lViewMode, it->ulRecFormat, it->ulCodePage, it->ullTopSub))
+                                   it->lViewMode, it->ulRecFormat, it->ulCodePage, it->ullTopSub)) {
+            HistorySetMarks(p, it->vullMarks.data(), static_cast<ULONG>(it->vullMarks.size()));
             pLast = p;
+        }
 }
 
 }  // namespace
@@ -428,8 +464,11 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
     WalkFileList(pbData, cbData, [&](const StoredEntry& e) {
         if (PathExists(e.pszPath) &&
             HistoryPush(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
-                        e.ulCodePage, e.ullTopSub))
+                        e.ulCodePage, e.ullTopSub)) {
+            HistorySetMarks(HistoryFront(), e.vullMarks.data(),
+                            static_cast<ULONG>(e.vullMarks.size()));
             ++cPushed;
+        }
     });
     return cPushed;
 }

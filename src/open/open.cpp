@@ -47,9 +47,11 @@ BOOL OpenNamedFifo(HWND hwndClient, PCSZ pszPrevious) {
     const ULONG ulHorzOffset = vs.ulHorzOffset;
     const LONG lMode = QueryViewMode();
     const RecordChoice rcPrevious = rcFile;
+    const std::vector<ULONGLONG> vullMarks = ShownMarks();
     const BOOL fShown = LoadPipe(hwndClient, -1, szFifo);
     if (fShown && *pszPrevious)
-        PushFile(pszPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious));
+        PushFile(pszPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious), 0, 0,
+                 vullMarks);
     SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
@@ -65,17 +67,31 @@ void ReadBringToTop() {
 }
 
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
-              ULONG ulCodePage, ULONGLONG ullTopSub) {
+              ULONG ulCodePage, ULONGLONG ullTopSub, const std::vector<ULONGLONG>& vullMarks) {
     if (NotForHistory(pszName))
         return;
-    HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ulCodePage, ullTopSub);
+    if (HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ulCodePage,
+                         ullTopSub))
+        HistorySetMarks(HistoryFront(), vullMarks.data(), static_cast<ULONG>(vullMarks.size()));
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
 }
 
 void PushShownFile(PCSZ pszName) {
     PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile),
-             usFileCodePage, vs.ullTopSub);
+             usFileCodePage, vs.ullTopSub, ShownMarks());
+}
+
+std::vector<ULONGLONG> ShownMarks() {
+    std::vector<ULONGLONG> v(static_cast<size_t>(QueryMarks(nullptr, 0)));
+    QueryMarks(v.data(), v.size());
+    return v;
+}
+
+std::vector<ULONGLONG> EntryMarks(const HistoryEntry* pe) {
+    if (!pe || !pe->pullMarks)
+        return {};
+    return std::vector<ULONGLONG>(pe->pullMarks, pe->pullMarks + pe->cMarks);
 }
 
 ULONG PackRecordChoice(const RecordChoice& rc) {
@@ -112,6 +128,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     const ULONGLONG ullTopRow = vs.ullTopRow;
     const ULONG ulHorzOffset = vs.ulHorzOffset;
     const LONG lMode = QueryViewMode();
+    const std::vector<ULONGLONG> vullMarks = ShownMarks();
     // A file opened by its name starts in the format for files never seen.
     const RecordChoice rcPrevious = rcFile;
     const USHORT usPagePrevious = usFileCodePage;
@@ -129,7 +146,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
         rcFile = rcPrevious;
         usFileCodePage = usPagePrevious;
         if (fWasLoaded && *szCurrentFile)
-            RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode);
+            RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, 0, vullMarks);
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
         AfterOpen();
         WinInvalidateRect(hwndClient, nullptr, FALSE);
@@ -137,16 +154,18 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     }
     if (*szPrevious)
         PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious),
-                 usPagePrevious);
+                 usPagePrevious, 0, vullMarks);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     return TRUE;
 }
 
 BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
-                 ULONGLONG ullTopSub) {
+                 ULONGLONG ullTopSub, const std::vector<ULONGLONG>& vullMarks) {
     SetPointer(SPTR_WAIT);
     BOOL fLoaded = LoadFile(hwndClient, szCurrentFile, ullTopRow, ulHorzOffset, lMode);
+    if (fLoaded)
+        SetMarks(vullMarks.data(), vullMarks.size());
     SetPointer(SPTR_ARROW);
     // Inside a wrapped line: the paint puts it at the start of its screen row.
     if (fLoaded && fWrapLines && vs.ullTopRow == ullTopRow && ullTopSub != 0) {
@@ -240,11 +259,12 @@ BOOL OpenStartupFile(HWND hwndClient) {
         LONG lMode = QueryViewMode();
         ULONG ulRecFormat = 0, ulCodePage = 0;
         ULONGLONG ullTopSub = 0;
+        const std::vector<ULONGLONG> vullMarks = EntryMarks(HistoryFront());
         HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat, &ulCodePage,
                    &ullTopSub);
         rcFile = UnpackRecordChoice(ulRecFormat);
         usFileCodePage = static_cast<USHORT>(ulCodePage);
-        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub);
+        RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub, vullMarks);
     }
     return fFileLoaded;
 }

@@ -2,6 +2,10 @@
 // file dialog, drops, the previous-file list's dialog and the open sequence.
 #pragma once
 
+#include <vector>
+
+#include "history/history.h"
+
 #include "platform/pmdef.h"
 #include "platform/pmdrag/pmdrag.h"
 #include "state/state.h"
@@ -43,7 +47,12 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
 // Puts pszName on the previous-file list with the given place and mode (or
 // the view's, PushShownFile), and enables Pick and Previous.
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
-              ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0);
+              ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0,
+              const std::vector<ULONGLONG>& vullMarks = {});
+// The marks of the file shown, in order, and those an entry of the list
+// keeps.
+std::vector<ULONGLONG> ShownMarks();
+std::vector<ULONGLONG> EntryMarks(const HistoryEntry* pe);
 void PushShownFile(PCSZ pszName);
 // Appends the wildcard that makes a directory a file-dialog pattern; FALSE
 // (and pszPath unchanged) when the result would not fit CCHMAXPATH.
@@ -55,7 +64,8 @@ MRESULT EXPENTRY ListSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Loads szCurrentFile as a file taken back from the list and puts the view
 // at its saved place and mode, whether or not it loaded. The load's result.
 // ullTopSub: with wrapped lines, where in the top row the window begins.
+// The file then has the marks vullMarks.
 BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode,
-                 ULONGLONG ullTopSub = 0);
+                 ULONGLONG ullTopSub = 0, const std::vector<ULONGLONG>& vullMarks = {});
 
 MRESULT EXPENTRY LreclDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);

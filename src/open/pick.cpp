@@ -45,6 +45,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const ULONG ulRecFormat = pe->ulRecFormat;
     const USHORT usPage = static_cast<USHORT>(pe->ulCodePage);
     const ULONGLONG ullTopSub = pe->ullTopSub;
+    const std::vector<ULONGLONG> vullMarks = EntryMarks(pe);
     APIRET rc = NO_ERROR;
     if (const ULONG ids = OpenProblem(szWanted, FALSE, &rc)) {
         TellOpenProblem(hwndClient, szWanted, ids, rc);
@@ -57,11 +58,12 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const LONG lWasMode = QueryViewMode();
     const RecordChoice rcWas = rcFile;
     const USHORT usPageWas = usFileCodePage;
+    const std::vector<ULONGLONG> vullWasMarks = ShownMarks();
     std::strcpy(szBackupFile, szCurrentFile);
     std::strcpy(szCurrentFile, szWanted);
     rcFile = UnpackRecordChoice(ulRecFormat);
     usFileCodePage = usPage;
-    if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub)) {
+    if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub, vullMarks)) {
         // Refused by the loader after all (memory, or a file changed
         // since): the file shown before is taken back at its place.
         const ULONG ids = OpenProblem(szWanted, TRUE, &rc);
@@ -70,7 +72,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
         rcFile = rcWas;
         usFileCodePage = usPageWas;
         if (fWasLoaded && *szCurrentFile) {
-            RestoreFile(hwndClient, ullWasTop, ulWasHorz, lWasMode);
+            RestoreFile(hwndClient, ullWasTop, ulWasHorz, lWasMode, 0, vullWasMarks);
         } else {
             SetViewMode(lWasMode);
             ShowPlace(ullWasTop, ulWasHorz);
@@ -83,7 +85,8 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     }
     HistoryDeleteFront();
     if (*szBackupFile)
-        PushFile(szBackupFile, ullWasTop, ulWasHorz, lWasMode, PackRecordChoice(rcWas), usPageWas);
+        PushFile(szBackupFile, ullWasTop, ulWasHorz, lWasMode, PackRecordChoice(rcWas), usPageWas,
+                 0, vullWasMarks);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }

@@ -112,6 +112,29 @@ static const DLGITEMRES aTabsItems[] = {
     {WC_BUTTON, "Cancel", DID_CANCEL, 106, 8, 38, 13, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 };
 
+// Highlights: the patterns, and the fields of the one being added.
+#define HL_LABEL SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE
+static const DLGITEMRES aHighlightsItems[] = {
+    {WC_STATIC, "Patterns:", ID_UNNAMED, 8, 150, 120, 8, HL_LABEL},
+    {WC_LISTBOX, "", LB_HLPATTERNS, 8, 96, 264, 52,
+     LS_HORZSCROLL | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_STATIC, "Pattern:", ID_UNNAMED, 8, 84, 40, 8, HL_LABEL},
+    {WC_ENTRYFIELD, "", EF_HLTEXT, 52, 84, 218, 8,
+     ES_LEFT | ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_STATIC, "Colour:", ID_UNNAMED, 8, 72, 40, 8, HL_LABEL},
+    {WC_LISTBOX, "", LB_HLCOLOR, 52, 30, 90, 50, WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "~Whole line", CB_HLWHOLE, 152, 66, 110, 10,
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "Re~gular expression", CB_HLREGEXP, 152, 54, 110, 10,
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
+    {WC_BUTTON, "~Add", PB_HLADD, 152, 34, 48, 13,
+     BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "~Delete", PB_HLDELETE, 214, 34, 48, 13, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    {WC_BUTTON, "OK", DID_OK, 60, 8, 48, 13,
+     BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},
+    {WC_BUTTON, "Cancel", DID_CANCEL, 172, 8, 48, 13, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+};
+
 // Fixed Length.
 static const DLGITEMRES aLreclItems[] = {
     {WC_STATIC, "Record length:", ID_UNNAMED, 8, 32, 64, 8,
@@ -208,6 +231,9 @@ const DLGTEMPLATERES aresDialogs[] = {
      aColorsItems, RES_COUNT(aColorsItems)},
     {IDD_TABS, "Set Tabs", 0, 0, 183, 63, FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS,
      FCF_TITLEBAR | FCF_SYSMENU, aTabsItems, RES_COUNT(aTabsItems)},
+    {IDD_HIGHLIGHTS, "Highlights", 0, 0, 280, 162,
+     FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
+     aHighlightsItems, RES_COUNT(aHighlightsItems)},
     {IDD_LRECL, "Fixed Length", 0, 0, 183, 49,
      FS_DLGBORDER | WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR | FCF_SYSMENU,
      aLreclItems, RES_COUNT(aLreclItems)},

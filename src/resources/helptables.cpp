@@ -17,6 +17,7 @@ static const HELPTABLEITEMRES aHelpTable[] = {
     {5060, 5060, 5060},  // Search Result
     {IDD_FILEINFO, IDD_FILEINFO, IDD_FILEINFO},
     {IDD_GOTO, IDD_GOTO, IDD_GOTO},
+    {IDD_HIGHLIGHTS, IDD_HIGHLIGHTS, IDM_HIGHLIGHTS},
     {IDD_FILTER, IDD_FILTER, IDD_FILTER},
     {ID_FILTERWINDOW, ID_FILTERWINDOW, ID_FILTERWINDOW},
 };
@@ -46,6 +47,10 @@ static const HELPSUBITEMRES aMenuHelp[] = {
     {IDM_FILTER, IDD_FILTER},
     {IDM_EDIT, IDM_EDIT},
     {IDM_COPY, IDM_COPY},
+    {IDM_MARK, IDM_MARK},
+    {IDM_MARKNEXT, IDM_MARKNEXT},
+    {IDM_MARKPREV, IDM_MARKPREV},
+    {IDM_HIGHLIGHTS, IDM_HIGHLIGHTS},
     {IDM_SELECTALL, IDM_SELECTALL},
     {IDM_STATUSLINE, IDM_STATUSLINE},
     {IDM_RECFM, IDM_RECFM},
@@ -101,6 +106,7 @@ const HELPSUBTABLERES aresHelpSubtables[] = {
     {5060, aFoundHelp, RES_COUNT(aFoundHelp)},
     {IDD_FILEINFO, aFileInfoHelp, RES_COUNT(aFileInfoHelp)},
     {IDD_GOTO, aButtonHelp, RES_COUNT(aButtonHelp)},
+    {IDD_HIGHLIGHTS, aButtonHelp, RES_COUNT(aButtonHelp)},
     {IDD_FILTER, aButtonHelp, RES_COUNT(aButtonHelp)},
     {ID_FILTERWINDOW, aFilterWindowHelp, RES_COUNT(aFilterWindowHelp)},
 };

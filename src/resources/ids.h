@@ -51,10 +51,24 @@
 #define IDM_COPY          9401
 #define IDM_SELECTALL     3301
 #define IDM_STATUSLINE    3302  // Options > Status line, a check item
-#define IDM_HELP_USING    30001
-#define IDM_HELP_GENERAL  30002
-#define IDM_HELP_KEYS     30003
-#define IDM_HELP_INDEX    30004
+// Marks and highlights.
+#define IDM_MARK       3600
+#define IDM_MARKNEXT   3601
+#define IDM_MARKPREV   3602
+#define IDM_HIGHLIGHTS 3603
+// The Highlights dialog.
+#define IDD_HIGHLIGHTS   3610
+#define LB_HLPATTERNS    3611
+#define EF_HLTEXT        3612
+#define LB_HLCOLOR       3613
+#define CB_HLWHOLE       3614  // "~Whole line"
+#define CB_HLREGEXP      3615  // "Re~gular expression"
+#define PB_HLADD         3616  // "~Add"
+#define PB_HLDELETE      3617  // "~Delete"
+#define IDM_HELP_USING   30001
+#define IDM_HELP_GENERAL 30002
+#define IDM_HELP_KEYS    30003
+#define IDM_HELP_INDEX   30004
 
 // Code-page items: the id is the code page itself.
 #define IDM_CP_037  37

@@ -19,6 +19,7 @@
         {2, IDM_WRAP, "~Wrap long lines", MIS_TEXT, 0},                                     \
         {1, IDM_FONT, "~Font ...", MIS_TEXT, 0},                                            \
         {1, IDM_COLOR, "~Color ...", MIS_TEXT, 0}, {1, IDM_TABS, "~Tabs ...", MIS_TEXT, 0}, \
+        {1, IDM_HIGHLIGHTS, "~Highlights ...", MIS_TEXT, 0},                                \
         {1, IDM_STATUSLINE, "~Status line", MIS_TEXT, MIA_CHECKED},                         \
         {1, IDM_RECFM, "~Record format", MIS_SUBMENU | MIS_TEXT, 0},                        \
         {2, IDM_RECFM_LINES, "~Line ends", MIS_TEXT, MIA_CHECKED},                          \
@@ -83,6 +84,10 @@ static const MENUITEMRES aMainMenu[] = {
     {1, IDM_FILEINFO, "File ~Info ...", MIS_TEXT, MIA_DISABLED},
     {0, IDM_EDIT, "~Edit", MIS_SUBMENU | MIS_TEXT, 0},
     {1, IDM_COPY, "~Copy\t^C", MIS_TEXT, MIA_DISABLED},
+    {1, 0, nullptr, MIS_SEPARATOR, 0},
+    {1, IDM_MARK, "~Mark line\t^M", MIS_TEXT, 0},
+    {1, IDM_MARKNEXT, "Ne~xt mark\tF2", MIS_TEXT, 0},
+    {1, IDM_MARKPREV, "Previous m~ark\tShift+F2", MIS_TEXT, 0},
     {1, IDM_SELECTALL, "Select ~All\t^A", MIS_TEXT, 0},
     {0, IDM_SEARCHMENU, "~Search", MIS_SUBMENU | MIS_TEXT, 0},
     {1, IDM_SEARCH, "~Search ...", MIS_TEXT, 0},
@@ -108,6 +113,7 @@ static const MENUITEMRES aPopupMenu[] = {
     {0, IDM_FILEINFO, "File ~info ...", MIS_TEXT, MIA_DISABLED},
     {0, 0, nullptr, MIS_SEPARATOR, 0},
     {0, IDM_COPY, "~Copy", MIS_TEXT, MIA_DISABLED},
+    {0, IDM_MARK, "~Mark line", MIS_TEXT, 0},
     {0, IDM_SELECTALL, "Select ~all", MIS_TEXT, 0},
     {0, 0, nullptr, MIS_SEPARATOR, 0},
     {0, IDM_SEARCH, "~Search ...", MIS_TEXT, 0},
@@ -149,6 +155,9 @@ static const ACCEL aMainAccel[] = {
     {AF_CHAR | AF_CONTROL, 'c', IDM_COPY},
     {AF_CHAR | AF_CONTROL, 'a', IDM_SELECTALL},
     {AF_VIRTUALKEY | AF_CONTROL, VK_INSERT, IDM_COPY},
+    {AF_CHAR | AF_CONTROL, 'm', IDM_MARK},
+    {AF_VIRTUALKEY, VK_F2, IDM_MARKNEXT},
+    {AF_VIRTUALKEY | AF_SHIFT, VK_F2, IDM_MARKPREV},
 };
 
 const ACCELTABLERES aresAccelTables[] = {

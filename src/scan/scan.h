@@ -95,3 +95,31 @@ ULONG ScanThreadsRunning();
 // file; 0 keeps the default, one worker scans on the calling thread only
 // (tests, benchmarks).
 void SetScanThreads(ULONG cWorkers, ULONGLONG cbStretch);
+
+// Every occurrence of a scan's target in a row as the view draws it (the
+// formatted row with its tabs expanded, in the job's code page and mode):
+// the painter's highlights. The target is prepared once; FindAll may then
+// be called for each row shown. Matches as the scan's row matcher does
+// (literal with or without case, or the regular expression); the places
+// are byte positions in the row given.
+class ShownRowFinder {
+public:
+    ShownRowFinder();
+    ~ShownRowFinder();
+    ShownRowFinder(const ShownRowFinder&) = delete;
+    ShownRowFinder& operator=(const ShownRowFinder&) = delete;
+    // Takes the job's target, case, mode and code page; FALSE, and nothing
+    // found after it, for an empty target or a pattern that does not
+    // compile.
+    BOOL Prepare(const ScanJob& job);
+    BOOL Ready() const;
+    // Calls pfn(pv, ib, cb) for each occurrence in the cch bytes at pch,
+    // from the left, not overlapping; an empty match of a pattern is passed
+    // over. pfn returns false to stop.
+    using FoundFn = bool (*)(PVOID pv, ULONG ib, ULONG cb);
+    void FindAll(const CHAR* pch, ULONG cch, FoundFn pfn, PVOID pv);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_p;
+};

@@ -71,6 +71,8 @@ BOOL ScanAndShow(HWND hwnd, BOOL fOpposite = FALSE) {
         WinInvalidateRect(hwnd, nullptr, FALSE);
     auto spRun = std::make_shared<SearchRun>();
     spRun->job = MakeScanJob(fOpposite);
+    // Every occurrence of the target on screen is highlighted from now on.
+    SetSearchHighlight(srq.szText, srq.fRegExp, srq.fCaseSensitive);
     const ULONG ulResult =
         WinDlgBox(HWND_DESKTOP, hwnd, SrchingDlgProc, NULLHANDLE, IDD_SEARCHING, spRun.get());
     // However the dialog ended, its scan is over for the window.

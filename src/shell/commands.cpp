@@ -84,13 +84,14 @@ MRESULT ShellCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case IDM_FONT:
     case IDM_COLOR:
     case IDM_TABS:
+    case IDM_HIGHLIGHTS:
         AppearanceCommand(hwnd, usCmd);
         return 0;
 
     default:
         break;
     }
-    if (FileInfoCommand(hwnd, usCmd))
+    if (FileInfoCommand(hwnd, usCmd) || MarkCommand(hwnd, usCmd))
         return 0;
     if (StatusLineCommand(usCmd) || ViewCommand(hwnd, usCmd) || PickCommand(hwnd, usCmd) ||
         OpenCommand(hwnd, usCmd) || RecordFormatCommand(hwnd, usCmd))
@@ -151,6 +152,9 @@ MRESULT ShellContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         x = SHORT1FROMMP(mp1);
         y = SHORT2FROMMP(mp1);
     }
+    // "~Mark line" takes the row under the pointer, from the keyboard the
+    // top row.
+    NoteMenuRow(LONGFROMMP(mp2) == 0, y);
 
     // Pick and Previous are only ever enabled here: the copy's "~Pick ..."
     // is enabled in its resource, its "Pre~vious" disabled.

@@ -88,6 +88,8 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     ApplyEncodingChoice();
     vs.fBreakTold = FALSE;
     SetDocInputGrows(IsPipePath(pszName));
+    // The marks were the file's left; the open hands over the new one's.
+    SetMarks(nullptr, 0);
     if (OpenDocument(pszName, BudgetFor(ullTopRow), &ullReady) != 0) {
         // The engine keeps the previous document when a file cannot be
         // opened, but the view has let it go: its rows are not read again.

@@ -71,14 +71,19 @@ void WaitForRows(SHORT cyClient, SHORT cyPitch) {
 
 // Draws a row longer than CCH_WHOLE_ROW from the part of it around the
 // window.
-void DrawLongRow(HPS hps, LONG y, ULONGLONG ullRow, const LongRowPitch& lrp, LONG cxMargin) {
+void DrawLongRow(HPS hps, LONG y, LONG h, ULONGLONG ullRow, const LongRowPitch& lrp, LONG cxMargin,
+                 BOOL fDecorate) {
     ShownPart part{};
     long long llX0 = 0;
     if (!FetchWindowPart(ullRow, lrp, &part, &llX0))
         return;
     const LONG cxClient = std::max<LONG>(vs.cxClient, 0);
-    DrawRow(hps, y, part.pch, part.cch, static_cast<ULONG>(vs.ulHorzOffset - llX0), cxClient,
-            cxMargin, part.ichText);
+    const ULONG ulOffset = static_cast<ULONG>(vs.ulHorzOffset - llX0);
+    if (fDecorate)
+        DrawDecoratedRow(hps, ullRow, part.pch, part.cch, part.ichText, 0, ulOffset, y, h, cxClient,
+                         cxMargin);
+    else
+        DrawRow(hps, y, part.pch, part.cch, ulOffset, cxClient, cxMargin, part.ichText);
 }
 
 }  // namespace
@@ -122,17 +127,24 @@ BOOL PaintRows(HPS hps, SHORT cyClient, const RECTL* prclUpdate, ULONGLONG ullRo
         y += h;
     }
 
+    // The rows of the window get their highlights and marks; the hit's
+    // row drawn again in exchanged colours keeps to them.
+    const BOOL fDecorate = prclUpdate != nullptr;
     for (long long r = llFirst; r < llEnd; ++r) {
         // The baseline lies on the lower edge of the row's cell.
         y -= h;
         ULONG cch = 0, cchWhole = 0;
-        if (!FetchExpandedRow(static_cast<ULONGLONG>(r), &cch, &cchWhole)) {
-            DrawLongRow(hps, y, static_cast<ULONGLONG>(r), lrp, std::max<LONG>(cxMaxChar, 1));
+        const ULONGLONG ullRowNow = static_cast<ULONGLONG>(r);
+        if (!FetchExpandedRow(ullRowNow, &cch, &cchWhole)) {
+            DrawLongRow(hps, y, h, ullRowNow, lrp, std::max<LONG>(cxMaxChar, 1), fDecorate);
             continue;
         }
         if (cchWhole > vs.ulWidth)
             vs.ulWidth = cchWhole;
-        if (cch > 0)
+        if (fDecorate)
+            DrawDecoratedRow(hps, ullRowNow, RowBuffer(), cch, -1, 0, vs.ulHorzOffset, y, h,
+                             vs.cxClient, std::max<LONG>(cxMaxChar, 1));
+        else if (cch > 0)
             DrawRow(hps, y, RowBuffer(), cch, vs.ulHorzOffset, vs.cxClient,
                     std::max<LONG>(cxMaxChar, 1));
     }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/pmgpi/pmgpi.h"
+#include "platform/pmwin/pmwin.h"
 #include "platform/utf8cut.h"
 #include "state/state.h"
 
@@ -210,7 +211,7 @@ void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG c
                     GpiSetMix(hps, FM_OVERPAINT);
                     return;
                 }
-                if (llX + ptl.x + cxMargin <= 0) {
+                if (llX + ptl.x + cxMargin <= xLeft) {
                     llX += ptl.x;
                     ich += static_cast<ULONG>(cchPiece);
                     continue;
@@ -334,6 +335,53 @@ void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, UL
             ich += static_cast<ULONG>(cchPiece);
         }
     }
+}
+
+void DrawRowSpans(HPS hps, LONG y, LONG cyRow, const CHAR* pch, ULONG cch, ULONG ulOffset,
+                  LONG ichText, LONG xLeft, LONG cxRight, LONG cxMargin, const ColorSpan* aSpans,
+                  ULONG cSpans) {
+    // The spans' edges measured in one pass (measuring lays no glyphs
+    // out), their backgrounds filled, then the row drawn over them once.
+    TextRun aRuns[MAX_RUNS];
+    const int cRuns = RowRuns(pch, cch, ichText, aRuns);
+    POINTL ptl = {xLeft - static_cast<LONG>(std::min<ULONG>(ulOffset, 0x7FFFFFFF)), y};
+    GpiMove(hps, &ptl);
+    GpiSetMix(hps, FM_LEAVEALONE);
+    ULONG ich = 0, iEdge = 0;
+    LONG xFrom = ptl.x;
+    const ULONG cEdges = 2 * cSpans;
+    auto edge = [&](ULONG i) { return i % 2 ? aSpans[i / 2].ichTo : aSpans[i / 2].ichFrom; };
+    for (int iRun = 0; iRun < cRuns && iEdge < cEdges; ++iRun) {
+        const ULONG ichEnd = aRuns[iRun].ichEnd;
+        const USHORT usCp = aRuns[iRun].usCp;
+        if (static_cast<USHORT>(GpiQueryCp(hps)) != usCp)
+            GpiSetCp(hps, usCp);
+        while (iEdge < cEdges) {
+            const ULONG ichEdge = std::min(edge(iEdge), cch);
+            if (ich < ichEdge && ich < ichEnd) {
+                const LONG cchPiece = PieceLength(pch, ich, std::min(ichEdge, ichEnd), usCp);
+                if (GpiCharString(hps, cchPiece, pch + ich) == GPI_ERROR)
+                    break;
+                ich += static_cast<ULONG>(cchPiece);
+                continue;
+            }
+            if (ich < ichEdge)
+                break;  // on in the next run
+            GpiQueryCurrentPosition(hps, &ptl);
+            if (iEdge % 2 == 0) {
+                xFrom = ptl.x;
+            } else if (ptl.x > xLeft) {
+                RECTL rcl = {std::max(xFrom, xLeft), y, std::min(ptl.x, cxRight), y + cyRow};
+                if (rcl.xLeft < rcl.xRight)
+                    WinFillRect(hps, &rcl, aSpans[iEdge / 2].lBack);
+            }
+            ++iEdge;
+            if (ptl.x > cxRight)
+                iEdge = cEdges;
+        }
+    }
+    GpiSetMix(hps, FM_OVERPAINT);
+    DrawRow(hps, y, pch, cch, ulOffset, cxRight, cxMargin, ichText, xLeft);
 }
 
 void DrawShownText(HPS hps, LONG x, LONG y, PCCH pch, ULONG cch, LONG ichText, LONG cxMargin) {

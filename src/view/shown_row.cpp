@@ -28,11 +28,15 @@ ULONG ShownDocumentSerial() {
     return ulDocumentSerial;
 }
 
-ULONG DrawShownRow(HPS hps, LONG y, ULONGLONG ullRow, ULONG ulHorzOffset, LONG cxClient) {
+ULONG DrawShownRow(HPS hps, LONG y, ULONGLONG ullRow, ULONG ulHorzOffset, LONG cxClient,
+                   LONG cyDecorate) {
     const LONG cxMargin = std::max<LONG>(vs.cxMaxChar, 1);
     ULONG cch = 0, cchWhole = 0;
     if (FetchExpandedRow(ullRow, &cch, &cchWhole)) {
-        if (cch > 0)
+        if (cyDecorate > 0)
+            DrawDecoratedRow(hps, ullRow, RowBuffer(), cch, -1, 0, ulHorzOffset, y, cyDecorate,
+                             cxClient, cxMargin);
+        else if (cch > 0)
             DrawRow(hps, y, RowBuffer(), cch, ulHorzOffset, cxClient, cxMargin);
         return cchWhole;
     }
@@ -47,8 +51,12 @@ ULONG DrawShownRow(HPS hps, LONG y, ULONGLONG ullRow, ULONG ulHorzOffset, LONG c
     if (!FetchShownPart(ullRow, ichFrom, cchWant, &part) || part.cch == 0)
         return 0;
     const ULONG ulX0 = part.ichFirst * static_cast<ULONG>(cxPitch);
-    DrawRow(hps, y, part.pch, part.cch, ulHorzOffset > ulX0 ? ulHorzOffset - ulX0 : 0, cxClient,
-            cxMargin, part.ichText);
+    const ULONG ulOffset = ulHorzOffset > ulX0 ? ulHorzOffset - ulX0 : 0;
+    if (cyDecorate > 0)
+        DrawDecoratedRow(hps, ullRow, part.pch, part.cch, part.ichText, 0, ulOffset, y, cyDecorate,
+                         cxClient, cxMargin);
+    else
+        DrawRow(hps, y, part.pch, part.cch, ulOffset, cxClient, cxMargin, part.ichText);
     return part.cchRow;
 }
 

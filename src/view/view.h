@@ -190,8 +190,11 @@ BOOL ViewFollowing();
 // windows (the filter's list; shown_row.cpp). hps has the view's font
 // selected (SelectViewFont) and its colours set; the row's baseline is at
 // y, its left edge ulHorzOffset pels left of the window, cxClient pels
-// wide. The row's length in characters, as far as it was fetched.
-ULONG DrawShownRow(HPS hps, LONG y, ULONGLONG ullRow, ULONG ulHorzOffset, LONG cxClient);
+// wide. With cyDecorate (the cell's height from y up) not 0 the row gets
+// the main view's highlights and mark (DrawDecoratedRow). The row's length
+// in characters, as far as it was fetched.
+ULONG DrawShownRow(HPS hps, LONG y, ULONGLONG ullRow, ULONG ulHorzOffset, LONG cxClient,
+                   LONG cyDecorate = 0);
 // The row's text as shown (tabs expanded), in UTF-8, at most about cbLimit
 // bytes.
 std::string ShownRowText(ULONGLONG ullRow, ULONG cbLimit);
@@ -209,3 +212,72 @@ MRESULT ViewTimer(HWND hwnd, MPARAM mp1, MPARAM mp2);
 // The view-mode commands IDM_VIEW_TEXT to IDM_VIEW_HEX; TRUE when usCmd is
 // one of them.
 BOOL ViewCommand(HWND hwnd, USHORT usCmd);
+
+// ------------------------------------------------- highlights and marks
+// Every occurrence of the last search's target in the rows drawn is
+// highlighted (highlight.cpp); the search sets the target after each
+// search it ran. A new target replaces the old one; an empty one ends
+// the highlighting.
+void SetSearchHighlight(PCSZ pszTarget, BOOL fRegExp, BOOL fCaseSensitive);
+
+// The user's highlight patterns: at most MAX_HIGHLIGHTS, each a text (a
+// literal, or a regular expression), its colour (a CLR_* index) and
+// whether it colours the whole line or only the match. Kept by the
+// settings (appearance/ reads and writes them).
+#define MAX_HIGHLIGHTS   8
+#define CCHHIGHLIGHTTEXT 256
+struct HighlightPattern {
+    CHAR szText[CCHHIGHLIGHTTEXT];  // UTF-8; empty: no pattern
+    LONG lColor;
+    BOOL fWholeLine;
+    BOOL fRegExp;
+    BOOL fCaseSensitive;
+};
+// The patterns in force (the empty ones left out) into aPatterns (null:
+// only counted); their number.
+ULONG QueryHighlights(HighlightPattern* aPatterns);
+// Takes c patterns (at most MAX_HIGHLIGHTS; empty texts are left out).
+// The caller repaints.
+void SetHighlights(const HighlightPattern* aPatterns, ULONG c);
+
+// One document row drawn with its decorations, for the painter of any
+// window that shows document rows (the main view's and the filter
+// windows'): the user's whole-line colours behind it, every occurrence of
+// the last search's target and of the user's "match only" patterns in
+// their colours, and the row's mark. ullRow: the document row (the
+// current mode's); pch, cch: its characters as drawn (a whole row from
+// FetchExpandedRow, or the part FetchShownPart or FetchWindowPart gave,
+// ichText as for DrawRow); the row's first character is drawn ulOffset
+// pels left of xLeft, on baseline y, in a cell cyRow high from y up; the
+// row's text area ends at cxRight, cxMargin beyond it a glyph may still
+// reach in. hps has the view's font selected, its colours the row's own
+// and its mixes those for text (FM_OVERPAINT, BM_LEAVEALONE); they are as
+// they were afterwards. Only the rows drawn are matched. The caller draws
+// the current search hit over it as before.
+void DrawDecoratedRow(HPS hps, ULONGLONG ullRow, const CHAR* pch, ULONG cch, LONG ichText,
+                      LONG xLeft, ULONG ulOffset, LONG y, LONG cyRow, LONG cxRight, LONG cxMargin);
+
+// Marks (marks.cpp): rows of the text views the user marked, at most
+// MAX_MARKS for the file shown, drawn as a bar of CLR_MARK at the row's
+// left edge. A new file starts without marks; the history keeps them
+// with its place (the open and the save hand them over).
+#define MAX_MARKS 256
+#define CLR_MARK  CLR_CYAN
+// Marks row ullRow, or takes its mark away; FALSE (nothing changed) for
+// a row past the end, in the hex view, or a new mark beyond MAX_MARKS.
+BOOL ToggleMark(ULONGLONG ullRow);
+BOOL IsRowMarked(ULONGLONG ullRow);
+// The marks in ascending order: at most cMax rows into pullRows (null:
+// none); the number of marks. For the filter window's "marks and
+// matches" and the history.
+ULONGLONG QueryMarks(ULONGLONG* pullRows, ULONGLONG cMax);
+// The marks of the file shown, replaced by c rows (any order; duplicates
+// and those beyond MAX_MARKS dropped).
+void SetMarks(const ULONGLONG* pullRows, ULONGLONG c);
+// The mark commands (IDM_MARK, IDM_MARKNEXT, IDM_MARKPREV); TRUE when
+// usCmd is one of them. IDM_MARK marks the row the pop-up menu was opened
+// on (NoteMenuRow), else the top row.
+BOOL MarkCommand(HWND hwnd, USHORT usCmd);
+// The pop-up menu is opened at y pels from the client's bottom (fMouse),
+// or from the keyboard: the row its "~Mark line" takes.
+void NoteMenuRow(BOOL fMouse, LONG y);

@@ -173,7 +173,8 @@ BOOL FetchWindowPart(ULONGLONG ullRow, const LongRowPitch& lrp, ShownPart* pPart
 // window, in runs of their code pages and in pieces; what lies left of the
 // window is only measured, what lies right of it (beyond cxMargin) not
 // drawn. ichText: where the file's text starts in pch, -1: look. xLeft:
-// where in the window the row's left edge is before the shift.
+// where in the window the row's left edge is before the shift (0 in the
+// main view, the text area's start in a filter window).
 void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG cxClient,
              LONG cxMargin, LONG ichText = -1, LONG xLeft = 0);
 // The part of a row from ichFrom to ichTo (byte positions at characters)
@@ -181,6 +182,20 @@ void DrawRow(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, LONG c
 // measured. xLeft as for DrawRow.
 void DrawRowPart(HPS hps, LONG y, const CHAR* pch, ULONG cch, ULONG ulOffset, ULONG ichFrom,
                  ULONG ichTo, LONG ichText, LONG xLeft = 0);
+
+// A stretch of a row drawn on a background of its own: the bytes ichFrom
+// to ichTo (at characters) on lBack.
+struct ColorSpan {
+    ULONG ichFrom;
+    ULONG ichTo;
+    LONG lBack;
+};
+// Draws a row as DrawRow does, from xLeft, over the backgrounds of the
+// cSpans spans (in order, not overlapping) in a cell cyRow high from y up:
+// the edges are measured in one pass, the text is drawn once.
+void DrawRowSpans(HPS hps, LONG y, LONG cyRow, const CHAR* pch, ULONG cch, ULONG ulOffset,
+                  LONG ichText, LONG xLeft, LONG cxRight, LONG cxMargin, const ColorSpan* aSpans,
+                  ULONG cSpans);
 
 // Another document is shown: ShownDocumentSerial counts on (shown_row.cpp).
 void NoteNewDocument();

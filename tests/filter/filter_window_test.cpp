@@ -4,12 +4,14 @@
 #include "filter_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmwin/win_for_platform.h"
 
 namespace {
@@ -314,6 +316,66 @@ TEST_F(FilterWindowTest, RowsAreDrawnAsTheMainViewDrawsThem) {
         }
     EXPECT_GT(cInk, 0);
     EXPECT_EQ(cDiffer, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of colour rgb (the window's colour index's) in the middle line of
+// entry iEntry of a grabbed filter text window, and the rightmost of them.
+int CountIn(const QImage& img, int iEntry, QRgb rgb, int* pxLast = nullptr) {
+    const int y = iEntry * vs.cyRow + vs.cyRow / 2;
+    int c = 0;
+    for (int x = 0; x < img.width(); ++x)
+        if ((img.pixel(x, y) & 0xFFFFFF) == rgb) {
+            ++c;
+            if (pxLast)
+                *pxLast = x;
+        }
+    return c;
+}
+
+TEST_F(FilterWindowTest, RowsGetTheMainViewsHighlightsAndMarks) {
+    // A whole-line pattern, a match-only one and a mark: the filter's rows
+    // show them as the main view does; a row with none of them, none.
+    std::string s;
+    for (int i = 0; i < 40; ++i)
+        s += (i == 3   ? "k ERROR disk"
+              : i == 7 ? "k WARN slow"
+              : i == 9 ? "k fine"
+                       : "other") +
+             std::string("\n");
+    StartOn(WriteFile(s));
+    HighlightPattern a[2]{};
+    std::strcpy(a[0].szText, "ERROR");
+    a[0].lColor = CLR_RED;
+    a[0].fWholeLine = TRUE;
+    std::strcpy(a[1].szText, "WARN");
+    a[1].lColor = CLR_YELLOW;
+    SetHighlights(a, 2);
+    ASSERT_TRUE(ToggleMark(9));
+    FilterWindow* pfw = FilterBy({"k"});
+    ASSERT_NE(pfw, nullptr);
+    ASSERT_EQ(pfw->list.Count(), 3u);
+    WinSetWindowPos(pfw->hwndFrame, NULLHANDLE, 30, 30, 600, 300, SWP_MOVE | SWP_SIZE);
+    pfw->iCursor = 2;  // the first entries in their own colours
+    WinInvalidateRect(WinWindowFromID(pfw->hwndClient, 1), nullptr, FALSE);
+    const QImage img = Grab(WinWindowFromID(pfw->hwndClient, 1));
+    const QRgb rgbRed = GpiInternalColor(CLR_RED).rgb() & 0xFFFFFF;
+    const QRgb rgbYellow = GpiInternalColor(CLR_YELLOW).rgb() & 0xFFFFFF;
+    const QRgb rgbMark = GpiInternalColor(CLR_MARK).rgb() & 0xFFFFFF;
+    int xLast = 0;
+    EXPECT_GT(CountIn(img, 0, rgbRed, &xLast), 0);
+    EXPECT_GE(xLast, img.width() - 3);  // the whole line
+    const int cYellow = CountIn(img, 1, rgbYellow, &xLast);
+    EXPECT_GT(cYellow, 0);
+    EXPECT_LT(xLast, img.width() / 2);  // under the word only
+    EXPECT_EQ(CountIn(img, 1, rgbRed), 0);
+    EXPECT_GT(CountIn(img, 2, rgbMark), 0);
+    EXPECT_EQ(CountIn(img, 1, rgbMark), 0);
+    SetHighlights(nullptr, 0);
+    SetMarks(nullptr, 0);
 }
 
 }  // namespace

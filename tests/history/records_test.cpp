@@ -133,29 +133,42 @@ TEST_F(RecordsTest, VanishedPathsAreDropped) {
 
 // Every tail field an entry may carry comes back from the stored list with
 // its own tag, alone and beside the others: the record format, a far top
-// row, the file's code page and the place inside a wrapped top row.
+// row, the file's code page, the place inside a wrapped top row and the
+// marks (more than one field's worth in "all").
 TEST_F(RecordsTest, TailFieldsComeBackEachByItsOwnTag) {
     struct Case {
         const char* name;
         ULONGLONG ullTop;
         ULONG ulRecFormat, ulCodePage;
         ULONGLONG ullTopSub;
+        std::vector<ULONGLONG> vullMarks;
     };
+    std::vector<ULONGLONG> vullMany;
+    for (ULONGLONG i = 0; i < FLT_MARKS_PER_FIELD + 9; ++i)
+        vullMany.push_back(i * 3 + 1);
     const Case aCases[] = {
-        {"page", 7, 0, 1252, 0},
-        {"sub", 7, 0, 0, 0x123456789ull},
-        {"page_and_sub", 7, 0, 1202, 40},
-        {"all", 0x1'0000'0005ull, REC_WORD(2, 0, 80), 37, 99},
+        {"page", 7, 0, 1252, 0, {}},
+        {"sub", 7, 0, 0, 0x123456789ull, {}},
+        {"page_and_sub", 7, 0, 1202, 40, {}},
+        {"marks", 7, 0, 0, 0, {2, 9, 0x1'0000'0000ull}},
+        {"all", 0x1'0000'0005ull, REC_WORD(2, 0, 80), 37, 99, vullMany},
     };
     for (const Case& c : aCases)
         Touch(c.name);
-    for (const Case& c : aCases)
+    for (const Case& c : aCases) {
         ASSERT_TRUE(HistoryPush(c.name, c.ullTop, 0, 0, c.ulRecFormat, c.ulCodePage, c.ullTopSub));
+        ASSERT_TRUE(HistorySetMarks(HistoryFront(), c.vullMarks.data(),
+                                    static_cast<ULONG>(c.vullMarks.size())));
+    }
     const ULONG cb = WriteFileList();
     ASSERT_GT(cb, 0u);
     HistoryClear();
-    ASSERT_EQ(ReadFileList(cb), 4u);
+    ASSERT_EQ(ReadFileList(cb), std::size(aCases));
     for (auto it = std::rbegin(aCases); it != std::rend(aCases); ++it) {
+        const HistoryEntry* pe = HistoryFront();
+        ASSERT_NE(pe, nullptr);
+        EXPECT_EQ(std::vector<ULONGLONG>(pe->pullMarks, pe->pullMarks + pe->cMarks), it->vullMarks)
+            << it->name;
         char sz[CCHMAXPATH] = "";
         ULONGLONG ullTop = 0, ullTopSub = 0;
         ULONG ulHorz = 0, ulRecFormat = 0, ulCodePage = 0;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/doscalls/doscalls.h"
+#include "platform/pmgpi/gpi_for_platform.h"
 #include "platform/pmwin/win_for_platform.h"
 
 #include <QGuiApplication>
@@ -287,7 +288,9 @@ TEST_F(SearchWindow, HitIsCentredMarkedAndShownFromOne) {
 
 // What the screen shows of the client now (not a fresh paint): the share
 // of the hit row's text cells drawn in the window's own background.
-static double HitRowBackShare(ULONGLONG ullRow = ullHitRow) {
+// The share of the row's (the hit row's) first six cells in colour
+// *prgb; null: the colour of the row's right end (the window's background).
+static double HitRowShare(const QRgb* prgb, ULONGLONG ullRow = ullHitRow) {
     WinUpdateWindow(hwndClient);
     QWidget* pw = WinInternalWidget(hwndClient);
     QWidget* pTop = pw->window();
@@ -302,12 +305,16 @@ static double HitRowBackShare(ULONGLONG ullRow = ullHitRow) {
                            .toImage()
                            .convertToFormat(QImage::Format_RGB32);
     const int iRow = static_cast<int>(ullRow - vs.ullTopRow);
-    const QRgb rgbBack = img.pixel(img.width() - 2, iRow * vs.cyRow + vs.cyRow / 2);
+    const QRgb rgbBack = prgb ? *prgb : img.pixel(img.width() - 2, iRow * vs.cyRow + vs.cyRow / 2);
     int cAll = 0, cBack = 0;
     for (int y = iRow * vs.cyRow + vs.cyRow / 4; y < iRow * vs.cyRow + 3 * vs.cyRow / 4; ++y)
         for (int x = 0; x < 6 * vs.cxAveChar; ++x, ++cAll)
-            cBack += img.pixel(x, y) == rgbBack;
+            cBack += (img.pixel(x, y) | 0xFF000000u) == (rgbBack | 0xFF000000u);
     return cAll ? double(cBack) / cAll : 0.0;
+}
+
+static double HitRowBackShare(ULONGLONG ullRow = ullHitRow) {
+    return HitRowShare(nullptr, ullRow);
 }
 
 TEST_F(SearchWindow, AHitPastFourGiBInOneRowIsShownAtItsColumn) {
@@ -345,13 +352,17 @@ TEST_F(SearchWindow, NotFoundRepaintsTheRowWhoseMarkWent) {
     Command(IDM_SEARCH);
     ASSERT_TRUE(fHitMarked);
     EXPECT_LT(HitRowBackShare(), 0.2);  // exchanged colours on the screen
+    const QRgb rgbExchanged = GpiInternalColor(lForeColor).rgb();
+    EXPECT_GT(HitRowShare(&rgbExchanged), 0.5);
 
     // Again past the only hit: the box, and the row is drawn plain again.
     AnswerProgress();
     F8();
     ASSERT_TRUE(NotFoundShown());
     ASSERT_FALSE(fHitMarked);
-    EXPECT_GT(HitRowBackShare(), 0.3);
+    // The row's cells no longer in the exchanged colours (the target's
+    // occurrences there are highlighted as every hit on screen is).
+    EXPECT_LT(HitRowShare(&rgbExchanged), 0.3);
 }
 
 TEST_F(SearchWindow, StartRowIsTheTopRowWithoutFromTop) {

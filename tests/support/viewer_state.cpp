@@ -50,6 +50,9 @@ void ResetViewerState() {
     ResetSettings();
 
     fHitMarked = FALSE;
+    SetSearchHighlight("", FALSE, FALSE);
+    SetHighlights(nullptr, 0);
+    SetMarks(nullptr, 0);
     fGotoMarked = FALSE;
     fStatusLine = TRUE;
     ullHitRow = 0;

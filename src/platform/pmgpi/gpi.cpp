@@ -614,6 +614,11 @@ LONG GpiQueryColor(HPS hps) {
     return p ? p->lColor : GPI_ERROR;
 }
 
+LONG GpiQueryBackColor(HPS hps) {
+    PresentationSpace* p = FromHps(hps);
+    return p ? p->lBackColor : GPI_ERROR;
+}
+
 BOOL GpiSetBackColor(HPS hps, LONG lColor) {
     PresentationSpace* p = FromHps(hps);
     if (!p || !ValidColor(lColor))

@@ -228,6 +228,7 @@ BOOL GpiSetCp(HPS hps, ULONG ulCodePage);
 BOOL GpiSetColor(HPS hps, LONG lColor);
 LONG GpiQueryColor(HPS hps);
 BOOL GpiSetBackColor(HPS hps, LONG lColor);
+LONG GpiQueryBackColor(HPS hps);
 BOOL GpiSetMix(HPS hps, LONG lMixMode);
 BOOL GpiSetBackMix(HPS hps, LONG lMixMode);
 

@@ -144,6 +144,8 @@ KeyInfo QtKey(USHORT vk) {
         return {Qt::Key_PageDown, ""};
     case VK_F1:
         return {Qt::Key_F1, ""};
+    case VK_F2:
+        return {Qt::Key_F2, ""};
     default:
         return {0, ""};
     }
@@ -499,6 +501,35 @@ BOOL TestSeamKey(HWND hwnd, USHORT vk) {
         return TRUE;
     }
     SendKey(pTarget, k.key, QString::fromLatin1(k.pszText));
+    return TRUE;
+}
+
+BOOL TestSeamKeyHeld(HWND hwnd, USHORT fsHeld, USHORT vk, char chLetter) {
+    QWidget* pTarget = KeyTarget(hwnd);
+    if (!pTarget)
+        return FALSE;
+    Qt::KeyboardModifiers mods;
+    if (fsHeld & KC_SHIFT)
+        mods |= Qt::ShiftModifier;
+    if (fsHeld & KC_CTRL)
+        mods |= Qt::ControlModifier;
+    int key = 0;
+    QString text;
+    if (vk) {
+        const KeyInfo k = QtKey(vk);
+        key = k.key;
+        text = QString::fromLatin1(k.pszText);
+    } else if (chLetter >= 'a' && chLetter <= 'z') {
+        key = Qt::Key_A + (chLetter - 'a');
+        // What a keyboard makes of Ctrl and a letter: its control character.
+        text = (fsHeld & KC_CTRL) ? QString(QChar(chLetter - 'a' + 1)) : QString(QChar(chLetter));
+    }
+    if (!key)
+        return FALSE;
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(pTarget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(pTarget, &release);
     return TRUE;
 }
 

@@ -88,6 +88,9 @@ BOOL TestSeamPress(HWND hwndDlg, ULONG idItem);
 // VK_SPACE, VK_UP, ...) in hwnd: a dialog gets it at its focus window, a
 // control itself.
 BOOL TestSeamKey(HWND hwnd, USHORT vk);
+// A key with Shift (KC_SHIFT) and Ctrl (KC_CTRL) held as fsHeld says: vk
+// as TestSeamKey takes it, or with vk 0 the letter chLetter ('a' to 'z').
+BOOL TestSeamKeyHeld(HWND hwnd, USHORT fsHeld, USHORT vk, char chLetter = 0);
 // Types the text into the control (an entry field), key by key.
 BOOL TestSeamType(HWND hwnd, const char* pszText);
 // The dialog's close button.
