@@ -274,4 +274,5 @@ void UpdateFilterTitle(FilterWindow* pfw) {
         return;
     pfw->strTitle = std::move(str);
     WinSetWindowText(pfw->hwndFrame, pfw->strTitle.c_str());
+    SetStatusFilterMatches(TRUE, pfw->list.Count());
 }

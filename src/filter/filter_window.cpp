@@ -514,6 +514,11 @@ void Forget(FilterWindow* pfw) {
     if (!pfw->pParent)
         SaveFilterPlace(pfw);
     std::erase_if(vWindows, [pfw](const auto& up) { return up.get() == pfw; });
+    // The status line tells the matches of a filter window still open.
+    if (vWindows.empty())
+        SetStatusFilterMatches(FALSE, 0);
+    else
+        SetStatusFilterMatches(TRUE, vWindows.back()->list.Count());
 }
 
 MRESULT EXPENTRY FilterWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -168,6 +168,7 @@
 #define IDS_STCODEPAGE  3314  // %u
 #define IDS_STFOLLOWING 3315
 #define IDS_STREADING   3316
+#define IDS_STFILTER    3317  // %s: the matches of the open filter window
 
 // The highest start-up string (1 to 6 are loaded at creation).
 #define IDS_LASTSTARTUP IDS_PROFILEERROR

@@ -56,6 +56,7 @@ const STRINGRES aresStrings[] = {
     {IDS_STCODEPAGE, "Code page %03u"},
     {IDS_STFOLLOWING, "Following"},
     {IDS_STREADING, "Reading"},
+    {IDS_STFILTER, "Filter: %s matches"},
     {IDS_REOPENED, "reopened from the start"},
     {IDS_FILEGONE, "no longer on disk"},
     {IDS_REOPENEDN, "reopened from the start %lu times"},

@@ -64,10 +64,19 @@ void Append(std::string& str, const std::string& strField) {
     str += strField;
 }
 
-// The matches of an open filter go here once the view has filters: an
-// empty field meanwhile.
+// The matches of the filter window last told (SetStatusFilterMatches);
+// nothing while none is open.
+BOOL fFilterOpen = FALSE;
+ULONGLONG cFilterMatches = 0;
+
 std::string FilterField() {
-    return {};
+    if (!fFilterOpen)
+        return {};
+    CHAR szFormat[64] = "";
+    LoadResString(IDS_STFILTER, szFormat, sizeof szFormat);
+    CHAR sz[96] = "";
+    std::snprintf(sz, sizeof sz, szFormat, GroupDigits(cFilterMatches).c_str());
+    return sz;
 }
 
 }  // namespace
@@ -120,6 +129,14 @@ std::string StatusLineText() {
         Append(str, Field(IDS_STREADING));
     Append(str, FilterField());
     return str;
+}
+
+void SetStatusFilterMatches(BOOL fOpen, ULONGLONG cMatches) {
+    if (fOpen == fFilterOpen && (!fOpen || cMatches == cFilterMatches))
+        return;
+    fFilterOpen = fOpen;
+    cFilterMatches = fOpen ? cMatches : 0;
+    UpdateStatusLine();
 }
 
 void UpdateStatusLine() {

@@ -180,6 +180,9 @@ std::string StatusLineText();
 void UpdateStatusLine();
 void ShowStatusLine(BOOL fShow);
 BOOL StatusLineCommand(USHORT usCmd);
+// The matches of an open filter window, for the status line; fOpen FALSE
+// when none is open any more.
+void SetStatusFilterMatches(BOOL fOpen, ULONGLONG cMatches);
 // A number with its digits grouped as the country writes them.
 std::string GroupDigits(ULONGLONG ull);
 // The record format in force, as the status line names it.

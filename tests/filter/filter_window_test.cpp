@@ -269,9 +269,14 @@ TEST_F(FilterWindowTest, KeysMoveInTheListAndEscStopsThenCloses) {
     Key(pfw->hwndClient, VK_HOME);
     EXPECT_EQ(pfw->iCursor, 0u);
     EXPECT_EQ(pfw->iTop, 0u);
+    // The status line tells the open filter's matches, and no more once it
+    // is closed.
+    EXPECT_NE(StatusLineText().find("Filter: 5,000 matches"), std::string::npos)
+        << StatusLineText();
     Key(pfw->hwndClient, VK_ESC);  // the scan has ended: Esc closes
     WinProcessPending(hab);
     EXPECT_TRUE(FilterWindows().empty());
+    EXPECT_EQ(StatusLineText().find("Filter:"), std::string::npos) << StatusLineText();
 }
 
 }  // namespace
