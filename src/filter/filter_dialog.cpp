@@ -1,5 +1,5 @@
-// The Filter dialog: the target, its flags as Text Search has them, and
-// "Lines that do not match".
+// The Filter dialog: the target, its flags as Text Search has them,
+// "Lines that do not match" and "Marks and matches".
 #include "filter/filter_internal.h"
 
 #include <cstdio>
@@ -52,6 +52,7 @@ MRESULT EXPENTRY FilterDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) 
             Check(hwndDlg, CB_FILTERCASE, pReq->fCaseSensitive);
             Check(hwndDlg, CB_FILTERREGEXP, pReq->fRegExp);
             Check(hwndDlg, CB_FILTERNOT, pReq->fInvert);
+            Check(hwndDlg, CB_FILTERMARKS, pReq->fMarks);
         }
         CenterDialog(hwndDlg);
         WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwndDlg, EF_FILTERTEXT));
@@ -82,6 +83,7 @@ MRESULT EXPENTRY FilterDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) 
                 pReq->fCaseSensitive = Checked(hwndDlg, CB_FILTERCASE);
                 pReq->fRegExp = fRegExp;
                 pReq->fInvert = Checked(hwndDlg, CB_FILTERNOT);
+                pReq->fMarks = Checked(hwndDlg, CB_FILTERMARKS);
             }
             WinDismissDlg(hwndDlg, 1);
             return 0;

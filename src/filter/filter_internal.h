@@ -19,6 +19,7 @@ struct FilterRequest {
     BOOL fCaseSensitive = FALSE;
     BOOL fRegExp = FALSE;
     BOOL fInvert = FALSE;  // the lines that do not match
+    BOOL fMarks = FALSE;   // the marked lines too (a filter of the file only)
 };
 
 // The dialog, with its answer in *pReq (also its starting values); TRUE
@@ -66,6 +67,10 @@ struct FilterWindow {
     // The rows that match, ascending; only the window's thread touches it.
     LineList list;
     ULONGLONG ullLastRow = 0;  // the list's last row, while it has one
+    // The marks the list takes with the matches (as they were when the
+    // filter started), ascending, and how many of them are listed.
+    std::vector<ULONGLONG> vMarks;
+    size_t iNextMark = 0;
     // Of the source: the rows tested so far (the document's rows, or the
     // parent's list indexes for a refined filter), and how many there are.
     ULONGLONG ullSourceDone = 0;

@@ -73,15 +73,28 @@ ScanJob JobOf(const FilterWindow* pfw) {
     return job;
 }
 
+void AppendRow(FilterWindow* pfw, ULONGLONG r) {
+    if (pfw->list.Count() != 0 && r <= pfw->ullLastRow)
+        return;
+    pfw->list.Append(r);
+    pfw->ullLastRow = r;
+}
+
+// The marks not listed yet below ullRow (all of them: ~0) onto the list.
+void AppendMarksBelow(FilterWindow* pfw, ULONGLONG ullRow) {
+    while (pfw->iNextMark < pfw->vMarks.size() && pfw->vMarks[pfw->iNextMark] < ullRow)
+        AppendRow(pfw, pfw->vMarks[pfw->iNextMark++]);
+}
+
 // Rows a scan found, onto the list: each after the last one listed (a
 // scan hands them over in order; one that overlapped the list adds none
-// twice).
+// twice), the marks below each before it, and a marked one once.
 void AppendRows(FilterWindow* pfw, const std::vector<ULONGLONG>& v) {
     for (ULONGLONG r : v) {
-        if (pfw->list.Count() != 0 && r <= pfw->ullLastRow)
-            continue;
-        pfw->list.Append(r);
-        pfw->ullLastRow = r;
+        AppendMarksBelow(pfw, r);
+        if (pfw->iNextMark < pfw->vMarks.size() && pfw->vMarks[pfw->iNextMark] == r)
+            ++pfw->iNextMark;
+        AppendRow(pfw, r);
     }
 }
 
@@ -153,6 +166,13 @@ void RestartFilter(FilterWindow* pfw) {
     pfw->lMode = QueryViewMode();
     pfw->usCodePage = usCodePage;
     pfw->fCounting = TRUE;
+    // The marks as they are now, with a filter of the file's text rows.
+    pfw->vMarks.clear();
+    pfw->iNextMark = 0;
+    if (pfw->req.fMarks && !pfw->pParent && pfw->lMode != VIEW_HEX) {
+        pfw->vMarks.resize(QueryMarks(nullptr, 0));
+        pfw->vMarks.resize(QueryMarks(pfw->vMarks.data(), pfw->vMarks.size()));
+    }
     if (pfw->pParent) {
         pfw->ullSourceTotal = pfw->pParent->list.Count();
         StartPart(pfw, 0, pfw->ullSourceTotal);
@@ -210,6 +230,8 @@ BOOL TakeFilterHits(FilterWindow* pfw) {
         pfw->spRun->Take(v);
         AppendRows(pfw, v);
         if (!pfw->spRun->result.fCancelled) {
+            // The marks past the last match.
+            AppendMarksBelow(pfw, ~0ull);
             if (pfw->pParent || pfw->ullRunEnd != ~0ull)
                 pfw->ullSourceDone = pfw->ullRunEnd;
             else

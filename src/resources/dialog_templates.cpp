@@ -168,7 +168,8 @@ static const DLGITEMRES aSearchItems[] = {
     {WC_BUTTON, "Cancel", DID_CANCEL, 150, 5, 44, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 };
 
-// Filter: the Text Search dialog's target and flags, and the exclusion.
+// Filter: the Text Search dialog's target and flags, the exclusion, and
+// the marked lines with the matching ones.
 static const DLGITEMRES aFilterItems[] = {
     {WC_STATIC, "Show the lines that match:", ID_UNNAMED, 8, 88, 160, 8,
      SS_TEXT | DT_LEFT | DT_TOP | WS_VISIBLE},
@@ -180,6 +181,8 @@ static const DLGITEMRES aFilterItems[] = {
     {WC_BUTTON, "Re~gular expression", CB_FILTERREGEXP, 14, 40, 110, 10,
      BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
     {WC_BUTTON, "Lines that do ~not match", CB_FILTERNOT, 14, 30, 130, 10,
+     BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
+    {WC_BUTTON, "~Marks and matches", CB_FILTERMARKS, 140, 50, 105, 10,
      BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
     {WC_BUTTON, "OK", DID_OK, 57, 5, 44, 14,
      BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP | WS_VISIBLE},

@@ -243,6 +243,7 @@
 #define CB_FILTERCASE       3512
 #define CB_FILTERREGEXP     3513
 #define CB_FILTERNOT        3514
+#define CB_FILTERMARKS      3515  // "~Marks and matches"
 #define ID_FILTERWINDOW     3520  // the filter window's frame
 #define IDS_FILTERTITLE     3530  // %s of %s lines match "%s"
 #define IDS_FILTERSEARCHING 3531  // while counting: %lu, the share done

@@ -56,7 +56,7 @@ protected:
 
     struct Ask {
         std::string strTarget;
-        bool fCase = false, fRegExp = false, fInvert = false;
+        bool fCase = false, fRegExp = false, fInvert = false, fMarks = false;
     };
     static void SetCheck(HWND hwndDlg, USHORT id, bool f) {
         if ((TestSeamSnapshot(hwndDlg).Control(id)->usCheck == 1) != f)
@@ -71,6 +71,7 @@ protected:
             SetCheck(hwndDlg, CB_FILTERCASE, a.fCase);
             SetCheck(hwndDlg, CB_FILTERREGEXP, a.fRegExp);
             SetCheck(hwndDlg, CB_FILTERNOT, a.fInvert);
+            SetCheck(hwndDlg, CB_FILTERMARKS, a.fMarks);
             TestSeamPress(hwndDlg, DID_OK);
         });
     }

@@ -120,6 +120,44 @@ TEST_F(FilterWindowTest, CaseRegularExpressionAndExclusion) {
                               std::to_string(cRows) + " lines do not match \"word\"");
 }
 
+TEST_F(FilterWindowTest, MarksAndMatchesListsTheMarkedLinesWithTheMatchingOnesOnce) {
+    // Marks before the first match, on a match and past the last one.
+    StartOn(WriteFile(Lines() + "tail 200\ntail 201\n"));
+    const ULONGLONG cRows = DocRows();
+    const ULONGLONG aMarks[] = {5, 120, 200};
+    SetMarks(aMarks, 3);
+    struct Case {
+        bool fMarks;
+        std::vector<ULONGLONG> vWant;
+    };
+    const Case cases[] = {
+        {true, {5, 10, 120, 150, 200}},
+        {false, {10, 120, 150}},
+    };
+    for (const Case& c : cases) {
+        FilterWindow* pfw = FilterBy({"word", false, false, false, c.fMarks});
+        ASSERT_NE(pfw, nullptr);
+        EXPECT_EQ(Rows(pfw), c.vWant) << c.fMarks;
+        EXPECT_EQ(Title(pfw), "Filter: " + std::to_string(c.vWant.size()) + " of " +
+                                  std::to_string(cRows) + " lines match \"word\"");
+        WinSendMsg(pfw->hwndClient, WM_CLOSE, MPVOID, MPVOID);
+    }
+    // The box is kept for the next dialog; the list keeps the marks it
+    // started with; a filter of its lines leaves the marks out.
+    FilterWindow* pfw = FilterBy({"word", false, false, false, true});
+    ASSERT_NE(pfw, nullptr);
+    ASSERT_TRUE(ToggleMark(7));
+    EXPECT_EQ(Rows(pfw), (std::vector<ULONGLONG>{5, 10, 120, 150, 200}));
+    AnswerFilter({"0", false, false, false, true});
+    CtrlLetter(pfw->hwndClient, 'f');
+    EXPECT_EQ(TestSeamDialogsShown().back().Control(CB_FILTERMARKS)->usCheck, 1);
+    FilterWindow* pChild = Newest();
+    ASSERT_NE(pChild, nullptr);
+    ASSERT_NE(pChild, pfw);
+    EXPECT_EQ(Rows(pChild), (std::vector<ULONGLONG>{10, 120, 150, 200}));
+    SetMarks(nullptr, 0);
+}
+
 TEST_F(FilterWindowTest, RefineFiltersTheParentsLinesInANewWindow) {
     StartOn(WriteFile(Lines()));
     FilterWindow* pParent = FilterBy({"line 1"});
