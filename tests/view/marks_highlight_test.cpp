@@ -78,7 +78,7 @@ protected:
 
 }  // namespace
 
-struct HitCase {
+struct HighlightCase {
     const char* pszName;
     USHORT usCodePage;
     bool fEbcdic;
@@ -87,12 +87,12 @@ struct HitCase {
     BOOL fCase;
 };
 
-class EveryHit : public Highlights, public ::testing::WithParamInterface<HitCase> {};
+class EveryHit : public Highlights, public ::testing::WithParamInterface<HighlightCase> {};
 
 // Two occurrences in row 0, none in row 1: two separate highlighted runs
 // in row 0, none in row 1, and none before the search set its target.
 TEST_P(EveryHit, EachOccurrenceOnScreenIsHighlighted) {
-    const HitCase& c = GetParam();
+    const HighlightCase& c = GetParam();
     std::string str = "alpha Needle beta needle gamma\nplain row\n";
     if (c.fEbcdic) {
         Command(c.usCodePage);
@@ -122,11 +122,11 @@ TEST_P(EveryHit, EachOccurrenceOnScreenIsHighlighted) {
 
 INSTANTIATE_TEST_SUITE_P(
     View, EveryHit,
-    ::testing::Values(HitCase{"literal", IDM_CP_850, false, "needle", FALSE, FALSE},
-                      HitCase{"case", IDM_CP_850, false, "needle", FALSE, TRUE},
-                      HitCase{"regex", IDM_CP_850, false, "[Nn]ee.le", TRUE, FALSE},
-                      HitCase{"utf8", IDM_CP_1208, false, "NEEDLE", FALSE, FALSE},
-                      HitCase{"ebcdic", IDM_CP_037, true, "needle", FALSE, FALSE}),
+    ::testing::Values(HighlightCase{"literal", IDM_CP_850, false, "needle", FALSE, FALSE},
+                      HighlightCase{"case", IDM_CP_850, false, "needle", FALSE, TRUE},
+                      HighlightCase{"regex", IDM_CP_850, false, "[Nn]ee.le", TRUE, FALSE},
+                      HighlightCase{"utf8", IDM_CP_1208, false, "NEEDLE", FALSE, FALSE},
+                      HighlightCase{"ebcdic", IDM_CP_037, true, "needle", FALSE, FALSE}),
     [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(Highlights, TheHitsRowKeepsItsMark) {
