@@ -19,11 +19,31 @@
 #define SOURCE_ENDED   1  // complete: the writer closed, or a read of the pipe failed
 #define SOURCE_FULL    2  // stopped at its limit; what came before it is kept
 #define SOURCE_FAILED  3  // the spool file could not be written (its disk is full)
+#define SOURCE_DAMAGED 4  // compressed data ended in damage or was cut short: the bytes before it are kept
+
+// How a file's bytes are packed, told by its first bytes (never its name).
+#define PACK_NONE  0
+#define PACK_GZIP  1  // one member or many
+#define PACK_BZIP2 2  // one stream or many
+#define PACK_XZ    3
+#define PACK_ZSTD  4
 
 struct SourceFacts {
     ULONGLONG cbKnown = 0;  // bytes the path holds for the document
     ULONGLONG cbLimit = 0;  // where a spool stops
     ULONG ulState = SOURCE_ENDED;
+    ULONG ulPack = PACK_NONE;   // a compressed file's packing (a rotated set: PACK_NONE)
+    ULONGLONG cbPacked = 0;     // a compressed file's own size on disk
+    ULONGLONG offDamageIn = 0;  // SOURCE_DAMAGED: the compressed offset of the damage
+};
+
+// One file of a rotated set, as its bytes lie in the set's spool.
+struct SourcePart {
+    CHAR szName[CCHMAXPATH] = "";  // the part's own path
+    ULONG ulPack = PACK_NONE;
+    ULONGLONG offStart = 0;  // where its bytes start in the document
+    ULONGLONG cbBytes = 0;   // its (decompressed) bytes spooled so far
+    BOOL fNewest = FALSE;    // the part that is followed as it grows
 };
 
 struct InputSource;
@@ -42,6 +62,31 @@ APIRET OpenPipeSource(int fdIn, HSOURCE* phs);
 // spool waits on its own thread for one, and ends when the last writer
 // has come and gone.
 APIRET OpenFifoSource(PCSZ pszName, HSOURCE* phs);
+
+// The packing of the file pszName by its first bytes: PACK_*; PACK_NONE
+// also for a file that cannot be read (its open then tells why).
+ULONG QueryPacking(PCSZ pszName);
+
+// The packing's own name, for the title and File Info: "gzip", "bzip2",
+// "xz", "zstd" ("" for PACK_NONE).
+PCSZ PackingName(ULONG ulPack);
+
+// Starts decompressing the compressed file pszName, on threads of the
+// source's own, into a spool as above; the spool ends (SOURCE_ENDED) at the
+// end of the data, or at damage (SOURCE_DAMAGED, offDamageIn telling where),
+// or at the limit (SOURCE_FULL). 0 with *phs, or the platform's error code.
+APIRET OpenPackedSource(PCSZ pszName, HSOURCE* phs);
+
+// Starts the rotated set of pszName (app.log with app.log.1, app.log.2.gz
+// ... and logrotate's app.log-YYYYMMDD names) as one spool: the parts
+// oldest first, each decompressed as above, then the newest part (pszName
+// itself) followed as it grows while the source is open.
+APIRET OpenRotatedSource(PCSZ pszName, HSOURCE* phs);
+
+// The parts of a rotated set: how many (0 for any other source), and the
+// part that holds the document's byte offOffset (FALSE if none does).
+ULONG QuerySourcePartCount(HSOURCE hs);
+BOOL QuerySourcePart(HSOURCE hs, ULONGLONG offOffset, SourcePart* psp);
 
 // The limit of the spools started from now on; 0 puts the default back.
 void SetSpoolLimit(ULONGLONG cbLimit);
