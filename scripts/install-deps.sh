@@ -7,6 +7,7 @@ PKGS=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev libxcb1-dev
   libpcre2-dev
+  libbz2-dev liblzma-dev libzstd-dev libisal-dev gzip bzip2 xz-utils zstd
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xdotool x11-utils xxd openbox
   fonts-dejavu-core fonts-noto-mono fonts-urw-base35

@@ -19,7 +19,8 @@
 #define SOURCE_ENDED   1  // complete: the writer closed, or a read of the pipe failed
 #define SOURCE_FULL    2  // stopped at its limit; what came before it is kept
 #define SOURCE_FAILED  3  // the spool file could not be written (its disk is full)
-#define SOURCE_DAMAGED 4  // compressed data ended in damage or was cut short: the bytes before it are kept
+#define SOURCE_DAMAGED \
+    4  // compressed data ended in damage or was cut short: the bytes before it are kept
 
 // How a file's bytes are packed, told by its first bytes (never its name).
 #define PACK_NONE  0

@@ -2,6 +2,7 @@
 // arrive into an unlinked temporary file that only grows, which the
 // document reads and follows like any growing file.
 #include "source/source.h"
+#include "source/source_internal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,25 +21,15 @@
 #include <system_error>
 #include <thread>
 
-struct InputSource {
-    int fdIn = -1;
-    int fdSpool = -1;
-    int efdStop = -1;
-    ULONGLONG cbLimit = 0;
-    std::atomic<ULONGLONG> cbSpooled{0};
-    std::atomic<ULONG> ulState{SOURCE_GROWING};
-    char szPath[48] = "";
-    std::thread thread;
-};
-
 namespace {
 
+std::atomic<ULONGLONG> cbChosenLimit{0};
 constexpr ULONGLONG kKeepFree = 1ull << 30;  // the default limit leaves this much free
 constexpr size_t kCopyBlock = 1u << 20;      // bytes taken from the pipe at a time
 
-std::atomic<ULONGLONG> cbChosenLimit{0};
+}  // namespace
 
-APIRET ErrorOf(int e) {
+APIRET SourceErrorOf(int e) {
     switch (e) {
     case ENOENT:
         return ERROR_FILE_NOT_FOUND;
@@ -54,6 +45,8 @@ APIRET ErrorOf(int e) {
         return ERROR_ACCESS_DENIED;
     }
 }
+
+namespace {
 
 // An unlinked file of mode 0600 in the folder, or -1.
 int OpenUnlinked(const std::string& strDir) {
@@ -79,6 +72,8 @@ std::string EnvDir(const char* pszVar, const char* pszTail = "") {
     return std::string(psz) + pszTail;
 }
 
+}  // namespace
+
 // The spool's file: the user's cache folder first (on disk, where /tmp may
 // be memory), then the temporary folder.
 int OpenSpoolFile() {
@@ -95,7 +90,7 @@ int OpenSpoolFile() {
     return -1;
 }
 
-ULONGLONG DefaultLimit(int fdSpool) {
+ULONGLONG DefaultSpoolLimit(int fdSpool) {
     struct statvfs sv {};
     if (::fstatvfs(fdSpool, &sv) != 0)
         return ~0ull;
@@ -103,7 +98,7 @@ ULONGLONG DefaultLimit(int fdSpool) {
     return cbFree > kKeepFree ? cbFree - kKeepFree : 0;
 }
 
-bool WriteAll(int fd, const char* pb, size_t cb) {
+bool WriteAllTo(int fd, const char* pb, size_t cb) {
     while (cb > 0) {
         const ssize_t n = ::write(fd, pb, cb);
         if (n < 0 && errno == EINTR)
@@ -115,6 +110,8 @@ bool WriteAll(int fd, const char* pb, size_t cb) {
     }
     return true;
 }
+
+namespace {
 
 void CopyPipe(InputSource* ps) {
     std::unique_ptr<char[]> pb(new (std::nothrow) char[kCopyBlock]);
@@ -154,7 +151,7 @@ void CopyPipe(InputSource* ps) {
             }
         } else {
             n = ::read(ps->fdIn, pb.get(), cbWant);
-            if (n > 0 && !WriteAll(ps->fdSpool, pb.get(), static_cast<size_t>(n))) {
+            if (n > 0 && !WriteAllTo(ps->fdSpool, pb.get(), static_cast<size_t>(n))) {
                 ulEnd = SOURCE_FAILED;
                 break;
             }
@@ -177,6 +174,11 @@ void SetSpoolLimit(ULONGLONG cbLimit) {
     cbChosenLimit = cbLimit;
 }
 
+ULONGLONG SpoolLimit(int fdSpool) {
+    const ULONGLONG cbChosen = cbChosenLimit.load();
+    return cbChosen ? cbChosen : DefaultSpoolLimit(fdSpool);
+}
+
 APIRET OpenPipeSource(int fdIn, HSOURCE* phs) {
     if (!phs || fdIn < 0)
         return ERROR_INVALID_PARAMETER;
@@ -190,7 +192,7 @@ APIRET OpenPipeSource(int fdIn, HSOURCE* phs) {
     const int eSpool = errno;
     ps->efdStop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (ps->fdSpool < 0 || ps->efdStop < 0) {
-        const APIRET rc = ErrorOf(ps->fdSpool < 0 ? eSpool : errno);
+        const APIRET rc = SourceErrorOf(ps->fdSpool < 0 ? eSpool : errno);
         ::close(fdIn);
         if (ps->fdSpool >= 0)
             ::close(ps->fdSpool);
@@ -198,8 +200,7 @@ APIRET OpenPipeSource(int fdIn, HSOURCE* phs) {
             ::close(ps->efdStop);
         return rc;
     }
-    const ULONGLONG cbChosen = cbChosenLimit.load();
-    ps->cbLimit = cbChosen ? cbChosen : DefaultLimit(ps->fdSpool);
+    ps->cbLimit = SpoolLimit(ps->fdSpool);
     std::snprintf(ps->szPath, sizeof ps->szPath, "/proc/self/fd/%d", ps->fdSpool);
     try {
         InputSource* p = ps.get();
@@ -224,7 +225,7 @@ APIRET OpenFifoSource(PCSZ pszName, HSOURCE* phs) {
         fd = ::open(pszName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return ErrorOf(errno);
+        return SourceErrorOf(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
         ::close(fd);
@@ -247,16 +248,22 @@ void QuerySource(HSOURCE hs, SourceFacts* psf) {
     psf->ulState = hs->ulState.load(std::memory_order_acquire);
     psf->cbKnown = hs->cbSpooled.load(std::memory_order_acquire);
     psf->cbLimit = hs->cbLimit;
+    psf->ulPack = hs->ulPack;
+    psf->cbPacked = hs->cbPacked;
+    psf->offDamageIn = hs->offDamageIn.load(std::memory_order_acquire);
 }
 
 void CloseSource(HSOURCE hs) {
     if (!hs)
         return;
+    hs->fStop.store(true, std::memory_order_release);
     const uint64_t u = 1;
     [[maybe_unused]] const ssize_t n = ::write(hs->efdStop, &u, sizeof u);
     if (hs->thread.joinable())
         hs->thread.join();
     ::close(hs->efdStop);
     ::close(hs->fdSpool);
+    if (hs->fdIn >= 0)
+        ::close(hs->fdIn);
     delete hs;
 }
