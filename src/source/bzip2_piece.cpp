@@ -32,6 +32,20 @@ struct MarkFilter {
 };
 const MarkFilter kFilter;
 
+// CRC-32 of polynomial 0x04C11DB7 taken most significant bit first.
+struct CrcTable {
+    std::array<uint32_t, 256> a{};
+    CrcTable() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i << 24;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+            a[i] = c;
+        }
+    }
+};
+const CrcTable kCrc;
+
 uint64_t LoadBigEndian64(const uint8_t* pb) {
     uint64_t w = 0;
     for (int i = 0; i < 8; ++i)
@@ -119,11 +133,18 @@ void FindBz2Marks(const uint8_t* pb, size_t cbScan, uint64_t bitBase, std::vecto
     }
 }
 
+uint32_t Bz2Crc(const char* pb, size_t cb) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < cb; ++i)
+        c = (c << 8) ^ kCrc.a[(c >> 24) ^ static_cast<uint8_t>(pb[i])];
+    return ~c;
+}
+
 Bz2PieceEnd DecodeBz2Piece(const uint8_t* pb, unsigned sh, uint64_t cBits, const Bz2Out& out,
-                           const std::atomic<bool>& fStop, uint32_t* pulCrc) {
-    *pulCrc = 0;
+                           const std::atomic<bool>& fStop, Bz2PieceFacts* pfacts) {
+    *pfacts = Bz2PieceFacts();
     std::vector<uint8_t> vbStream;
-    if (!MakeStream(pb, sh, cBits, vbStream, pulCrc))
+    if (!MakeStream(pb, sh, cBits, vbStream, &pfacts->ulCrc))
         return Bz2PieceEnd::kShort;
     std::unique_ptr<char[]> pbOut(new (std::nothrow) char[kOutChunk]);
     bz_stream bz{};
@@ -165,6 +186,8 @@ Bz2PieceEnd DecodeBz2Piece(const uint8_t* pb, unsigned sh, uint64_t cBits, const
             break;
         }
     }
+    const uint64_t cbTaken = vbStream.size() - bz.avail_in;
+    pfacts->cBitsTaken = std::min<uint64_t>(cbTaken > 4 ? (cbTaken - 4) * 8 : 0, cBits);
     BZ2_bzDecompressEnd(&bz);
     return end;
 }

@@ -36,11 +36,19 @@ enum class Bz2PieceEnd {
 // Where a piece's decoded bytes go; false stops the decoding.
 using Bz2Out = std::function<bool(const char* pb, size_t cb)>;
 
+// What decoding a piece found out besides its end.
+struct Bz2PieceFacts {
+    uint32_t ulCrc = 0;       // the block's own CRC, as it is stored
+    uint64_t cBitsTaken = 0;  // the piece's bits the decoder took (by whole bytes)
+};
+
 // Decodes the cBits bits that start at bit sh (0-7) of pb as one bzip2
 // block: the block mark, its CRC, its data, and nothing after. pb holds
 // the bytes the bits touch. Output goes to out as it is decoded (for a
 // piece that turns out not to be whole too: the caller keeps it back until
-// the end says kWhole). *pulCrc gets the block's own CRC. fStop, when set,
-// stops the decoding soon.
+// the end says kWhole). fStop, when set, stops the decoding soon.
 Bz2PieceEnd DecodeBz2Piece(const uint8_t* pb, unsigned sh, uint64_t cBits, const Bz2Out& out,
-                           const std::atomic<bool>& fStop, uint32_t* pulCrc);
+                           const std::atomic<bool>& fStop, Bz2PieceFacts* pfacts);
+
+// The CRC bzip2 keeps of a block's decoded bytes.
+uint32_t Bz2Crc(const char* pb, size_t cb);

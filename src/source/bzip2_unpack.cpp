@@ -75,8 +75,8 @@ bool IsStreamHeader(const uint8_t* pb) {
 struct Piece {
     uint64_t bitStart = 0;
     uint64_t bitEnd = 0;
-    bool fEnd = false;       // it starts with an end-of-stream mark
-    bool fOverlong = false;  // no next mark within kMaxPiece: cut there, never decoded
+    bool fEnd = false;        // it starts with an end-of-stream mark
+    bool fOverlong = false;   // no next mark within kMaxPiece: cut there, never decoded
     std::vector<uint8_t> vb;  // the bytes from bitStart / 8 that its bits touch
     // Its decoding, under Workers' lock.
     bool fDone = false;
@@ -84,6 +84,9 @@ struct Piece {
     uint32_t ulCrc = 0;
     bool fOversize = false;  // decoded to more than kKeepPerPiece: vOut not kept
     std::vector<char> vOut;
+    // Not kWhole, but the block itself was (vOut holds it): about where
+    // the bits after it stop making sense (0: the block is bad).
+    uint64_t bitBadAfter = 0;
 };
 using PiecePtr = std::shared_ptr<Piece>;
 
@@ -157,7 +160,8 @@ private:
         // Bytes no piece needs any more go first.
         const uint64_t offKeep = m_fOpen ? m_open.bit / 8 : m_offScan;
         if (offKeep - m_offBuf >= kReadChunk) {
-            m_vb.erase(m_vb.begin(), m_vb.begin() + static_cast<std::ptrdiff_t>(offKeep - m_offBuf));
+            m_vb.erase(m_vb.begin(),
+                       m_vb.begin() + static_cast<std::ptrdiff_t>(offKeep - m_offBuf));
             m_offBuf = offKeep;
         }
         const size_t cbOld = m_vb.size();
@@ -209,13 +213,22 @@ void DecodeKept(Piece& piece, const std::atomic<bool>& fStop) {
             vOut.insert(vOut.end(), pb, pb + cb);
         return true;
     };
-    uint32_t ulCrc = 0;
+    Bz2PieceFacts facts;
     piece.end = DecodeBz2Piece(piece.vb.data(), static_cast<unsigned>(piece.bitStart % 8),
-                               piece.bitEnd - piece.bitStart, out, fStop, &ulCrc);
-    piece.ulCrc = ulCrc;
+                               piece.bitEnd - piece.bitStart, out, fStop, &facts);
+    piece.ulCrc = facts.ulCrc;
     piece.fOversize = fOversize;
-    if (piece.end == Bz2PieceEnd::kWhole)
+    piece.vOut.clear();
+    if (piece.end == Bz2PieceEnd::kWhole) {
         piece.vOut = std::move(vOut);
+    } else if (piece.end != Bz2PieceEnd::kStopped && !fOversize && !vOut.empty() &&
+               Bz2Crc(vOut.data(), vOut.size()) == facts.ulCrc) {
+        // The block itself was whole and right; what came after it made
+        // no sense (a hurt mark, bytes that are no bzip2, the file's end).
+        piece.vOut = std::move(vOut);
+        piece.bitBadAfter =
+            piece.bitStart + facts.cBitsTaken - std::min<uint64_t>(facts.cBitsTaken, 8);
+    }
 }
 
 // The threads that decode pieces; stopped and joined when destroyed.
@@ -402,8 +415,7 @@ private:
         joined.end = piece.end;
         for (size_t i = 1; joined.end == Bz2PieceEnd::kShort; ++i) {
             const Piece* pNext = m_window.At(i);
-            if (!pNext || pNext->fOverlong ||
-                (pNext->bitEnd - piece.bitStart) / 8 > kMaxPiece) {
+            if (!pNext || pNext->fOverlong || (pNext->bitEnd - piece.bitStart) / 8 > kMaxPiece) {
                 break;
             }
             joined.vb.resize(static_cast<size_t>(pNext->bitStart / 8 - piece.bitStart / 8));
@@ -415,6 +427,12 @@ private:
         }
         if (joined.end == Bz2PieceEnd::kStopped)
             return Stopped();
+        if (piece.bitBadAfter) {
+            if (!m_sink.Take(piece.vOut.data(), piece.vOut.size()))
+                return Stopped();
+            Damaged(piece.bitBadAfter / 8);
+            return false;
+        }
         Damaged(piece.bitStart / 8);
         return false;
     }
@@ -424,11 +442,11 @@ private:
     bool HandOut(Piece& block, uint64_t bitEnd, size_t cPieces) {
         if (block.fOversize) {
             // Checked by its worker; decoded again into the sink.
-            uint32_t ulCrc = 0;
+            Bz2PieceFacts facts;
             const Bz2Out out = [&](const char* pb, size_t cb) { return m_sink.Take(pb, cb); };
             const Bz2PieceEnd end =
                 DecodeBz2Piece(block.vb.data(), static_cast<unsigned>(block.bitStart % 8),
-                               bitEnd - block.bitStart, out, m_window.StopFlag(), &ulCrc);
+                               bitEnd - block.bitStart, out, m_window.StopFlag(), &facts);
             if (end == Bz2PieceEnd::kStopped)
                 return Stopped();
             if (end != Bz2PieceEnd::kWhole) {
@@ -449,7 +467,7 @@ private:
     UnpackSink& m_sink;
     Window m_window;
     UnpackEnd m_end;
-    uint64_t m_bitNext = 0;  // where the next block or stream end must start
+    uint64_t m_bitNext = 0;      // where the next block or stream end must start
     uint32_t m_ulStreamCrc = 0;  // the stream's CRC from its blocks so far
 };
 
