@@ -14,10 +14,11 @@ PKGS=(
   clang-format
   desktop-file-utils appstream groff-base man-db dpkg-dev file
 )
-# The benchmarks also compare with a GUI log viewer a user might pick; the
-# screenshots are taken with ImageMagick.
+# The benchmarks also compare with a GUI log viewer a user might pick and
+# with a parallel bzip2 decoder (timed with GNU time); the screenshots are
+# taken with ImageMagick.
 case "${1:-}" in
-  --bench) PKGS+=(glogg hyperfine ripgrep) ;;
+  --bench) PKGS+=(glogg hyperfine ripgrep lbzip2 time) ;;
   --screenshots) PKGS+=(imagemagick) ;;
 esac
 

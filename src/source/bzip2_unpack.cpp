@@ -31,11 +31,14 @@ constexpr size_t kReadChunk = 1u << 20;
 // More packed bytes than any one block can take (900000 symbols of at most
 // 20 bits, and its tables): no mark within this much is damage.
 constexpr size_t kMaxPiece = 4u << 20;
-constexpr unsigned kPiecesPerThread = 2;  // pieces decoded ahead of the sink
+// Pieces read ahead of the sink beyond one for each thread: enough that a
+// thread finding its piece done finds the next one waiting.
+constexpr unsigned kPiecesSpare = 2;
 // Decoded bytes a worker keeps for one piece; a piece that decodes to more
 // (long runs: bzip2 packs a run of 255 bytes in 5) is only checked by its
 // worker and decoded again straight into the sink when its turn comes.
 constexpr size_t kKeepPerPiece = 2u << 20;
+constexpr size_t kReserveOut = 1u << 20;  // what most blocks decode to, at most
 
 // What a read of the file gives: -1 on error (errno), else the bytes read,
 // short only at the end of the file.
@@ -203,6 +206,7 @@ private:
 // Decodes one piece, keeping its bytes (up to kKeepPerPiece).
 void DecodeKept(Piece& piece, const std::atomic<bool>& fStop) {
     std::vector<char> vOut;
+    vOut.reserve(kReserveOut);
     bool fOversize = false;
     const Bz2Out out = [&](const char* pb, size_t cb) {
         if (!fOversize && vOut.size() + cb > kKeepPerPiece) {
@@ -289,7 +293,7 @@ private:
 class Window {
 public:
     Window(int fd, unsigned cThreads)
-        : m_cutter(fd), m_workers(cThreads), m_cAhead(kPiecesPerThread * cThreads) {}
+        : m_cutter(fd), m_workers(cThreads), m_cAhead(cThreads + kPiecesSpare) {}
 
     // The i-th piece from the front, reading on for it; null past the end.
     Piece* At(size_t i) {
