@@ -313,9 +313,12 @@ public:
     const std::atomic<bool>& StopFlag() const { return m_workers.StopFlag(); }
 
 private:
-    // Keeps the workers a few pieces ahead of the sink.
+    // Keeps the workers a few pieces ahead of the sink (stream ends
+    // counted too, at twice the number: a parallel packer writes a stream
+    // for each block, and a file of nothing but empty streams is no reason
+    // to read it all at once).
     void Fill() {
-        while (m_cBlocks < m_cAhead && Read()) {
+        while (m_cBlocks < m_cAhead && m_dq.size() < 2 * m_cAhead && Read()) {
         }
     }
     bool Read() {

@@ -172,6 +172,12 @@ TEST_F(Bzip2Unpack, GivesWhatTheToolGivesOnOneThreadAndOnEight) {
     std::string strRuns(5u << 20, '\0');  // each 100 k block decodes to some 5 MB
     strRuns.replace(strRuns.size() / 2, 1000, Lines(1000, 5));
     const std::string strEmpty = Pack("", 9);
+    std::string strManyEmpty;
+    for (int i = 0; i < 3000; ++i)
+        strManyEmpty += strEmpty;
+    std::string strStreamEach;  // as a parallel packer writes them
+    for (unsigned i = 0; i < 30; ++i)
+        strStreamEach += Pack(Lines(90000, 20 + i), 1 + static_cast<int>(i % 9));
     struct Case {
         const char* pszName;
         std::string strPacked;
@@ -186,6 +192,8 @@ TEST_F(Bzip2Unpack, GivesWhatTheToolGivesOnOneThreadAndOnEight) {
         {"a stream of an empty file", strEmpty},
         {"empty streams among others",
          strEmpty + Pack("a\n", 2) + strEmpty + strEmpty + Pack(Lines(250000, 7), 1) + strEmpty},
+        {"many empty streams around one", strManyEmpty + Pack(Lines(300000, 17), 1) + strManyEmpty},
+        {"a stream for each block", strStreamEach},
         {"one line without an end", Pack("no end", 9)},
         {"chance block marks in every block", Pack(MarkSpelling(kBz2BlockMark, 4, 1u << 20, 8), 1)},
         {"chance stream ends in every block", Pack(MarkSpelling(kBz2EndMark, 1, 1u << 20, 9), 1)},
