@@ -19,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -238,9 +239,14 @@ void DecodeKept(Piece& piece, const std::atomic<bool>& fStop) {
 // The threads that decode pieces; stopped and joined when destroyed.
 class Workers {
 public:
+    // As many threads as can be had, up to cThreads; with none, Wait
+    // decodes on the caller's thread.
     explicit Workers(unsigned cThreads) {
-        for (unsigned i = 0; i < cThreads; ++i)
-            m_vThreads.emplace_back([this] { Run(); });
+        try {
+            for (unsigned i = 0; i < cThreads; ++i)
+                m_vThreads.emplace_back([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
     }
     ~Workers() {
         {
@@ -260,7 +266,18 @@ public:
     }
     void Wait(Piece& piece) {
         std::unique_lock<std::mutex> lock(m_mtx);
-        m_cvDone.wait(lock, [&] { return piece.fDone; });
+        while (!piece.fDone) {
+            if (!m_vThreads.empty() || m_queue.empty()) {
+                m_cvDone.wait(lock);
+                continue;
+            }
+            PiecePtr p = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            DecodeKept(*p, m_fStop);
+            lock.lock();
+            p->fDone = true;
+        }
     }
     const std::atomic<bool>& StopFlag() const { return m_fStop; }
 
@@ -481,6 +498,7 @@ private:
 }  // namespace
 
 UnpackEnd UnpackBzip2(int fdIn, UnpackSink& sink, unsigned cThreads) {
-    Unpacker unpacker(fdIn, sink, std::max(cThreads, 1u));
+    // No thread (or none to be had) decodes on the caller's own.
+    Unpacker unpacker(fdIn, sink, cThreads);
     return unpacker.Run();
 }

@@ -168,6 +168,7 @@ std::string MarkSpelling(uint64_t mark, unsigned iGroup, size_t cb, unsigned uSe
 }
 
 TEST_F(Bzip2Unpack, GivesWhatTheToolGivesOnOneThreadAndOnEight) {
+    // 0: on the caller's thread alone, as when no thread can be started.
     const std::string strLines = Lines(3u << 20, 1);
     std::string strRuns(5u << 20, '\0');  // each 100 k block decodes to some 5 MB
     strRuns.replace(strRuns.size() / 2, 1000, Lines(1000, 5));
@@ -200,7 +201,7 @@ TEST_F(Bzip2Unpack, GivesWhatTheToolGivesOnOneThreadAndOnEight) {
     };
     for (const Case& c : acase) {
         const std::string strWant = ToolUnpack(c.strPacked);
-        for (unsigned cThreads : {1u, 8u}) {
+        for (unsigned cThreads : {0u, 1u, 8u}) {
             SCOPED_TRACE(std::string(c.pszName) + ", threads " + std::to_string(cThreads));
             StringSink sink;
             const UnpackEnd end = Unpack(c.strPacked, cThreads, sink);
