@@ -58,6 +58,7 @@ UnpackEnd UnpackZstd(int fdIn, UnpackSink& sink) {
             return end;
         }
         ZSTD_outBuffer out{pbOut.get(), kOutBlock, 0};
+        const size_t posBefore = in.pos;
         const size_t rc = ZSTD_decompressStream(pctx.get(), &out, &in);
         if (out.pos && !sink.Take(pbOut.get(), out.pos)) {
             end.fStopped = true;
@@ -73,6 +74,9 @@ UnpackEnd UnpackZstd(int fdIn, UnpackSink& sink) {
             return end;
         }
         fOutFull = out.pos == out.size;
-        cbFrameLeft = rc;
+        // A call that found nothing more to give says what a next frame
+        // would need: the frame before it stays done.
+        if (in.pos != posBefore || out.pos)
+            cbFrameLeft = rc;
     }
 }
