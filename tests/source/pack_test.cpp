@@ -57,9 +57,9 @@ void Spit(const std::filesystem::path& path, const std::string& s) {
 
 // Log lines of varied words, cbWant bytes, the last without its line end.
 std::string MakeLog(size_t cbWant, unsigned uSeed) {
-    static const char* const apszWord[] = {"GET", "POST", "/index.html", "200", "404", "kernel:",
-                                           "eth0", "link", "up", "user", "session", "opened",
-                                           "closed", "error", "warning", "0x7ffd", "sshd[812]:"};
+    static const char* const apszWord[] = {
+        "GET",  "POST",    "/index.html", "200",    "404",   "kernel:", "eth0",   "link",      "up",
+        "user", "session", "opened",      "closed", "error", "warning", "0x7ffd", "sshd[812]:"};
     std::mt19937 rng(uSeed);
     std::string s;
     s.reserve(cbWant + 200);
@@ -97,7 +97,8 @@ protected:
         ASSERT_EQ(std::system(strCommand.c_str()), 0) << strCommand;
     }
     // s packed by the tool into a new file of the fixture; its path.
-    std::filesystem::path Packed(const Packer& pk, const std::string& s, const std::string& strName) {
+    std::filesystem::path Packed(const Packer& pk, const std::string& s,
+                                 const std::string& strName) {
         const auto pathIn = Path(strName + ".in");
         Spit(pathIn, s);
         const auto pathOut = Path(strName);
@@ -173,11 +174,11 @@ TEST_F(Pack, EachPackingIsToldByItsFirstBytesNeverItsName) {
         const char* pszName;
         ULONG ulPack;
     } aCase[] = {
-        {"text.gz", PACK_NONE},        {"bzh.txt", PACK_NONE},          {"empty", PACK_NONE},
+        {"text.gz", PACK_NONE},         {"bzh.txt", PACK_NONE},          {"empty", PACK_NONE},
         {"gzip-magic-only", PACK_NONE}, {"deflate-not-gzip", PACK_NONE}, {"missing.gz", PACK_NONE},
-        {"folder.gz", PACK_NONE},      {"fifo.gz", PACK_NONE},          {"syslog.2", PACK_GZIP},
-        {"log.gzip", PACK_GZIP},       {"log.bzip2", PACK_BZIP2},       {"log.xz", PACK_XZ},
-        {"log.zstd", PACK_ZSTD},       {"skippable", PACK_ZSTD},
+        {"folder.gz", PACK_NONE},       {"fifo.gz", PACK_NONE},          {"syslog.2", PACK_GZIP},
+        {"log.gzip", PACK_GZIP},        {"log.bzip2", PACK_BZIP2},       {"log.xz", PACK_XZ},
+        {"log.zstd", PACK_ZSTD},        {"skippable", PACK_ZSTD},
     };
     for (const auto& c : aCase) {
         SCOPED_TRACE(c.pszName);
@@ -352,8 +353,8 @@ TEST_F(Pack, ACutArchiveKeepsWhatCameBeforeTheCut) {
     for (const Packer& pk : kPackers) {
         SCOPED_TRACE(pk.pszName);
         const std::string strPacked = Slurp(Packed(pk, strLog, "log"));
-        for (const size_t cbCut : {size_t{12}, strPacked.size() / 3, strPacked.size() * 2 / 3,
-                                   strPacked.size() - 1}) {
+        for (const size_t cbCut :
+             {size_t{12}, strPacked.size() / 3, strPacked.size() * 2 / 3, strPacked.size() - 1}) {
             SCOPED_TRACE(cbCut);
             Spit(Path("cut"), strPacked.substr(0, cbCut));
             SourceFacts sf;
