@@ -10,7 +10,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -392,6 +394,31 @@ TEST_F(Pack, ABombStopsAtTheSpoolLimitWithoutFillingMemory) {
         // Well below the 256 MiB the file expands to.
         EXPECT_LT(kibPeak - std::min(kibPeak, kibBefore), 160ull << 10);
     }
+}
+
+// The spool's file system refuses more (here a file size limit, as a full
+// disk would): the spool ends failed, not complete, with what was written.
+TEST_F(Pack, ASpoolThatCannotBeWrittenEndsFailed) {
+    const std::string strLog = MakeLog(6u << 20, 10);
+    const size_t cbAllowed = (2u << 20) + 12345;
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (const Packer& pk : kPackers) {
+        SCOPED_TRACE(pk.pszName);
+        const auto path = Packed(pk, strLog, "log");
+        rlimit rlOld{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &rlOld), 0);
+        rlimit rl = rlOld;
+        rl.rlim_cur = cbAllowed;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
+        SourceFacts sf;
+        std::string strGot;
+        Decode(path, &sf, &strGot);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rlOld), 0);
+        EXPECT_EQ(sf.ulState, static_cast<ULONG>(SOURCE_FAILED));
+        EXPECT_LE(sf.cbKnown, cbAllowed);
+        EXPECT_TRUE(strLog.compare(0, sf.cbKnown, strGot, 0, sf.cbKnown) == 0);
+    }
+    ::signal(SIGXFSZ, SIG_DFL);
 }
 
 // CloseSource stops the decoder where it is, before any output or amid it,
