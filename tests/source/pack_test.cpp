@@ -327,6 +327,23 @@ TEST_F(Pack, DamageEndsTheSpoolAfterTheBytesBeforeIt) {
     }
 }
 
+// A member packed from a named file carries the name (and its time) in its
+// header; a pipe's carries none: both inflate the same.
+TEST_F(Pack, AGzipHeaderWithTheFileNameIsReadPastItsName) {
+    const std::string strLog = MakeLog(200000, 11);
+    Spit(Path("named-file.log"), strLog);
+    Run("gzip -c -N " + Path("named-file.log").string() + " >" + Path("named.gz").string());
+    const std::string strPacked = Slurp(Path("named.gz"));
+    ASSERT_GT(strPacked.size(), 10u);
+    ASSERT_TRUE(strPacked[3] & 0x08);  // FNAME
+    Spit(Path("two.gz"), strPacked + Slurp(Packed(kPackers[0], strLog, "unnamed.gz")));
+    SourceFacts sf;
+    std::string strGot;
+    Decode(Path("two.gz"), &sf, &strGot);
+    EXPECT_EQ(sf.ulState, static_cast<ULONG>(SOURCE_ENDED));
+    EXPECT_TRUE(strGot == strLog + strLog);
+}
+
 // A gzip member's trailer holds its CRC32 and its size: either wrong is damage,
 // though every byte inflated.
 TEST_F(Pack, AGzipMemberWhoseCrcOrSizeDisagreesIsDamaged) {
