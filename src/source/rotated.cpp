@@ -171,7 +171,10 @@ ULONG PackingOf(int fd) {
         return PACK_GZIP;
     if (n >= 3 && ab[0] == 'B' && ab[1] == 'Z' && ab[2] == 'h')
         return PACK_BZIP2;
-    if (n >= 6 && std::memcmp(ab, "\xfd" "7zXZ\0", 6) == 0)
+    if (n >= 6 && std::memcmp(ab,
+                              "\xfd"
+                              "7zXZ\0",
+                              6) == 0)
         return PACK_XZ;
     if (n >= 4 && ab[0] == 0x28 && ab[1] == 0xb5 && ab[2] == 0x2f && ab[3] == 0xfd)
         return PACK_ZSTD;
@@ -242,8 +245,7 @@ bool StillNamed(int fd, const std::string& strName) {
 // Follows the plain newest part fd from *poff: its growth copied in as it
 // comes, woken by inotify (ifd, -1 without) or every kFollowPollMs, until
 // the part is cut short or no longer has its name, or the source closes.
-CopyEnd FollowNewest(SetCopier& cp, int fd, int ifd, const std::string& strName,
-                     ULONGLONG* poff) {
+CopyEnd FollowNewest(SetCopier& cp, int fd, int ifd, const std::string& strName, ULONGLONG* poff) {
     for (;;) {
         pollfd apfd[2] = {{cp.ps->efdStop, POLLIN, 0}, {ifd, POLLIN, 0}};
         const int nReady = ::poll(apfd, ifd >= 0 ? 2 : 1, kFollowPollMs);
@@ -292,10 +294,9 @@ void CopySet(InputSource* ps, std::vector<std::string> vstrParts) {
         // first copy, so that no growth goes unseen.
         const std::string& strNewest = vstrParts.back();
         int ifd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (ifd >= 0 &&
-            ::inotify_add_watch(ifd, strNewest.c_str(),
-                                IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF |
-                                    IN_DELETE_SELF) < 0) {
+        if (ifd >= 0 && ::inotify_add_watch(ifd, strNewest.c_str(),
+                                            IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF |
+                                                IN_DELETE_SELF) < 0) {
             ::close(ifd);
             ifd = -1;
         }
@@ -354,7 +355,8 @@ APIRET OpenRotatedSource(PCSZ pszName, HSOURCE* phs) {
     try {
         ps->vParts.reserve(vstrParts.size());
         InputSource* p = ps.get();
-        ps->thread = std::thread([p, v = std::move(vstrParts)]() mutable { CopySet(p, std::move(v)); });
+        ps->thread =
+            std::thread([p, v = std::move(vstrParts)]() mutable { CopySet(p, std::move(v)); });
     } catch (const std::exception&) {
         ::close(ps->fdIn);
         ::close(ps->fdSpool);
@@ -379,8 +381,9 @@ BOOL QuerySourcePart(HSOURCE hs, ULONGLONG offOffset, SourcePart* psp) {
     const std::vector<SourcePart>& v = hs->vParts;
     // The last part starting at or before the offset (of parts starting at
     // the same place, the ones before it are empty).
-    auto it = std::upper_bound(v.begin(), v.end(), offOffset,
-                               [](ULONGLONG off, const SourcePart& sp) { return off < sp.offStart; });
+    auto it =
+        std::upper_bound(v.begin(), v.end(), offOffset,
+                         [](ULONGLONG off, const SourcePart& sp) { return off < sp.offStart; });
     if (it == v.begin())
         return FALSE;
     --it;

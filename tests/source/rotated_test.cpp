@@ -41,7 +41,9 @@ protected:
         kvtest::RemoveTempDir(m_dir);
     }
 
-    std::string Log(const std::string& strName) const { return (m_dir / "logs" / strName).string(); }
+    std::string Log(const std::string& strName) const {
+        return (m_dir / "logs" / strName).string();
+    }
 
     static void Write(const std::string& strPath, const std::string& s) {
         std::ofstream(strPath, std::ios::binary | std::ios::trunc) << s;
@@ -71,7 +73,8 @@ protected:
             return;
         }
         Write(strPath + ".in", s);
-        ASSERT_EQ(std::system((strTool + " -c '" + strPath + ".in' > '" + strPath + "'").c_str()), 0);
+        ASSERT_EQ(std::system((strTool + " -c '" + strPath + ".in' > '" + strPath + "'").c_str()),
+                  0);
         fs::remove(strPath + ".in");
     }
     // Lines of text, different for each seed.
@@ -79,12 +82,12 @@ protected:
         std::string s;
         for (int i = 0; s.size() < cbAtLeast; ++i)
             s += "part " + std::to_string(iSeed) + " line " + std::to_string(i) + " value " +
-                 std::to_string((i * 7919 + iSeed * 104729) % 1000003) + "\n";
+                 std::to_string((i * 7919LL + iSeed * 104729LL) % 1000003) + "\n";
         return s;
     }
 
-    static bool WaitFor(HSOURCE hs, SourceFacts* psf, bool (*pfnDone)(const SourceFacts&, ULONGLONG),
-                        ULONGLONG ull) {
+    static bool WaitFor(HSOURCE hs, SourceFacts* psf,
+                        bool (*pfnDone)(const SourceFacts&, ULONGLONG), ULONGLONG ull) {
         const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         do {
             QuerySource(hs, psf);
@@ -139,8 +142,9 @@ TEST_F(Rotated, SiblingsAndTheirOrder) {
          {"app.log.4.gz", "app.log.3.bz2", "app.log.2.xz", "app.log.1.zst", "app.log"}},
         {"not siblings",
          {"app.log", "app.log.old", "app.logx.1", "app.log.1.tmp", "app.log.gz", "app.log.",
-          "app.log.1a", "app.log-2024", "app.log-20241301", "app.log-20240132", "app.log-2024010124",
-          "app.log-2024-1-01", "app.log.1.gz.gz", "xapp.log.1", "app.log..1", "app.log.2"},
+          "app.log.1a", "app.log-2024", "app.log-20241301", "app.log-20240132",
+          "app.log-2024010124", "app.log-2024-1-01", "app.log.1.gz.gz", "xapp.log.1", "app.log..1",
+          "app.log.2"},
          {"app.log.2", "app.log"}},
         {"dated, ascending",
          {"app.log", "app.log-20240102.gz", "app.log-20231231", "app.log-2024010105.xz",
@@ -238,7 +242,8 @@ TEST_F(Rotated, PartsInOrderAgainstTheirTools) {
         EXPECT_EQ(sp.fNewest, i + 1 == vpm.size() ? TRUE : FALSE);
         EXPECT_FALSE(sp.fDamaged);
         // Its first and last bytes are found in it (an empty part holds none).
-        for (ULONGLONG off : {sp.offStart, sp.offStart + sp.cbBytes - 1, sp.offStart + sp.cbBytes / 2}) {
+        for (ULONGLONG off :
+             {sp.offStart, sp.offStart + sp.cbBytes - 1, sp.offStart + sp.cbBytes / 2}) {
             SourcePart spAt;
             if (sp.cbBytes == 0) {
                 ASSERT_TRUE(QuerySourcePart(hs, sp.offStart, &spAt));
