@@ -276,14 +276,20 @@ void CopySet(InputSource* ps, std::vector<std::string> vstrParts) {
     SetCopier cp;
     cp.ps = ps;
     CopyEnd end = CopyEnd::Done;
-    // The older parts, each opened in its turn: one that is gone by now is left out.
+    // The older parts, each opened in its turn: one that is gone by now, or
+    // is no longer a file (a FIFO would never end), is left out.
     for (size_t i = 0; i + 1 < vstrParts.size() && end == CopyEnd::Done; ++i) {
         int fd;
         do {
-            fd = ::open(vstrParts[i].c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+            fd = ::open(vstrParts[i].c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0)
             continue;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            continue;
+        }
         ULONGLONG off = 0;
         ULONG ulPack = PACK_NONE;
         end = WritePart(cp, fd, vstrParts[i], false, &off, &ulPack);
@@ -320,7 +326,8 @@ APIRET OpenRotatedSource(PCSZ pszName, HSOURCE* phs) {
     *phs = nullptr;
     int fd;
     do {
-        fd = ::open(pszName, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        // Not waiting for a writer, should the name be a FIFO.
+        fd = ::open(pszName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return SourceErrorOf(errno);

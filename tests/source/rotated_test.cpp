@@ -289,6 +289,9 @@ TEST_F(Rotated, WhatCannotBeOpenedSaysWhy) {
     EXPECT_EQ(OpenRotatedSource(Log("missing.log").c_str(), &hs), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(hs, nullptr);
     EXPECT_NE(OpenRotatedSource((m_dir / "logs").c_str(), &hs), NO_ERROR);
+    // A FIFO without a writer: told at once, not waited for.
+    ASSERT_EQ(::mkfifo(Log("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(OpenRotatedSource(Log("fifo").c_str(), &hs), ERROR_ACCESS_DENIED);
     EXPECT_EQ(OpenRotatedSource(nullptr, &hs), ERROR_INVALID_PARAMETER);
     EXPECT_TRUE(fs::is_empty(m_dir / "cache"));
 }
