@@ -110,14 +110,14 @@ void AfterOpen() {
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
 }
 
-BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
+BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious, BOOL fRotated) {
     // A name that cannot be opened changes nothing: the box says why and
     // the file shown stays, with its name (File Information describes it).
     CHAR szPrevious[CCHMAXPATH] = "";
     if (pszPrevious)
         CopyPath(szPrevious, pszPrevious);
     APIRET rc = NO_ERROR;
-    if (IsFifo(szCurrentFile))
+    if (IsFifo(szCurrentFile) && !fRotated)
         return OpenNamedFifo(hwndClient, szPrevious);
     if (const ULONG ids = OpenProblem(szCurrentFile, FALSE, &rc)) {
         TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
@@ -135,6 +135,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     rcFile = rcGlobal;
     usFileCodePage = 0;
     SetPointer(SPTR_WAIT);
+    OpenAsRotatedSet(fRotated);
     const BOOL fLoaded = LoadFile(szCurrentFile, NO_ROW);
     SetPointer(SPTR_ARROW);
     if (!fLoaded) {
@@ -176,14 +177,19 @@ BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG 
 }
 
 BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {
-    if (usCmd != IDM_OPEN)
+    if (usCmd != IDM_OPEN && usCmd != IDM_OPENROTATED)
         return FALSE;
+    // Open rotated set: the log chosen is the set's newest part.
+    const BOOL fRotated = usCmd == IDM_OPENROTATED;
+    CHAR szTitle[64] = "";
+    if (fRotated)
+        LoadResString(IDS_ROTATEDTITLE, szTitle, sizeof szTitle);
     std::strcpy(szBackupFile, szCurrentFile);
     // A pipe's spool is no place to start the dialog in.
     if (PipeShown())
         szCurrentFile[0] = '\0';
     for (;;) {
-        if (!ShowOpenDialog(hwndClient, pszOpenTitle, "*", szCurrentFile)) {
+        if (!ShowOpenDialog(hwndClient, fRotated ? szTitle : pszOpenTitle, "*", szCurrentFile)) {
             std::strcpy(szCurrentFile, szBackupFile);
             return TRUE;
         }
@@ -192,17 +198,36 @@ BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {
         if (!IsDirectory(szCurrentFile) || !AppendDirPattern(szCurrentFile))
             break;
     }
-    OpenNamedFile(hwndClient, szBackupFile);
+    OpenNamedFile(hwndClient, szBackupFile, fRotated);
     return TRUE;
 }
 
 BOOL OpenStartupFile(HWND hwndClient) {
     PCSZ pszArg = nullptr;
+    // --rotated LOG: the rotated set whose newest part is LOG.
+    BOOL fRotated = FALSE;
     for (int i = 1; i < iArgC; ++i) {
-        if (!IsNoListSwitch(ppszArgV[i])) {
+        if (!fRotated && std::strcmp(ppszArgV[i], "--rotated") == 0 && i + 1 < iArgC) {
+            fRotated = TRUE;
+            continue;
+        }
+        if (fRotated || !IsNoListSwitch(ppszArgV[i])) {
             pszArg = ppszArgV[i];
             break;
         }
+    }
+    if (fRotated && pszArg) {
+        if (!CopyPath(szCurrentFile, pszArg)) {
+            ShowNoFile();
+            return fFileLoaded;
+        }
+        OpenAsRotatedSet(TRUE);
+        if (!LoadFile(szCurrentFile, NO_ROW)) {
+            APIRET rc = NO_ERROR;
+            const ULONG ids = OpenProblem(szCurrentFile, TRUE, &rc);
+            TellOpenProblem(hwndClient, szCurrentFile, ids ? ids : IDS_NOTREADABLE, rc);
+        }
+        return fFileLoaded;
     }
     // "-", no name with data on standard input, or a FIFO: a pipe.
     const BOOL fDash = pszArg && std::strcmp(pszArg, "-") == 0;

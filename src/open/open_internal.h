@@ -43,7 +43,8 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
 // pszPrevious (when not empty) with the view's place, retitles, repaints.
 // A name that cannot be shown is named in a box with the reason, and the
 // file shown before stays (szCurrentFile gets pszPrevious back): FALSE.
-BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
+// fRotated: the name is the newest part of a rotated set, shown as one.
+BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious, BOOL fRotated = FALSE);
 // Puts pszName on the previous-file list with the given place and mode (or
 // the view's, PushShownFile), and enables Pick and Previous.
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
