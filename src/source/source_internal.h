@@ -60,6 +60,7 @@ struct UnpackSink {
     virtual ~UnpackSink() = default;
     // Takes the next cb decoded bytes; false stops the decoder (the spool's
     // limit was reached, its write failed, or the source is being closed).
+    // A decoder busy a while without output asks with cb 0 whether to go on.
     virtual bool Take(const char* pb, size_t cb) = 0;
 };
 
@@ -74,8 +75,20 @@ struct UnpackEnd {
 };
 
 // Decodes the whole packed file fdIn (read from offset 0 with pread, so the
-// descriptor's position is not used) of packing ulPack into the sink.
+// descriptor's position is not used) of packing ulPack into the sink;
+// PACK_NONE hands over the file's bytes as they are. Decoding needs memory
+// it could not get: SOURCE_FAILED.
 UnpackEnd UnpackFile(int fdIn, ULONG ulPack, UnpackSink& sink);
+
+// gzip, one member or many, each member's CRC32 and size checked.
+UnpackEnd UnpackGzip(int fdIn, UnpackSink& sink);
+
+// xz, one stream or many (and the padding between them), its blocks decoded
+// on up to cThreads threads at once within a bounded memory.
+UnpackEnd UnpackXz(int fdIn, UnpackSink& sink, unsigned cThreads);
+
+// zstd, one frame or many, skippable frames skipped.
+UnpackEnd UnpackZstd(int fdIn, UnpackSink& sink);
 
 // bzip2, one stream or many, its blocks decoded on cThreads threads at once
 // and handed out in order.

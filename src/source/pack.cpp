@@ -1,0 +1,242 @@
+// Compressed files: the packing told by a file's first bytes, and the source
+// that decodes one, on threads of its own, into a spool file the document
+// reads and follows as it grows (as a pipe's spool, spool.cpp), stopping at
+// the spool's limit, at a failed write or when the source is closed.
+#include "source/source.h"
+#include "source/source_internal.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr size_t kCopyBlock = 1u << 20;  // bytes of a plain file read at a time
+
+// The packing of the first cb bytes of a file.
+ULONG PackingOf(const unsigned char* pb, size_t cb) {
+    if (cb >= 3 && pb[0] == 0x1f && pb[1] == 0x8b && pb[2] == 0x08)
+        return PACK_GZIP;
+    // "BZh" and the block size, then either a block's or the stream end's
+    // own 48-bit mark: a text that happens to start with "BZh9" is text.
+    static const unsigned char abBlock[6] = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
+    static const unsigned char abEnd[6] = {0x17, 0x72, 0x45, 0x38, 0x50, 0x90};
+    if (cb >= 10 && std::memcmp(pb, "BZh", 3) == 0 && pb[3] >= '1' && pb[3] <= '9' &&
+        (std::memcmp(pb + 4, abBlock, 6) == 0 || std::memcmp(pb + 4, abEnd, 6) == 0))
+        return PACK_BZIP2;
+    static const unsigned char abXz[6] = {0xfd, 0x37, 0x7a, 0x58, 0x5a, 0x00};
+    if (cb >= 6 && std::memcmp(pb, abXz, 6) == 0)
+        return PACK_XZ;
+    if (cb >= 4) {
+        const uint32_t u = pb[0] | pb[1] << 8 | pb[2] << 16 | static_cast<uint32_t>(pb[3]) << 24;
+        if (u == 0xfd2fb528u || (u >= 0x184d2a50u && u <= 0x184d2a5fu))
+            return PACK_ZSTD;
+    }
+    return PACK_NONE;
+}
+
+// The packing of the open file fd (read at offset 0).
+ULONG PackingOfFile(int fd) {
+    unsigned char ab[16];
+    ssize_t n;
+    do {
+        n = ::pread(fd, ab, sizeof ab, 0);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? PackingOf(ab, static_cast<size_t>(n)) : PACK_NONE;
+}
+
+// A regular file opened for reading, or -1 with errno. A FIFO or a device is
+// not opened for good: its open neither waits for a writer nor takes bytes.
+int OpenRegular(PCSZ pszName) {
+    int fd;
+    do {
+        fd = ::open(pszName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+// The cores this process may run on.
+unsigned CoreCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// A plain file's bytes as they are (a rotated set's unpacked parts).
+UnpackEnd CopyPlain(int fdIn, UnpackSink& sink) {
+    UnpackEnd end;
+    std::unique_ptr<char[]> pb(new (std::nothrow) char[kCopyBlock]);
+    if (!pb) {
+        end.ulState = SOURCE_FAILED;
+        return end;
+    }
+    for (ULONGLONG off = 0;;) {
+        const ssize_t n = ::pread(fdIn, pb.get(), kCopyBlock, static_cast<off_t>(off));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            end.ulState = SOURCE_DAMAGED;
+            end.offDamageIn = off;
+            return end;
+        }
+        if (n == 0)
+            return end;
+        if (!sink.Take(pb.get(), static_cast<size_t>(n))) {
+            end.fStopped = true;
+            return end;
+        }
+        off += static_cast<ULONGLONG>(n);
+    }
+}
+
+// Writes the decoded bytes to the source's spool, up to its limit.
+class SpoolSink final : public UnpackSink {
+public:
+    explicit SpoolSink(InputSource* ps) : m_ps(ps) {}
+
+    bool Take(const char* pb, size_t cb) override {
+        if (m_ps->fStop.load(std::memory_order_acquire))
+            return false;
+        const ULONGLONG cbDone = m_ps->cbSpooled.load(std::memory_order_relaxed);
+        const size_t cbRoom =
+            static_cast<size_t>(std::min<ULONGLONG>(cb, m_ps->cbLimit - std::min(cbDone, m_ps->cbLimit)));
+        if (cbRoom && !WriteAllTo(m_ps->fdSpool, pb, cbRoom)) {
+            m_ulStop = SOURCE_FAILED;
+            return false;
+        }
+        m_ps->cbSpooled.store(cbDone + cbRoom, std::memory_order_release);
+        if (cbRoom < cb) {
+            m_ulStop = SOURCE_FULL;
+            return false;
+        }
+        return true;
+    }
+
+    // Why the sink stopped the decoder.
+    ULONG StopState() const { return m_ulStop; }
+
+private:
+    InputSource* m_ps;
+    ULONG m_ulStop = SOURCE_ENDED;  // stopped by CloseSource: nobody looks any more
+};
+
+void UnpackToSpool(InputSource* ps) {
+    SpoolSink sink(ps);
+    const UnpackEnd end = UnpackFile(ps->fdIn, ps->ulPack, sink);
+    ULONG ulEnd = end.ulState;
+    if (end.fStopped)
+        ulEnd = sink.StopState();
+    else if (ulEnd == SOURCE_DAMAGED)
+        ps->offDamageIn.store(end.offDamageIn, std::memory_order_relaxed);
+    ::close(ps->fdIn);
+    ps->fdIn = -1;
+    ps->ulState.store(ulEnd, std::memory_order_release);
+}
+
+}  // namespace
+
+ULONG QueryPacking(PCSZ pszName) {
+    if (!pszName)
+        return PACK_NONE;
+    const int fd = OpenRegular(pszName);
+    if (fd < 0)
+        return PACK_NONE;
+    const ULONG ulPack = PackingOfFile(fd);
+    ::close(fd);
+    return ulPack;
+}
+
+PCSZ PackingName(ULONG ulPack) {
+    switch (ulPack) {
+    case PACK_GZIP:
+        return "gzip";
+    case PACK_BZIP2:
+        return "bzip2";
+    case PACK_XZ:
+        return "xz";
+    case PACK_ZSTD:
+        return "zstd";
+    default:
+        return "";
+    }
+}
+
+UnpackEnd UnpackFile(int fdIn, ULONG ulPack, UnpackSink& sink) {
+    switch (ulPack) {
+    case PACK_GZIP:
+        return UnpackGzip(fdIn, sink);
+    case PACK_BZIP2:
+        return UnpackBzip2(fdIn, sink, CoreCount());
+    case PACK_XZ:
+        return UnpackXz(fdIn, sink, CoreCount());
+    case PACK_ZSTD:
+        return UnpackZstd(fdIn, sink);
+    default:
+        return CopyPlain(fdIn, sink);
+    }
+}
+
+APIRET OpenPackedSource(PCSZ pszName, HSOURCE* phs) {
+    if (!pszName || !phs)
+        return ERROR_INVALID_PARAMETER;
+    *phs = nullptr;
+    auto ps = std::make_unique<InputSource>();
+    ps->fdIn = OpenRegular(pszName);
+    if (ps->fdIn < 0)
+        return SourceErrorOf(errno);
+    // The packing is read from the file held open, not from its name.
+    ps->ulPack = PackingOfFile(ps->fdIn);
+    struct stat st {};
+    if (ps->ulPack == PACK_NONE || ::fstat(ps->fdIn, &st) != 0) {
+        ::close(ps->fdIn);
+        return ERROR_INVALID_PARAMETER;
+    }
+    ps->cbPacked = static_cast<ULONGLONG>(st.st_size);
+    ps->fdSpool = OpenSpoolFile();
+    const int eSpool = errno;
+    ps->efdStop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (ps->fdSpool < 0 || ps->efdStop < 0) {
+        const APIRET rc = SourceErrorOf(ps->fdSpool < 0 ? eSpool : errno);
+        ::close(ps->fdIn);
+        if (ps->fdSpool >= 0)
+            ::close(ps->fdSpool);
+        if (ps->efdStop >= 0)
+            ::close(ps->efdStop);
+        return rc;
+    }
+    ps->cbLimit = SpoolLimit(ps->fdSpool);
+    std::snprintf(ps->szPath, sizeof ps->szPath, "/proc/self/fd/%d", ps->fdSpool);
+    try {
+        InputSource* p = ps.get();
+        ps->thread = std::thread([p] { UnpackToSpool(p); });
+    } catch (const std::system_error&) {
+        ::close(ps->fdIn);
+        ::close(ps->fdSpool);
+        ::close(ps->efdStop);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    *phs = ps.release();
+    return NO_ERROR;
+}
