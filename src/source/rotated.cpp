@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -160,41 +159,12 @@ struct PartSink : UnpackSink {
     }
 };
 
-// The packing of an open part by its first bytes.
-ULONG PackingOf(int fd) {
-    unsigned char ab[6] = {};
-    ssize_t n;
-    do {
-        n = ::pread(fd, ab, sizeof ab, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n >= 2 && ab[0] == 0x1f && ab[1] == 0x8b)
-        return PACK_GZIP;
-    if (n >= 3 && ab[0] == 'B' && ab[1] == 'Z' && ab[2] == 'h')
-        return PACK_BZIP2;
-    if (n >= 6 && std::memcmp(ab,
-                              "\xfd"
-                              "7zXZ\0",
-                              6) == 0)
-        return PACK_XZ;
-    if (n >= 4 && ab[0] == 0x28 && ab[1] == 0xb5 && ab[2] == 0x2f && ab[3] == 0xfd)
-        return PACK_ZSTD;
-    return PACK_NONE;
-}
-
-UnpackEnd UnpackPart(int fd, ULONG ulPack, UnpackSink& sink) {
-    if (ulPack == PACK_BZIP2)
-        return UnpackBzip2(fd, sink, 1);
-    UnpackEnd end;
-    end.ulState = SOURCE_DAMAGED;
-    return end;
-}
-
 // Writes the part fd (named strName) into the spool: copied if plain,
 // decoded if packed. A damaged part keeps the bytes before the damage and
 // is marked in the table (the first damage also in the source's facts).
 CopyEnd WritePart(SetCopier& cp, int fd, const std::string& strName, bool fNewest,
                   ULONGLONG* poffPlain, ULONG* pulPack) {
-    const ULONG ulPack = PackingOf(fd);
+    const ULONG ulPack = QueryPacking(strName.c_str());
     *pulPack = ulPack;
     cp.AddPart(strName, ulPack, fNewest);
     if (ulPack == PACK_NONE) {
@@ -203,9 +173,11 @@ CopyEnd WritePart(SetCopier& cp, int fd, const std::string& strName, bool fNewes
     }
     PartSink sink;
     sink.pcp = &cp;
-    const UnpackEnd ue = UnpackPart(fd, ulPack, sink);
+    const UnpackEnd ue = UnpackFile(fd, ulPack, sink);
     if (ue.fStopped)
         return sink.end;
+    if (ue.ulState == SOURCE_FAILED)
+        return CopyEnd::Failed;  // the decoder's memory could not be had
     if (ue.ulState == SOURCE_DAMAGED) {
         InputSource* ps = cp.ps;
         bool fFirst;

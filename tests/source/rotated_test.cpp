@@ -205,6 +205,9 @@ struct PartMaker {
 // byte the packers' own output in the set's order, and the part table.
 TEST_F(Rotated, PartsInOrderAgainstTheirTools) {
     const std::vector<PartMaker> vpm = {
+        {"app.log-20240101.xz", "xz", 300000, PACK_XZ},
+        {"app.log-20240102", "zstd", 200000, PACK_ZSTD},
+        {"app.log.6.gz", "gzip", 2u << 20, PACK_GZIP},  // two members, as cat a.gz b.gz makes
         {"app.log.5.bz2", "bzip2", 3u << 20, PACK_BZIP2},
         {"app.log.4", "bzip2", 100000, PACK_BZIP2},  // packed, its name says nothing
         {"app.log.3.bz2", "", 0, PACK_NONE},         // empty
@@ -217,8 +220,14 @@ TEST_F(Rotated, PartsInOrderAgainstTheirTools) {
     int iSeed = 0;
     for (const PartMaker& pm : vpm) {
         WritePacked(Log(pm.pszName), Lines(++iSeed, pm.cb), pm.pszTool);
+        if (pm.ulPack == PACK_GZIP) {
+            const std::string strMember = Log(pm.pszName) + ".member";
+            WritePacked(strMember, "the second member\nwithout an end", "gzip");
+            std::ofstream(Log(pm.pszName), std::ios::binary | std::ios::app) << Read(strMember);
+            fs::remove(strMember);
+        }
         voffStart.push_back(strWant.size());
-        const std::string strTool = *pm.pszTool ? std::string(pm.pszTool) + " -dc" : "cat";
+        const std::string strTool = *pm.pszTool ? std::string(pm.pszTool) + " -dcq" : "cat";
         strWant += Run(strTool + " '" + Log(pm.pszName) + "'");
     }
     voffStart.push_back(strWant.size());
@@ -338,59 +347,76 @@ TEST_F(Rotated, TheNewestIsFollowedUntilItIsCutOrMoved) {
 }
 
 // A damaged part keeps what came before its damage, and the set goes on
-// with the next part; the table and the facts tell which part and where.
+// with the next part; the table tells which parts and where, the facts
+// where the first damage is.
 TEST_F(Rotated, ADamagedPartKeepsItsGoodStartAndTheSetGoesOn) {
     for (const bool fCut : {true, false}) {
         SCOPED_TRACE(fCut ? "cut short" : "bytes overwritten");
         const std::string strOldest = Lines(1, 40000);
-        const std::string strMiddle = Lines(2, 4u << 20);
         const std::string strNewest = Lines(3, 30000);
-        Write(Log("app.log.2"), strOldest);
-        WritePacked(Log("app.log.1.bz2"), strMiddle, "bzip2");
-        std::string strPacked = Read(Log("app.log.1.bz2"));
-        if (fCut)
-            strPacked.resize(strPacked.size() / 2);
-        else
-            for (size_t i = strPacked.size() / 2; i < strPacked.size() / 2 + 64; ++i)
-                strPacked[i] = static_cast<char>(strPacked[i] ^ 0x5a);
-        Write(Log("app.log.1.bz2"), strPacked);
-        // What the tool itself makes of it before it stops: cut short, the
-        // true bytes; overwritten, the damaged block's bytes too (which a
-        // decoder may keep more or fewer of).
-        const std::string strTool = Run("bzip2 -dc '" + Log("app.log.1.bz2") + "' 2>/dev/null");
-        ASSERT_LT(strTool.size(), strMiddle.size());
+        Write(Log("app.log.3"), strOldest);
         Write(Log("app.log"), strNewest);
+        struct Damaged {
+            const char* pszName;
+            const char* pszTool;
+            std::string strTrue;
+            std::string strTool;  // what the tool makes of the damaged file
+        };
+        std::vector<Damaged> vd = {{"app.log.2.gz", "gzip", Lines(2, 4u << 20), ""},
+                                   {"app.log.1.bz2", "bzip2", Lines(4, 4u << 20), ""}};
+        for (Damaged& d : vd) {
+            WritePacked(Log(d.pszName), d.strTrue, d.pszTool);
+            std::string strPacked = Read(Log(d.pszName));
+            if (fCut)
+                strPacked.resize(strPacked.size() / 2);
+            else
+                for (size_t i = strPacked.size() / 2; i < strPacked.size() / 2 + 64; ++i)
+                    strPacked[i] = static_cast<char>(strPacked[i] ^ 0x5a);
+            Write(Log(d.pszName), strPacked);
+            // Cut short, the true bytes; overwritten, the damaged block's
+            // bytes too (which a decoder may keep more or fewer of).
+            d.strTool = Run(std::string(d.pszTool) + " -dc '" + Log(d.pszName) + "' 2>/dev/null");
+        }
         HSOURCE hs = nullptr;
         ASSERT_EQ(OpenRotatedSource(Log("app.log").c_str(), &hs), NO_ERROR);
         SourceFacts sf;
         SourcePart spNewest;
         // Once the newest part is in whole.
         const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!(QuerySourcePartAt(hs, 2, &spNewest) && spNewest.cbBytes == strNewest.size()) &&
+        while (!(QuerySourcePartAt(hs, 3, &spNewest) && spNewest.cbBytes == strNewest.size()) &&
                std::chrono::steady_clock::now() < tEnd)
             usleep(2000);
         ASSERT_EQ(spNewest.cbBytes, strNewest.size());
         QuerySource(hs, &sf);
         EXPECT_EQ(sf.ulState, static_cast<ULONG>(SOURCE_GROWING));
-        SourcePart spDamaged;
-        ASSERT_TRUE(QuerySourcePartAt(hs, 1, &spDamaged));
-        EXPECT_TRUE(spDamaged.fDamaged);
-        EXPECT_GT(spDamaged.offDamageIn, 0u);
-        EXPECT_LE(spDamaged.offDamageIn, strPacked.size());
-        EXPECT_EQ(sf.offDamageIn, spDamaged.offDamageIn);
-        EXPECT_GT(spDamaged.cbBytes, 0u);
-        EXPECT_EQ(spDamaged.offStart, strOldest.size());
-        EXPECT_EQ(spNewest.offStart, strOldest.size() + spDamaged.cbBytes);
         EXPECT_EQ(sf.cbKnown, spNewest.offStart + strNewest.size());
         const std::string strSpool = Read(SourceReadPath(hs));
         ASSERT_EQ(strSpool.size(), sf.cbKnown);
         EXPECT_TRUE(strSpool.starts_with(strOldest));
         EXPECT_TRUE(strSpool.ends_with(strNewest));
-        const std::string strKept = strSpool.substr(spDamaged.offStart, spDamaged.cbBytes);
-        if (fCut)
-            EXPECT_TRUE(strMiddle.starts_with(strKept));
-        else
-            EXPECT_EQ(strKept.substr(0, strTool.size()), strTool.substr(0, strKept.size()));
+        ULONGLONG offNext = strOldest.size();
+        for (size_t i = 0; i < vd.size(); ++i) {
+            SCOPED_TRACE(vd[i].pszName);
+            SourcePart sp;
+            ASSERT_TRUE(QuerySourcePartAt(hs, static_cast<ULONG>(i + 1), &sp));
+            EXPECT_TRUE(sp.fDamaged);
+            EXPECT_GT(sp.offDamageIn, 0u);
+            EXPECT_LE(sp.offDamageIn, fs::file_size(Log(vd[i].pszName)));
+            if (i == 0) {
+                EXPECT_EQ(sf.offDamageIn, sp.offDamageIn);
+            }
+            EXPECT_EQ(sp.offStart, offNext);
+            EXPECT_GT(sp.cbBytes, 0u);
+            offNext += sp.cbBytes;
+            const std::string strKept = strSpool.substr(sp.offStart, sp.cbBytes);
+            if (fCut) {
+                EXPECT_TRUE(vd[i].strTrue.starts_with(strKept));
+            } else {
+                EXPECT_EQ(strKept.substr(0, vd[i].strTool.size()),
+                          vd[i].strTool.substr(0, strKept.size()));
+            }
+        }
+        EXPECT_EQ(spNewest.offStart, offNext);
         CloseSource(hs);
     }
 }
