@@ -58,8 +58,17 @@ ULONG PackingOfFile(int fd) {
 }
 
 // A regular file opened for reading, or -1 with errno. A FIFO or a device is
-// not opened for good: its open neither waits for a writer nor takes bytes.
+// not opened at all: a FIFO's open would let a writer waiting for a reader
+// go on, and its close then cut that writer off.
 int OpenRegular(PCSZ pszName) {
+    struct stat stName {};
+    if (::stat(pszName, &stName) != 0)
+        return -1;
+    if (!S_ISREG(stName.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    // Not blocking, should the name have become a FIFO since.
     int fd;
     do {
         fd = ::open(pszName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

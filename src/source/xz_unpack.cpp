@@ -17,7 +17,7 @@ constexpr size_t kInBlock = 1u << 20;
 constexpr size_t kOutBlock = 1u << 20;
 // The decoder's threads share this much memory; a stream that needs more per
 // block is decoded on fewer threads, down to one (which always goes on).
-constexpr uint64_t kThreadingMemory = 512ull << 20;
+constexpr uint64_t kThreadingMemory = 128ull << 20;
 // How long the decoder waits for its threads before it lets the sink ask
 // whether to go on (milliseconds).
 constexpr uint32_t kWaitMs = 50;

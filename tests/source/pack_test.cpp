@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +202,25 @@ TEST_F(Pack, EachPackingIsToldByItsFirstBytesNeverItsName) {
     EXPECT_STREQ(PackingName(PACK_BZIP2), "bzip2");
     EXPECT_STREQ(PackingName(PACK_XZ), "xz");
     EXPECT_STREQ(PackingName(PACK_ZSTD), "zstd");
+}
+
+// A FIFO named for a compressed file is never opened: a writer waiting for
+// its reader would go on, then lose it at the close.
+TEST_F(Pack, AFifoIsNotOpenedToLookAtItsBytes) {
+    const auto path = Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int fdNotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fdNotify, 0);
+    ASSERT_GE(::inotify_add_watch(fdNotify, path.c_str(), IN_OPEN), 0);
+    char ab[4096];
+    EXPECT_EQ(QueryPacking(path.c_str()), static_cast<ULONG>(PACK_NONE));
+    HSOURCE hs = nullptr;
+    EXPECT_EQ(OpenPackedSource(path.c_str(), &hs), ERROR_ACCESS_DENIED);
+    EXPECT_LT(::read(fdNotify, ab, sizeof ab), 0) << "the FIFO was opened";
+    // The watch does see an open.
+    ::close(::open(path.c_str(), O_RDONLY | O_NONBLOCK));
+    EXPECT_GT(::read(fdNotify, ab, sizeof ab), 0);
+    ::close(fdNotify);
 }
 
 // Sizes on both sides of the decoders' 1 MiB buffers, and one well past them.
