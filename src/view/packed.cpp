@@ -209,7 +209,9 @@ PCSZ ShownReadPath() {
 }
 
 BOOL ShownGrowthFollowed() {
-    return !hsShown || fShownRotated;
+    // A rotated set is followed from its newest part on, not while its
+    // older parts come in.
+    return !hsShown || (fShownRotated && !SpoolStillComing());
 }
 
 BOOL SpoolStillComing() {

@@ -83,7 +83,8 @@ PCSZ SpooledInputPath(PCSZ pszName, BOOL fFresh, APIRET* prc);
 void NoteSpooledLoad(BOOL fLoaded);
 // The path the shown document reads (a spool's, else szCurrentFile).
 PCSZ ShownReadPath();
-// FALSE for a compressed file: its growth is taken in, never followed.
+// FALSE for a compressed file, and for a rotated set while its older parts
+// come in: that growth is taken in, never followed.
 BOOL ShownGrowthFollowed();
 // TRUE while the source shown still decodes what the document is to hold
 // (a compressed file, a rotated set before its newest part): loading is
