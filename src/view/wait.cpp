@@ -101,7 +101,8 @@ BOOL WaitForViewRows(ULONGLONG ullRows) {
         }
         // The document has all its spool held so far: what the decoder
         // has written since is taken in, or waited for a slice.
-        if (!TakeSpoolGrowth() && SpoolStillComing() && QueryDocExtent(nullptr, nullptr, &fDocDone) == 0 && fDocDone)
+        if (!TakeSpoolGrowth() && SpoolStillComing() &&
+            QueryDocExtent(nullptr, nullptr, &fDocDone) == 0 && fDocDone)
             DosSleep(WAIT_SLICE);
         if (!WinProcessPending(hab)) {
             fEnding = TRUE;

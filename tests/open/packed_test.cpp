@@ -164,8 +164,8 @@ TEST_P(PackedFormatTest, ShowsTheDecompressedTextUnderItsOwnName) {
     Key(VK_END);
     ASSERT_TRUE(PumpUntil([&] { return vs.fLoadComplete && Rows() == ULONGLONG(cLines); }))
         << Rows();
-    EXPECT_EQ(Row(cLines - 1), "syslog.2 line " + std::to_string(cLines - 1) +
-                                   " of some text to make it longer");
+    EXPECT_EQ(Row(cLines - 1),
+              "syslog.2 line " + std::to_string(cLines - 1) + " of some text to make it longer");
     EXPECT_GT(vs.ullTopRow, ULONGLONG(cLines - 100));
     // A compressed file is never followed.
     EXPECT_EQ(Title(), "KIVPM : " + packed + " (" + GetParam() + ")");
@@ -189,8 +189,8 @@ TEST_P(PackedFormatTest, ShowsTheDecompressedTextUnderItsOwnName) {
     Command(IDM_PREVIOUS);
     EXPECT_EQ(Title(), "KIVPM : " + packed + " (" + GetParam() + ")");
     EXPECT_EQ(vs.ullTopRow, ullTop);
-    EXPECT_EQ(Row(ullTop), "syslog.2 line " + std::to_string(ullTop) +
-                               " of some text to make it longer");
+    EXPECT_EQ(Row(ullTop),
+              "syslog.2 line " + std::to_string(ullTop) + " of some text to make it longer");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, PackedFormatTest, ::testing::Values("gzip", "bzip2", "xz", "zstd"),
@@ -276,8 +276,7 @@ TEST_P(RotatedTest, ShowsThePartsAsOneLogNamedByThePartAtTheTop) {
     EXPECT_EQ(v[1], "<hidden>");
     // The end: the newest part, followed as it grows.
     Key(VK_END);
-    ASSERT_TRUE(PumpUntil([&] { return Title() == "KIVPM : " + log + " (following)"; }))
-        << Title();
+    ASSERT_TRUE(PumpUntil([&] { return Title() == "KIVPM : " + log + " (following)"; })) << Title();
     {
         std::ofstream out(log, std::ios::app | std::ios::binary);
         out << "appended later\n";
