@@ -48,10 +48,11 @@ BOOL OpenNamedFifo(HWND hwndClient, PCSZ pszPrevious) {
     const LONG lMode = QueryViewMode();
     const RecordChoice rcPrevious = rcFile;
     const std::vector<ULONGLONG> vullMarks = ShownMarks();
+    const BOOL fWasRotated = RotatedSetShown();
     const BOOL fShown = LoadPipe(hwndClient, -1, szFifo);
     if (fShown && *pszPrevious)
         PushFile(pszPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious), 0, 0,
-                 vullMarks);
+                 vullMarks, fWasRotated);
     SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
@@ -67,19 +68,22 @@ void ReadBringToTop() {
 }
 
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
-              ULONG ulCodePage, ULONGLONG ullTopSub, const std::vector<ULONGLONG>& vullMarks) {
+              ULONG ulCodePage, ULONGLONG ullTopSub, const std::vector<ULONGLONG>& vullMarks,
+              BOOL fRotated) {
     if (NotForHistory(pszName))
         return;
     if (HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ulCodePage,
-                         ullTopSub))
+                         ullTopSub)) {
         HistorySetMarks(HistoryFront(), vullMarks.data(), static_cast<ULONG>(vullMarks.size()));
+        HistoryFront()->fRotated = fRotated;
+    }
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
 }
 
 void PushShownFile(PCSZ pszName) {
     PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile),
-             usFileCodePage, vs.ullTopSub, ShownMarks());
+             usFileCodePage, vs.ullTopSub, ShownMarks(), RotatedSetShown());
 }
 
 std::vector<ULONGLONG> ShownMarks() {
@@ -129,6 +133,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious, BOOL fRotated) {
     const ULONG ulHorzOffset = vs.ulHorzOffset;
     const LONG lMode = QueryViewMode();
     const std::vector<ULONGLONG> vullMarks = ShownMarks();
+    const BOOL fWasRotated = RotatedSetShown();
     // A file opened by its name starts in the format for files never seen.
     const RecordChoice rcPrevious = rcFile;
     const USHORT usPagePrevious = usFileCodePage;
@@ -155,7 +160,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious, BOOL fRotated) {
     }
     if (*szPrevious)
         PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious),
-                 usPagePrevious, 0, vullMarks);
+                 usPagePrevious, 0, vullMarks, fWasRotated);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     return TRUE;
@@ -285,10 +290,12 @@ BOOL OpenStartupFile(HWND hwndClient) {
         ULONG ulRecFormat = 0, ulCodePage = 0;
         ULONGLONG ullTopSub = 0;
         const std::vector<ULONGLONG> vullMarks = EntryMarks(HistoryFront());
+        const BOOL fRotatedSet = HistoryFront()->fRotated;
         HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat, &ulCodePage,
                    &ullTopSub);
         rcFile = UnpackRecordChoice(ulRecFormat);
         usFileCodePage = static_cast<USHORT>(ulCodePage);
+        OpenAsRotatedSet(fRotatedSet);
         RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub, vullMarks);
     }
     return fFileLoaded;

@@ -283,11 +283,27 @@ TEST_P(RotatedTest, ShowsThePartsAsOneLogNamedByThePartAtTheTop) {
     }
     ASSERT_TRUE(PumpUntil([] { return Rows() == 1201u; }));
     EXPECT_EQ(Row(1200), "appended later");
-    // Left for another file: the newest part's name on the list.
+    // Left for another file: the newest part's name on the list, marked
+    // as a set's, so that Previous brings the set back at its place.
+    const ULONGLONG ullTop = vs.ullTopRow;
     OpenByDrop(a);
     EXPECT_FALSE(HasSpoolOnList());
     ASSERT_FALSE(HistoryPaths().empty());
     EXPECT_EQ(HistoryPaths().front(), log);
+    EXPECT_TRUE(HistoryFront()->fRotated);
+    EXPECT_FALSE(RotatedSetShown());
+    Command(IDM_PREVIOUS);
+    EXPECT_TRUE(RotatedSetShown());
+    EXPECT_EQ(vs.ullTopRow, ullTop);
+    ASSERT_TRUE(PumpUntil([] { return Rows() == 1201u; }));
+    EXPECT_EQ(Row(0), "app.log.2 line 0 of some text to make it longer");
+    EXPECT_EQ(Title(), "KIVPM : " + log);
+    // The next start comes back to the set too.
+    WinSendMsg(hwndClient, WM_SAVEAPPLICATION, MPVOID, MPVOID);
+    HistoryClear();
+    ASSERT_GT(ReadFileList(static_cast<ULONG>(Stored(PRF_APPNAME, PRF_KEY_FILELIST).size())), 0u);
+    EXPECT_EQ(std::string(HistoryFront()->pszPath), log);
+    EXPECT_TRUE(HistoryFront()->fRotated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RotatedTest, ::testing::Bool(),
