@@ -1,7 +1,8 @@
 // Compressed files: the packing told by a file's first bytes, and the source
-// that decodes one, on threads of its own, into a spool file the document
-// reads and follows as it grows (as a pipe's spool, spool.cpp), stopping at
-// the spool's limit, at a failed write or when the source is closed.
+// that decodes one, on threads of its own (the decoder's, and a writer
+// behind it), into a spool file the document reads and follows as it grows
+// (as a pipe's spool, spool.cpp), stopping at the spool's limit, at a failed
+// write or when the source is closed.
 #include "source/source.h"
 #include "source/source_internal.h"
 
@@ -15,11 +16,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,22 +125,38 @@ UnpackEnd CopyPlain(int fdIn, UnpackSink& sink) {
     }
 }
 
-// Writes the decoded bytes to the source's spool, up to its limit.
+// Writes the decoded bytes to the source's spool, up to its limit, on a
+// thread of its own behind the decoder: the decoder goes on with the next
+// bytes while the last are written. A few blocks wait at most.
 class SpoolSink final : public UnpackSink {
 public:
-    explicit SpoolSink(InputSource* ps) : m_ps(ps) {}
+    explicit SpoolSink(InputSource* ps) : m_ps(ps) {
+        // Without the memory or a thread to spare, Take writes the bytes itself.
+        for (size_t i = 0; i < kQueued; ++i) {
+            std::unique_ptr<char[]> pb(new (std::nothrow) char[kCopyBlock]);
+            if (!pb)
+                return;
+            m_vFree.push_back(std::move(pb));
+        }
+        try {
+            m_writer = std::thread([this] { WriteQueued(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~SpoolSink() override { Finish(); }
 
     bool Take(const char* pb, size_t cb) override {
         if (m_ps->fStop.load(std::memory_order_acquire))
             return false;
-        const ULONGLONG cbDone = m_ps->cbSpooled.load(std::memory_order_relaxed);
         const size_t cbRoom =
-            static_cast<size_t>(std::min<ULONGLONG>(cb, m_ps->cbLimit - std::min(cbDone, m_ps->cbLimit)));
-        if (cbRoom && !WriteAllTo(m_ps->fdSpool, pb, cbRoom)) {
-            m_ulStop = SOURCE_FAILED;
-            return false;
+            static_cast<size_t>(std::min<ULONGLONG>(cb, m_ps->cbLimit - m_cbTaken));
+        for (size_t off = 0; off < cbRoom;) {
+            const size_t cbPiece = std::min(kCopyBlock, cbRoom - off);
+            if (!Queue(pb + off, cbPiece))
+                return false;
+            off += cbPiece;
         }
-        m_ps->cbSpooled.store(cbDone + cbRoom, std::memory_order_release);
+        m_cbTaken += cbRoom;
         if (cbRoom < cb) {
             m_ulStop = SOURCE_FULL;
             return false;
@@ -143,22 +164,110 @@ public:
         return true;
     }
 
+    // Waits until every byte taken is written (or the source is being
+    // closed); then whether a write failed.
+    bool Finish() {
+        if (m_writer.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mtx);
+                m_fDone = true;
+            }
+            m_cv.notify_all();
+            m_writer.join();
+        }
+        return !m_fFailed;
+    }
+
     // Why the sink stopped the decoder.
-    ULONG StopState() const { return m_ulStop; }
+    ULONG StopState() const { return m_fFailed ? SOURCE_FAILED : m_ulStop; }
 
 private:
+    static constexpr size_t kQueued = 4;  // blocks of kCopyBlock bytes, written or waiting
+
+    // One block of cb bytes to the writer; false if it cannot be written.
+    bool Queue(const char* pb, size_t cb) {
+        if (!m_writer.joinable())
+            return Write(pb, cb);
+        std::unique_lock<std::mutex> lock(m_mtx);
+        m_cv.wait(lock, [&] { return !m_vFree.empty() || m_fFailed || m_fStopped; });
+        if (m_fFailed || m_fStopped)
+            return false;
+        std::unique_ptr<char[]> pbCopy = std::move(m_vFree.back());
+        m_vFree.pop_back();
+        std::memcpy(pbCopy.get(), pb, cb);
+        m_qFull.push_back({std::move(pbCopy), cb});
+        lock.unlock();
+        m_cv.notify_all();
+        return true;
+    }
+
+    bool Write(const char* pb, size_t cb) {
+        if (!WriteAllTo(m_ps->fdSpool, pb, cb)) {
+            m_fFailed = true;
+            return false;
+        }
+        m_ps->cbSpooled.fetch_add(cb, std::memory_order_release);
+        return true;
+    }
+
+    void WriteQueued() {
+        std::unique_lock<std::mutex> lock(m_mtx);
+        for (;;) {
+            m_cv.wait(lock, [&] { return !m_qFull.empty() || m_fDone; });
+            if (m_qFull.empty() || m_ps->fStop.load(std::memory_order_acquire)) {
+                // Done, or closed: what waits is let go.
+                m_fStopped = true;
+                m_qFull.clear();
+                lock.unlock();
+                m_cv.notify_all();
+                return;
+            }
+            Block block = std::move(m_qFull.front());
+            m_qFull.pop_front();
+            lock.unlock();
+            const bool fWritten = Write(block.pb.get(), block.cb);
+            lock.lock();
+            m_vFree.push_back(std::move(block.pb));
+            if (!fWritten) {
+                m_qFull.clear();
+                lock.unlock();
+                m_cv.notify_all();
+                return;
+            }
+            m_cv.notify_all();
+        }
+    }
+
+    struct Block {
+        std::unique_ptr<char[]> pb;
+        size_t cb = 0;
+    };
+
     InputSource* m_ps;
+    ULONGLONG m_cbTaken = 0;        // bytes taken for the spool (the decoder's thread)
     ULONG m_ulStop = SOURCE_ENDED;  // stopped by CloseSource: nobody looks any more
+    std::mutex m_mtx;               // guards what follows but m_fFailed
+    std::condition_variable m_cv;
+    std::deque<Block> m_qFull;                     // blocks to write, in order
+    std::vector<std::unique_ptr<char[]>> m_vFree;  // blocks to fill
+    bool m_fDone = false;                          // no more blocks will come
+    bool m_fStopped = false;                       // the writer left
+    std::atomic<bool> m_fFailed{false};            // a write failed
+    std::thread m_writer;
 };
 
 void UnpackToSpool(InputSource* ps) {
-    SpoolSink sink(ps);
-    const UnpackEnd end = UnpackFile(ps->fdIn, ps->ulPack, sink);
-    ULONG ulEnd = end.ulState;
-    if (end.fStopped)
-        ulEnd = sink.StopState();
-    else if (ulEnd == SOURCE_DAMAGED)
-        ps->offDamageIn.store(end.offDamageIn, std::memory_order_relaxed);
+    ULONG ulEnd;
+    {
+        SpoolSink sink(ps);
+        const UnpackEnd end = UnpackFile(ps->fdIn, ps->ulPack, sink);
+        const bool fWritten = sink.Finish();
+        ulEnd = end.ulState;
+        if (end.fStopped || !fWritten)
+            ulEnd = sink.StopState();
+        else if (ulEnd == SOURCE_DAMAGED)
+            ps->offDamageIn.store(end.offDamageIn, std::memory_order_relaxed);
+    }
     ::close(ps->fdIn);
     ps->fdIn = -1;
     ps->ulState.store(ulEnd, std::memory_order_release);

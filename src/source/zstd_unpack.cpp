@@ -34,8 +34,8 @@ UnpackEnd UnpackZstd(int fdIn, UnpackSink& sink) {
     ZSTD_inBuffer in{pbIn.get(), 0, 0};
     ULONGLONG offRead = 0;
     bool fEof = false;
-    bool fOutFull = false;     // the last call filled the output: more may wait
-    size_t cbFrameLeft = 0;    // 0 between frames, else the frame is not done
+    bool fOutFull = false;   // the last call filled the output: more may wait
+    size_t cbFrameLeft = 0;  // 0 between frames, else the frame is not done
     for (;;) {
         if (in.pos == in.size && !fEof) {
             ssize_t n;

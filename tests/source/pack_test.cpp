@@ -10,7 +10,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,9 +59,9 @@ void Spit(const std::filesystem::path& path, const std::string& s) {
 
 // Log lines of varied words, cbWant bytes, the last without its line end.
 std::string MakeLog(size_t cbWant, unsigned uSeed) {
-    static const char* const apszWord[] = {"GET", "POST", "/index.html", "200", "404", "kernel:",
-                                           "eth0", "link", "up", "user", "session", "opened",
-                                           "closed", "error", "warning", "0x7ffd", "sshd[812]:"};
+    static const char* const apszWord[] = {
+        "GET",  "POST",    "/index.html", "200",    "404",   "kernel:", "eth0",   "link",      "up",
+        "user", "session", "opened",      "closed", "error", "warning", "0x7ffd", "sshd[812]:"};
     std::mt19937 rng(uSeed);
     std::string s;
     s.reserve(cbWant + 200);
@@ -97,7 +99,8 @@ protected:
         ASSERT_EQ(std::system(strCommand.c_str()), 0) << strCommand;
     }
     // s packed by the tool into a new file of the fixture; its path.
-    std::filesystem::path Packed(const Packer& pk, const std::string& s, const std::string& strName) {
+    std::filesystem::path Packed(const Packer& pk, const std::string& s,
+                                 const std::string& strName) {
         const auto pathIn = Path(strName + ".in");
         Spit(pathIn, s);
         const auto pathOut = Path(strName);
@@ -173,11 +176,11 @@ TEST_F(Pack, EachPackingIsToldByItsFirstBytesNeverItsName) {
         const char* pszName;
         ULONG ulPack;
     } aCase[] = {
-        {"text.gz", PACK_NONE},        {"bzh.txt", PACK_NONE},          {"empty", PACK_NONE},
+        {"text.gz", PACK_NONE},         {"bzh.txt", PACK_NONE},          {"empty", PACK_NONE},
         {"gzip-magic-only", PACK_NONE}, {"deflate-not-gzip", PACK_NONE}, {"missing.gz", PACK_NONE},
-        {"folder.gz", PACK_NONE},      {"fifo.gz", PACK_NONE},          {"syslog.2", PACK_GZIP},
-        {"log.gzip", PACK_GZIP},       {"log.bzip2", PACK_BZIP2},       {"log.xz", PACK_XZ},
-        {"log.zstd", PACK_ZSTD},       {"skippable", PACK_ZSTD},
+        {"folder.gz", PACK_NONE},       {"fifo.gz", PACK_NONE},          {"syslog.2", PACK_GZIP},
+        {"log.gzip", PACK_GZIP},        {"log.bzip2", PACK_BZIP2},       {"log.xz", PACK_XZ},
+        {"log.zstd", PACK_ZSTD},        {"skippable", PACK_ZSTD},
     };
     for (const auto& c : aCase) {
         SCOPED_TRACE(c.pszName);
@@ -324,6 +327,23 @@ TEST_F(Pack, DamageEndsTheSpoolAfterTheBytesBeforeIt) {
     }
 }
 
+// A member packed from a named file carries the name (and its time) in its
+// header; a pipe's carries none: both inflate the same.
+TEST_F(Pack, AGzipHeaderWithTheFileNameIsReadPastItsName) {
+    const std::string strLog = MakeLog(200000, 11);
+    Spit(Path("named-file.log"), strLog);
+    Run("gzip -c -N " + Path("named-file.log").string() + " >" + Path("named.gz").string());
+    const std::string strPacked = Slurp(Path("named.gz"));
+    ASSERT_GT(strPacked.size(), 10u);
+    ASSERT_TRUE(strPacked[3] & 0x08);  // FNAME
+    Spit(Path("two.gz"), strPacked + Slurp(Packed(kPackers[0], strLog, "unnamed.gz")));
+    SourceFacts sf;
+    std::string strGot;
+    Decode(Path("two.gz"), &sf, &strGot);
+    EXPECT_EQ(sf.ulState, static_cast<ULONG>(SOURCE_ENDED));
+    EXPECT_TRUE(strGot == strLog + strLog);
+}
+
 // A gzip member's trailer holds its CRC32 and its size: either wrong is damage,
 // though every byte inflated.
 TEST_F(Pack, AGzipMemberWhoseCrcOrSizeDisagreesIsDamaged) {
@@ -352,8 +372,8 @@ TEST_F(Pack, ACutArchiveKeepsWhatCameBeforeTheCut) {
     for (const Packer& pk : kPackers) {
         SCOPED_TRACE(pk.pszName);
         const std::string strPacked = Slurp(Packed(pk, strLog, "log"));
-        for (const size_t cbCut : {size_t{12}, strPacked.size() / 3, strPacked.size() * 2 / 3,
-                                   strPacked.size() - 1}) {
+        for (const size_t cbCut :
+             {size_t{12}, strPacked.size() / 3, strPacked.size() * 2 / 3, strPacked.size() - 1}) {
             SCOPED_TRACE(cbCut);
             Spit(Path("cut"), strPacked.substr(0, cbCut));
             SourceFacts sf;
@@ -391,6 +411,31 @@ TEST_F(Pack, ABombStopsAtTheSpoolLimitWithoutFillingMemory) {
         // Well below the 256 MiB the file expands to.
         EXPECT_LT(kibPeak - std::min(kibPeak, kibBefore), 160ull << 10);
     }
+}
+
+// The spool's file system refuses more (here a file size limit, as a full
+// disk would): the spool ends failed, not complete, with what was written.
+TEST_F(Pack, ASpoolThatCannotBeWrittenEndsFailed) {
+    const std::string strLog = MakeLog(6u << 20, 10);
+    const size_t cbAllowed = (2u << 20) + 12345;
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (const Packer& pk : kPackers) {
+        SCOPED_TRACE(pk.pszName);
+        const auto path = Packed(pk, strLog, "log");
+        rlimit rlOld{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &rlOld), 0);
+        rlimit rl = rlOld;
+        rl.rlim_cur = cbAllowed;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
+        SourceFacts sf;
+        std::string strGot;
+        Decode(path, &sf, &strGot);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rlOld), 0);
+        EXPECT_EQ(sf.ulState, static_cast<ULONG>(SOURCE_FAILED));
+        EXPECT_LE(sf.cbKnown, cbAllowed);
+        EXPECT_TRUE(strLog.compare(0, sf.cbKnown, strGot, 0, sf.cbKnown) == 0);
+    }
+    ::signal(SIGXFSZ, SIG_DFL);
 }
 
 // CloseSource stops the decoder where it is, before any output or amid it,
