@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 CountryFormatInfo CountryFormat = {};
 
@@ -118,7 +119,11 @@ void FillAppType(HWND hwndDlg, APIRET rc, ULONG flags) {
 BOOL FileInfoCommand(HWND hwnd, USHORT usCmd) {
     if (usCmd != IDM_FILEINFO)
         return FALSE;
-    WinDlgBox(HWND_DESKTOP, hwnd, FileInfoDlgProc, NULLHANDLE, IDD_FILEINFO, szCurrentFile);
+    // A rotated set is described by the part under the top row.
+    ShownFileFacts sff;
+    if (!QueryShownFile(&sff))
+        std::snprintf(sff.szPath, sizeof sff.szPath, "%s", szCurrentFile);
+    WinDlgBox(HWND_DESKTOP, hwnd, FileInfoDlgProc, NULLHANDLE, IDD_FILEINFO, sff.szPath);
     return TRUE;
 }
 
@@ -157,7 +162,9 @@ void FillFileInfo(HWND hwndDlg, PCSZ pszFile) {
     }
     // A pipe is named as the title names it; its sizes and dates are its
     // spool's: the bytes that have come so far.
-    if (*szShownName && std::strcmp(pszFile, szCurrentFile) == 0)
+    ShownFileFacts sff;
+    const BOOL fShown = QueryShownFile(&sff) && std::strcmp(pszFile, sff.szPath) == 0;
+    if (fShown && PipeShown())
         std::snprintf(szFull, sizeof szFull, "%s", szShownName);
     FILESTATUS4 fs = {};
     const BOOL fStatus = DosQueryPathInfo(pszFile, FIL_QUERYEASIZE, &fs, sizeof fs) == NO_ERROR;
@@ -194,6 +201,20 @@ void FillFileInfo(HWND hwndDlg, PCSZ pszFile) {
         WinSetDlgItemText(hwndDlg, ST_ALLOCSIZE, "");
     }
     SetSize(hwndDlg, ST_EASIZE, cbEa);
+    // A compressed file (or part of a rotated set): the bytes it holds.
+    const BOOL fPacked = fShown && sff.ulPack != 0;
+    WinShowWindow(WinWindowFromID(hwndDlg, ST_UNPACKEDNAME), fPacked);
+    WinShowWindow(WinWindowFromID(hwndDlg, ST_UNPACKED), fPacked);
+    CHAR szUnpacked[96] = "";
+    if (fPacked) {
+        CHAR szFormat[48] = "";
+        LoadResString(sff.fComplete ? IDS_UNPACKEDSIZE : IDS_UNPACKEDSOFAR, szFormat,
+                      sizeof szFormat);
+        // Whole, as the sizes above are written.
+        const std::string strBytes = std::to_string(sff.cbUnpacked);
+        std::snprintf(szUnpacked, sizeof szUnpacked, szFormat, strBytes.c_str());
+    }
+    WinSetDlgItemText(hwndDlg, ST_UNPACKED, szUnpacked);
 
     // 6. Attributes.
     const ULONG attr = fStatus ? fs.attrFile : 0;
@@ -207,7 +228,7 @@ void FillFileInfo(HWND hwndDlg, PCSZ pszFile) {
 
     // 8. How the shown file falls into rows (under Automatic, what it found).
     CHAR szRecfm[160] = "";
-    if (fFileLoaded && std::strcmp(pszFile, szCurrentFile) == 0)
+    if (fShown)
         FormatRecordFormatText(szRecfm, sizeof szRecfm);
     WinSetDlgItemText(hwndDlg, ST_RECFM, szRecfm);
 }

@@ -19,6 +19,7 @@ struct HistoryEntry {
     ULONGLONG ullTopSub;   // with wrapped lines, where in the top row the window began
     ULONGLONG* pullMarks;  // own heap copy of its marked rows, ascending; null for none
     ULONG cMarks;
+    BOOL fRotated;        // the file is the newest part of a rotated set, shown as one
     HistoryEntry* pNext;  // the next older entry, or null
 };
 
@@ -135,6 +136,8 @@ struct PlacementRecord {
 //   most FLT_MARKS_PER_FIELD in one field: an entry with more marks has
 //   several such fields, one after the other (HISTORY_MAX_MARKS in all).
 //   Written only for a file with marks.
+//   FLT_ROTATED: no data; the entry is the newest part of a rotated set,
+//   reopened as the set. Written only for such an entry.
 // A later field takes the next tag.
 struct FileListEntry {
     ULONG ulNext;  // offset of the following entry in the record; 0 in the last
@@ -158,6 +161,7 @@ static_assert(sizeof(FileListField) == 2);
 #define FLT_CODEPAGE        3
 #define FLT_TOPSUB          4
 #define FLT_MARKS           5
+#define FLT_ROTATED         6
 #define FLT_MARKS_PER_FIELD 31
 #define FLT_TOPROW_FAR      0xFFFFFFFFu
 

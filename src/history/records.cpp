@@ -51,11 +51,12 @@ std::size_t MarksSize(ULONG cMarks) {
 }
 
 ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0,
-                ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0, ULONG cMarks = 0) {
-    const std::size_t cbTail = (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) +
-                               (ulRecFormat != 0 ? kRecFormatField : 0) +
-                               (ulCodePage != 0 ? kRecFormatField : 0) +
-                               (ullTopSub != 0 ? kTopSubField : 0) + MarksSize(cMarks);
+                ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0, ULONG cMarks = 0,
+                BOOL fRotated = FALSE) {
+    const std::size_t cbTail =
+        (NeedsTopRowField(ullTopRow) ? kTopRowField : 0) + (fRotated ? sizeof(FileListField) : 0) +
+        (ulRecFormat != 0 ? kRecFormatField : 0) + (ulCodePage != 0 ? kRecFormatField : 0) +
+        (ullTopSub != 0 ? kTopSubField : 0) + MarksSize(cMarks);
     return static_cast<ULONG>((kEntryHeader + cchPath + 1 + cbTail + 3) & ~std::size_t{3});
 }
 
@@ -65,8 +66,10 @@ ULONG EntrySize(std::size_t cchPath, ULONGLONG ullTopRow, ULONG ulRecFormat = 0,
 // after the path's terminator.
 ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE* pbEnd,
                        PULONG pulRecFormat, PULONG pulCodePage, ULONGLONG* pullTopSub,
-                       std::vector<ULONGLONG>* pvullMarks = nullptr) {
+                       std::vector<ULONGLONG>* pvullMarks = nullptr, PBOOL pfRotated = nullptr) {
     ULONGLONG ullTopRow = head.ulTopRow == FLT_TOPROW_FAR ? ~0ull : head.ulTopRow;
+    if (pfRotated)
+        *pfRotated = FALSE;
     *pulRecFormat = 0;
     *pulCodePage = 0;
     *pullTopSub = 0;
@@ -86,6 +89,8 @@ ULONGLONG StoredTopRow(const FileListEntry& head, const BYTE* pbTail, const BYTE
             std::memcpy(pulCodePage, pbTail, sizeof(ULONG));
         if (field.bTag == FLT_TOPSUB && field.cbData == sizeof(ULONGLONG))
             std::memcpy(pullTopSub, pbTail, sizeof(ULONGLONG));
+        if (field.bTag == FLT_ROTATED && field.cbData == 0 && pfRotated)
+            *pfRotated = TRUE;
         if (field.bTag == FLT_MARKS && pvullMarks && field.cbData % sizeof(ULONGLONG) == 0) {
             // Rows out of order or beyond the bound come from no writer
             // of ours: they are left out.
@@ -228,7 +233,7 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     ULONG cbTotal = 0;
     for (const HistoryEntry* p = pFileHistory; p; p = p->pNext) {
         ULONG cbEntry = EntrySize(std::strlen(p->pszPath), p->ullTopRow, p->ulRecFormat,
-                                  p->ulCodePage, p->ullTopSub, p->cMarks);
+                                  p->ulCodePage, p->ullTopSub, p->cMarks, p->fRotated);
         if (cbEntry > cbLimit - cbTotal)
             break;
         entries.push_back(p);
@@ -243,8 +248,8 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const HistoryEntry* p = *it;
         std::size_t cch = std::strlen(p->pszPath);
-        ULONG cbEntry =
-            EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->ulCodePage, p->ullTopSub, p->cMarks);
+        ULONG cbEntry = EntrySize(cch, p->ullTopRow, p->ulRecFormat, p->ulCodePage, p->ullTopSub,
+                                  p->cMarks, p->fRotated);
         const bool fFar = NeedsTopRowField(p->ullTopRow);
         FileListEntry head{};
         head.ulNext = (p == pFileHistory) ? 0 : ulOffset + cbEntry;
@@ -286,6 +291,11 @@ ULONG EncodeFileList(PBYTE pbBuffer, ULONG cbBuffer, ULONG cbLimit) {
             std::memcpy(pbTail + sizeof field, p->pullMarks + i, c * sizeof(ULONGLONG));
             pbTail += sizeof field + c * sizeof(ULONGLONG);
         }
+        if (p->fRotated) {
+            const FileListField field{FLT_ROTATED, 0};
+            std::memcpy(pbTail, &field, sizeof field);
+            pbTail += sizeof field;
+        }
         ulOffset += cbEntry;
     }
     return cbTotal;
@@ -303,6 +313,7 @@ struct StoredEntry {
     ULONG ulCodePage;
     ULONGLONG ullTopSub;
     std::vector<ULONGLONG> vullMarks;
+    BOOL fRotated;
 };
 
 // Calls fn(StoredEntry) for each entry of the record, oldest first.
@@ -332,10 +343,11 @@ void WalkFileList(const BYTE* pbData, ULONG cbData, Fn fn) {
             ULONG ulRecFormat = 0, ulCodePage = 0;
             ULONGLONG ullTopSub = 0;
             std::vector<ULONGLONG> vullMarks;
+            BOOL fRotated = FALSE;
             const ULONGLONG ullTopRow = StoredTopRow(head, pbTail, pbEnd, &ulRecFormat, &ulCodePage,
-                                                     &ullTopSub, &vullMarks);
+                                                     &ullTopSub, &vullMarks, &fRotated);
             fn(StoredEntry{pszPath, ullTopRow, head.ulHorzOffset, ValidViewMode(head.lViewMode),
-                           ulRecFormat, ulCodePage, ullTopSub, std::move(vullMarks)});
+                           ulRecFormat, ulCodePage, ullTopSub, std::move(vullMarks), fRotated});
         }
         if (head.ulNext == 0 || head.ulNext <= ulOffset || head.ulNext >= cbData)
             break;
@@ -352,7 +364,7 @@ bool PathExists(const char* pszPath) {
 // entry when their keys are equal.
 std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lViewMode,
                      ULONG ulRecFormat, ULONG ulCodePage, ULONGLONG ullTopSub,
-                     const ULONGLONG* pullMarks, ULONG cMarks) {
+                     const ULONGLONG* pullMarks, ULONG cMarks, BOOL fRotated) {
     std::string strKey(pszPath);
     strKey += '\0';
     auto put = [&](const auto& value) {
@@ -366,13 +378,16 @@ std::string EntryKey(const char* pszPath, ULONGLONG ullTopRow, ULONG ulHorzOffse
     put(ullTopSub);
     for (ULONG i = 0; i < cMarks; ++i)
         put(pullMarks[i]);
+    // Only a set's entry carries more, so that others keep their keys.
+    if (fRotated)
+        strKey += "\0rotated";
     return strKey;
 }
 
 std::string EntryKey(const StoredEntry& e) {
     return EntryKey(e.pszPath, e.ullTopRow, e.ulHorzOffset, e.lViewMode, e.ulRecFormat,
                     e.ulCodePage, e.ullTopSub, e.vullMarks.data(),
-                    static_cast<ULONG>(e.vullMarks.size()));
+                    static_cast<ULONG>(e.vullMarks.size()), e.fRotated);
 }
 
 // The entries this instance knows the stored Filelist to hold: those it
@@ -453,6 +468,7 @@ void TakeInOthersEntries() {
                 HistoryInsertAfter(pLast, it->pszPath, it->ullTopRow, it->ulHorzOffset,
                                    it->lViewMode, it->ulRecFormat, it->ulCodePage, it->ullTopSub)) {
             HistorySetMarks(p, it->vullMarks.data(), static_cast<ULONG>(it->vullMarks.size()));
+            p->fRotated = it->fRotated;
             pLast = p;
         }
 }
@@ -467,6 +483,7 @@ ULONG DecodeFileList(const BYTE* pbData, ULONG cbData) {
                         e.ulCodePage, e.ullTopSub)) {
             HistorySetMarks(HistoryFront(), e.vullMarks.data(),
                             static_cast<ULONG>(e.vullMarks.size()));
+            HistoryFront()->fRotated = e.fRotated;
             ++cPushed;
         }
     });

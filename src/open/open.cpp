@@ -48,10 +48,11 @@ BOOL OpenNamedFifo(HWND hwndClient, PCSZ pszPrevious) {
     const LONG lMode = QueryViewMode();
     const RecordChoice rcPrevious = rcFile;
     const std::vector<ULONGLONG> vullMarks = ShownMarks();
+    const BOOL fWasRotated = RotatedSetShown();
     const BOOL fShown = LoadPipe(hwndClient, -1, szFifo);
     if (fShown && *pszPrevious)
         PushFile(pszPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious), 0, 0,
-                 vullMarks);
+                 vullMarks, fWasRotated);
     SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, !fFileLoaded);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
@@ -67,19 +68,22 @@ void ReadBringToTop() {
 }
 
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
-              ULONG ulCodePage, ULONGLONG ullTopSub, const std::vector<ULONGLONG>& vullMarks) {
+              ULONG ulCodePage, ULONGLONG ullTopSub, const std::vector<ULONGLONG>& vullMarks,
+              BOOL fRotated) {
     if (NotForHistory(pszName))
         return;
     if (HistoryPushShown(pszName, ullTopRow, ulHorzOffset, lMode, ulRecFormat, ulCodePage,
-                         ullTopSub))
+                         ullTopSub)) {
         HistorySetMarks(HistoryFront(), vullMarks.data(), static_cast<ULONG>(vullMarks.size()));
+        HistoryFront()->fRotated = fRotated;
+    }
     SetItemAttr(MainMenu(), IDM_PICK, MIA_DISABLED, FALSE);
     SetItemAttr(MainMenu(), IDM_PREVIOUS, MIA_DISABLED, FALSE);
 }
 
 void PushShownFile(PCSZ pszName) {
     PushFile(pszName, vs.ullTopRow, vs.ulHorzOffset, QueryViewMode(), PackRecordChoice(rcFile),
-             usFileCodePage, vs.ullTopSub, ShownMarks());
+             usFileCodePage, vs.ullTopSub, ShownMarks(), RotatedSetShown());
 }
 
 std::vector<ULONGLONG> ShownMarks() {
@@ -110,14 +114,14 @@ void AfterOpen() {
         SetItemAttr(MainMenu(), IDM_FILEINFO, MIA_DISABLED, FALSE);
 }
 
-BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
+BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious, BOOL fRotated) {
     // A name that cannot be opened changes nothing: the box says why and
     // the file shown stays, with its name (File Information describes it).
     CHAR szPrevious[CCHMAXPATH] = "";
     if (pszPrevious)
         CopyPath(szPrevious, pszPrevious);
     APIRET rc = NO_ERROR;
-    if (IsFifo(szCurrentFile))
+    if (IsFifo(szCurrentFile) && !fRotated)
         return OpenNamedFifo(hwndClient, szPrevious);
     if (const ULONG ids = OpenProblem(szCurrentFile, FALSE, &rc)) {
         TellOpenProblem(hwndClient, szCurrentFile, ids, rc);
@@ -129,12 +133,14 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     const ULONG ulHorzOffset = vs.ulHorzOffset;
     const LONG lMode = QueryViewMode();
     const std::vector<ULONGLONG> vullMarks = ShownMarks();
+    const BOOL fWasRotated = RotatedSetShown();
     // A file opened by its name starts in the format for files never seen.
     const RecordChoice rcPrevious = rcFile;
     const USHORT usPagePrevious = usFileCodePage;
     rcFile = rcGlobal;
     usFileCodePage = 0;
     SetPointer(SPTR_WAIT);
+    OpenAsRotatedSet(fRotated);
     const BOOL fLoaded = LoadFile(szCurrentFile, NO_ROW);
     SetPointer(SPTR_ARROW);
     if (!fLoaded) {
@@ -154,7 +160,7 @@ BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious) {
     }
     if (*szPrevious)
         PushFile(szPrevious, ullTopRow, ulHorzOffset, lMode, PackRecordChoice(rcPrevious),
-                 usPagePrevious, 0, vullMarks);
+                 usPagePrevious, 0, vullMarks, fWasRotated);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
     return TRUE;
@@ -176,14 +182,19 @@ BOOL RestoreFile(HWND hwndClient, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG 
 }
 
 BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {
-    if (usCmd != IDM_OPEN)
+    if (usCmd != IDM_OPEN && usCmd != IDM_OPENROTATED)
         return FALSE;
+    // Open rotated set: the log chosen is the set's newest part.
+    const BOOL fRotated = usCmd == IDM_OPENROTATED;
+    CHAR szTitle[64] = "";
+    if (fRotated)
+        LoadResString(IDS_ROTATEDTITLE, szTitle, sizeof szTitle);
     std::strcpy(szBackupFile, szCurrentFile);
     // A pipe's spool is no place to start the dialog in.
     if (PipeShown())
         szCurrentFile[0] = '\0';
     for (;;) {
-        if (!ShowOpenDialog(hwndClient, pszOpenTitle, "*", szCurrentFile)) {
+        if (!ShowOpenDialog(hwndClient, fRotated ? szTitle : pszOpenTitle, "*", szCurrentFile)) {
             std::strcpy(szCurrentFile, szBackupFile);
             return TRUE;
         }
@@ -192,17 +203,36 @@ BOOL OpenCommand(HWND hwndClient, USHORT usCmd) {
         if (!IsDirectory(szCurrentFile) || !AppendDirPattern(szCurrentFile))
             break;
     }
-    OpenNamedFile(hwndClient, szBackupFile);
+    OpenNamedFile(hwndClient, szBackupFile, fRotated);
     return TRUE;
 }
 
 BOOL OpenStartupFile(HWND hwndClient) {
     PCSZ pszArg = nullptr;
+    // --rotated LOG: the rotated set whose newest part is LOG.
+    BOOL fRotated = FALSE;
     for (int i = 1; i < iArgC; ++i) {
-        if (!IsNoListSwitch(ppszArgV[i])) {
+        if (!fRotated && std::strcmp(ppszArgV[i], "--rotated") == 0 && i + 1 < iArgC) {
+            fRotated = TRUE;
+            continue;
+        }
+        if (fRotated || !IsNoListSwitch(ppszArgV[i])) {
             pszArg = ppszArgV[i];
             break;
         }
+    }
+    if (fRotated && pszArg) {
+        if (!CopyPath(szCurrentFile, pszArg)) {
+            ShowNoFile();
+            return fFileLoaded;
+        }
+        OpenAsRotatedSet(TRUE);
+        if (!LoadFile(szCurrentFile, NO_ROW)) {
+            APIRET rc = NO_ERROR;
+            const ULONG ids = OpenProblem(szCurrentFile, TRUE, &rc);
+            TellOpenProblem(hwndClient, szCurrentFile, ids ? ids : IDS_NOTREADABLE, rc);
+        }
+        return fFileLoaded;
     }
     // "-", no name with data on standard input, or a FIFO: a pipe.
     const BOOL fDash = pszArg && std::strcmp(pszArg, "-") == 0;
@@ -260,10 +290,12 @@ BOOL OpenStartupFile(HWND hwndClient) {
         ULONG ulRecFormat = 0, ulCodePage = 0;
         ULONGLONG ullTopSub = 0;
         const std::vector<ULONGLONG> vullMarks = EntryMarks(HistoryFront());
+        const BOOL fRotatedSet = HistoryFront()->fRotated;
         HistoryPop(szCurrentFile, &ullTopRow, &ulHorzOffset, &lMode, &ulRecFormat, &ulCodePage,
                    &ullTopSub);
         rcFile = UnpackRecordChoice(ulRecFormat);
         usFileCodePage = static_cast<USHORT>(ulCodePage);
+        OpenAsRotatedSet(fRotatedSet);
         RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub, vullMarks);
     }
     return fFileLoaded;

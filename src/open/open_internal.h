@@ -43,12 +43,14 @@ MRESULT DropFiles(HWND hwndTarget, PDRAGINFO pdinfo);
 // pszPrevious (when not empty) with the view's place, retitles, repaints.
 // A name that cannot be shown is named in a box with the reason, and the
 // file shown before stays (szCurrentFile gets pszPrevious back): FALSE.
-BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious);
+// fRotated: the name is the newest part of a rotated set, shown as one.
+BOOL OpenNamedFile(HWND hwndClient, PCSZ pszPrevious, BOOL fRotated = FALSE);
 // Puts pszName on the previous-file list with the given place and mode (or
-// the view's, PushShownFile), and enables Pick and Previous.
+// the view's, PushShownFile), and enables Pick and Previous. fRotated:
+// pszName is the newest part of a rotated set, to be reopened as the set.
 void PushFile(PCSZ pszName, ULONGLONG ullTopRow, ULONG ulHorzOffset, LONG lMode, ULONG ulRecFormat,
               ULONG ulCodePage = 0, ULONGLONG ullTopSub = 0,
-              const std::vector<ULONGLONG>& vullMarks = {});
+              const std::vector<ULONGLONG>& vullMarks = {}, BOOL fRotated = FALSE);
 // The marks of the file shown, in order, and those an entry of the list
 // keeps.
 std::vector<ULONGLONG> ShownMarks();

@@ -46,6 +46,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const USHORT usPage = static_cast<USHORT>(pe->ulCodePage);
     const ULONGLONG ullTopSub = pe->ullTopSub;
     const std::vector<ULONGLONG> vullMarks = EntryMarks(pe);
+    const BOOL fRotated = pe->fRotated;
     APIRET rc = NO_ERROR;
     if (const ULONG ids = OpenProblem(szWanted, FALSE, &rc)) {
         TellOpenProblem(hwndClient, szWanted, ids, rc);
@@ -59,10 +60,12 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     const RecordChoice rcWas = rcFile;
     const USHORT usPageWas = usFileCodePage;
     const std::vector<ULONGLONG> vullWasMarks = ShownMarks();
+    const BOOL fWasRotated = RotatedSetShown();
     std::strcpy(szBackupFile, szCurrentFile);
     std::strcpy(szCurrentFile, szWanted);
     rcFile = UnpackRecordChoice(ulRecFormat);
     usFileCodePage = usPage;
+    OpenAsRotatedSet(fRotated);
     if (!RestoreFile(hwndClient, ullTopRow, ulHorzOffset, lMode, ullTopSub, vullMarks)) {
         // Refused by the loader after all (memory, or a file changed
         // since): the file shown before is taken back at its place.
@@ -86,7 +89,7 @@ void TakeBackFront(HWND hwndClient, ULONG ulIndex) {
     HistoryDeleteFront();
     if (*szBackupFile)
         PushFile(szBackupFile, ullWasTop, ulWasHorz, lWasMode, PackRecordChoice(rcWas), usPageWas,
-                 0, vullWasMarks);
+                 0, vullWasMarks, fWasRotated);
     AfterOpen();
     WinInvalidateRect(hwndClient, nullptr, FALSE);
 }

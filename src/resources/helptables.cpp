@@ -26,6 +26,7 @@ static const HELPTABLEITEMRES aHelpTable[] = {
 static const HELPSUBITEMRES aMenuHelp[] = {
     {9000, 9000},
     {9001, 9001},
+    {IDM_OPENROTATED, IDM_OPENROTATED},
     {9002, 9002},
     {9003, 9003},
     {9004, 9004},

@@ -146,6 +146,18 @@
 #define IDS_STDIN       3800
 #define IDS_SPOOLFULL   3801
 #define IDS_SPOOLFAILED 3802
+// Compressed files and rotated sets: a compressed file's name with its
+// packing (%s, %s), the box of damaged data (%s: the file, %llu: the
+// compressed offset, %llu: the bytes decoded before it), File Info's
+// decompressed size (%s: the bytes; the second while it is still decoded),
+// the title of the Open dialog for a rotated set.
+#define IDS_PACKEDNAME    3900
+#define IDS_PACKDAMAGED   3901
+#define IDS_UNPACKEDSIZE  3902
+#define IDS_UNPACKEDSOFAR 3903
+#define IDS_ROTATEDTITLE  3904
+// File > Open rotated set.
+#define IDM_OPENROTATED 3910
 // The record format in force, as the status line and File Info word it:
 // IDS_RECFMAUTO (%s: what Automatic recognised, or IDS_RECFMNONE before a
 // file is open) or the format alone; V and VB as IDS_RECFMVAR (%s: V or VB,
@@ -203,6 +215,8 @@
 #define ST_ALLOCSIZE    4007
 #define ST_EASIZE       4008
 #define ST_RECFM        3110  // File Info: the record format in force
+#define ST_UNPACKED     3920  // File Info: a compressed file's decompressed size
+#define ST_UNPACKEDNAME 3921  // ... and its label, both hidden for other files
 #define CB_READONLY     4009
 #define CB_ARCHIVE      4010
 #define CB_HIDDEN       4011

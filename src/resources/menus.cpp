@@ -77,6 +77,7 @@
 static const MENUITEMRES aMainMenu[] = {
     {0, IDM_FILE, "~File", MIS_SUBMENU | MIS_TEXT, 0},
     {1, IDM_OPEN, "~Open ...", MIS_TEXT, 0},
+    {1, IDM_OPENROTATED, "Open ro~tated set", MIS_TEXT, 0},
     {1, IDM_PICK, "~Pick ...", MIS_TEXT, MIA_DISABLED},
     {1, IDM_PREVIOUS, "Pre~vious\t^PgUp", MIS_TEXT, MIA_DISABLED},
     {1, IDM_RELOAD, "~Reload\tF5", MIS_TEXT, MIA_DISABLED},

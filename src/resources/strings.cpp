@@ -67,6 +67,13 @@ const STRINGRES aresStrings[] = {
     {IDS_SPOOLFAILED,
      "%s: reading stopped after %llu bytes: its spool file could not be written (its disk is "
      "full). What came before is shown."},
+    {IDS_PACKEDNAME, "%s (%s)"},
+    {IDS_PACKDAMAGED,
+     "%s: the compressed data is damaged or cut short at byte %llu of the file. The %llu bytes "
+     "decoded before it are shown."},
+    {IDS_UNPACKEDSIZE, "%s bytes"},
+    {IDS_UNPACKEDSOFAR, "%s bytes so far"},
+    {IDS_ROTATEDTITLE, "Open Rotated Set"},
     {IDS_RECFMLINES, "Lines"},
     {IDS_RECFMEBCDIC, "EBCDIC lines"},
     {IDS_RECFMFIXED, "Fixed length %lu"},

@@ -158,6 +158,8 @@ MRESULT SaveApplication(HWND hwndClient) {
         ULONGLONG aullMarks[MAX_MARKS];
         const ULONGLONG cMarks = QueryMarks(aullMarks, MAX_MARKS);
         HistorySetMarks(HistoryFront(), aullMarks, static_cast<ULONG>(cMarks));
+        // A rotated set comes back as the set.
+        HistoryFront()->fRotated = RotatedSetShown();
     }
     // The list and the Settings record that gives its length are written
     // under one hold of the profile's lock: another instance's save comes

@@ -36,15 +36,19 @@ struct SourceFacts {
     ULONG ulPack = PACK_NONE;   // a compressed file's packing (a rotated set: PACK_NONE)
     ULONGLONG cbPacked = 0;     // a compressed file's own size on disk
     ULONGLONG offDamageIn = 0;  // SOURCE_DAMAGED: the compressed offset of the damage
+                                // (a rotated set: of its first damaged part's, which
+                                // the part's fDamaged tells)
 };
 
 // One file of a rotated set, as its bytes lie in the set's spool.
 struct SourcePart {
     CHAR szName[CCHMAXPATH] = "";  // the part's own path
     ULONG ulPack = PACK_NONE;
-    ULONGLONG offStart = 0;  // where its bytes start in the document
-    ULONGLONG cbBytes = 0;   // its (decompressed) bytes spooled so far
-    BOOL fNewest = FALSE;    // the part that is followed as it grows
+    ULONGLONG offStart = 0;     // where its bytes start in the document
+    ULONGLONG cbBytes = 0;      // its (decompressed) bytes spooled so far
+    BOOL fNewest = FALSE;       // the part that is followed as it grows
+    BOOL fDamaged = FALSE;      // its packed data ended in damage: the bytes before it are kept
+    ULONGLONG offDamageIn = 0;  // fDamaged: the packed offset in the part where it ended
 };
 
 struct InputSource;
@@ -88,6 +92,11 @@ APIRET OpenRotatedSource(PCSZ pszName, HSOURCE* phs);
 // part that holds the document's byte offOffset (FALSE if none does).
 ULONG QuerySourcePartCount(HSOURCE hs);
 BOOL QuerySourcePart(HSOURCE hs, ULONGLONG offOffset, SourcePart* psp);
+
+// The part iPart of a rotated set in the spool's order, 0 the oldest
+// (FALSE past the last): also the parts that gave no bytes, such as a
+// part damaged from its start.
+BOOL QuerySourcePartAt(HSOURCE hs, ULONG iPart, SourcePart* psp);
 
 // The limit of the spools started from now on; 0 puts the default back.
 void SetSpoolLimit(ULONGLONG cbLimit);

@@ -47,6 +47,14 @@ ULONGLONG SpoolLimit(int fdSpool);
 // Writes all cb bytes to fd (EINTR retried); false on a failed write.
 bool WriteAllTo(int fd, const char* pb, size_t cb);
 
+// The files of pszName's rotated set, oldest first, pszName itself last:
+// its siblings in its folder named NAME.N (the highest N oldest) and
+// logrotate's NAME-YYYYMMDD, NAME-YYYYMMDDHH and NAME-YYYY-MM-DD (dates
+// ascending, before the numbered ones), each with or without a packing
+// suffix (.gz, .bz2, .xz, .zst); ties by modification time. Only regular
+// files count. Without siblings, pszName alone.
+std::vector<std::string> FindRotatedParts(PCSZ pszName);
+
 // Where decoded bytes go, in order.
 struct UnpackSink {
     virtual ~UnpackSink() = default;

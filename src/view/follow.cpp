@@ -47,6 +47,8 @@ void SetNotes(ULONG flNew) {
     // A pipe is followed while its writer is open, wherever the view is.
     if (PipeShown())
         flNew = (flNew & ~(NOTE_FOLLOWING | NOTE_GONE)) | (PipeGrowing() ? NOTE_FOLLOWING : 0);
+    if (!ShownGrowthFollowed())
+        flNew &= ~NOTE_FOLLOWING;
     if (flNew == flNotes && cReopened == cReopenedShown)
         return;
     flNotes = flNew;
@@ -90,6 +92,9 @@ void SetNotes(ULONG flNew) {
 // The view's bottom row is the document's last (or the whole document is
 // in the window), as the view last knew the rows.
 bool AtEnd() {
+    // A compressed file's growth is its decoding: taken in, not followed.
+    if (!ShownGrowthFollowed())
+        return false;
     if (WrapActive())
         return WrapAtEnd();
     const ULONGLONG ullPage = RowsPerWindow();
@@ -162,12 +167,14 @@ void WatchShownFile(HWND hwnd) {
         return;
     HFILE hf = HFILE_NONE;
     ULONG ulAction = 0;
-    if (DosOpen(szCurrentFile, &hf, &ulAction, 0, FILE_NORMAL,
+    // The file the document reads: a compressed file's spool, not the file.
+    const PCSZ pszRead = ShownReadPath();
+    if (DosOpen(pszRead, &hf, &ulAction, 0, FILE_NORMAL,
                 OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                 OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr) != NO_ERROR)
         return;
     // Without a watch the file is still shown; Reload reads it again.
-    if (DosOpenWatch(szCurrentFile, hf, NULLHANDLE, PostChange,
+    if (DosOpenWatch(pszRead, hf, NULLHANDLE, PostChange,
                      reinterpret_cast<PVOID>(static_cast<std::uintptr_t>(hwnd)), 0,
                      &hwShown) != NO_ERROR)
         hwShown = NULLHANDLE;
@@ -211,6 +218,7 @@ void CheckShownFile(HWND hwnd) {
         CheckShownPipe(hwnd);
         SetNotes(flNotes);
     }
+    CheckShownSpool(hwnd);
     // Rows a reader indexes after the change was told come in on the timer.
     if (fFileLoaded && !vs.fLoadComplete)
         ShowGrowth(hwnd, AtEnd());

@@ -87,12 +87,16 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     ApplyRecordChoice();
     ApplyEncodingChoice();
     vs.fBreakTold = FALSE;
-    SetDocInputGrows(IsPipePath(pszName));
+    // A compressed file or a rotated set is read from its spool.
+    APIRET rcSpool = NO_ERROR;
+    PCSZ pszRead = SpooledInputPath(pszName, FALSE, &rcSpool);
+    SetDocInputGrows(pszRead != pszName || IsPipePath(pszName));
     // The marks were the file's left; the open hands over the new one's.
     SetMarks(nullptr, 0);
-    if (OpenDocument(pszName, BudgetFor(ullTopRow), &ullReady) != 0) {
+    if (!pszRead || OpenDocument(pszRead, BudgetFor(ullTopRow), &ullReady) != 0) {
         // The engine keeps the previous document when a file cannot be
         // opened, but the view has let it go: its rows are not read again.
+        NoteSpooledLoad(FALSE);
         StopReader();
         FreeDocument();
         fFileLoaded = FALSE;
@@ -102,16 +106,23 @@ BOOL LoadFile(PCSZ pszName, ULONGLONG ullTopRow) {
     TakeDocument(ullReady);
     TakeDocEncoding();
     NoteLoadedPath(pszName);
+    NoteSpooledLoad(TRUE);
     WatchShownFile(hwndClient);
     return TRUE;
 }
 
 BOOL ReloadFile(HWND hwnd, ULONGLONG ullTopRow, ULONG ulHorzOffset) {
     ULONGLONG ullReady = vs.ullRows;
-    // A pipe's spool is read again from its start; the pipe goes on filling it.
-    SetDocInputGrows(IsPipePath(szCurrentFile));
-    if (ReopenDocument(szCurrentFile, BudgetFor(ullTopRow), &ullReady) != 0)
+    // A pipe's spool is read again from its start; the pipe goes on filling
+    // it. A compressed file (or a rotated set) is decoded again.
+    APIRET rcSpool = NO_ERROR;
+    PCSZ pszRead = SpooledInputPath(szCurrentFile, TRUE, &rcSpool);
+    SetDocInputGrows(pszRead != szCurrentFile || IsPipePath(szCurrentFile));
+    if (!pszRead || ReopenDocument(pszRead, BudgetFor(ullTopRow), &ullReady) != 0) {
+        NoteSpooledLoad(FALSE);
         return FALSE;
+    }
+    NoteSpooledLoad(TRUE);
     TakeDocument(ullReady);
     ShowPlace(ullTopRow == NO_ROW ? 0 : ullTopRow, ulHorzOffset);
     RefreshExtent();

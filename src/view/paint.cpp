@@ -205,6 +205,8 @@ MRESULT ViewPaint(HWND hwnd) {
         SetUpHorzBar();
         SetUpVertBar();
         NoteViewPlace(FALSE);
+        // A rotated set's title names the part now at the top.
+        NoteTopPart();
     }
     UpdateStatusLine();
     return 0;

@@ -3,7 +3,8 @@
 // follows while the writer is open. The title names it ("(standard
 // input)" or the FIFO's name) in place of the spool's path; that path is
 // never put on the previous-file list (there is nothing to reopen), and a
-// spool that stopped at its limit says so once in a box.
+// spool that stopped at its limit says so once in a box (the box every
+// spooled input tells it with).
 #include "view/view.h"
 #include "view/view_internal.h"
 
@@ -135,11 +136,15 @@ void CheckShownPipe(HWND hwnd) {
     if (fStopTold || (sf.ulState != SOURCE_FULL && sf.ulState != SOURCE_FAILED))
         return;
     fStopTold = TRUE;
+    TellSpoolStopped(hwnd, szShownName, sf);
+}
+
+void TellSpoolStopped(HWND hwnd, PCSZ pszName, const SourceFacts& sf) {
     CHAR szFormat[256] = "";
     LoadResString(sf.ulState == SOURCE_FULL ? IDS_SPOOLFULL : IDS_SPOOLFAILED, szFormat,
                   sizeof szFormat);
-    std::string strText(std::strlen(szFormat) + std::strlen(szPipeName) + 32, '\0');
-    std::snprintf(strText.data(), strText.size(), szFormat, szShownName,
+    std::string strText(std::strlen(szFormat) + std::strlen(pszName) + 32, '\0');
+    std::snprintf(strText.data(), strText.size(), szFormat, pszName,
                   static_cast<unsigned long long>(sf.cbKnown));
     strText.resize(std::strlen(strText.c_str()));
     WinMessageBox(HWND_DESKTOP, hwnd, strText.c_str(), pszAppTitle, 0, MB_OK | MB_INFORMATION);

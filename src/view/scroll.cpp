@@ -54,6 +54,9 @@ ULONG RowsPerWindow() {
 
 void RefreshExtent() {
     QueryDocExtent(&vs.ullRows, &vs.ulWidth, &vs.fLoadComplete);
+    // A compressed file still being decoded is still being read.
+    if (vs.fLoadComplete && SpoolStillComing())
+        vs.fLoadComplete = FALSE;
 }
 
 void InvalidateAll(HWND hwnd) {

@@ -127,6 +127,26 @@ void ShowNoFile();
 BOOL LoadPipe(HWND hwnd, int fdIn, PCSZ pszFifo);
 // TRUE while a pipe is shown (szCurrentFile is its spool's path).
 BOOL PipeShown();
+// Compressed files and rotated sets (packed.cpp). A file whose first bytes
+// say it is compressed (gzip, bzip2, xz, zstd) is decoded into a spool as
+// it is shown, under its own name. OpenAsRotatedSet(TRUE) has the next
+// LoadFile show the rotated set of the name it is given (its newest part:
+// app.log with app.log.1, app.log.2.gz ...) as one document.
+void OpenAsRotatedSet(BOOL fRotated);
+BOOL RotatedSetShown();
+BOOL PackedFileShown();
+// The file File Info describes: the file shown, for a rotated set the part
+// under the top row (fPart); for a compressed one its packing (PACK_*) and
+// the bytes decoded from it so far, all of them when fComplete.
+struct ShownFileFacts {
+    CHAR szPath[CCHMAXPATH] = "";
+    ULONG ulPack = 0;
+    ULONGLONG cbUnpacked = 0;
+    BOOL fComplete = FALSE;
+    BOOL fPart = FALSE;
+};
+// FALSE with no file shown (or no part known yet).
+BOOL QueryShownFile(ShownFileFacts* psf);
 // TRUE for a name the previous-file list never takes: a pipe's spool.
 BOOL NotForHistory(PCSZ pszName);
 // Why pszName cannot be shown, as the string id of the reason; 0 when it

@@ -64,6 +64,41 @@ BOOL PipeGrowing();
 // The loading timer's look at the pipe shown: bytes not told of yet, and the
 // box of a spool that stopped.
 void CheckShownPipe(HWND hwnd);
+struct SourceFacts;
+// The box of a spool that stopped at its limit or failed to be written
+// (sf.ulState SOURCE_FULL or SOURCE_FAILED), naming pszName.
+void TellSpoolStopped(HWND hwnd, PCSZ pszName, const SourceFacts& sf);
+
+// A compressed file or a rotated set shown through its spool (packed.cpp).
+// The path the document reads for pszName: the spool of its rotated set
+// (OpenAsRotatedSet asked for it, or pszName is the set shown) or of the
+// compressed file it is, started here, else pszName itself. The spool of
+// the source shown is read again for its own name, unless fFresh asks for
+// the file to be decoded again (Reload). Null, with *prc, when no source
+// could be started.
+PCSZ SpooledInputPath(PCSZ pszName, BOOL fFresh, APIRET* prc);
+// The open of that path is over: loaded, its source becomes the one shown
+// (the one before is let go, also for a plain file); else a new source is
+// dropped and the one shown stays. Sets szShownName for the title.
+void NoteSpooledLoad(BOOL fLoaded);
+// The path the shown document reads (a spool's, else szCurrentFile).
+PCSZ ShownReadPath();
+// FALSE for a compressed file, and for a rotated set while its older parts
+// come in: that growth is taken in, never followed.
+BOOL ShownGrowthFollowed();
+// TRUE while the source shown still decodes what the document is to hold
+// (a compressed file, a rotated set before its newest part): loading is
+// not over then.
+BOOL SpoolStillComing();
+// The bytes the spool has gained since the document last looked taken in
+// (the document extended): TRUE when there were some.
+BOOL TakeSpoolGrowth();
+// The title names the rotated set's part under the top row (a paint and
+// a move call it; it looks up the part only when the top row changed).
+void NoteTopPart();
+// The loading timer's look at the spool shown: bytes not told of yet, the
+// part under the top row, and the boxes of damage and of a stopped spool.
+void CheckShownSpool(HWND hwnd);
 
 // The selection (select.cpp). Nothing selected any more (a new file,
 // another view mode).

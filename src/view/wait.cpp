@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "platform/doscalls/doscalls.h"
 #include "platform/pmwin/pmwin.h"
 #include "resources/ids.h"
 #include "state/state.h"
@@ -86,6 +87,7 @@ BOOL WaitForViewRows(ULONGLONG ullRows) {
     HurryReader(TRUE);
     BOOL fThere = FALSE;
     BOOL fEnding = FALSE;
+    BOOL fDocDone = FALSE;
     for (;;) {
         SetPointer(SPTR_WAIT);
         // Wakes on the reader's progress: returns once the row after the
@@ -97,6 +99,11 @@ BOOL WaitForViewRows(ULONGLONG ullRows) {
             fThere = TRUE;
             break;
         }
+        // The document has all its spool held so far: what the decoder
+        // has written since is taken in, or waited for a slice.
+        if (!TakeSpoolGrowth() && SpoolStillComing() &&
+            QueryDocExtent(nullptr, nullptr, &fDocDone) == 0 && fDocDone)
+            DosSleep(WAIT_SLICE);
         if (!WinProcessPending(hab)) {
             fEnding = TRUE;
             break;

@@ -133,8 +133,9 @@ TEST_F(RecordsTest, VanishedPathsAreDropped) {
 
 // Every tail field an entry may carry comes back from the stored list with
 // its own tag, alone and beside the others: the record format, a far top
-// row, the file's code page, the place inside a wrapped top row and the
-// marks (more than one field's worth in "all").
+// row, the file's code page, the place inside a wrapped top row, the
+// marks (more than one field's worth in "all") and the mark of a rotated
+// set's newest part.
 TEST_F(RecordsTest, TailFieldsComeBackEachByItsOwnTag) {
     struct Case {
         const char* name;
@@ -142,6 +143,7 @@ TEST_F(RecordsTest, TailFieldsComeBackEachByItsOwnTag) {
         ULONG ulRecFormat, ulCodePage;
         ULONGLONG ullTopSub;
         std::vector<ULONGLONG> vullMarks;
+        BOOL fRotated = FALSE;
     };
     std::vector<ULONGLONG> vullMany;
     for (ULONGLONG i = 0; i < FLT_MARKS_PER_FIELD + 9; ++i)
@@ -151,7 +153,9 @@ TEST_F(RecordsTest, TailFieldsComeBackEachByItsOwnTag) {
         {"sub", 7, 0, 0, 0x123456789ull, {}},
         {"page_and_sub", 7, 0, 1202, 40, {}},
         {"marks", 7, 0, 0, 0, {2, 9, 0x1'0000'0000ull}},
-        {"all", 0x1'0000'0005ull, REC_WORD(2, 0, 80), 37, 99, vullMany},
+        {"rotated", 7, 0, 0, 0, {}, TRUE},
+        {"rotated_marks", 7, 0, 1252, 0, {3, 4}, TRUE},
+        {"all", 0x1'0000'0005ull, REC_WORD(2, 0, 80), 37, 99, vullMany, TRUE},
     };
     for (const Case& c : aCases)
         Touch(c.name);
@@ -159,6 +163,7 @@ TEST_F(RecordsTest, TailFieldsComeBackEachByItsOwnTag) {
         ASSERT_TRUE(HistoryPush(c.name, c.ullTop, 0, 0, c.ulRecFormat, c.ulCodePage, c.ullTopSub));
         ASSERT_TRUE(HistorySetMarks(HistoryFront(), c.vullMarks.data(),
                                     static_cast<ULONG>(c.vullMarks.size())));
+        HistoryFront()->fRotated = c.fRotated;
     }
     const ULONG cb = WriteFileList();
     ASSERT_GT(cb, 0u);
@@ -169,6 +174,7 @@ TEST_F(RecordsTest, TailFieldsComeBackEachByItsOwnTag) {
         ASSERT_NE(pe, nullptr);
         EXPECT_EQ(std::vector<ULONGLONG>(pe->pullMarks, pe->pullMarks + pe->cMarks), it->vullMarks)
             << it->name;
+        EXPECT_EQ(pe->fRotated, it->fRotated) << it->name;
         char sz[CCHMAXPATH] = "";
         ULONGLONG ullTop = 0, ullTopSub = 0;
         ULONG ulHorz = 0, ulRecFormat = 0, ulCodePage = 0;
