@@ -201,6 +201,50 @@ struct StretchResult {
     ULONGLONG ullColumn = 0;
     ULONGLONG ullEndAt = 0;  // fEnd: the row that is not there
 };
+// Rows of a loaded file of lines read by a scan worker straight from the
+// file into a buffer of its own (stretch_read.cpp), a piece of a few MB at
+// a time: no block cache, no lock a run of rows. While it holds a piece
+// the document is pinned, so its holder takes no lock of the document's
+// (no fetch of a row, no look at its extent) until Release.
+class StretchRead {
+public:
+    StretchRead() = default;
+    ~StretchRead() { Release(); }
+    StretchRead(const StretchRead&) = delete;
+    StretchRead& operator=(const StretchRead&) = delete;
+    // Reads about cbWant bytes of whole rows from ullRow on (fReverse:
+    // back), none past ullBound (inclusive): true when it holds ullRow
+    // then. False (nothing held) where rows are read through the document
+    // only: not text rows of lines in bytes or UTF-8, the row not all read
+    // yet, a row longer than the piece, bytes the file no longer holds.
+    bool Load(ViewMode lMode, ULONGLONG ullRow, BOOL fReverse, ULONGLONG ullBound,
+              ULONGLONG cbWant);
+    void Release();
+    // The document's rows are never read so (their format, their encoding,
+    // the mode): Load need not be asked again.
+    bool Refuses() const { return m_fRefuses; }
+    bool Holds(ULONGLONG ullRow) const {
+        return m_fHeld && ullRow >= m_ullFirst && ullRow <= m_ullLast;
+    }
+    // SearchRows over the rows held: from ullRow (held) on, or back, about
+    // cbSpan bytes of them, whole, to pfnFind; never past the rows held.
+    void Rows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
+              RowSpan* prs);
+    // Row ullRow (held) as FetchRow gives it in the mode loaded: false for
+    // a row longer than LONG_ROW, which is to be read through the document.
+    bool Row(ULONGLONG ullRow, const char** ppch, PULONG pcb);
+
+private:
+    ULONGLONG RowStart(ULONGLONG ullRow) const;  // in the file; ullRow held or one past
+    std::vector<BYTE> m_buf;
+    std::vector<char> m_row;  // the numbered view's rows
+    DocRowsView m_view{};
+    ViewMode m_lMode = VIEW_TEXT;
+    bool m_fHeld = false;
+    bool m_fRefuses = false;
+    ULONGLONG m_ullFirst = 0, m_ullLast = 0;  // the rows held
+    ULONGLONG m_ibFirst = 0, m_ibEnd = 0;     // their bytes in the file
+};
 // Whether rows may still be cut by the reader: looked at again now and then,
 // so that a scan of a loaded file does not take the lock twice a row.
 struct LoadWatch {
@@ -218,9 +262,12 @@ void ScanOneRow(ScanRun& job, RowMatcher& matcher, std::vector<char>& buf, ULONG
 // bound: a hit found there is still the first one after ullFrom.
 // fnStop (may be empty) is asked before each run of rows; the progress is
 // noted in job while fnNotes (empty: always) says so.
+// psr (may be null): the worker's reader, whose pieces serve the runs of
+// rows where it can; released when the stretch returns.
 void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
                  ULONGLONG ullBound, const std::function<bool()>& fnStop,
-                 const std::function<bool()>& fnNotes, StretchResult& res);
+                 const std::function<bool()>& fnNotes, StretchResult& res,
+                 StretchRead* psr = nullptr);
 // The scan of a loaded file over a few threads, each taking the next
 // stretch of rows, the first stretch in scan order that ends the scan
 // giving the answer: exactly the answer of a scan on one thread. FALSE
@@ -230,6 +277,10 @@ bool RunScanThreaded(ScanRun& job);
 // What SetScanThreads set (0: the default).
 ULONG ScanWorkersSet();
 ULONGLONG ScanStretchBytesSet();
+// The bytes a worker reads at a time (StretchRead::Load): a piece that
+// stays in the core's cache while it is searched; smaller where the
+// stretches are set smaller.
+ULONGLONG ScanPieceBytes();
 // SCAN_EVERY forward: every hit (fInvert: every row without one) from the
 // start row, of the listed rows only where the job lists them, up to its
 // end row, handed to the sink in row order; over a few threads where the

@@ -64,6 +64,7 @@ void Worker(Shared& sh, SearchTarget& tgt) {
     // records serve one match at a time.
     RowMatcher matcher(tgt, job.ulCodePage, job.lMode);
     BulkPlan plan = PlanBulk(tgt, job.ulCodePage, job.lMode, job.fReverse);
+    StretchRead reader;
     for (;;) {
         const ULONG i = sh.iNext.fetch_add(1);
         if (i >= sh.cStretches || i > sh.iFirstEnd.load())
@@ -75,7 +76,8 @@ void Worker(Shared& sh, SearchTarget& tgt) {
         ScanStretch(
             job, matcher, plan, ullFrom, ullBound,
             [&sh, i] { return sh.iFirstEnd.load(std::memory_order_relaxed) < i; },
-            [&sh, i] { return sh.iAllDone.load(std::memory_order_relaxed) == i; }, slot.res);
+            [&sh, i] { return sh.iAllDone.load(std::memory_order_relaxed) == i; }, slot.res,
+            &reader);
         {
             std::lock_guard<std::mutex> lock(sh.mtxDone);
             sh.vfDone[i] = true;
