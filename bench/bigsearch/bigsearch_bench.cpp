@@ -1,6 +1,8 @@
-// The scan over a log of a few GB that the document reads through its
-// block cache, on one thread and on several; beside it memchr over the
-// same bytes mapped in memory, on one thread. The file is made by run.sh
+// The scan over a log of a few GB, on one thread and on several; beside
+// it memchr over the same bytes mapped in memory, on one thread, and the
+// machine's own pace for the scan's way of reading: pread of 1 MiB into a
+// buffer of each thread's own, then memchr over it, on as many threads as
+// the scan takes. The file is made by run.sh
 // and named by KV_BENCH_LOG; its last line holds the targets, the other
 // lines none.
 #include "scan/scan_internal.h"
@@ -12,9 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -95,6 +100,53 @@ void BM_MemchrMapped(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(cb) * state.iterations());
 }
 BENCHMARK(BM_MemchrMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scan's threads by default (scan_threads.cpp), for the peer below.
+ULONG ScanThreadsDefault() {
+    return std::min(6u, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// range(0): threads (0: as many as the scan takes). Each takes the next
+// MiB of the file, reads it with pread into its own buffer and looks for
+// a byte the log does not hold.
+void BM_PreadMemchr(benchmark::State& state) {
+    const int fd = ::open(LogPath().c_str(), O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size == 0) {
+        state.SkipWithError("KV_BENCH_LOG not set or not readable");
+        return;
+    }
+    const ULONG cThreads = state.range(0) ? static_cast<ULONG>(state.range(0)) : ScanThreadsDefault();
+    constexpr size_t CB = 1u << 20;
+    const size_t cb = static_cast<size_t>(st.st_size);
+    const size_t cPieces = (cb + CB - 1) / CB;
+    std::atomic<size_t> cFound{0};
+    for (auto _ : state) {
+        std::atomic<size_t> iNext{0};
+        auto Work = [&] {
+            std::vector<char> buf(CB);
+            for (;;) {
+                const size_t i = iNext.fetch_add(1);
+                if (i >= cPieces)
+                    return;
+                const ssize_t cbGot = ::pread(fd, buf.data(), CB, static_cast<off_t>(i * CB));
+                if (cbGot > 0 && std::memchr(buf.data(), '\x01', static_cast<size_t>(cbGot)))
+                    cFound.fetch_add(1);
+            }
+        };
+        std::vector<std::thread> v;
+        for (ULONG t = 1; t < cThreads; ++t)
+            v.emplace_back(Work);
+        Work();
+        for (std::thread& t : v)
+            t.join();
+    }
+    ::close(fd);
+    state.counters["threads"] = cThreads;
+    benchmark::DoNotOptimize(cFound.load());
+    state.SetBytesProcessed(static_cast<int64_t>(cb) * state.iterations());
+}
+BENCHMARK(BM_PreadMemchr)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

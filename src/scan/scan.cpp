@@ -379,7 +379,7 @@ void RunScan(ScanRun& job) {
     if (job.fNothingLeft)
         return;
     Hurry hurry;
-    if (job.want == SCAN_FIRST && RunScanThreaded(job))
+    if (job.want == SCAN_FIRST && (RunScanThreaded(job) || RunScanAhead(job)))
         return;
     if (job.want == SCAN_EVERY && !job.fReverse) {
         RunScanEvery(job);

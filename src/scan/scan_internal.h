@@ -274,6 +274,24 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
 // (nothing done) where it does not pay: rows tested one by one, a file
 // still loading, a file of one stretch, one core.
 bool RunScanThreaded(ScanRun& job);
+// The first hit of a forward scan of a file still loading, found by
+// reading the bytes ahead of the line index and counting their lines
+// (scan_ahead.cpp); FALSE (nothing done) where its lines would not be the
+// rows: another mode, format or encoding, a file loaded, a plan of none.
+bool RunScanAhead(ScanRun& job);
+// The workers a threaded scan takes: what SetScanThreads set, else a few,
+// no more than the cores.
+ULONG ScanWorkersWanted();
+// The workers' own copies of a target, each with its compiled record (a
+// record serves one match at a time); FALSE when a pattern does not
+// compile.
+bool WorkerTargets(const SearchTarget& tgt, ULONG cWorkers, std::vector<SearchTarget>& vTarget);
+// Runs fnWork(w, cRunning) for w from 0 to cWorkers - 1 at once, w 0 on
+// the calling thread, and returns once all have: the workers of every
+// threaded scan. Fewer run where no more threads can be started (never
+// none): worker 0, called last, hears in cRunning how many run (the others
+// hear 0). Returns that number.
+ULONG RunWorkers(ULONG cWorkers, const std::function<void(ULONG w, ULONG cRunning)>& fnWork);
 // What SetScanThreads set (0: the default).
 ULONG ScanWorkersSet();
 ULONGLONG ScanStretchBytesSet();
