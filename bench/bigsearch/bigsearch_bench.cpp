@@ -28,8 +28,10 @@ std::string LogPath() {
     return psz ? psz : "";
 }
 
+// The log is open and loaded whole.
+bool fOpen = false;
+
 bool OpenWhole() {
-    static bool fOpen = false;
     if (fOpen)
         return true;
     SetReadPace(0, FALSE);
@@ -79,6 +81,40 @@ void BM_BigScan(benchmark::State& state) {
 }
 BENCHMARK(BM_BigScan)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first search right after the open, the line index still being
+// built by the reader at full speed: open, then the scan for the literal
+// from row 0 (what a user sees who searches at once). Runs after the
+// others, which keep the loaded document.
+void BM_FirstScanWhileLoading(benchmark::State& state) {
+    SetReadPace(0, FALSE);
+    StopReader();
+    FreeDocument();
+    fOpen = false;
+    BOOL fFound = FALSE;
+    ULONGLONG cbFile = 0;
+    for (auto _ : state) {
+        ULONGLONG ullReady = 0;
+        if (OpenDocument(LogPath().c_str(), 51, &ullReady) != 0) {
+            state.SkipWithError("KV_BENCH_LOG not set or not readable");
+            return;
+        }
+        ScanRun job;
+        PrepareTarget(job.target, kTargets[0], FALSE, TRUE, nullptr);
+        job.ulCodePage = 1208;
+        RunScan(job);
+        fFound = job.fFound;
+        benchmark::DoNotOptimize(job.ullRow);
+        state.PauseTiming();
+        QueryDocBytes(nullptr, &cbFile);
+        StopReader();
+        FreeDocument();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = fFound;
+    state.SetBytesProcessed(static_cast<int64_t>(cbFile) * state.iterations());
+}
+BENCHMARK(BM_FirstScanWhileLoading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // memchr for a byte the log does not hold over the file mapped in memory.
 void BM_MemchrMapped(benchmark::State& state) {
     const int fd = ::open(LogPath().c_str(), O_RDONLY);
@@ -116,7 +152,8 @@ void BM_PreadMemchr(benchmark::State& state) {
         state.SkipWithError("KV_BENCH_LOG not set or not readable");
         return;
     }
-    const ULONG cThreads = state.range(0) ? static_cast<ULONG>(state.range(0)) : ScanThreadsDefault();
+    const ULONG cThreads =
+        state.range(0) ? static_cast<ULONG>(state.range(0)) : ScanThreadsDefault();
     constexpr size_t CB = 1u << 20;
     const size_t cb = static_cast<size_t>(st.st_size);
     const size_t cPieces = (cb + CB - 1) / CB;

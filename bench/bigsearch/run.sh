@@ -3,7 +3,8 @@
 # cache (page cache warm), in one run beside its peers:
 #   - the scan on one thread and on several, for a literal and \d{3}-\d{4}
 #     (every target only on the last line, so every row is tested)
-#   - `rg -c` and `grep -F -c` on the same file
+#   - the first search right after the open, the index still being built
+#   - `rg -c`, `grep -F -c` and `wc -l` on the same file
 #   - memchr over the same file mapped in memory, on one thread
 #   - pread of 1 MiB into each thread's own buffer + memchr, on one thread
 #     and on as many as the scan takes: the machine's pace for that way of
@@ -38,6 +39,7 @@ cat "$log" > /dev/null  # into the page cache
   --benchmark_out="$tmp/ours.json" --benchmark_out_format=json >/dev/null
 time_peer --tries 5 "$tmp/rg0.json" rg -c XYZZY "$log"
 time_peer --any-status --tries 5 "$tmp/gr0.json" grep -F -c XYZZY "$log"
+time_peer --tries 5 "$tmp/wc.json" wc -l "$log"
 time_peer --tries 5 "$tmp/rg1.json" rg -c '\d{3}-\d{4}' "$log"
 
 python3 - "$tmp" "$(stat -c %s "$log")" <<'PY'
@@ -73,4 +75,11 @@ for k, name in ((0, "literal XYZZY"), (1, "\\d{3}-\\d{4}")):
         g = statistics.median(peer("gr0.json"))
         print(f"{'':<16} grep -F -c {fmt(peer('gr0.json'))}   ratio {m / g:5.2f}, "
               f"one thread {o / g:5.2f} (goal >= 1.0)")
+first = runs["BM_FirstScanWhileLoading/iterations:3/real_time"]
+g = statistics.median(peer("gr0.json"))
+w = statistics.median(peer("wc.json"))
+ms = lambda v: size / v / 1e3
+print(f"first search right after the open (index being built): {ms(statistics.median(first)):.0f} ms "
+      f"({fmt(first)}); grep -F -c {ms(g):.0f} ms, wc -l {ms(w):.0f} ms; "
+      f"time ratio to grep {g / statistics.median(first):5.2f} (goal >= 1.0: at most grep's time)")
 PY

@@ -247,7 +247,8 @@ void AheadStretch(Ahead& ah, ULONG i, RowMatcher& matcher, BulkPlan& plan, Ahead
     // Line [ibLine, ...) tested; ibNext becomes the next line's start.
     auto TestLine = [&](ULONGLONG ibLine, ULONGLONG* pibNext) {
         const ULONGLONG ibText =
-            ibLine + static_cast<ULONGLONG>(FindCrLf(buf.At(ibLine), buf.At(ibLast)) - buf.At(ibLine));
+            ibLine +
+            static_cast<ULONGLONG>(FindCrLf(buf.At(ibLine), buf.At(ibLast)) - buf.At(ibLine));
         ULONGLONG ibNext = ibText;
         if (ibNext < ibLast)
             ibNext += buf[ibNext] == CR && ibNext + 1 < ibLast && buf[ibNext + 1] == LF ? 2 : 1;

@@ -474,11 +474,10 @@ void Worker(Shared& sh, SearchTarget& tgt) {
                 return true;
             };
             matcher.fLimitHit = false;
-            every = sh.fListed
-                        ? EveryListed(job, matcher, ullFrom, ullTo, job.ullEndRow, fnStop, fnNotes,
-                                      emit)
-                        : EveryInRows(job, matcher, plan, ullFrom, ullTo, fnStop, fnNotes, emit,
-                                      &reader);
+            every = sh.fListed ? EveryListed(job, matcher, ullFrom, ullTo, job.ullEndRow, fnStop,
+                                             fnNotes, emit)
+                               : EveryInRows(job, matcher, plan, ullFrom, ullTo, fnStop, fnNotes,
+                                             emit, &reader);
             slot.fLimitHit = matcher.fLimitHit;
         }
         if (every == Every::END) {
@@ -598,8 +597,8 @@ bool RunScanEveryThreaded(ScanRun& job) {
             if (slot.every != Every::NONE)
                 break;
             job.ullRowNow.store(
-                sh.fListed ? job.spOnlyRows->At(sh.ullFirst + std::min<ULONGLONG>(
-                                                                  (i + 1) * sh.cPer, cToScan - 1))
+                sh.fListed ? job.spOnlyRows->At(sh.ullFirst +
+                                                std::min<ULONGLONG>((i + 1) * sh.cPer, cToScan - 1))
                            : sh.ullFirst + (i + 1) * sh.cPer,
                 std::memory_order_relaxed);
             NoteExtent(job);

@@ -110,8 +110,8 @@ bool StretchRead::Load(ViewMode lMode, ULONGLONG ullRow, BOOL fReverse, ULONGLON
     return true;
 }
 
-void StretchRead::Rows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind,
-                       PVOID pv, RowSpan* prs) {
+void StretchRead::Rows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
+                       RowSpan* prs) {
     prs->ullFirst = prs->ullLast = prs->ullHitRow = ullRow;
     const ULONGLONG cbOne = std::max<ULONGLONG>(cbSpan, CB_ONE_ROW_RUN);
     ULONGLONG ullFirst, ullLast, ibBegin, ibEnd;
@@ -144,8 +144,8 @@ void StretchRead::Rows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIN
         return;
     }
     ULONG ibHit = 0;
-    ULONG ulResult =
-        pfnFind(m_buf.data() + (ibBegin - m_ibFirst), static_cast<ULONG>(cbRun), fReverse, pv, &ibHit);
+    ULONG ulResult = pfnFind(m_buf.data() + (ibBegin - m_ibFirst), static_cast<ULONG>(cbRun),
+                             fReverse, pv, &ibHit);
     if (ulResult == SPAN_HIT) {
         if (ibHit < cbRun)
             prs->ullHitRow = DocRowOfOffset(ibBegin + ibHit, ullFirst, ullLast + 1);

@@ -777,7 +777,6 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
     EXPECT_EQ(jobNum.ullColumn, READ_PAGE - 602 + 5);  // after "101: "
 }
 
-
 // The scan of a file still loading as it reads ahead of the index: the
 // reader is held at the open's first lines, so every answer comes from
 // the bytes the scan read itself and the lines it counted; they must be
