@@ -26,8 +26,8 @@ UnpackEnd UnpackBzip2(int fdIn, UnpackSink& sink, unsigned /*cThreads*/) {
     }
     bz_stream bz{};
     bool fOpen = false;
-    ULONGLONG offIn = 0;    // packed bytes read
-    ULONGLONG offUsed = 0;  // packed bytes the decoder has taken
+    ULONGLONG offIn = 0;      // packed bytes read
+    ULONGLONG offUsed = 0;    // packed bytes the decoder has taken
     bool fEof = false;
     bool fAnyStream = false;
     for (;;) {

@@ -15,9 +15,9 @@
 #include "source/source.h"
 
 struct InputSource {
-    int fdIn = -1;                   // the pipe, FIFO or packed file being read
-    int fdSpool = -1;                // the spool the document reads
-    int efdStop = -1;                // written once when the source is closed
+    int fdIn = -1;     // the pipe, FIFO or packed file being read
+    int fdSpool = -1;  // the spool the document reads
+    int efdStop = -1;  // written once when the source is closed
     std::atomic<bool> fStop{false};  // set before efdStop is written
     ULONGLONG cbLimit = 0;
     std::atomic<ULONGLONG> cbSpooled{0};
