@@ -115,6 +115,41 @@ void BM_FirstScanWhileLoading(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstScanWhileLoading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The literal scan of the loaded log with the page cache dropped before
+// each run (root only; bench/bigcold runs it on a log larger than memory).
+void BM_BigScanCold(benchmark::State& state) {
+    if (!std::getenv("KV_BENCH_COLD")) {
+        state.SkipWithError("KV_BENCH_COLD not set (bench/bigcold/run.sh)");
+        return;
+    }
+    if (!OpenWhole()) {
+        state.SkipWithError("KV_BENCH_LOG not set or not readable");
+        return;
+    }
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::sync();
+        const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY);
+        const bool fDropped = fd >= 0 && ::write(fd, "1", 1) == 1;
+        if (fd >= 0)
+            ::close(fd);
+        if (!fDropped) {
+            state.SkipWithError("cannot drop the page cache (root only)");
+            return;
+        }
+        state.ResumeTiming();
+        ScanRun job;
+        PrepareTarget(job.target, kTargets[0], FALSE, TRUE, nullptr);
+        job.ulCodePage = 1208;
+        RunScan(job);
+        benchmark::DoNotOptimize(job.ullRow);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(cbRead) * state.iterations());
+}
+BENCHMARK(BM_BigScanCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // memchr for a byte the log does not hold over the file mapped in memory.
 void BM_MemchrMapped(benchmark::State& state) {
     const int fd = ::open(LogPath().c_str(), O_RDONLY);

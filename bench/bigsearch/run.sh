@@ -37,10 +37,11 @@ export KV_BENCH_LOG="$log" LC_ALL=C.UTF-8
 cat "$log" > /dev/null  # into the page cache
 "$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=false \
   --benchmark_out="$tmp/ours.json" --benchmark_out_format=json >/dev/null
-time_peer --tries 5 "$tmp/rg0.json" rg -c XYZZY "$log"
+# rg -c and grep -c end with 1 where they find nothing (a KV_BIG_LOG without the targets).
+time_peer --any-status --tries 5 "$tmp/rg0.json" rg -c XYZZY "$log"
 time_peer --any-status --tries 5 "$tmp/gr0.json" grep -F -c XYZZY "$log"
 time_peer --tries 5 "$tmp/wc.json" wc -l "$log"
-time_peer --tries 5 "$tmp/rg1.json" rg -c '\d{3}-\d{4}' "$log"
+time_peer --any-status --tries 5 "$tmp/rg1.json" rg -c '\d{3}-\d{4}' "$log"
 
 python3 - "$tmp" "$(stat -c %s "$log")" <<'PY'
 import json, sys, os, statistics
@@ -81,5 +82,5 @@ w = statistics.median(peer("wc.json"))
 ms = lambda v: size / v / 1e3
 print(f"first search right after the open (index being built): {ms(statistics.median(first)):.0f} ms "
       f"({fmt(first)}); grep -F -c {ms(g):.0f} ms, wc -l {ms(w):.0f} ms; "
-      f"time ratio to grep {g / statistics.median(first):5.2f} (goal >= 1.0: at most grep's time)")
+      f"kivpm's time / grep's {g / statistics.median(first):5.2f} (goal <= 1.0)")
 PY
