@@ -48,7 +48,7 @@ import json, sys, os, statistics
 tmp, size = sys.argv[1], int(sys.argv[2])
 runs = {}
 for b in json.load(open(os.path.join(tmp, "ours.json")))["benchmarks"]:
-    if b.get("run_type") == "iteration":
+    if b.get("run_type") == "iteration" and "bytes_per_second" in b:
         runs.setdefault(b["run_name"], []).append(b["bytes_per_second"] / 1e6)
 def peer(n):
     r = json.load(open(os.path.join(tmp, n)))["results"][0]
