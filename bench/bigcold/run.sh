@@ -42,7 +42,7 @@ for _ in 1 2; do
   cold dd dd if="$log" of=/dev/null bs=8M
   cold rg rg -c XYZZY "$log"
 done
-python3 - "$tmp" "$(stat -c %s "$log")" "$(awk '/MemTotal/ {printf "%d", $2 * 1024}' /proc/meminfo)" <<'PY'
+python3 - "$tmp" "$(stat -c %s "$log")" "$(awk '/MemTotal/ {printf "%.0f", $2 * 1024}' /proc/meminfo)" <<'PY'
 import json, sys, os, statistics
 tmp, size, mem = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 ours = [b["real_time"] for b in json.load(open(os.path.join(tmp, "ours.json")))["benchmarks"]
