@@ -310,7 +310,10 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
             NoteExtent(job);
         RowSpan rs{};
         if (fHeld) {
-            psr->Rows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs);
+            // A literal takes the whole piece at once: its rows looked up
+            // once, and a cancel still seen within a fraction of a ms.
+            psr->Rows(r, fReverse, plan.kind == BulkPlan::LITERAL ? ULONG(cbPiece) : SCAN_SPAN,
+                      FindInSpan, &plan, &rs);
         } else if ((plan.kind == BulkPlan::HEX_COLUMN
                         ? SearchHexRows(r, fReverse, plan, rs)
                         : SearchRows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs)) != 0) {
