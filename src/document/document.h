@@ -401,3 +401,39 @@ struct ByteSpan {
 // document, or the lock not obtained in time.
 USHORT SearchBytes(ULONGLONG ib, BOOL fReverse, ULONG cbSpan, PFNBYTEFIND pfnFind, PVOID pv,
                    ByteSpan* pbs);
+
+// ---------------------------------------------------------------------------
+// Rows for a scan that reads the file itself (doc_offsets.cpp)
+// ---------------------------------------------------------------------------
+
+// What PinDocRows took under the document's lock. The rows below cRows
+// start where DocRowStart says; those below cComplete end at their
+// terminator (or the document's end), their text all read.
+struct DocRowsView {
+    HFILE hf;               // the document's handle (DosReadAt), open while pinned
+    ULONGLONG cRows;        // lines indexed
+    ULONGLONG cComplete;    // of them, the lines whose text is all read
+    ULONGLONG ibEnd;        // where the text views' bytes end (read, and still in the file)
+    ULONGLONG ibHexEnd;     // where the hex view's bytes end
+    ULONGLONG cbFile;       // the file's size as the document takes it
+    ULONGLONG ibFirstText;  // row 0's text starts here (past a byte-order mark or descriptor)
+    ULONG ulFormat;         // RECFM_*
+    ULONG ulEncoding;       // DOCENC_*
+    ULONG cbFixed;          // fixed-length rows of this many bytes; 0: an index of lines
+    BOOL fComplete;         // loading has ended
+    BOOL fIndexFull;
+};
+// Takes the view and pins the document (UnpinDocRows releases it): the
+// handle and the index stay until then. 0, or DOC_FAILED (nothing pinned)
+// with no document or the lock not obtained in time.
+USHORT PinDocRows(DocRowsView* pv);
+void UnpinDocRows();
+// While pinned: where line ullRow (below the view's cRows) starts, and
+// the last line in [ullLow, ullHigh) starting at or before ib (line
+// ullLow does; ullHigh at most cRows).
+ULONGLONG DocRowStart(ULONGLONG ullRow);
+ULONGLONG DocRowOfOffset(ULONGLONG ib, ULONGLONG ullLow, ULONGLONG ullHigh);
+// The numbered view's prefix of row ullRow as FetchRow puts it in front of
+// the line, written to pchPrefix (room for DOC_PREFIX_MAX); its length.
+#define DOC_PREFIX_MAX 24
+ULONG DocLinePrefix(ULONGLONG ullRow, PCH pchPrefix);

@@ -241,8 +241,18 @@ void NoteExtent(ScanRun& job) {
 
 void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
                  ULONGLONG ullBound, const std::function<bool()>& fnStop,
-                 const std::function<bool()>& fnNotes, StretchResult& res) {
+                 const std::function<bool()>& fnNotes, StretchResult& res, StretchRead* psr) {
     res = StretchResult{};
+    // The reader lets the document go whatever way the stretch ends.
+    struct Releaser {
+        StretchRead* p;
+        ~Releaser() {
+            if (p)
+                p->Release();
+        }
+    } releaser{psr};
+    const bool fTryRead = psr && plan.kind != BulkPlan::NONE && plan.kind != BulkPlan::HEX_COLUMN;
+    const ULONGLONG cbPiece = ScanPieceBytes();
     std::vector<char> buf;
     LoadWatch lw;
     const BOOL fReverse = job.fReverse;
@@ -252,8 +262,9 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
         if (fnNotes && !fnNotes())
             return;
         job.ullRowNow.store(ull, std::memory_order_relaxed);
-        // Now and then, and never under the document's lock.
-        if (++cUntilNote >= 4096) {
+        // Now and then, and never under the document's lock, nor while the
+        // reader pins the document (it looked at the extent as it loaded).
+        if (++cUntilNote >= 4096 && !(psr && psr->Holds(ull))) {
             cUntilNote = 0;
             NoteExtent(job);
         } else {
@@ -286,19 +297,51 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
             continue;
         }
         // Runs of rows; only a row holding a candidate is tested, and its
-        // own test gives the answer and the column.
-        if (!fnNotes || fnNotes())
+        // own test gives the answer and the column. The reader's piece
+        // serves them where it can, else the document.
+        if (fTryRead && !psr->Holds(r) && !psr->Refuses()) {
+            psr->Release();
+            if (!fnNotes || fnNotes())
+                NoteExtent(job);
+            psr->Load(job.lMode, r, fReverse, ullBound, cbPiece);
+        }
+        const bool fHeld = psr && psr->Holds(r);
+        if (!fHeld && (!fnNotes || fnNotes()))
             NoteExtent(job);
         RowSpan rs{};
-        if ((plan.kind == BulkPlan::HEX_COLUMN
-                 ? SearchHexRows(r, fReverse, plan, rs)
-                 : SearchRows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs)) != 0) {
+        if (fHeld) {
+            // A literal takes the whole piece at once: its rows looked up
+            // once, and a cancel still seen within a fraction of a ms.
+            psr->Rows(r, fReverse, plan.kind == BulkPlan::LITERAL ? ULONG(cbPiece) : SCAN_SPAN,
+                      FindInSpan, &plan, &rs);
+        } else if ((plan.kind == BulkPlan::HEX_COLUMN
+                        ? SearchHexRows(r, fReverse, plan, rs)
+                        : SearchRows(r, fReverse, SCAN_SPAN, FindInSpan, &plan, &rs)) != 0) {
             res.fEnd = true;
             res.ullEndAt = r;
             return;
         }
+        // A row tested from the piece: none past it ends the scan there.
+        auto TestHeld = [&](ULONGLONG ullRow) {
+            if (psr && psr->Holds(ullRow)) {
+                const char* pch = nullptr;
+                ULONG cb = 0;
+                if (psr->Row(ullRow, &pch, &cb)) {
+                    ULONG ulColumn = 0;
+                    if (!matcher.Test(pch, cb, &ulColumn))
+                        return RowResult::NONE;
+                    res.fFound = true;
+                    res.ullRow = ullRow;
+                    res.ullColumn = ulColumn;
+                    return RowResult::FOUND;
+                }
+                // A row tested in windows fetches them from the document.
+                psr->Release();
+            }
+            return TestRow(res, matcher, buf, ullRow, lw, job);
+        };
         if (rs.ulResult == SPAN_HIT || rs.ulResult == SPAN_PERROW) {
-            const RowResult rr = TestRow(res, matcher, buf, rs.ullHitRow, lw, job);
+            const RowResult rr = TestHeld(rs.ullHitRow);
             res.fEnd = rr == RowResult::END;
             res.fStopped = rr == RowResult::STOPPED;
             res.ullEndAt = rs.ullHitRow;
@@ -313,7 +356,7 @@ void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ul
                     res.fStopped = true;
                     return;
                 }
-                const RowResult rr = TestRow(res, matcher, buf, ull, lw, job);
+                const RowResult rr = TestHeld(ull);
                 if (rr != RowResult::NONE) {
                     res.fEnd = rr == RowResult::END;
                     res.ullEndAt = ull;
@@ -339,7 +382,7 @@ void RunScan(ScanRun& job) {
     if (job.fNothingLeft)
         return;
     Hurry hurry;
-    if (job.want == SCAN_FIRST && RunScanThreaded(job))
+    if (job.want == SCAN_FIRST && (RunScanThreaded(job) || RunScanAhead(job)))
         return;
     if (job.want == SCAN_EVERY && !job.fReverse) {
         RunScanEvery(job);
@@ -348,8 +391,9 @@ void RunScan(ScanRun& job) {
     RowMatcher matcher(job.target, job.ulCodePage, job.lMode);
     BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, job.fReverse);
     StretchResult res;
+    StretchRead reader;
     const ULONGLONG ullBound = job.fReverse ? 0 : ~0ull;
-    ScanStretch(job, matcher, plan, job.ullStartRow, ullBound, nullptr, nullptr, res);
+    ScanStretch(job, matcher, plan, job.ullStartRow, ullBound, nullptr, nullptr, res, &reader);
     job.fFound = res.fFound ? TRUE : FALSE;
     job.ullRow = res.ullRow;
     job.ullColumn = res.ullColumn;
@@ -362,7 +406,7 @@ void RunScan(ScanRun& job) {
         ULONGLONG ullNext = 0;
         if (!StepRow(ullNext, res.ullRow, job.fReverse))
             break;
-        ScanStretch(job, matcher, plan, ullNext, ullBound, nullptr, nullptr, res);
+        ScanStretch(job, matcher, plan, ullNext, ullBound, nullptr, nullptr, res, &reader);
     }
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }

@@ -13,13 +13,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr ULONG C_WORKERS_DEFAULT = 6;
 constexpr ULONGLONG CB_STRETCH_DEFAULT = 8ull << 20;
 constexpr ULONGLONG C_STRETCHES_MAX = 1u << 20;
 // Listed rows a stretch of a refine takes, at least.
@@ -38,15 +35,16 @@ ULONGLONG LastOf(ULONGLONG ullEnd) {
 // Every hit (fInvert: every row without one) among the rows from ullFrom
 // up to ullEnd (not included; ~0: as far as the file goes), each to emit
 // in row order; END when the file ended before ullEnd. One run of rows
-// for each hit: the way for sparse hits and every view.
+// for each hit: the way for sparse hits and every view. psr (may be
+// null): the worker's reader.
 template <class Emit>
 Every EveryByHit(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
                  ULONGLONG ullEnd, const std::function<bool()>& fnStop,
-                 const std::function<bool()>& fnNotes, Emit&& emit) {
+                 const std::function<bool()>& fnNotes, Emit&& emit, StretchRead* psr) {
     ULONGLONG r = ullFrom;
     while (r < ullEnd) {
         StretchResult res;
-        ScanStretch(job, matcher, plan, r, LastOf(ullEnd), fnStop, fnNotes, res);
+        ScanStretch(job, matcher, plan, r, LastOf(ullEnd), fnStop, fnNotes, res, psr);
         if (res.fStopped)
             return Every::STOPPED;
         // A hit past the end (a run of rows may go past it) is not this
@@ -233,13 +231,22 @@ bool RunsOfRows(const ScanRun& job, const BulkPlan* pPlan) {
 // EveryByHit for the text view a run of rows at a time: one look at the
 // document for each run however many hits it holds. A run the finder
 // cannot answer for, and rows SearchRows leaves to be fetched, go the
-// other way.
+// other way. psr (may be null; never where emit takes the document's
+// lock): the worker's reader, whose pieces serve the runs where it can.
 template <class Emit>
 Every EveryInRows(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
                   ULONGLONG ullEnd, const std::function<bool()>& fnStop,
-                  const std::function<bool()>& fnNotes, Emit&& emit) {
+                  const std::function<bool()>& fnNotes, Emit&& emit, StretchRead* psr) {
     if (!RunsOfRows(job, &plan))
-        return EveryByHit(job, matcher, plan, ullFrom, ullEnd, fnStop, fnNotes, emit);
+        return EveryByHit(job, matcher, plan, ullFrom, ullEnd, fnStop, fnNotes, emit, psr);
+    struct Releaser {
+        StretchRead* p;
+        ~Releaser() {
+            if (p)
+                p->Release();
+        }
+    } releaser{psr};
+    const ULONGLONG cbPiece = ScanPieceBytes();
     RunCollect rc;
     rc.pPlan = &plan;
     rc.pMatcher = &matcher;
@@ -248,9 +255,15 @@ Every EveryInRows(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG u
     for (ULONGLONG r = ullFrom; r < ullEnd;) {
         if (job.Cancelled() || (fnStop && fnStop()))
             return Every::STOPPED;
+        if (psr && !psr->Holds(r) && !psr->Refuses()) {
+            psr->Release();
+            psr->Load(job.lMode, r, FALSE, LastOf(ullEnd), cbPiece);
+        }
+        const bool fHeld = psr && psr->Holds(r);
         if (!fnNotes || fnNotes()) {
             job.ullRowNow.store(r, std::memory_order_relaxed);
-            if (++cUntilNote >= 64) {
+            // The extent not while the reader pins the document.
+            if (++cUntilNote >= 64 && !fHeld) {
                 cUntilNote = 0;
                 NoteExtent(job);
             }
@@ -260,7 +273,9 @@ Every EveryInRows(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG u
         rc.fCounted = false;
         rc.fGiveUp = false;
         RowSpan rs{};
-        if (SearchRows(r, FALSE, SCAN_SPAN, CollectInRun, &rc, &rs) != 0)
+        if (fHeld)
+            psr->Rows(r, FALSE, SCAN_SPAN, CollectInRun, &rc, &rs);
+        else if (SearchRows(r, FALSE, SCAN_SPAN, CollectInRun, &rc, &rs) != 0)
             return Every::END;
         const ULONGLONG cRun = rs.ullLast - rs.ullFirst + 1;
         if (rs.ulResult != SPAN_NONE || rc.fGiveUp || (rc.fCounted && rc.cRows != cRun) ||
@@ -268,8 +283,8 @@ Every EveryInRows(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG u
             // One row on its own, or the run's rows each as its hits come.
             const ULONGLONG ullTo =
                 std::min(ullEnd, rs.ulResult == SPAN_PERROW ? r + 1 : rs.ullLast + 1);
-            const Every every =
-                EveryByHit(job, matcher, plan, r, std::max(ullTo, r + 1), fnStop, fnNotes, emit);
+            const Every every = EveryByHit(job, matcher, plan, r, std::max(ullTo, r + 1), fnStop,
+                                           fnNotes, emit, psr);
             if (every != Every::NONE)
                 return every;
             r = std::max(ullTo, r + 1);
@@ -431,6 +446,8 @@ void Worker(Shared& sh, SearchTarget& tgt) {
     ScanRun& job = *sh.pJob;
     RowMatcher matcher(tgt, job.ulCodePage, job.lMode);
     BulkPlan plan = PlanBulk(tgt, job.ulCodePage, job.lMode, FALSE);
+    // Its hits go to the slot, never to the sink: the reader may serve.
+    StretchRead reader;
     for (;;) {
         const ULONG i = sh.iNext.fetch_add(1);
         if (i >= sh.cStretches)
@@ -457,10 +474,10 @@ void Worker(Shared& sh, SearchTarget& tgt) {
                 return true;
             };
             matcher.fLimitHit = false;
-            every = sh.fListed
-                        ? EveryListed(job, matcher, ullFrom, ullTo, job.ullEndRow, fnStop, fnNotes,
-                                      emit)
-                        : EveryInRows(job, matcher, plan, ullFrom, ullTo, fnStop, fnNotes, emit);
+            every = sh.fListed ? EveryListed(job, matcher, ullFrom, ullTo, job.ullEndRow, fnStop,
+                                             fnNotes, emit)
+                               : EveryInRows(job, matcher, plan, ullFrom, ullTo, fnStop, fnNotes,
+                                             emit, &reader);
             slot.fLimitHit = matcher.fLimitHit;
         }
         if (every == Every::END) {
@@ -488,9 +505,7 @@ bool Deliver(ScanRun& job, ULONGLONG ullRow, ULONGLONG ullColumn) {
 }  // namespace
 
 bool RunScanEveryThreaded(ScanRun& job) {
-    ULONG cWorkers = ScanWorkersSet();
-    if (cWorkers == 0)
-        cWorkers = std::min(C_WORKERS_DEFAULT, std::max(1u, std::thread::hardware_concurrency()));
+    ULONG cWorkers = ScanWorkersWanted();
     if (cWorkers < 2)
         return false;
     ULONGLONG cRows = 0;
@@ -533,73 +548,67 @@ bool RunScanEveryThreaded(ScanRun& job) {
         return false;
     cWorkers = std::min(cWorkers, sh.cStretches);
     sh.cAhead = 2 * cWorkers;
-    std::vector<SearchTarget> vTarget(cWorkers, job.target);
-    for (SearchTarget& t : vTarget) {
-        if (!t.fRegExp)
-            continue;
-        PREGEXP pre = RegCompile(t.strText.c_str());
-        if (!pre)
-            return false;
-        t.spCompiled = std::shared_ptr<REGEXP>(pre, RegRelease);
-    }
-    sh.vSlot.resize(sh.cStretches);
-    std::vector<std::thread> vThread;
-    for (ULONG w = 0; w < cWorkers; ++w) {
-        try {
-            vThread.emplace_back(Worker, std::ref(sh), std::ref(vTarget[w]));
-        } catch (const std::system_error&) {
-            break;  // fewer workers
-        }
-    }
-    if (vThread.empty())
+    std::vector<SearchTarget> vTarget;
+    if (!WorkerTargets(job.target, cWorkers, vTarget))
         return false;
-
+    sh.vSlot.resize(sh.cStretches);
+    // The calling thread (worker 0) hands the stretches' hits to the sink
+    // in row order, the others scan them.
     bool fLimit = false;
-    for (ULONG i = 0; i < sh.cStretches && !sh.fStop.load(); ++i) {
-        Slot& slot = sh.vSlot[i];
-        {
-            std::unique_lock<std::mutex> lock(sh.mtx);
-            while (!slot.fDone) {
-                sh.cvDone.wait_for(lock, std::chrono::milliseconds(20));
-                if (!slot.fDone) {
-                    lock.unlock();
-                    NoteProgress(job);
-                    lock.lock();
+    bool fNoWorkers = false;
+    RunWorkers(cWorkers + 1, [&](ULONG w, ULONG cRunning) {
+        if (w != 0) {
+            Worker(sh, vTarget[w - 1]);
+            return;
+        }
+        if (cRunning < 2) {
+            fNoWorkers = true;
+            return;
+        }
+        for (ULONG i = 0; i < sh.cStretches && !sh.fStop.load(); ++i) {
+            Slot& slot = sh.vSlot[i];
+            {
+                std::unique_lock<std::mutex> lock(sh.mtx);
+                while (!slot.fDone) {
+                    sh.cvDone.wait_for(lock, std::chrono::milliseconds(20));
+                    if (!slot.fDone) {
+                        lock.unlock();
+                        NoteProgress(job);
+                        lock.lock();
+                    }
                 }
             }
-        }
-        fLimit = fLimit || slot.fLimitHit;
-        if (slot.every == Every::STOPPED && job.Cancelled())
-            break;
-        for (size_t k = 0; k < slot.vullRow.size(); ++k) {
-            if (!Deliver(job, slot.vullRow[k], slot.vullColumn[k])) {
-                sh.fStop.store(true);
+            fLimit = fLimit || slot.fLimitHit;
+            if (slot.every == Every::STOPPED && job.Cancelled())
                 break;
+            for (size_t k = 0; k < slot.vullRow.size(); ++k) {
+                if (!Deliver(job, slot.vullRow[k], slot.vullColumn[k])) {
+                    sh.fStop.store(true);
+                    break;
+                }
             }
+            std::vector<ULONGLONG>().swap(slot.vullRow);
+            std::vector<ULONGLONG>().swap(slot.vullColumn);
+            {
+                std::lock_guard<std::mutex> lock(sh.mtx);
+                sh.iSink = i + 1;
+                sh.cvRoom.notify_all();
+            }
+            if (slot.every != Every::NONE)
+                break;
+            job.ullRowNow.store(
+                sh.fListed ? job.spOnlyRows->At(sh.ullFirst +
+                                                std::min<ULONGLONG>((i + 1) * sh.cPer, cToScan - 1))
+                           : sh.ullFirst + (i + 1) * sh.cPer,
+                std::memory_order_relaxed);
+            NoteExtent(job);
         }
-        std::vector<ULONGLONG>().swap(slot.vullRow);
-        std::vector<ULONGLONG>().swap(slot.vullColumn);
-        {
-            std::lock_guard<std::mutex> lock(sh.mtx);
-            sh.iSink = i + 1;
-            sh.cvRoom.notify_all();
-        }
-        if (slot.every != Every::NONE)
-            break;
-        job.ullRowNow.store(
-            sh.fListed ? job.spOnlyRows->At(sh.ullFirst +
-                                            std::min<ULONGLONG>((i + 1) * sh.cPer, cToScan - 1))
-                       : sh.ullFirst + (i + 1) * sh.cPer,
-            std::memory_order_relaxed);
-        NoteExtent(job);
-    }
-    {
         std::lock_guard<std::mutex> lock(sh.mtx);
         sh.fStop.store(true);
         sh.cvRoom.notify_all();
-    }
-    for (std::thread& t : vThread)
-        t.join();
+    });
+    if (fNoWorkers)
+        return false;
     job.fLimitHit = fLimit ? TRUE : FALSE;
     return true;
 }
@@ -619,7 +628,10 @@ void RunScanEvery(ScanRun& job) {
                     nullptr, nullptr, emit);
     } else {
         BulkPlan plan = PlanBulk(job.target, job.ulCodePage, job.lMode, FALSE);
-        EveryInRows(job, matcher, plan, job.ullStartRow, job.ullEndRow, nullptr, nullptr, emit);
+        // The sink hears each hit as it comes: no reader pins the document
+        // meanwhile.
+        EveryInRows(job, matcher, plan, job.ullStartRow, job.ullEndRow, nullptr, nullptr, emit,
+                    nullptr);
     }
     job.fLimitHit = matcher.fLimitHit ? TRUE : FALSE;
 }

@@ -201,6 +201,50 @@ struct StretchResult {
     ULONGLONG ullColumn = 0;
     ULONGLONG ullEndAt = 0;  // fEnd: the row that is not there
 };
+// Rows of a loaded file of lines read by a scan worker straight from the
+// file into a buffer of its own (stretch_read.cpp), a piece of a few MB at
+// a time: no block cache, no lock a run of rows. While it holds a piece
+// the document is pinned, so its holder takes no lock of the document's
+// (no fetch of a row, no look at its extent) until Release.
+class StretchRead {
+public:
+    StretchRead() = default;
+    ~StretchRead() { Release(); }
+    StretchRead(const StretchRead&) = delete;
+    StretchRead& operator=(const StretchRead&) = delete;
+    // Reads about cbWant bytes of whole rows from ullRow on (fReverse:
+    // back), none past ullBound (inclusive): true when it holds ullRow
+    // then. False (nothing held) where rows are read through the document
+    // only: not text rows of lines in bytes or UTF-8, the row not all read
+    // yet, a row longer than the piece, bytes the file no longer holds.
+    bool Load(ViewMode lMode, ULONGLONG ullRow, BOOL fReverse, ULONGLONG ullBound,
+              ULONGLONG cbWant);
+    void Release();
+    // The document's rows are never read so (their format, their encoding,
+    // the mode): Load need not be asked again.
+    bool Refuses() const { return m_fRefuses; }
+    bool Holds(ULONGLONG ullRow) const {
+        return m_fHeld && ullRow >= m_ullFirst && ullRow <= m_ullLast;
+    }
+    // SearchRows over the rows held: from ullRow (held) on, or back, about
+    // cbSpan bytes of them, whole, to pfnFind; never past the rows held.
+    void Rows(ULONGLONG ullRow, BOOL fReverse, ULONG cbSpan, PFNSPANFIND pfnFind, PVOID pv,
+              RowSpan* prs);
+    // Row ullRow (held) as FetchRow gives it in the mode loaded: false for
+    // a row longer than LONG_ROW, which is to be read through the document.
+    bool Row(ULONGLONG ullRow, const char** ppch, PULONG pcb);
+
+private:
+    ULONGLONG RowStart(ULONGLONG ullRow) const;  // in the file; ullRow held or one past
+    std::vector<BYTE> m_buf;
+    std::vector<char> m_row;  // the numbered view's rows
+    DocRowsView m_view{};
+    ViewMode m_lMode = VIEW_TEXT;
+    bool m_fHeld = false;
+    bool m_fRefuses = false;
+    ULONGLONG m_ullFirst = 0, m_ullLast = 0;  // the rows held
+    ULONGLONG m_ibFirst = 0, m_ibEnd = 0;     // their bytes in the file
+};
 // Whether rows may still be cut by the reader: looked at again now and then,
 // so that a scan of a loaded file does not take the lock twice a row.
 struct LoadWatch {
@@ -218,18 +262,43 @@ void ScanOneRow(ScanRun& job, RowMatcher& matcher, std::vector<char>& buf, ULONG
 // bound: a hit found there is still the first one after ullFrom.
 // fnStop (may be empty) is asked before each run of rows; the progress is
 // noted in job while fnNotes (empty: always) says so.
+// psr (may be null): the worker's reader, whose pieces serve the runs of
+// rows where it can; released when the stretch returns.
 void ScanStretch(ScanRun& job, RowMatcher& matcher, BulkPlan& plan, ULONGLONG ullFrom,
                  ULONGLONG ullBound, const std::function<bool()>& fnStop,
-                 const std::function<bool()>& fnNotes, StretchResult& res);
+                 const std::function<bool()>& fnNotes, StretchResult& res,
+                 StretchRead* psr = nullptr);
 // The scan of a loaded file over a few threads, each taking the next
 // stretch of rows, the first stretch in scan order that ends the scan
 // giving the answer: exactly the answer of a scan on one thread. FALSE
 // (nothing done) where it does not pay: rows tested one by one, a file
 // still loading, a file of one stretch, one core.
 bool RunScanThreaded(ScanRun& job);
+// The first hit of a forward scan of a file still loading, found by
+// reading the bytes ahead of the line index and counting their lines
+// (scan_ahead.cpp); FALSE (nothing done) where its lines would not be the
+// rows: another mode, format or encoding, a file loaded, a plan of none.
+bool RunScanAhead(ScanRun& job);
+// The workers a threaded scan takes: what SetScanThreads set, else a few,
+// no more than the cores.
+ULONG ScanWorkersWanted();
+// The workers' own copies of a target, each with its compiled record (a
+// record serves one match at a time); FALSE when a pattern does not
+// compile.
+bool WorkerTargets(const SearchTarget& tgt, ULONG cWorkers, std::vector<SearchTarget>& vTarget);
+// Runs fnWork(w, cRunning) for w from 0 to cWorkers - 1 at once, w 0 on
+// the calling thread, and returns once all have: the workers of every
+// threaded scan. Fewer run where no more threads can be started (never
+// none): worker 0, called last, hears in cRunning how many run (the others
+// hear 0). Returns that number.
+ULONG RunWorkers(ULONG cWorkers, const std::function<void(ULONG w, ULONG cRunning)>& fnWork);
 // What SetScanThreads set (0: the default).
 ULONG ScanWorkersSet();
 ULONGLONG ScanStretchBytesSet();
+// The bytes a worker reads at a time (StretchRead::Load): a piece that
+// stays in the core's cache while it is searched; smaller where the
+// stretches are set smaller.
+ULONGLONG ScanPieceBytes();
 // SCAN_EVERY forward: every hit (fInvert: every row without one) from the
 // start row, of the listed rows only where the job lists them, up to its
 // end row, handed to the sink in row order; over a few threads where the

@@ -64,6 +64,7 @@ void Worker(Shared& sh, SearchTarget& tgt) {
     // records serve one match at a time.
     RowMatcher matcher(tgt, job.ulCodePage, job.lMode);
     BulkPlan plan = PlanBulk(tgt, job.ulCodePage, job.lMode, job.fReverse);
+    StretchRead reader;
     for (;;) {
         const ULONG i = sh.iNext.fetch_add(1);
         if (i >= sh.cStretches || i > sh.iFirstEnd.load())
@@ -75,7 +76,8 @@ void Worker(Shared& sh, SearchTarget& tgt) {
         ScanStretch(
             job, matcher, plan, ullFrom, ullBound,
             [&sh, i] { return sh.iFirstEnd.load(std::memory_order_relaxed) < i; },
-            [&sh, i] { return sh.iAllDone.load(std::memory_order_relaxed) == i; }, slot.res);
+            [&sh, i] { return sh.iAllDone.load(std::memory_order_relaxed) == i; }, slot.res,
+            &reader);
         {
             std::lock_guard<std::mutex> lock(sh.mtxDone);
             sh.vfDone[i] = true;
@@ -107,10 +109,44 @@ void SetScanThreads(ULONG cWorkers, ULONGLONG cbStretch) {
     cbStretchSet.store(cbStretch);
 }
 
+ULONG ScanWorkersWanted() {
+    const ULONG cWorkers = cWorkersSet.load();
+    if (cWorkers != 0)
+        return cWorkers;
+    return std::min(C_WORKERS_DEFAULT, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+bool WorkerTargets(const SearchTarget& tgt, ULONG cWorkers, std::vector<SearchTarget>& vTarget) {
+    vTarget.assign(std::max(1u, cWorkers), tgt);
+    for (SearchTarget& t : vTarget) {
+        if (!t.fRegExp)
+            continue;
+        PREGEXP pre = RegCompile(t.strText.c_str());
+        if (!pre)
+            return false;
+        t.spCompiled = std::shared_ptr<REGEXP>(pre, RegRelease);
+    }
+    return true;
+}
+
+ULONG RunWorkers(ULONG cWorkers, const std::function<void(ULONG w, ULONG cRunning)>& fnWork) {
+    std::vector<std::thread> vThread;
+    for (ULONG w = 1; w < cWorkers; ++w) {
+        try {
+            vThread.emplace_back(fnWork, w, 0u);
+        } catch (const std::system_error&) {
+            break;  // fewer workers: the calling thread is one of them
+        }
+    }
+    const ULONG cRunning = static_cast<ULONG>(vThread.size()) + 1;
+    fnWork(0, cRunning);
+    for (std::thread& t : vThread)
+        t.join();
+    return cRunning;
+}
+
 bool RunScanThreaded(ScanRun& job) {
-    ULONG cWorkers = cWorkersSet.load();
-    if (cWorkers == 0)
-        cWorkers = std::min(C_WORKERS_DEFAULT, std::max(1u, std::thread::hardware_concurrency()));
+    ULONG cWorkers = ScanWorkersWanted();
     if (cWorkers < 2)
         return false;
     // Rows tested one by one take the document's lock each: threads
@@ -142,28 +178,12 @@ bool RunScanThreaded(ScanRun& job) {
         return false;
     cWorkers = std::min(cWorkers, sh.cStretches);
     // The workers' own targets, each with its compiled record.
-    std::vector<SearchTarget> vTarget(cWorkers, job.target);
-    for (SearchTarget& t : vTarget) {
-        if (!t.fRegExp)
-            continue;
-        PREGEXP pre = RegCompile(t.strText.c_str());
-        if (!pre)
-            return false;
-        t.spCompiled = std::shared_ptr<REGEXP>(pre, RegRelease);
-    }
+    std::vector<SearchTarget> vTarget;
+    if (!WorkerTargets(job.target, cWorkers, vTarget))
+        return false;
     sh.vSlot.resize(sh.cStretches);
     sh.vfDone.resize(sh.cStretches);
-    std::vector<std::thread> vThread;
-    for (ULONG w = 1; w < cWorkers; ++w) {
-        try {
-            vThread.emplace_back(Worker, std::ref(sh), std::ref(vTarget[w]));
-        } catch (const std::system_error&) {
-            break;  // fewer workers: the calling thread is one of them
-        }
-    }
-    Worker(sh, vTarget[0]);
-    for (std::thread& t : vThread)
-        t.join();
+    RunWorkers(cWorkers, [&sh, &vTarget](ULONG w, ULONG) { Worker(sh, vTarget[w]); });
 
     job.fFound = FALSE;
     bool fLimit = false;

@@ -777,4 +777,169 @@ TEST_F(BulkTest, ARowStillBeingReadIsSearchedWhenItIsWhole) {
     EXPECT_EQ(jobNum.ullColumn, READ_PAGE - 602 + 5);  // after "101: "
 }
 
+// The scan of a file still loading as it reads ahead of the index: the
+// reader is held at the open's first lines, so every answer comes from
+// the bytes the scan read itself and the lines it counted; they must be
+// the answers of the same file loaded whole, on one worker and on several,
+// in stretches of a few rows (every kind of row end at their edges) and of
+// many.
+TEST_F(BulkTest, TheFirstSearchOfAFileStillLoadingAsOnceLoaded) {
+    const size_t cb = 2 * SCAN_SPAN + 70000;
+    const std::string strHits[] = {"XYZZY", "xYzZy", "123-4567K", "ab XYZZY cd",
+                                   "Q",     "YZZ",   "12-3456",   "Y \n Z"};
+    struct File {
+        unsigned uSeed;
+        bool fHighBytes;
+        const char* pszHead;  // in front: a byte-order mark, an empty row
+        char chLast;          // the last byte (0: as the filler left it)
+    };
+    const File files[] = {
+        {31, false, "", 0},
+        {32, true, "\xEF\xBB\xBFQ first\n", 'Q'},
+        {33, false, "\r\n\r\r\n", '\r'},
+    };
+    struct Way {
+        ULONG cWorkers;
+        ULONGLONG cbStretch;
+    };
+    const Way ways[] = {{1, 0}, {4, 300}, {3, 4097}, {4, SCAN_SPAN + 1000}};
+    int cAhead = 0;
+    for (const File& f : files) {
+        std::string s = f.pszHead + Filler(cb, f.uSeed, f.fHighBytes);
+        std::mt19937 rng(f.uSeed);
+        for (size_t k = 0; k < 30; ++k)
+            PutAt(s, std::min<size_t>((k * 104729 + 977) % s.size(), s.size() - 12),
+                  strHits[rng() % std::size(strHits)]);
+        if (f.chLast)
+            s.back() = f.chLast;
+        const std::string path = Write(s);
+        // The answers of the file loaded whole: every hit in turn from a
+        // few rows, as Again goes on from each.
+        OpenWhole(path);
+        struct Want {
+            const Target* pt;
+            ULONG ulFrom;
+            Answer a;
+        };
+        std::vector<Want> vWant;
+        for (const Target& t : kTargets)
+            for (ULONG ulStart : {0u, 1u, 7u, 50u}) {
+                for (ULONG r = ulStart, c = 0; c < 8; ++c) {
+                    const Answer a = RowByRow(t.pszText, t.fRegExp, t.fCase, r, FALSE);
+                    vWant.push_back({&t, r, a});
+                    if (!a.fFound)
+                        break;
+                    r = static_cast<ULONG>(a.ullRow + 1);
+                }
+            }
+        StopReader();
+        FreeDocument();
+        SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ullReady), 0);
+        for (const Want& w : vWant) {
+            if (w.ulFrom >= ullReady)
+                continue;  // a start row not indexed yet: the document's way
+            for (const Way& way : ways) {
+                SCOPED_TRACE(::testing::Message()
+                             << "seed " << f.uSeed << " " << w.pt->pszText << " from " << w.ulFrom
+                             << ", " << way.cWorkers << " workers, stretches of " << way.cbStretch);
+                SetScanThreads(way.cWorkers, way.cbStretch);
+                ScanRun job;
+                MakeJob(job, w.pt->pszText, w.pt->fRegExp, w.pt->fCase, w.ulFrom, FALSE);
+                const bool fAhead = RunScanAhead(job);
+                SetScanThreads(0, 0);
+                cAhead += fAhead;
+                if (!fAhead)
+                    continue;  // no plan for the target
+                const Answer got{job.fFound, job.fFound ? job.ullRow : 0,
+                                 job.fFound ? job.ullColumn : 0};
+                ASSERT_EQ(got, w.a);
+            }
+        }
+        ULONGLONG cRowsNow = 0;
+        ASSERT_EQ(QueryRowsRead(&cRowsNow), 0);
+        EXPECT_EQ(cRowsNow, ullReady) << "the reader went on: the answers were not the scan's own";
+        // A cancelled scan ends at once, with nothing found.
+        ScanRun job;
+        MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
+        job.fCancel.store(true);
+        ASSERT_TRUE(RunScanAhead(job));
+        EXPECT_FALSE(job.fFound);
+        SetReadPace(0, FALSE);
+        StopReader();
+        FreeDocument();
+    }
+    EXPECT_GT(cAhead, 1000) << "the scan ahead of the index was hardly taken";
+}
+
+// Rows the scan's own reading hands to the document: a row longer than a
+// stretch and than a long row's window (the scan of a file loading, and of
+// one loaded, on several workers), rows the file gained after the open
+// that the document has not read (never searched) and ones it has read
+// (searched), and a file cut short after it was indexed.
+TEST_F(BulkTest, RowsTheScansOwnReadingLeavesToTheDocument) {
+    std::string s = Filler(3 * SCAN_SPAN, 41, false);
+    PutAt(s, 1000, "Q");
+    const size_t ibLong = s.size();
+    s += std::string(LONG_ROW + 300000, '.') + "XYZZY" + std::string(1000, '.') + "\n";
+    s += Filler(SCAN_SPAN, 42, false);
+    PutAt(s, s.size() - 5000, "XYZZY");
+    // The rows before a byte, each end counted as the line index does.
+    auto RowAt = [&s](size_t ib) {
+        ULONGLONG c = 0;
+        size_t ibRow = 0;
+        for (size_t i = 0; i < ib; ++i)
+            if (s[i] == '\n' || (s[i] == '\r' && s[i + 1] != '\n')) {
+                ++c;
+                ibRow = i + 1;
+            }
+        return std::pair<ULONGLONG, ULONGLONG>(c, ib - ibRow);
+    };
+    const ULONGLONG ullLong = RowAt(ibLong).first;
+    const std::string path = Write(s);
+    // The long row is tested in windows; the references below do not
+    // reach it.
+    const std::pair<const char*, Answer> wants[] = {
+        {"XYZZY", {TRUE, ullLong, LONG_ROW + 300000}},
+        {"xyzzy", {TRUE, ullLong, LONG_ROW + 300000}},
+        {"Q", {TRUE, RowAt(1000).first, RowAt(1000).second}},
+    };
+    OpenWhole(path);
+    for (const auto& way : {std::pair<ULONG, ULONGLONG>{1, 0}, {4, 5000}}) {
+        SetScanThreads(way.first, way.second);
+        for (const auto& [psz, want] : wants)
+            EXPECT_EQ(Scan(psz, FALSE, psz[0] != 'x', 2, FALSE), want) << psz << " loaded";
+        StopReader();
+        FreeDocument();
+        SetReadPace(SEM_INDEFINITE_WAIT, FALSE);
+        ULONGLONG ullReady = 0;
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ullReady), 0);
+        // The scan hurries the held reader where it waits for the index.
+        for (const auto& [psz, want] : wants)
+            EXPECT_EQ(Scan(psz, FALSE, psz[0] != 'x', 2, FALSE), want) << psz << " loading";
+        SetReadPace(0, FALSE);
+        OpenWhole(path);
+        SetScanThreads(0, 0);
+    }
+    // Bytes written after the open that the document has not taken in.
+    const ULONGLONG cRows = DocRows();
+    const ULONG ulPast = static_cast<ULONG>(ullLong + 1);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "late QZQZ here\nand Q\n";
+    SetScanThreads(4, 5000);
+    EXPECT_EQ(Scan("QZQZ", FALSE, TRUE, ulPast, FALSE), (Answer{FALSE, 0, 0}));
+    ASSERT_EQ(CheckDocFile(), static_cast<ULONG>(DOC_GREW));
+    for (int i = 0; i < 20000 && DocRows() <= cRows; ++i)
+        DosSleep(1);
+    EXPECT_EQ(Scan("QZQZ", FALSE, TRUE, ulPast, FALSE), (Answer{TRUE, cRows, 5}));
+    EXPECT_EQ(Scan("QZQZ", FALSE, TRUE, ulPast, FALSE),
+              RowByRow("QZQZ", FALSE, TRUE, ulPast, FALSE));
+    // Cut short after it was indexed: the scan ends where the file does,
+    // as the document's own fetches do.
+    std::filesystem::resize_file(path, s.size() - 6000);
+    EXPECT_EQ(Scan("XYZZY", FALSE, TRUE, ulPast, FALSE),
+              RowByRow("XYZZY", FALSE, TRUE, ulPast, FALSE));
+    SetScanThreads(0, 0);
+}
+
 }  // namespace
