@@ -69,6 +69,10 @@ BOOL ScanAndShow(HWND hwnd, BOOL fOpposite = FALSE) {
     fGotoMarked = FALSE;
     if (fWasMarked)
         WinInvalidateRect(hwnd, nullptr, FALSE);
+    // A compressed file is searched whole, not only as far as it is
+    // decoded yet.
+    if (!WaitForSpooledInput())
+        return FALSE;
     auto spRun = std::make_shared<SearchRun>();
     spRun->job = MakeScanJob(fOpposite);
     // Every occurrence of the target on screen is highlighted from now on.

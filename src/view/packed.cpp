@@ -234,6 +234,10 @@ BOOL SpoolStillComing() {
     return cParts == 0 || !QuerySourcePartAt(hsShown, cParts - 1, &sp) || !sp.fNewest;
 }
 
+BOOL WaitForSpooledInput() {
+    return !SpoolStillComing() || WaitForViewRows(~0ull);
+}
+
 BOOL TakeSpoolGrowth() {
     if (!hsShown)
         return FALSE;

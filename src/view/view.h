@@ -135,6 +135,10 @@ BOOL PipeShown();
 void OpenAsRotatedSet(BOOL fRotated);
 BOOL RotatedSetShown();
 BOOL PackedFileShown();
+// A compressed file or rotated set still being decoded into its spool is
+// waited for as WaitForViewRows waits (Esc gives it up: FALSE), so that a
+// search sees the whole of it; TRUE at once for any other input.
+BOOL WaitForSpooledInput();
 // The file File Info describes: the file shown, for a rotated set the part
 // under the top row (fPart); for a compressed one its packing (PACK_*) and
 // the bytes decoded from it so far, all of them when fComplete.

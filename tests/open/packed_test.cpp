@@ -213,6 +213,17 @@ TEST_F(PackedTest, AStoredPlaceBeyondTheDecodedBytesIsWaitedFor) {
     ASSERT_TRUE(PumpUntil([] { return vs.fLoadComplete && Rows() == 400000u; }));
 }
 
+// A search started while the file is still being decoded covers the whole
+// of it: the needle on the last line is found, not "not found" because
+// its bytes had not come yet.
+TEST_F(PackedTest, ASearchWhileDecodingSeesTheWholeFile) {
+    const int cLines = 600000;
+    const std::string packed = Pack(WriteLog("late.log", cLines, cLines - 1), "bzip2");
+    StoreProfile({{packed, 0, 0, 0}});
+    Start();
+    EXPECT_EQ(Search("the needle"), static_cast<ULONGLONG>(cLines - 1));
+}
+
 // A cut archive: the bytes before the cut are shown, and one box gives
 // where the compressed data ended and how much was decoded before it.
 TEST_F(PackedTest, ACutArchiveIsToldOnceWithItsOffsets) {
