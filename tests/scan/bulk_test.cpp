@@ -533,7 +533,7 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
     const Case cases[] = {
         {"XYZZY", FALSE, TRUE, FALSE, BulkPlan::LITERAL},
         {"xyzzy", FALSE, FALSE, TRUE, BulkPlan::LITERAL},
-        {"kelvin", FALSE, FALSE, FALSE, BulkPlan::NONE},  // K folds from a sign under 1208
+        {"kelvin", FALSE, FALSE, FALSE, BulkPlan::LITERAL},  // stops at the signs too
         {"caf\xC3\xA9", FALSE, TRUE, FALSE, BulkPlan::NONE},
         {"\\w+\\s+ERROR\\s+\\w+", TRUE, TRUE, TRUE, BulkPlan::LITERAL},
         {"\\d{3}-\\d{4}", TRUE, TRUE, FALSE, BulkPlan::CLASSES},
@@ -549,11 +549,19 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
         SCOPED_TRACE(c.pszText);
         EXPECT_EQ(PlanOf(c.pszText, c.fRegExp, c.fCase, c.fReverse), c.kind);
     }
-    // Pages that do not keep ASCII go row by row.
+    // Pages that do not keep ASCII look for the page's bytes; their hex
+    // view goes row by row, as do their patterns without a literal.
     ScanRun job;
     MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
     EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_LINENUM, FALSE).kind, BulkPlan::LITERAL);
+    EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);
+    MakeJob(job, "\\d{3}-\\d{4}", TRUE, TRUE, 0, FALSE);
+    EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);  // "-"
+    MakeJob(job, "\\d+x?", TRUE, TRUE, 0, FALSE);
     EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::NONE);
+    MakeJob(job, "caf\xC3\xA9", FALSE, TRUE, 0, FALSE);
+    EXPECT_EQ(PlanBulk(job.target, 850, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);
+    MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
     EXPECT_EQ(PlanBulk(job.target, 850, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);
     EXPECT_EQ(PlanBulk(job.target, 37, VIEW_HEX, FALSE).kind, BulkPlan::NONE);
     // The hex view searches the file's bytes only for what can match in
@@ -571,7 +579,14 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
         {"kelvin", FALSE, FALSE, FALSE, BulkPlan::NONE},
         {"XYZZYXYZZYXYZZYXY", FALSE, TRUE, FALSE, BulkPlan::NONE},  // wider than a row
         {"\\w+\\s+XYZZY\\s+\\w+", TRUE, TRUE, TRUE, BulkPlan::HEX_COLUMN},
-        {"\\d{3}-\\d{4}", TRUE, TRUE, FALSE, BulkPlan::NONE},
+        {"\\d{3}-\\d{4}", TRUE, TRUE, FALSE, BulkPlan::HEX_COLUMN},  // only the column
+        {"\\d{3}-\\d{4}", TRUE, TRUE, TRUE, BulkPlan::HEX_COLUMN},
+        {"\\d{4}", TRUE, TRUE, FALSE, BulkPlan::NONE},         // the offset's digits
+        {"\\d\\d-\\d\\d", TRUE, TRUE, FALSE, BulkPlan::NONE},  // the pairs around "-"
+        {"\\w:\\d", TRUE, TRUE, FALSE, BulkPlan::NONE},        // the offset's colon
+        {"\\d\\s\\d{3}", TRUE, TRUE, FALSE, BulkPlan::NONE},   // a short row's blanks
+        {"\\d\\.\\d{3}", TRUE, TRUE, FALSE, BulkPlan::NONE},   // a control byte's stand-in
+        {"\\w_\\w", TRUE, TRUE, FALSE, BulkPlan::HEX_COLUMN},
         {"(?i)xyz", TRUE, TRUE, FALSE, BulkPlan::NONE},
     };
     for (const Case& c : hex) {
