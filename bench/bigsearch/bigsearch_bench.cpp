@@ -1,8 +1,8 @@
 // The scan over a log of a few GB that the document reads through its
-// block cache, on one thread and on several; beside it memchr over the
-// same bytes mapped in memory, on one thread. The file is made by run.sh
-// and named by KV_BENCH_LOG; its last line holds the targets, the other
-// lines none.
+// block cache, on one thread and on several, for targets with case and
+// without; beside it memchr over the same bytes mapped in memory, on one
+// thread. The file is made by run.sh and named by KV_BENCH_LOG; its last
+// line holds the targets, the other lines none.
 #include "scan/scan_internal.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +42,22 @@ bool OpenWhole() {
     }
 }
 
-const char* const kTargets[] = {"XYZZY", "\\d{3}-\\d{4}"};
+struct Target {
+    const char* pszText;
+    BOOL fRegExp;
+    BOOL fCase;
+};
+// The default search ignores case; a target of rare letters, one of letters
+// common in text, and one the log does not hold.
+const Target kTargets[] = {
+    {"XYZZY", FALSE, TRUE},             // 0
+    {"\\d{3}-\\d{4}", TRUE, TRUE},      // 1
+    {"ZQXJ-END-MARKER", FALSE, TRUE},   // 2
+    {"ZQXJ-END-MARKER", FALSE, FALSE},  // 3
+    {"abcdefghijklmno", FALSE, TRUE},   // 4
+    {"abcdefghijklmno", FALSE, FALSE},  // 5
+    {"xyzzy", FALSE, FALSE},            // 6
+};
 
 // range(0): the target; range(1): the workers (1: the scan on its thread).
 void BM_BigScan(benchmark::State& state) {
@@ -50,8 +65,9 @@ void BM_BigScan(benchmark::State& state) {
         state.SkipWithError("KV_BENCH_LOG not set or not readable");
         return;
     }
-    const char* pszTarget = kTargets[state.range(0)];
-    const BOOL fRegExp = state.range(0) == 1;
+    const Target& t = kTargets[state.range(0)];
+    const char* pszTarget = t.pszText;
+    const BOOL fRegExp = t.fRegExp;
     SetScanThreads(static_cast<ULONG>(state.range(1)), 0);
     std::shared_ptr<REGEXP> sp;
     if (fRegExp)
@@ -59,7 +75,7 @@ void BM_BigScan(benchmark::State& state) {
     BOOL fFound = FALSE;
     for (auto _ : state) {
         ScanRun job;
-        PrepareTarget(job.target, pszTarget, fRegExp, TRUE, sp);
+        PrepareTarget(job.target, pszTarget, fRegExp, t.fCase, sp);
         job.ulCodePage = 1208;
         RunScan(job);
         fFound = job.fFound;
@@ -72,7 +88,10 @@ void BM_BigScan(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(cbRead);
     state.SetBytesProcessed(static_cast<int64_t>(cbRead) * state.iterations());
 }
-BENCHMARK(BM_BigScan)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BigScan)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // memchr for a byte the log does not hold over the file mapped in memory.
 void BM_MemchrMapped(benchmark::State& state) {

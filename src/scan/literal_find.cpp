@@ -105,6 +105,9 @@ KV_LOOP_INLINE V And(V a, V b) {
 KV_LOOP_INLINE unsigned Mask(V a) {
     return static_cast<unsigned>(_mm_movemask_epi8(a));
 }
+KV_LOOP_INLINE bool Any(V a) {
+    return _mm_movemask_epi8(a) != 0;
+}
 #include "literal_loop.inc"
 }  // namespace sse2
 
@@ -130,6 +133,9 @@ KV_LOOP_INLINE V And(V a, V b) {
 }
 KV_LOOP_INLINE unsigned Mask(V a) {
     return static_cast<unsigned>(_mm256_movemask_epi8(a));
+}
+KV_LOOP_INLINE bool Any(V a) {
+    return !_mm256_testz_si256(a, a);
 }
 #include "literal_loop.inc"
 }  // namespace avx2
