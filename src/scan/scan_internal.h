@@ -129,7 +129,8 @@ struct LiteralNeedle {
 // ASCII under UTF-8, a character no byte shows, an empty text).
 bool PrepareNeedle(LiteralNeedle& n, const std::string& str, bool fNoCase, ULONG ulCodePage);
 // The first (fReverse: the last) place in cb bytes where the needle occurs,
-// or with fKelvin or fLongS where such a sign starts.
+// or with fKelvin or fLongS where such a sign starts; none in fewer bytes
+// than the needle has, which no match fits in.
 const BYTE* FindNeedle(const BYTE* pb, size_t cb, const LiteralNeedle& n, bool fReverse);
 // How often each byte of ulCodePage occurs in typical text, roughly.
 void PageByteFrequencies(ULONG ulCodePage, USHORT ausCount[256]);
