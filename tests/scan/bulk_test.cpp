@@ -335,6 +335,9 @@ TEST_F(BulkTest, HexViewSameAnswersAsRowByRow) {
     SetViewMode(VIEW_TEXT);
 }
 
+// Every hit of an every-hit scan as (row, column).
+using Hits = std::vector<std::pair<ULONGLONG, ULONGLONG>>;
+
 // The UTF-8 text str in the bytes of a single-byte page (a character the
 // page lacks as "?"); row ends stay the ASCII ones the document cuts rows
 // at. Under UTF-8 the text itself.
@@ -432,8 +435,15 @@ const std::vector<Target> kPageTargets = {
 };
 const ULONG kPages[] = {437, 850, 1208, 37, 273, 1252, 915};
 
+Hits EveryRowByRow(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullStart,
+                   ULONGLONG ullEnd, const LineList* pOnly, ULONG ulCodePage);
+Hits EveryScan(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullStart, ULONGLONG ullEnd,
+               std::shared_ptr<const LineList> spOnly, ULONG cWorkers, ULONGLONG cbStretch,
+               bool* pfThreaded, ULONG ulCodePage);
+
 // Every code page in one view: each target's hits in turn, both ways, from
-// a few rows, against row by row.
+// a few rows, and every hit at once on one thread and on several, against
+// row by row.
 void PagesInView(ViewMode lMode, const std::function<std::string(const std::string&)>& fnWrite) {
     for (ULONG ulCodePage : kPages) {
         SCOPED_TRACE(::testing::Message() << "code page " << ulCodePage);
@@ -451,6 +461,17 @@ void PagesInView(ViewMode lMode, const std::function<std::string(const std::stri
         }
         SetViewMode(lMode);
         SameHitsInTurn(kPageTargets, lMode, ulCodePage);
+        for (const Target& t : kPageTargets) {
+            SCOPED_TRACE(::testing::Message() << "every hit of " << t.pszText);
+            const Hits want = EveryRowByRow(t, lMode, FALSE, 0, ~0ull, nullptr, ulCodePage);
+            for (ULONG cWorkers : {1, 3}) {
+                bool fThreaded = false;
+                ASSERT_EQ(EveryScan(t, lMode, FALSE, 0, ~0ull, nullptr, cWorkers, 20000, &fThreaded,
+                                    ulCodePage),
+                          want)
+                    << cWorkers << " workers";
+            }
+        }
         SetViewMode(VIEW_TEXT);
     }
 }
@@ -467,9 +488,6 @@ TEST_F(BulkTest, CodePagesSameAnswersAsRowByRowInTheHexView) {
     PagesInView(VIEW_HEX, [this](const std::string& s) { return Write(s); });
 }
 
-// Every hit of an every-hit scan as (row, column).
-using Hits = std::vector<std::pair<ULONGLONG, ULONGLONG>>;
-
 struct CollectSink : ScanSink {
     Hits hits;
     bool Hit(ULONGLONG ullRow, ULONGLONG ullColumn) override {
@@ -481,10 +499,10 @@ struct CollectSink : ScanSink {
 
 // What an every-hit scan should give, each row fetched and tested alone.
 Hits EveryRowByRow(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullStart,
-                   ULONGLONG ullEnd, const LineList* pOnly) {
+                   ULONGLONG ullEnd, const LineList* pOnly, ULONG ulCodePage = 1208) {
     ScanRun job;
-    MakeJob(job, t.pszText, t.fRegExp, t.fCase, 0, FALSE, 1208, lMode);
-    RowMatcher m(job.target, 1208, lMode);
+    MakeJob(job, t.pszText, t.fRegExp, t.fCase, 0, FALSE, ulCodePage, lMode);
+    RowMatcher m(job.target, ulCodePage, lMode);
     std::vector<char> buf;
     Hits hits;
     auto test = [&](ULONGLONG r) {
@@ -511,10 +529,11 @@ Hits EveryRowByRow(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullS
 // stretches of cbStretch; *pfThreaded: the threaded path ran.
 Hits EveryScan(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullStart, ULONGLONG ullEnd,
                std::shared_ptr<const LineList> spOnly, ULONG cWorkers, ULONGLONG cbStretch,
-               bool* pfThreaded) {
+               bool* pfThreaded, ULONG ulCodePage = 1208) {
     SetScanThreads(cWorkers, cbStretch);
     ScanRun job;
-    MakeJob(job, t.pszText, t.fRegExp, t.fCase, static_cast<ULONG>(ullStart), FALSE, 1208, lMode);
+    MakeJob(job, t.pszText, t.fRegExp, t.fCase, static_cast<ULONG>(ullStart), FALSE, ulCodePage,
+            lMode);
     job.want = SCAN_EVERY;
     job.fInvert = fInvert;
     job.spOnlyRows = std::move(spOnly);
