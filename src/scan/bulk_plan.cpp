@@ -189,7 +189,7 @@ BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOO
             PrepareNeedle(plan.needle, strNeedle, !tgt.fCaseSensitive, ulCodePage)) {
             plan.kind = BulkPlan::LITERAL;
             plan.fNoCase = !tgt.fCaseSensitive;
-            plan.strNeedle = plan.needle.strBytes;
+            plan.strNeedle = strNeedle;
         }
         return plan;
     }

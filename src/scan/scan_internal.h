@@ -141,14 +141,14 @@ struct BulkPlan {
     // file's bytes (SearchBytes).
     enum Kind { NONE, LITERAL, PATTERN, CLASSES, HEX_COLUMN };
     Kind kind = NONE;
-    std::string strNeedle;  // LITERAL: the bytes (fNoCase: in small letters)
+    std::string strNeedle;  // LITERAL, HEX_COLUMN: the text looked for (UTF-8)
     bool fNoCase = false;
     std::shared_ptr<REGEXP> spCompiled;  // PATTERN; CLASSES with fVerify
     ClassChain chain;                    // CLASSES
     // CLASSES: the lines around a place the chain starts are run through
     // the pattern before they count as a candidate.
     bool fVerify = false;
-    // LITERAL, HEX_COLUMN with a needle: strNeedle prepared for the page.
+    // LITERAL, HEX_COLUMN with a text: strNeedle as the page's bytes.
     LiteralNeedle needle;
 };
 // The plan for a scan of tgt in lMode under ulCodePage, fReverse or not.

@@ -94,8 +94,8 @@ ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHi
 ULONG FindInHexBytes(const BYTE* pb, ULONG cb, ULONGLONG ibBase, BOOL fReverse, PVOID pv,
                      PULONG pibHit) {
     const auto& plan = *static_cast<const BulkPlan*>(pv);
-    const bool fChain = plan.strNeedle.empty();
-    const size_t cbN = fChain ? plan.chain.cPos : plan.strNeedle.size();
+    const bool fChain = plan.needle.strBytes.empty();
+    const size_t cbN = fChain ? plan.chain.cPos : plan.needle.strBytes.size();
     if (cbN == 0)
         return SPAN_GIVEUP;
     auto Find = [&](const BYTE* p, size_t cbAt, bool fBack) {

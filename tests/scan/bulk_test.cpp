@@ -900,6 +900,18 @@ TEST_F(BulkTest, LiteralFinderBothWaysAtEveryAlignment) {
     }
 }
 
+TEST_F(BulkTest, OnlyTheKelvinSignAndTheLongSFoldToASCII) {
+    // The literal finder under UTF-8 looks for these two beside the ASCII
+    // letters: a character beyond ASCII folding to any other would be
+    // missed.
+    std::vector<std::pair<ULONG, ULONG>> vFolds;
+    for (ULONG ul = 0x80; ul < 0x110000; ++ul)
+        if (GpiFoldCase(ul) < 0x80)
+            vFolds.emplace_back(ul, GpiFoldCase(ul));
+    const std::vector<std::pair<ULONG, ULONG>> want = {{0x17F, 's'}, {0x212A, 'k'}};
+    EXPECT_EQ(vFolds, want);
+}
+
 TEST_F(BulkTest, NeedleFinderAsAPlainSearchInEveryPage) {
     // Random runs of a few bytes (the needle's in both cases, a page's
     // other letters, the signs' bytes) of every length around the rounds
