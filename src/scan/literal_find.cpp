@@ -305,23 +305,28 @@ bool PrepareNeedle(LiteralNeedle& n, const std::string& str, bool fNoCase, ULONG
     return ChooseAnchors(n, ulCodePage);
 }
 
-const BYTE* FindNeedle(const BYTE* pb, size_t cb, const LiteralNeedle& n, bool fReverse) {
+const BYTE* FindNeedleUsing(FinderVectors fv, const BYTE* pb, size_t cb, const LiteralNeedle& n,
+                            bool fReverse) {
     const size_t cbN = n.strBytes.size();
     if (cbN == 0 || cb < cbN)
         return nullptr;
-    const bool fSigns = n.fKelvin || n.fLongS;
 #if defined(KV_SPAN_X86)
+    const bool fSigns = n.fKelvin || n.fLongS;
     // Too few starts for a round of vectors.
-    if (cb - cbN < 64)
+    if (fv == FINDER_PLAIN || cb - cbN < 64)
         return ScalarFind(pb, cb, n, fReverse);
-    if (HasAvx2())
+    if (fv == FINDER_AVX2 && HasAvx2())
         return fSigns ? avx2::FindWithSigns(pb, cb, n, fReverse)
                       : avx2::FindPlain(pb, cb, n, fReverse);
     return fSigns ? sse2::FindWithSigns(pb, cb, n, fReverse) : sse2::FindPlain(pb, cb, n, fReverse);
 #else
-    (void)fSigns;
+    (void)fv;
     return ScalarFind(pb, cb, n, fReverse);
 #endif
+}
+
+const BYTE* FindNeedle(const BYTE* pb, size_t cb, const LiteralNeedle& n, bool fReverse) {
+    return FindNeedleUsing(FINDER_AVX2, pb, cb, n, fReverse);
 }
 
 bool HasHighByteSpan(const BYTE* pb, size_t cb) {

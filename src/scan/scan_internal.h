@@ -132,6 +132,11 @@ bool PrepareNeedle(LiteralNeedle& n, const std::string& str, bool fNoCase, ULONG
 // or with fKelvin or fLongS where such a sign starts; none in fewer bytes
 // than the needle has, which no match fits in.
 const BYTE* FindNeedle(const BYTE* pb, size_t cb, const LiteralNeedle& n, bool fReverse);
+// FindNeedle with the vectors named, where the processor has them (else
+// the best it has): the plain loop, SSE2, AVX2. FindNeedle takes the best.
+enum FinderVectors { FINDER_PLAIN, FINDER_SSE2, FINDER_AVX2 };
+const BYTE* FindNeedleUsing(FinderVectors fv, const BYTE* pb, size_t cb, const LiteralNeedle& n,
+                            bool fReverse);
 // How often each byte of ulCodePage occurs in typical text, roughly.
 void PageByteFrequencies(ULONG ulCodePage, USHORT ausCount[256]);
 

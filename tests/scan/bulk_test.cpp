@@ -915,8 +915,8 @@ TEST_F(BulkTest, OnlyTheKelvinSignAndTheLongSFoldToASCII) {
 TEST_F(BulkTest, NeedleFinderAsAPlainSearchInEveryPage) {
     // Random runs of a few bytes (the needle's in both cases, a page's
     // other letters, the signs' bytes) of every length around the rounds
-    // of vectors, searched both ways, against a plain search over the
-    // stand-ins; the needles' anchors take one byte, two a bit apart
+    // of vectors, searched both ways with each kind of vectors, against a
+    // plain search over the stand-ins; the needles' anchors take one byte, two a bit apart
     // (letters in ASCII and EBCDIC) or any two (850's u with diaeresis).
     struct Case {
         const char* pszNeedle;
@@ -1003,9 +1003,12 @@ TEST_F(BulkTest, NeedleFinderAsAPlainSearchInEveryPage) {
                 }
                 const auto* pb = reinterpret_cast<const BYTE*>(t.data());
                 for (bool fReverse : {false, true}) {
-                    const BYTE* p = FindNeedle(pb, t.size(), n, fReverse);
-                    ASSERT_EQ(p ? static_cast<LONG>(p - pb) : -1, Plain(t, fReverse))
-                        << cb << " bytes" << (fReverse ? " back" : "");
+                    const LONG lWant = Plain(t, fReverse);
+                    for (FinderVectors fv : {FINDER_PLAIN, FINDER_SSE2, FINDER_AVX2}) {
+                        const BYTE* p = FindNeedleUsing(fv, pb, t.size(), n, fReverse);
+                        ASSERT_EQ(p ? static_cast<LONG>(p - pb) : -1, lWant)
+                            << cb << " bytes" << (fReverse ? " back" : "") << " vectors " << fv;
+                    }
                 }
             }
         }
