@@ -93,6 +93,36 @@ BENCHMARK(BM_BigScan)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// \d{3}-\d{4} in the hex view, where the chain is looked for among the
+// file's bytes and only candidate rows are formatted; range(0): the
+// workers (1: the scan on its thread).
+void BM_BigHexScan(benchmark::State& state) {
+    if (!OpenWhole()) {
+        state.SkipWithError("KV_BENCH_LOG not set or not readable");
+        return;
+    }
+    SetScanThreads(static_cast<ULONG>(state.range(0)), 0);
+    SetViewMode(VIEW_HEX);
+    std::shared_ptr<REGEXP> sp(RegCompile("\\d{3}-\\d{4}"), RegRelease);
+    BOOL fFound = FALSE;
+    for (auto _ : state) {
+        ScanRun job;
+        PrepareTarget(job.target, "\\d{3}-\\d{4}", TRUE, TRUE, sp);
+        job.ulCodePage = 1208;
+        job.lMode = VIEW_HEX;
+        RunScan(job);
+        fFound = job.fFound;
+        benchmark::DoNotOptimize(job.ullRow);
+    }
+    SetViewMode(VIEW_TEXT);
+    SetScanThreads(0, 0);
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    state.counters["found"] = fFound;
+    state.SetBytesProcessed(static_cast<int64_t>(cbRead) * state.iterations());
+}
+BENCHMARK(BM_BigHexScan)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // memchr for a byte the log does not hold over the file mapped in memory.
 void BM_MemchrMapped(benchmark::State& state) {
     const int fd = ::open(LogPath().c_str(), O_RDONLY);

@@ -5,6 +5,7 @@
 #     and literals of rare and of common letters with case and without (the
 #     default search), one of them in no line (every other target only on
 #     the last line, so every row is tested)
+#   - \d{3}-\d{4} in the hex view, on one thread and on several
 #   - `rg -c`, `rg -c -i`, `grep -c -F` and `grep -c -F -i` on the same file
 #   - memchr over the same file mapped in memory, on one thread
 # The log is made in /tmp (about 3.2 GB free needed) and deleted at the end;
@@ -77,6 +78,12 @@ for k, name in ((0, "literal XYZZY"), (1, "\\d{3}-\\d{4}")):
     if k == 0:
         g = statistics.median(peer("gr0.json"))
         print(f"{'':<16} one thread to grep -c -F (one core) {o / g:5.2f} (goal >= 1.0)")
+hex_many = runs["BM_BigHexScan/0/real_time"]
+hex_one = runs["BM_BigHexScan/1/real_time"]
+text_many = runs["BM_BigScan/1/0/real_time"]
+print(f"\\d{{3}}-\\d{{4}} hex view  threads {fmt(hex_many)}   one thread {fmt(hex_one)}; "
+      f"to the text view {statistics.median(hex_many) / statistics.median(text_many):5.2f} "
+      f"(goal >= 0.25)")
 # The literals: case ignored (the default search) against the same search
 # with case, and against rg -c -i; every scan on one thread against grep -F.
 print("literals: threads / one thread; ratios of the threaded scan")
