@@ -1,10 +1,10 @@
-// The scan over a log of a few GB, on one thread and on several; beside
-// it memchr over the same bytes mapped in memory, on one thread, and the
+// The scan over a log of a few GB, on one thread and on several, for
+// targets with case and without, and a pattern in the hex view; beside it
+// memchr over the same bytes mapped in memory, on one thread, and the
 // machine's own pace for the scan's way of reading: pread of 1 MiB into a
 // buffer of each thread's own, then memchr over it, on as many threads as
-// the scan takes. The file is made by run.sh
-// and named by KV_BENCH_LOG; its last line holds the targets, the other
-// lines none.
+// the scan takes. The file is made by run.sh and named by KV_BENCH_LOG;
+// its last line holds the targets, the other lines none.
 #include "scan/scan_internal.h"
 
 #include <benchmark/benchmark.h>
@@ -49,7 +49,22 @@ bool OpenWhole() {
     }
 }
 
-const char* const kTargets[] = {"XYZZY", "\\d{3}-\\d{4}"};
+struct Target {
+    const char* pszText;
+    BOOL fRegExp;
+    BOOL fCase;
+};
+// The default search ignores case; a target of rare letters, one of letters
+// common in text, and one the log does not hold.
+const Target kTargets[] = {
+    {"XYZZY", FALSE, TRUE},             // 0
+    {"\\d{3}-\\d{4}", TRUE, TRUE},      // 1
+    {"ZQXJ-END-MARKER", FALSE, TRUE},   // 2
+    {"ZQXJ-END-MARKER", FALSE, FALSE},  // 3
+    {"abcdefghijklmno", FALSE, TRUE},   // 4
+    {"abcdefghijklmno", FALSE, FALSE},  // 5
+    {"xyzzy", FALSE, FALSE},            // 6
+};
 
 // range(0): the target; range(1): the workers (1: the scan on its thread).
 void BM_BigScan(benchmark::State& state) {
@@ -57,8 +72,9 @@ void BM_BigScan(benchmark::State& state) {
         state.SkipWithError("KV_BENCH_LOG not set or not readable");
         return;
     }
-    const char* pszTarget = kTargets[state.range(0)];
-    const BOOL fRegExp = state.range(0) == 1;
+    const Target& t = kTargets[state.range(0)];
+    const char* pszTarget = t.pszText;
+    const BOOL fRegExp = t.fRegExp;
     SetScanThreads(static_cast<ULONG>(state.range(1)), 0);
     std::shared_ptr<REGEXP> sp;
     if (fRegExp)
@@ -66,7 +82,7 @@ void BM_BigScan(benchmark::State& state) {
     BOOL fFound = FALSE;
     for (auto _ : state) {
         ScanRun job;
-        PrepareTarget(job.target, pszTarget, fRegExp, TRUE, sp);
+        PrepareTarget(job.target, pszTarget, fRegExp, t.fCase, sp);
         job.ulCodePage = 1208;
         RunScan(job);
         fFound = job.fFound;
@@ -79,7 +95,40 @@ void BM_BigScan(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(cbRead);
     state.SetBytesProcessed(static_cast<int64_t>(cbRead) * state.iterations());
 }
-BENCHMARK(BM_BigScan)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BigScan)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// \d{3}-\d{4} in the hex view, where the chain is looked for among the
+// file's bytes and only candidate rows are formatted; range(0): the
+// workers (1: the scan on its thread).
+void BM_BigHexScan(benchmark::State& state) {
+    if (!OpenWhole()) {
+        state.SkipWithError("KV_BENCH_LOG not set or not readable");
+        return;
+    }
+    SetScanThreads(static_cast<ULONG>(state.range(0)), 0);
+    SetViewMode(VIEW_HEX);
+    std::shared_ptr<REGEXP> sp(RegCompile("\\d{3}-\\d{4}"), RegRelease);
+    BOOL fFound = FALSE;
+    for (auto _ : state) {
+        ScanRun job;
+        PrepareTarget(job.target, "\\d{3}-\\d{4}", TRUE, TRUE, sp);
+        job.ulCodePage = 1208;
+        job.lMode = VIEW_HEX;
+        RunScan(job);
+        fFound = job.fFound;
+        benchmark::DoNotOptimize(job.ullRow);
+    }
+    SetViewMode(VIEW_TEXT);
+    SetScanThreads(0, 0);
+    ULONGLONG cbRead = 0;
+    QueryDocBytes(&cbRead, nullptr);
+    state.counters["found"] = fFound;
+    state.SetBytesProcessed(static_cast<int64_t>(cbRead) * state.iterations());
+}
+BENCHMARK(BM_BigHexScan)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first search right after the open, the line index still being
 // built by the reader at full speed: open, then the scan for the literal

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The search on a 3 GB log read from disk through the document's block
 # cache (page cache warm), in one run beside its peers:
-#   - the scan on one thread and on several, for a literal and \d{3}-\d{4}
-#     (every target only on the last line, so every row is tested)
+#   - the scan on one thread and on several, for a literal and \d{3}-\d{4},
+#     and literals of rare and of common letters with case and without (the
+#     default search), one of them in no line (every other target only on
+#     the last line, so every row is tested)
+#   - \d{3}-\d{4} in the hex view, on one thread and on several
 #   - the first search right after the open, the index still being built
-#   - `rg -c`, `grep -F -c` and `wc -l` on the same file
+#   - `rg -c`, `rg -c -i`, `grep -c -F`, `grep -c -F -i` and `wc -l` on the
+#     same file
 #   - memchr over the same file mapped in memory, on one thread
 #   - pread of 1 MiB into each thread's own buffer + memchr, on one thread
 #     and on as many as the scan takes: the machine's pace for that way of
@@ -31,7 +35,7 @@ if [ -z "$log" ]; then
   python3 "$(dirname "$0")/../make_log.py" "$tmp/part" $((64 << 20))
   for _ in $(seq 48); do cat "$tmp/part"; done > "$log"
   rm -f "$tmp/part"
-  echo "2026-12-23 23:59:59.999 host ERROR  555-1234 XYZZY end of log" >> "$log"
+  echo "2026-12-23 23:59:59.999 host ERROR  555-1234 XYZZY end of log ZQXJ-END-MARKER" >> "$log"
 fi
 export KV_BENCH_LOG="$log" LC_ALL=C.UTF-8
 cat "$log" > /dev/null  # into the page cache
@@ -42,6 +46,17 @@ time_peer --any-status --tries 5 "$tmp/rg0.json" rg -c XYZZY "$log"
 time_peer --any-status --tries 5 "$tmp/gr0.json" grep -F -c XYZZY "$log"
 time_peer --tries 5 "$tmp/wc.json" wc -l "$log"
 time_peer --any-status --tries 5 "$tmp/rg1.json" rg -c '\d{3}-\d{4}' "$log"
+# The literals, with case and without; grep -c ends with 1 on no line.
+time_peer --tries 5 "$tmp/rg2.json" rg -c -F ZQXJ-END-MARKER "$log"
+time_peer --tries 5 "$tmp/rg3.json" rg -c -F -i ZQXJ-END-MARKER "$log"
+time_peer --any-status --tries 5 "$tmp/rg4.json" rg -c -F abcdefghijklmno "$log"
+time_peer --any-status --tries 5 "$tmp/rg5.json" rg -c -F -i abcdefghijklmno "$log"
+time_peer --tries 5 "$tmp/rg6.json" rg -c -F -i xyzzy "$log"
+time_peer --tries 5 "$tmp/gr2.json" grep -c -F ZQXJ-END-MARKER "$log"
+time_peer --tries 5 "$tmp/gr3.json" grep -c -F -i ZQXJ-END-MARKER "$log"
+time_peer --any-status --tries 5 "$tmp/gr4.json" grep -c -F abcdefghijklmno "$log"
+time_peer --any-status --tries 5 "$tmp/gr5.json" grep -c -F -i abcdefghijklmno "$log"
+time_peer --tries 5 "$tmp/gr6.json" grep -c -F -i xyzzy "$log"
 
 python3 - "$tmp" "$(stat -c %s "$log")" <<'PY'
 import json, sys, os, statistics
@@ -76,6 +91,34 @@ for k, name in ((0, "literal XYZZY"), (1, "\\d{3}-\\d{4}")):
         g = statistics.median(peer("gr0.json"))
         print(f"{'':<16} grep -F -c {fmt(peer('gr0.json'))}   ratio {m / g:5.2f}, "
               f"one thread {o / g:5.2f} (goal >= 1.0)")
+hex_many = runs["BM_BigHexScan/0/real_time"]
+hex_one = runs["BM_BigHexScan/1/real_time"]
+text_many = runs["BM_BigScan/1/0/real_time"]
+print(f"\\d{{3}}-\\d{{4}} hex view  threads {fmt(hex_many)}   one thread {fmt(hex_one)}; "
+      f"to the text view {statistics.median(hex_many) / statistics.median(text_many):5.2f} "
+      f"(goal >= 0.25)")
+# The literals: case ignored (the default search) against the same search
+# with case, and against rg -c -i; every scan on one thread against grep -F.
+print("literals: threads / one thread; ratios of the threaded scan")
+for kc, ki, name in ((2, 3, "ZQXJ-END-MARKER"), (4, 5, "abcdefghijklmno"), (0, 6, "XYZZY")):
+    wc = statistics.median(runs[f"BM_BigScan/{kc}/0/real_time"])
+    for k, case in ((kc, "case"), (ki, "no case")):
+        many = runs[f"BM_BigScan/{k}/0/real_time"]
+        one = runs[f"BM_BigScan/{k}/1/real_time"]
+        m, o = statistics.median(many), statistics.median(one)
+        rg = statistics.median(peer(f"rg{k}.json"))
+        g = statistics.median(peer(f"gr{k}.json"))
+        line = (f"{name:<16} {case:<8} threads {fmt(many)}  one {fmt(one)}  "
+                f"{'rg -c -i' if k == ki else 'rg -c'} {rg:6.0f}  "
+                f"{'grep -c -F -i' if k == ki else 'grep -c -F'} {g:6.0f}")
+        print(line)
+        if k == ki:
+            print(f"{'':<16}          time to the search with case {wc / m:5.2f} (goal <= 1.1), "
+                  f"to rg -c -i {m / rg:5.2f} (goal >= 3), one thread to grep -c -F -i "
+                  f"{o / g:5.2f} (goal >= 1.0)")
+        else:
+            print(f"{'':<16}          to rg -c {m / rg:5.2f}, one thread to grep -c -F "
+                  f"{o / g:5.2f} (goal >= 1.0)")
 first = runs["BM_FirstScanWhileLoading/iterations:3/real_time"]
 g = statistics.median(peer("gr0.json"))
 w = statistics.median(peer("wc.json"))

@@ -6,6 +6,7 @@
 #     beside `grep -c` with the matching options on the same bytes
 #   - the literal and a regular expression in the numbered and hex views, and
 #     in the hex view a pattern whose literal only its character column holds
+#   - the finders alone over the log in memory, beside memchr
 #   - the time per row of a catastrophic pattern (^(a+)+$ on 30 a and !)
 #   - the scan over the same file while it is still loading
 #   bench/search/run.sh BUILD_DIR
@@ -64,7 +65,7 @@ print(f"log: {size / MB:.1f} MB, {lines} lines; the document holds {int(b0['rows
       f"({b0['file_bytes'] / MB:.1f} MB); grep reads the same {same / MB:.1f} MB")
 print("median of 3 runs (kivpm) / best or median of the peers; MB/s of file bytes")
 rows = [
-    ("literal XYZZY", 0, [("grep -c -F", "g0.json")], 1.5),
+    ("literal XYZZY", 0, [("grep -c -F", "g0.json")], 2.0),
     ("case ignored xyzzy", 1, [("grep -c -F -i", "g1.json")], 1.0),
     ("\\d{3}-\\d{4}", 2, [("grep -c -E", "g2e.json"), ("grep -c -P", "g2p.json")], 1.5),
     ("\\w+\\s+ERROR\\s+\\w+", 3, [("grep -c -E", "g3e.json"), ("grep -c -P", "g3p.json")], 1.0),
@@ -100,6 +101,15 @@ wn = "\\w+\\s+ERROR\\s+\\w+"
 print(f"{wn:<14} hex       view: {v:7.0f} MB of file/s "
       f"({int(b['rows'])} rows, {b['file_bytes'] / MB:.1f} MB); text view {t:7.0f}, "
       f"ratio {v / t:5.2f} (goal >= 0.25)")
+# The finders alone, over the log in memory in the scan's runs.
+fnames = ["XYZZY", "xyzzy (no case)", "ZQXJ-END-MARKER", "ZQXJ-END-MARKER (no case)",
+          "abcdefghijklmno", "abcdefghijklmno (no case)", "\\d{3}-\\d{4} (hex view)"]
+for k, name in enumerate(fnames):
+    b = runs.get(f"BM_Finder/{k}")
+    if b:
+        v = b["bytes_per_second"] / MB
+        print(f"finder alone, {name:<27} {v:7.0f} MB/s, to memchr {v / mem:5.2f} "
+              f"({int(b['candidates'])} candidates)")
 c = runs["BM_CatastrophicRow"]
 print(f"^(a+)+$ on 30 a and !: {c['real_time']:.1f} {c['time_unit']} per row "
       f"(limit reached: {'yes' if c['limit_hit'] else 'no'})")

@@ -1,11 +1,12 @@
 // The scan's own work over a loaded log, in each view mode, for each kind of
-// target; a catastrophic pattern per row; and a scan over a file still
-// loading. The file is made by run.sh and named by KV_BENCH_LOG; its last
-// line holds every target, the other lines none.
+// target; the finders alone over the log in memory; a catastrophic pattern
+// per row; and a scan over a file still loading. The file is made by run.sh and named by
+// KV_BENCH_LOG; its last line holds every target, the other lines none.
 #include "scan/scan_internal.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,74 @@ void BM_MemchrScan(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(str.size()) * state.iterations());
 }
 BENCHMARK(BM_MemchrScan)->Unit(benchmark::kMillisecond);
+
+// The finders alone over the log read into memory, in runs of SCAN_SPAN
+// bytes as a scan hands them over: the literals with case and without (one
+// of rare letters, one of common ones, one the log does not hold), and the
+// hex view's finder for a chain of classes. range(0): the target.
+struct FinderCase {
+    const char* pszTarget;
+    BOOL fRegExp;
+    BOOL fCase;
+    ViewMode lMode;
+};
+const FinderCase kFinderCases[] = {
+    {"XYZZY", FALSE, TRUE, VIEW_TEXT},             // 0
+    {"xyzzy", FALSE, FALSE, VIEW_TEXT},            // 1
+    {"ZQXJ-END-MARKER", FALSE, TRUE, VIEW_TEXT},   // 2
+    {"ZQXJ-END-MARKER", FALSE, FALSE, VIEW_TEXT},  // 3
+    {"abcdefghijklmno", FALSE, TRUE, VIEW_TEXT},   // 4
+    {"abcdefghijklmno", FALSE, FALSE, VIEW_TEXT},  // 5
+    {"\\d{3}-\\d{4}", TRUE, TRUE, VIEW_HEX},       // 6
+};
+void BM_Finder(benchmark::State& state) {
+    static std::string str;
+    if (str.empty())
+        if (std::FILE* pf = std::fopen(LogPath().c_str(), "rb")) {
+            char ach[1 << 16];
+            for (size_t cb; (cb = std::fread(ach, 1, sizeof ach, pf)) > 0;)
+                str.append(ach, cb);
+            std::fclose(pf);
+        }
+    if (str.empty()) {
+        state.SkipWithError("KV_BENCH_LOG not set or not readable");
+        return;
+    }
+    const FinderCase& c = kFinderCases[state.range(0)];
+    std::shared_ptr<REGEXP> sp;
+    if (c.fRegExp)
+        sp = std::shared_ptr<REGEXP>(RegCompile(c.pszTarget), RegRelease);
+    SearchTarget tgt;
+    PrepareTarget(tgt, c.pszTarget, c.fRegExp, c.fCase, sp);
+    BulkPlan plan = PlanBulk(tgt, 1208, c.lMode, FALSE);
+    if (plan.kind == BulkPlan::NONE) {
+        state.SkipWithError("no plan");
+        return;
+    }
+    const auto* pb = reinterpret_cast<const BYTE*>(str.data());
+    const size_t cb = str.size();
+    ULONGLONG cHits = 0;
+    for (auto _ : state) {
+        cHits = 0;
+        for (size_t ib = 0; ib < cb;) {
+            const ULONG cbRun = static_cast<ULONG>(std::min<size_t>(SCAN_SPAN, cb - ib));
+            ULONG ibHit = 0;
+            const ULONG ul = c.lMode == VIEW_HEX
+                                 ? FindInHexBytes(pb + ib, cbRun, ib, FALSE, &plan, &ibHit)
+                                 : FindInSpan(pb + ib, cbRun, FALSE, &plan, &ibHit);
+            if (ul == SPAN_HIT) {
+                ++cHits;
+                ib += ibHit + 1;
+            } else {
+                ib += cbRun;
+            }
+        }
+        benchmark::DoNotOptimize(cHits);
+    }
+    state.counters["candidates"] = static_cast<double>(cHits);
+    state.SetBytesProcessed(static_cast<int64_t>(cb) * state.iterations());
+}
+BENCHMARK(BM_Finder)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 // One row of the catastrophic kind, tested as the scan tests it.
 void BM_CatastrophicRow(benchmark::State& state) {

@@ -11,10 +11,11 @@
 // (digits, a colon and a blank): a literal or a chain that could match in
 // it is cut to what lies past it, or the plan is NONE.
 //
-// Under UTF-8, with case ignored, a target holding k or s is matched by the
-// Kelvin sign and the long s, which fold to them but hold no ASCII byte: a
-// byte finder would miss those rows, so such a target takes no plan. A code
-// page that does not keep ASCII takes none either.
+// A literal's needle is made for the code page (PrepareNeedle): under UTF-8
+// with case ignored a target holding k or s also stops at the Kelvin sign
+// and the long s, which fold to them; in an EBCDIC page the letters are the
+// page's bytes. Under UTF-8 a target beyond ASCII takes no plan; in a page
+// that does not keep ASCII neither does a pattern without a literal.
 //
 // NONE is always right: the rows are then tested one by one, which is the
 // answer every other plan must give.
@@ -45,18 +46,73 @@ bool OnlyInHexColumn(char ch, bool fNoCase) {
     return ch != ':' && ch != '-' && ch != '*' && ch != '.';
 }
 
+// Whether a class of a chain takes the ASCII character ch.
+bool ClassTakes(const ClassChain::Class& c, char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    switch (c.kind) {
+    case ClassChain::BYTE_ONLY:
+        return b == c.b;
+    case ClassChain::DIGIT:
+        return ch >= '0' && ch <= '9';
+    case ClassChain::SPACE:
+        return ch == ' ' || (b >= 9 && b <= 13);
+    default:
+        return (ch >= '0' && ch <= '9') || ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z') || ch == '_';
+    }
+}
+
+// Whether every place the chain could take in a hex row lies inside its
+// character column, and there on bytes that show as themselves: no class
+// takes a blank (a short row's column ends in blanks) nor the "." shown for
+// control bytes, and no place that takes in a generated character (the
+// offset, wider past 4 GiB, the pairs, "-", the blanks and the "*" around
+// the column) could match it.
+bool ChainOnlyInHexColumn(const ClassChain& chain) {
+    for (ULONG c = 0; c < chain.cClasses; ++c)
+        if (ClassTakes(chain.aClass[c], ' ') || ClassTakes(chain.aClass[c], '.'))
+            return false;
+    // The characters each place of a row may hold; the column's are left
+    // empty, as any may be there.
+    const char* apsz[HEX_ROW_WIDTH] = {};
+    for (int i = 0; i < 12; ++i)
+        apsz[i] = "0123456789abcdef: ";
+    for (int i = 12; i < 60; ++i)
+        apsz[i] = (i - 12) % 3 < 2 ? "0123456789abcdef " : i == 35 ? " -" : " ";
+    apsz[60] = " ";
+    apsz[61] = apsz[78] = "*";
+    auto InColumn = [](ULONG i) { return i >= 62 && i < 78; };
+    for (ULONG s = 0; s + chain.cPos <= HEX_ROW_WIDTH; ++s) {
+        bool fGenerated = false, fCould = true;
+        for (ULONG k = 0; k < chain.cPos && fCould; ++k) {
+            if (InColumn(s + k))
+                continue;
+            fGenerated = true;
+            bool fAny = false;
+            for (const char* pch = apsz[s + k]; *pch; ++pch)
+                fAny = fAny || ClassTakes(chain.aClass[chain.aiPos[k]], *pch);
+            fCould = fAny;
+        }
+        if (fGenerated && fCould)
+            return false;
+    }
+    return true;
+}
+
 // The hex view: a target whose every match holds a literal made only of
 // such characters is found where the file's bytes hold the literal inside
-// one row of 16, and the row test has the last word. Other targets may
-// match in the generated parts and are tested row by row.
+// one row of 16, and the row test has the last word; so is a pattern whose
+// chain of classes can only lie in the column. Other targets may match in
+// the generated parts and are tested row by row. The column shows each
+// byte on its own, under UTF-8 as in 850: no sign folds to an ASCII letter.
 BulkPlan PlanHexColumn(const SearchTarget& tgt, ULONG ulCodePage) {
     BulkPlan plan;
     if (!GpiCpKeepsAscii(ulCodePage))
         return plan;
+    const ULONG ulColumnPage = ulCodePage == CP_UTF8 ? 850 : ulCodePage;
     std::string strNeedle;
     bool fNoCase = false;
     if (!tgt.fRegExp) {
-        if (!tgt.fAscii || (!tgt.fCaseSensitive && ulCodePage == CP_UTF8 && tgt.fFoldHazard))
+        if (!tgt.fAscii)
             return plan;
         fNoCase = !tgt.fCaseSensitive;
         strNeedle = fNoCase ? tgt.strLowerAscii : tgt.strText;
@@ -66,15 +122,21 @@ BulkPlan PlanHexColumn(const SearchTarget& tgt, ULONG ulCodePage) {
         bool fSpanSafe = false;
         AnalysePattern(tgt.strText, strNeedle, fSpanSafe);
     }
-    // Longer than a row, it could never lie in one.
-    if (strNeedle.empty() || strNeedle.size() > 16)
-        return plan;
+    bool fColumn = !strNeedle.empty() && strNeedle.size() <= 16;  // longer: in no row
     for (char ch : strNeedle)
-        if (!OnlyInHexColumn(ch, fNoCase))
-            return plan;
-    plan.kind = BulkPlan::HEX_COLUMN;
-    plan.strNeedle = strNeedle;
-    plan.fNoCase = fNoCase;
+        fColumn = fColumn && OnlyInHexColumn(ch, fNoCase);
+    if (fColumn && PrepareNeedle(plan.needle, strNeedle, fNoCase, ulColumnPage)) {
+        plan.kind = BulkPlan::HEX_COLUMN;
+        plan.strNeedle = strNeedle;
+        plan.fNoCase = fNoCase;
+        return plan;
+    }
+    ClassChain chain;
+    if (tgt.fRegExp && AnalyseClassChain(tgt.strText, chain) && chain.cPos <= 16 &&
+        ChainOnlyInHexColumn(chain)) {
+        plan.kind = BulkPlan::HEX_COLUMN;
+        plan.chain = chain;
+    }
     return plan;
 }
 
@@ -110,28 +172,25 @@ BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOO
     BulkPlan plan;
     if (lMode == VIEW_HEX)
         return PlanHexColumn(tgt, ulCodePage);
-    // The text view hands the file's bytes unchanged, and a page that keeps
-    // ASCII decodes ASCII bytes to themselves and no other bytes to ASCII.
-    // A numbered row is its line after a prefix: what lies past the prefix
-    // is looked for in the lines, and the row test has the last word.
+    // The text view hands the file's bytes unchanged; the needle is made
+    // for the page. A numbered row is its line after a prefix: what lies
+    // past the prefix is looked for in the lines, and the row test has the
+    // last word.
     const bool fNumbered = lMode == VIEW_LINENUM;
-    if ((lMode != VIEW_TEXT && !fNumbered) || !GpiCpKeepsAscii(ulCodePage))
+    if (lMode != VIEW_TEXT && !fNumbered)
         return plan;
     const std::string& str = tgt.strText;
     if (!tgt.fRegExp) {
-        // As the row test's byte path; a terminator in the target could
-        // never match within a row.
-        if (str.empty() || !tgt.fAscii || str.find_first_of("\r\n") != std::string::npos)
+        // A terminator in the target could never match within a row.
+        if (str.empty() || str.find_first_of("\r\n") != std::string::npos)
             return plan;
-        // Under UTF-8 a row with a Kelvin sign or a long s may match k or s.
-        if (!tgt.fCaseSensitive && ulCodePage == CP_UTF8 && tgt.fFoldHazard)
-            return plan;
-        plan.fNoCase = !tgt.fCaseSensitive;
-        plan.strNeedle = plan.fNoCase ? tgt.strLowerAscii : str;
-        if (fNumbered)
-            plan.strNeedle = PastPrefix(plan.strNeedle);
-        if (!plan.strNeedle.empty())
+        const std::string strNeedle = fNumbered ? PastPrefix(str) : str;
+        if (!strNeedle.empty() &&
+            PrepareNeedle(plan.needle, strNeedle, !tgt.fCaseSensitive, ulCodePage)) {
             plan.kind = BulkPlan::LITERAL;
+            plan.fNoCase = !tgt.fCaseSensitive;
+            plan.strNeedle = strNeedle;
+        }
         return plan;
     }
     if (!tgt.spCompiled)
@@ -144,6 +203,17 @@ BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOO
         strLiteral = PastPrefix(strLiteral);
         fSpanSafe = false;
     }
+    auto Literal = [&] {
+        if (PrepareNeedle(plan.needle, strLiteral, false, ulCodePage)) {
+            plan.kind = BulkPlan::LITERAL;
+            plan.strNeedle = strLiteral;
+        }
+        return plan;
+    };
+    // A page that does not keep ASCII: the pattern's literal through the
+    // page's bytes, the classes and the pattern only on ASCII bytes.
+    if (!GpiCpKeepsAscii(ulCodePage))
+        return strLiteral.empty() ? plan : Literal();
     // A long literal is rare in most text: look for it first. The pattern
     // itself runs forward only.
     // Without a long literal, a chain of classes with a byte in it or of
@@ -172,8 +242,7 @@ BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOO
             }
         }
     } else if (!strLiteral.empty() && (strLiteral.size() >= 3 || fReverse || !fSpanSafe)) {
-        plan.kind = BulkPlan::LITERAL;
-        plan.strNeedle = strLiteral;
+        return Literal();
     } else if (fSpanSafe && !fReverse) {
         // The runs it is given are ASCII: the record without Unicode
         // properties finds the same there, several times faster.

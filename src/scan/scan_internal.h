@@ -106,18 +106,55 @@ bool AnalyseClassChain(const std::string& strPattern, ClassChain& chain);
 // The first (fReverse: the last) place in cb bytes where the chain starts.
 const BYTE* FindClassChain(const BYTE* pb, size_t cb, const ClassChain& chain, bool fReverse);
 
+// A literal prepared for the finder over runs of bytes (FindNeedle). Each
+// byte of the run stands in for the character it shows; bytes showing the
+// same character (with case ignored: the same after folding) share the
+// stand-in, and the needle is made of stand-ins. The two places of the
+// needle whose bytes are rarest in text are tested first, each against the
+// one or two bytes that can be there.
+struct LiteralNeedle {
+    std::string strBytes;   // the needle as stand-ins
+    BYTE abStandIn[256]{};  // the stand-in of each byte
+    bool fPlain = true;     // every byte stands in for itself
+    ULONG aiAnchor[2]{};    // the places tested first
+    BYTE abAnchor[2][2]{};  // the bytes each of them takes
+    bool fKelvin = false;   // UTF-8, case ignored: a Kelvin sign (E2 84 AA)
+    bool fLongS = false;    // or a long s (C5 BF) also makes a candidate
+};
+// Prepares the needle for the UTF-8 text str as the row test would find it
+// in the file's bytes under ulCodePage (fNoCase: case ignored): an ASCII
+// text in a page that keeps ASCII by ASCII letters, under UTF-8 also with
+// the signs that fold to k and s; any text in a single-byte page through
+// the page's characters. FALSE where the bytes cannot tell (a text beyond
+// ASCII under UTF-8, a character no byte shows, an empty text).
+bool PrepareNeedle(LiteralNeedle& n, const std::string& str, bool fNoCase, ULONG ulCodePage);
+// The first (fReverse: the last) place in cb bytes where the needle occurs,
+// or with fKelvin or fLongS where such a sign starts; none in fewer bytes
+// than the needle has, which no match fits in.
+const BYTE* FindNeedle(const BYTE* pb, size_t cb, const LiteralNeedle& n, bool fReverse);
+// FindNeedle with the vectors named, where the processor has them (else
+// the best it has): the plain loop, SSE2, AVX2. FindNeedle takes the best.
+enum FinderVectors { FINDER_PLAIN, FINDER_SSE2, FINDER_AVX2 };
+const BYTE* FindNeedleUsing(FinderVectors fv, const BYTE* pb, size_t cb, const LiteralNeedle& n,
+                            bool fReverse);
+// How often each byte of ulCodePage occurs in typical text, roughly.
+void PageByteFrequencies(ULONG ulCodePage, USHORT ausCount[256]);
+
 struct BulkPlan {
-    // HEX_COLUMN: the hex view, where strNeedle can only match inside the
-    // character column; its runs are the file's bytes (SearchBytes).
+    // HEX_COLUMN: the hex view, where strNeedle (or, without one, the
+    // chain) can only match inside the character column; its runs are the
+    // file's bytes (SearchBytes).
     enum Kind { NONE, LITERAL, PATTERN, CLASSES, HEX_COLUMN };
     Kind kind = NONE;
-    std::string strNeedle;  // LITERAL: the bytes (fNoCase: in small letters)
+    std::string strNeedle;  // LITERAL, HEX_COLUMN: the text looked for (UTF-8)
     bool fNoCase = false;
     std::shared_ptr<REGEXP> spCompiled;  // PATTERN; CLASSES with fVerify
     ClassChain chain;                    // CLASSES
     // CLASSES: the lines around a place the chain starts are run through
     // the pattern before they count as a candidate.
     bool fVerify = false;
+    // LITERAL, HEX_COLUMN with a text: strNeedle as the page's bytes.
+    LiteralNeedle needle;
 };
 // The plan for a scan of tgt in lMode under ulCodePage, fReverse or not.
 BulkPlan PlanBulk(const SearchTarget& tgt, ULONG ulCodePage, ViewMode lMode, BOOL fReverse);

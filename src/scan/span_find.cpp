@@ -6,15 +6,17 @@
 // A finder that cannot tell says so (SPAN_GIVEUP), and the scan tests the
 // run's rows one by one.
 //
-// A literal is looked for with FindLiteral. A pattern runs over the run
+// A literal is looked for with FindNeedle. A pattern runs over the run
 // itself, forward only, and only when every byte of the run is ASCII. A
 // chain of byte classes finds its places with FindClassChain; with fVerify
 // the lines around a place (LF to LF, whatever the rows' ends) are run
 // through the pattern before they count, and a line with a byte from 0x80
 // up is left to the row test.
 //
-// The hex finder searches the file's own bytes for the needle and wants it
-// whole inside one hex row of 16 bytes, as the character column shows it.
+// The hex finder searches the file's own bytes for the needle, or for the
+// chain of classes where the plan has no needle, and wants it whole inside
+// one hex row of 16 bytes, as the character column shows it: the hex text
+// of a row is made only where that holds.
 #include "scan/scan_internal.h"
 
 #include <cstring>
@@ -82,9 +84,7 @@ ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHi
         *pibHit = static_cast<ULONG>(pre->pchMatch - pch);
         return SPAN_HIT;
     }
-    const auto* pN = reinterpret_cast<const BYTE*>(plan.strNeedle.data());
-    const BYTE* pHit =
-        FindLiteral(pb, cb, pN, plan.strNeedle.size(), plan.fNoCase, fReverse != FALSE);
+    const BYTE* pHit = FindNeedle(pb, cb, plan.needle, fReverse != FALSE);
     if (!pHit)
         return SPAN_NONE;
     *pibHit = static_cast<ULONG>(pHit - pb);
@@ -94,8 +94,14 @@ ULONG FindInSpan(const BYTE* pb, ULONG cb, BOOL fReverse, PVOID pv, PULONG pibHi
 ULONG FindInHexBytes(const BYTE* pb, ULONG cb, ULONGLONG ibBase, BOOL fReverse, PVOID pv,
                      PULONG pibHit) {
     const auto& plan = *static_cast<const BulkPlan*>(pv);
-    const auto* pN = reinterpret_cast<const BYTE*>(plan.strNeedle.data());
-    const size_t cbN = plan.strNeedle.size();
+    const bool fChain = plan.needle.strBytes.empty();
+    const size_t cbN = fChain ? plan.chain.cPos : plan.needle.strBytes.size();
+    if (cbN == 0)
+        return SPAN_GIVEUP;
+    auto Find = [&](const BYTE* p, size_t cbAt, bool fBack) {
+        return fChain ? FindClassChain(p, cbAt, plan.chain, fBack)
+                      : FindNeedle(p, cbAt, plan.needle, fBack);
+    };
     // Each hex row is tested alone, its character column shut by "*": a
     // place the needle crosses the edge of a row of 16 is no candidate.
     auto InOneRow = [&](const BYTE* p) {
@@ -104,8 +110,7 @@ ULONG FindInHexBytes(const BYTE* pb, ULONG cb, ULONGLONG ibBase, BOOL fReverse, 
     };
     if (!fReverse) {
         for (const BYTE* p = pb; p < pb + cb;) {
-            const BYTE* pHit =
-                FindLiteral(p, static_cast<size_t>(pb + cb - p), pN, cbN, plan.fNoCase, false);
+            const BYTE* pHit = Find(p, static_cast<size_t>(pb + cb - p), false);
             if (!pHit)
                 return SPAN_NONE;
             if (InOneRow(pHit)) {
@@ -117,7 +122,7 @@ ULONG FindInHexBytes(const BYTE* pb, ULONG cb, ULONGLONG ibBase, BOOL fReverse, 
         return SPAN_NONE;
     }
     for (size_t cbLeft = cb; cbLeft >= cbN;) {
-        const BYTE* pHit = FindLiteral(pb, cbLeft, pN, cbN, plan.fNoCase, true);
+        const BYTE* pHit = Find(pb, cbLeft, true);
         if (!pHit)
             return SPAN_NONE;
         if (InOneRow(pHit)) {

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/codepage/codepage.h"
 #include "platform/doscalls/doscalls.h"
 #include "support/tempdir.h"
 
@@ -91,10 +94,10 @@ Answer Scan(const std::string& strTarget, BOOL fRegExp, BOOL fCase, ULONG ulStar
 // none where the rows to scan make one stretch only.
 std::optional<Answer> Threaded(const std::string& strTarget, BOOL fRegExp, BOOL fCase,
                                ULONG ulStart, BOOL fReverse, ULONGLONG cbStretch,
-                               ViewMode lMode = VIEW_TEXT) {
+                               ViewMode lMode = VIEW_TEXT, ULONG ulCodePage = 1208) {
     SetScanThreads(4, cbStretch);
     ScanRun job;
-    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, 1208, lMode);
+    MakeJob(job, strTarget, fRegExp, fCase, ulStart, fReverse, ulCodePage, lMode);
     const bool fThreaded = RunScanThreaded(job);
     SetScanThreads(0, 0);
     if (!fThreaded)
@@ -245,20 +248,23 @@ TEST_F(BulkTest, SameAnswersAsRowByRowOverATableOfFiles) {
 // Every hit of each target in turn (each answer starts the next scan) from
 // a few rows both ways in lMode: the scan, and the scan over threads where
 // it runs, against row by row.
-void SameHitsInTurn(const std::vector<Target>& vTarget, ViewMode lMode) {
+void SameHitsInTurn(const std::vector<Target>& vTarget, ViewMode lMode, ULONG ulCodePage = 1208) {
     const ULONGLONG cRows = DocRows();
     for (const Target& t : vTarget)
         for (ULONGLONG ullStart : {ULONGLONG(0), ULONGLONG(1), cRows / 2, cRows - 1})
             for (BOOL fReverse : {FALSE, TRUE}) {
                 SCOPED_TRACE(::testing::Message()
-                             << t.pszText << " from " << ullStart << (fReverse ? " back" : ""));
+                             << t.pszText << (t.fCase ? "" : " (no case)") << " from " << ullStart
+                             << (fReverse ? " back" : ""));
                 for (ULONG r = ullStart, c = 0; c < 12; ++c) {
                     const Answer a =
-                        RowByRow(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, lMode);
-                    ASSERT_EQ(Scan(t.pszText, t.fRegExp, t.fCase, r, fReverse, 1208, lMode), a);
+                        RowByRow(t.pszText, t.fRegExp, t.fCase, r, fReverse, ulCodePage, lMode);
+                    ASSERT_EQ(Scan(t.pszText, t.fRegExp, t.fCase, r, fReverse, ulCodePage, lMode),
+                              a);
                     for (ULONGLONG cbStretch : {ULONGLONG(300), ULONGLONG(SCAN_SPAN / 3)}) {
                         const std::optional<Answer> ot =
-                            Threaded(t.pszText, t.fRegExp, t.fCase, r, fReverse, cbStretch, lMode);
+                            Threaded(t.pszText, t.fRegExp, t.fCase, r, fReverse, cbStretch, lMode,
+                                     ulCodePage);
                         if (ot) {
                             ASSERT_EQ(*ot, a) << "stretches of " << cbStretch;
                         }
@@ -332,6 +338,156 @@ TEST_F(BulkTest, HexViewSameAnswersAsRowByRow) {
 // Every hit of an every-hit scan as (row, column).
 using Hits = std::vector<std::pair<ULONGLONG, ULONGLONG>>;
 
+// The UTF-8 text str in the bytes of a single-byte page (a character the
+// page lacks as "?"); row ends stay the ASCII ones the document cuts rows
+// at. Under UTF-8 the text itself.
+std::string InPage(const std::string& str, ULONG ulCodePage) {
+    if (ulCodePage == 1208)
+        return str;
+    std::vector<ULONG> vulByte(256);
+    for (int b = 0; b < 256; ++b) {
+        const UCHAR uch = static_cast<UCHAR>(b);
+        GpiDecodeCpToUtf32(ulCodePage, &uch, 1, 0, &vulByte[b]);
+    }
+    std::string strOut;
+    for (size_t i = 0; i < str.size();) {
+        const auto b0 = static_cast<unsigned char>(str[i]);
+        const size_t n = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+        ULONG ul = n == 1 ? b0 : b0 & (0x7F >> n);
+        for (size_t k = 1; k < n && i + k < str.size(); ++k)
+            ul = (ul << 6) | (static_cast<unsigned char>(str[i + k]) & 0x3F);
+        i += n;
+        if (ul == '\n' || ul == '\r') {
+            strOut += static_cast<char>(ul);
+            continue;
+        }
+        int b = 0;
+        while (b < 256 && vulByte[b] != ul)
+            ++b;
+        strOut += b < 256 ? static_cast<char>(b) : InPage("?", ulCodePage)[0];
+    }
+    return strOut;
+}
+
+// A text of about cb bytes in the page with every kind of hit for the
+// targets below: at a row's start and end, inside a row of 16 and across
+// one, in other cases, split by a row end; the Kelvin sign and the long s
+// where the page is UTF-8.
+std::string PageFile(ULONG ulCodePage, unsigned uSeed) {
+    std::string s = InPage(Filler(SCAN_SPAN + 40000, uSeed, true), ulCodePage);
+    const char* apszHits[] = {"XYZZY",
+                              "xYzZy",
+                              "\nXYZZY",
+                              "xyzzy\n",
+                              "zqxj-End-Marker",
+                              "ZQXJ-END-MARKER\n",
+                              "\nabcdefghijklmno",
+                              "ABCDEFGHIJKLMNO",
+                              "Gr\xC3\xBC\xC3\x9F"
+                              "e",
+                              "GR\xC3\x9C\xC3\x9F"
+                              "E",
+                              "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+                              "\xD0\xBF\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2",
+                              "555-1234",
+                              "\n123-4567",
+                              "KELVIN",
+                              "XYZ\nZY"};
+    const char* apszSigns[] = {
+        "\xE2\x84\xAA"
+        "elvin",
+        "ABCDEFGHIJ\xE2\x84\xAALMNO",
+        "\xC5\xBF"
+        "ign",
+        "\xE2\x84\xAA"};
+    std::mt19937 rng(uSeed);
+    for (size_t k = 0; k < 60; ++k) {
+        // Some at the edges of rows of 16, of cache blocks and of runs.
+        size_t ib = k % 3 == 0   ? (rng() % (s.size() / 16 - 2)) * 16 + 8 + k % 5
+                    : k % 3 == 1 ? (65536 * (1 + k % 4) + SCAN_SPAN * (k % 2) - 7 + k % 11)
+                                 : rng() % (s.size() - 40);
+        ib = std::min(ib, s.size() - 40);
+        const bool fSign = ulCodePage == 1208 && k % 7 == 3;
+        const std::string strHit = fSign ? apszSigns[k % std::size(apszSigns)]
+                                         : InPage(apszHits[k % std::size(apszHits)], ulCodePage);
+        s.replace(ib, strHit.size(), strHit);
+    }
+    return s;
+}
+
+const std::vector<Target> kPageTargets = {
+    {"XYZZY", FALSE, TRUE},
+    {"xyzzy", FALSE, FALSE},
+    {"ZQXJ-END-MARKER", FALSE, FALSE},
+    {"abcdefghijklmno", FALSE, FALSE},
+    {"abcdefghijklmno", FALSE, TRUE},
+    {"kelvin", FALSE, FALSE},
+    {"sign", FALSE, FALSE},
+    {"gr\xC3\xBC\xC3\x9F"
+     "e",
+     FALSE, FALSE},                                                      // the page's own letters
+    {"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", FALSE, FALSE},  // Cyrillic
+    {"Z", FALSE, FALSE},
+    {"\\d{3}-\\d{4}", TRUE, TRUE},
+    {"-\\d{3}4", TRUE, TRUE},
+    {"\\d{4}", TRUE, TRUE},         // in the hex view also in the offsets
+    {"\\d\\d-\\d\\d", TRUE, TRUE},  // and in the pairs around "-"
+};
+const ULONG kPages[] = {437, 850, 1208, 37, 273, 1252, 915};
+
+Hits EveryRowByRow(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullStart,
+                   ULONGLONG ullEnd, const LineList* pOnly, ULONG ulCodePage);
+Hits EveryScan(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullStart, ULONGLONG ullEnd,
+               std::shared_ptr<const LineList> spOnly, ULONG cWorkers, ULONGLONG cbStretch,
+               bool* pfThreaded, ULONG ulCodePage);
+
+// Every code page in one view: each target's hits in turn, both ways, from
+// a few rows, and every hit at once on one thread and on several, against
+// row by row.
+void PagesInView(ViewMode lMode, const std::function<std::string(const std::string&)>& fnWrite) {
+    for (ULONG ulCodePage : kPages) {
+        SCOPED_TRACE(::testing::Message() << "code page " << ulCodePage);
+        const std::string path = fnWrite(PageFile(ulCodePage, 40 + ulCodePage));
+        ULONGLONG ull = 0;
+        SetViewMode(VIEW_TEXT);
+        ASSERT_EQ(OpenDocument(path.c_str(), 51, &ull), 0);
+        for (int i = 0; i < 20000; ++i) {
+            BOOL f = FALSE;
+            ULONG w;
+            ULONGLONG r;
+            if (QueryDocExtent(&r, &w, &f) == 0 && f)
+                break;
+            DosSleep(1);
+        }
+        SetViewMode(lMode);
+        SameHitsInTurn(kPageTargets, lMode, ulCodePage);
+        for (const Target& t : kPageTargets) {
+            SCOPED_TRACE(::testing::Message() << "every hit of " << t.pszText);
+            const Hits want = EveryRowByRow(t, lMode, FALSE, 0, ~0ull, nullptr, ulCodePage);
+            for (ULONG cWorkers : {1, 3}) {
+                bool fThreaded = false;
+                ASSERT_EQ(EveryScan(t, lMode, FALSE, 0, ~0ull, nullptr, cWorkers, 20000, &fThreaded,
+                                    ulCodePage),
+                          want)
+                    << cWorkers << " workers";
+            }
+        }
+        SetViewMode(VIEW_TEXT);
+    }
+}
+
+TEST_F(BulkTest, CodePagesSameAnswersAsRowByRowInTheTextView) {
+    PagesInView(VIEW_TEXT, [this](const std::string& s) { return Write(s); });
+}
+
+TEST_F(BulkTest, CodePagesSameAnswersAsRowByRowInTheNumberedView) {
+    PagesInView(VIEW_LINENUM, [this](const std::string& s) { return Write(s); });
+}
+
+TEST_F(BulkTest, CodePagesSameAnswersAsRowByRowInTheHexView) {
+    PagesInView(VIEW_HEX, [this](const std::string& s) { return Write(s); });
+}
+
 struct CollectSink : ScanSink {
     Hits hits;
     bool Hit(ULONGLONG ullRow, ULONGLONG ullColumn) override {
@@ -343,10 +499,10 @@ struct CollectSink : ScanSink {
 
 // What an every-hit scan should give, each row fetched and tested alone.
 Hits EveryRowByRow(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullStart,
-                   ULONGLONG ullEnd, const LineList* pOnly) {
+                   ULONGLONG ullEnd, const LineList* pOnly, ULONG ulCodePage = 1208) {
     ScanRun job;
-    MakeJob(job, t.pszText, t.fRegExp, t.fCase, 0, FALSE, 1208, lMode);
-    RowMatcher m(job.target, 1208, lMode);
+    MakeJob(job, t.pszText, t.fRegExp, t.fCase, 0, FALSE, ulCodePage, lMode);
+    RowMatcher m(job.target, ulCodePage, lMode);
     std::vector<char> buf;
     Hits hits;
     auto test = [&](ULONGLONG r) {
@@ -373,10 +529,11 @@ Hits EveryRowByRow(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullS
 // stretches of cbStretch; *pfThreaded: the threaded path ran.
 Hits EveryScan(const Target& t, ViewMode lMode, BOOL fInvert, ULONGLONG ullStart, ULONGLONG ullEnd,
                std::shared_ptr<const LineList> spOnly, ULONG cWorkers, ULONGLONG cbStretch,
-               bool* pfThreaded) {
+               bool* pfThreaded, ULONG ulCodePage = 1208) {
     SetScanThreads(cWorkers, cbStretch);
     ScanRun job;
-    MakeJob(job, t.pszText, t.fRegExp, t.fCase, static_cast<ULONG>(ullStart), FALSE, 1208, lMode);
+    MakeJob(job, t.pszText, t.fRegExp, t.fCase, static_cast<ULONG>(ullStart), FALSE, ulCodePage,
+            lMode);
     job.want = SCAN_EVERY;
     job.fInvert = fInvert;
     job.spOnlyRows = std::move(spOnly);
@@ -533,7 +690,7 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
     const Case cases[] = {
         {"XYZZY", FALSE, TRUE, FALSE, BulkPlan::LITERAL},
         {"xyzzy", FALSE, FALSE, TRUE, BulkPlan::LITERAL},
-        {"kelvin", FALSE, FALSE, FALSE, BulkPlan::NONE},  // K folds from a sign under 1208
+        {"kelvin", FALSE, FALSE, FALSE, BulkPlan::LITERAL},  // stops at the signs too
         {"caf\xC3\xA9", FALSE, TRUE, FALSE, BulkPlan::NONE},
         {"\\w+\\s+ERROR\\s+\\w+", TRUE, TRUE, TRUE, BulkPlan::LITERAL},
         {"\\d{3}-\\d{4}", TRUE, TRUE, FALSE, BulkPlan::CLASSES},
@@ -549,11 +706,19 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
         SCOPED_TRACE(c.pszText);
         EXPECT_EQ(PlanOf(c.pszText, c.fRegExp, c.fCase, c.fReverse), c.kind);
     }
-    // Pages that do not keep ASCII go row by row.
+    // Pages that do not keep ASCII look for the page's bytes; their hex
+    // view goes row by row, as do their patterns without a literal.
     ScanRun job;
     MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
     EXPECT_EQ(PlanBulk(job.target, 1208, VIEW_LINENUM, FALSE).kind, BulkPlan::LITERAL);
+    EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);
+    MakeJob(job, "\\d{3}-\\d{4}", TRUE, TRUE, 0, FALSE);
+    EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);  // "-"
+    MakeJob(job, "\\d+x?", TRUE, TRUE, 0, FALSE);
     EXPECT_EQ(PlanBulk(job.target, 37, VIEW_TEXT, FALSE).kind, BulkPlan::NONE);
+    MakeJob(job, "caf\xC3\xA9", FALSE, TRUE, 0, FALSE);
+    EXPECT_EQ(PlanBulk(job.target, 850, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);
+    MakeJob(job, "XYZZY", FALSE, TRUE, 0, FALSE);
     EXPECT_EQ(PlanBulk(job.target, 850, VIEW_TEXT, FALSE).kind, BulkPlan::LITERAL);
     EXPECT_EQ(PlanBulk(job.target, 37, VIEW_HEX, FALSE).kind, BulkPlan::NONE);
     // The hex view searches the file's bytes only for what can match in
@@ -571,7 +736,14 @@ TEST_F(BulkTest, TheRunPathIsTakenOnlyWhereItIsExact) {
         {"kelvin", FALSE, FALSE, FALSE, BulkPlan::NONE},
         {"XYZZYXYZZYXYZZYXY", FALSE, TRUE, FALSE, BulkPlan::NONE},  // wider than a row
         {"\\w+\\s+XYZZY\\s+\\w+", TRUE, TRUE, TRUE, BulkPlan::HEX_COLUMN},
-        {"\\d{3}-\\d{4}", TRUE, TRUE, FALSE, BulkPlan::NONE},
+        {"\\d{3}-\\d{4}", TRUE, TRUE, FALSE, BulkPlan::HEX_COLUMN},  // only the column
+        {"\\d{3}-\\d{4}", TRUE, TRUE, TRUE, BulkPlan::HEX_COLUMN},
+        {"\\d{4}", TRUE, TRUE, FALSE, BulkPlan::NONE},         // the offset's digits
+        {"\\d\\d-\\d\\d", TRUE, TRUE, FALSE, BulkPlan::NONE},  // the pairs around "-"
+        {"\\w:\\d", TRUE, TRUE, FALSE, BulkPlan::NONE},        // the offset's colon
+        {"\\d\\s\\d{3}", TRUE, TRUE, FALSE, BulkPlan::NONE},   // a short row's blanks
+        {"\\d\\.\\d{3}", TRUE, TRUE, FALSE, BulkPlan::NONE},   // a control byte's stand-in
+        {"\\w_\\w", TRUE, TRUE, FALSE, BulkPlan::HEX_COLUMN},
         {"(?i)xyz", TRUE, TRUE, FALSE, BulkPlan::NONE},
     };
     for (const Case& c : hex) {
@@ -725,6 +897,121 @@ TEST_F(BulkTest, LiteralFinderBothWaysAtEveryAlignment) {
         }
         EXPECT_EQ(FindLiteral(pb, t.size(), reinterpret_cast<const BYTE*>("abcdf"), 5, true, false),
                   nullptr);
+    }
+}
+
+TEST_F(BulkTest, OnlyTheKelvinSignAndTheLongSFoldToASCII) {
+    // The literal finder under UTF-8 looks for these two beside the ASCII
+    // letters: a character beyond ASCII folding to any other would be
+    // missed.
+    std::vector<std::pair<ULONG, ULONG>> vFolds;
+    for (ULONG ul = 0x80; ul < 0x110000; ++ul)
+        if (GpiFoldCase(ul) < 0x80)
+            vFolds.emplace_back(ul, GpiFoldCase(ul));
+    const std::vector<std::pair<ULONG, ULONG>> want = {{0x17F, 's'}, {0x212A, 'k'}};
+    EXPECT_EQ(vFolds, want);
+}
+
+TEST_F(BulkTest, NeedleFinderAsAPlainSearchInEveryPage) {
+    // Random runs of a few bytes (the needle's in both cases, a page's
+    // other letters, the signs' bytes) of every length around the rounds
+    // of vectors, searched both ways with each kind of vectors, against a
+    // plain search over the stand-ins; the needles' anchors take one byte, two a bit apart
+    // (letters in ASCII and EBCDIC) or any two (850's u with diaeresis).
+    struct Case {
+        const char* pszNeedle;
+        bool fNoCase;
+        ULONG ulCodePage;
+    };
+    const Case cases[] = {
+        {"XYZZY", false, 1208},
+        {"xyzzy", true, 1208},
+        {"kelvins", true, 1208},
+        {"ks", true, 1208},
+        {"k", true, 1208},
+        {"a-b", true, 850},
+        {"gr\xC3\xBC\xC3\x9F"
+         "e",
+         true, 850},
+        {"\xC3\xBC\xC3\xBC", true, 850},
+        {"xyzzy", true, 37},
+        {"XY-Z", false, 37},
+        {"\xC3\xBC", true, 1252},
+        {"\xD0\xBF\xD1\x80\xD0\xB8", true, 915},
+    };
+    std::mt19937 rng(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pszNeedle << " in " << c.ulCodePage);
+        LiteralNeedle n;
+        ASSERT_TRUE(PrepareNeedle(n, c.pszNeedle, c.fNoCase, c.ulCodePage));
+        // The bytes the runs are made of.
+        std::string strAlphabet = InPage(c.pszNeedle, c.ulCodePage) + "\xE2\x84\xAA\xC5\xBF.";
+        std::string strUpper = c.pszNeedle;
+        for (char& ch : strUpper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        strAlphabet += InPage(strUpper, c.ulCodePage);
+        if (c.ulCodePage != 1208)
+            strAlphabet += InPage("\xC3\x9C\xD0\x9F\xD0\xA0", c.ulCodePage);
+        const size_t cbN = n.strBytes.size();
+        const std::string strLower = InPage(c.pszNeedle, c.ulCodePage);
+        const std::string strUpperIn = InPage(strUpper, c.ulCodePage);
+        // The needle with each letter in either case, one byte spoilt when
+        // fMiss.
+        auto Variant = [&](bool fMiss) {
+            std::string str = strLower;
+            for (size_t k = 0; k < str.size() && k < strUpperIn.size(); ++k)
+                if (rng() % 2)
+                    str[k] = strUpperIn[k];
+            if (fMiss)
+                str[rng() % str.size()] = '.';
+            return str;
+        };
+        auto Plain = [&](const std::string& t, bool fReverse) -> LONG {
+            auto At = [&](size_t j) {
+                if (j + cbN <= t.size()) {
+                    size_t k = 0;
+                    while (k < cbN && n.abStandIn[static_cast<BYTE>(t[j + k])] ==
+                                          static_cast<BYTE>(n.strBytes[k]))
+                        ++k;
+                    if (k == cbN)
+                        return true;
+                }
+                return (n.fKelvin && t.compare(j, 3, "\xE2\x84\xAA") == 0) ||
+                       (n.fLongS && t.compare(j, 2, "\xC5\xBF") == 0);
+            };
+            // A run shorter than the needle holds no match, signs or not.
+            for (size_t i = 0; i < t.size() && t.size() >= cbN; ++i) {
+                const size_t j = fReverse ? t.size() - 1 - i : i;
+                if (At(j))
+                    return static_cast<LONG>(j);
+            }
+            return -1;
+        };
+        for (size_t cb = 0; cb < 700; cb += 1 + cb / 40) {
+            for (int iRun = 0; iRun < 4; ++iRun) {
+                std::string t(cb, '.');
+                // Mostly dots, so that hits are few and lie anywhere.
+                for (char& ch : t)
+                    if (rng() % 8 == 0)
+                        ch = strAlphabet[rng() % strAlphabet.size()];
+                for (int iPut = 0; iPut < 3; ++iPut) {
+                    const std::string strPut =
+                        iPut == 2 ? std::string(rng() % 2 ? "\xE2\x84\xAA" : "\xC5\xBF")
+                                  : Variant(iPut == 0);
+                    if (rng() % 2 && strPut.size() <= t.size())
+                        t.replace(rng() % (t.size() - strPut.size() + 1), strPut.size(), strPut);
+                }
+                const auto* pb = reinterpret_cast<const BYTE*>(t.data());
+                for (bool fReverse : {false, true}) {
+                    const LONG lWant = Plain(t, fReverse);
+                    for (FinderVectors fv : {FINDER_PLAIN, FINDER_SSE2, FINDER_AVX2}) {
+                        const BYTE* p = FindNeedleUsing(fv, pb, t.size(), n, fReverse);
+                        ASSERT_EQ(p ? static_cast<LONG>(p - pb) : -1, lWant)
+                            << cb << " bytes" << (fReverse ? " back" : "") << " vectors " << fv;
+                    }
+                }
+            }
+        }
     }
 }
 
