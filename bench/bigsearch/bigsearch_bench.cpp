@@ -148,7 +148,7 @@ void BM_FirstScanWhileLoading(benchmark::State& state) {
             return;
         }
         ScanRun job;
-        PrepareTarget(job.target, kTargets[0], FALSE, TRUE, nullptr);
+        PrepareTarget(job.target, kTargets[0].pszText, FALSE, TRUE, nullptr);
         job.ulCodePage = 1208;
         RunScan(job);
         fFound = job.fFound;
@@ -190,7 +190,7 @@ void BM_BigScanCold(benchmark::State& state) {
         }
         state.ResumeTiming();
         ScanRun job;
-        PrepareTarget(job.target, kTargets[0], FALSE, TRUE, nullptr);
+        PrepareTarget(job.target, kTargets[0].pszText, FALSE, TRUE, nullptr);
         job.ulCodePage = 1208;
         RunScan(job);
         benchmark::DoNotOptimize(job.ullRow);
