@@ -336,29 +336,5 @@ APIRET OpenPackedSource(PCSZ pszName, HSOURCE* phs) {
         return ERROR_INVALID_PARAMETER;
     }
     ps->cbPacked = static_cast<ULONGLONG>(st.st_size);
-    ps->fdSpool = OpenSpoolFile();
-    const int eSpool = errno;
-    ps->efdStop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (ps->fdSpool < 0 || ps->efdStop < 0) {
-        const APIRET rc = SourceErrorOf(ps->fdSpool < 0 ? eSpool : errno);
-        ::close(ps->fdIn);
-        if (ps->fdSpool >= 0)
-            ::close(ps->fdSpool);
-        if (ps->efdStop >= 0)
-            ::close(ps->efdStop);
-        return rc;
-    }
-    ps->cbLimit = SpoolLimit(ps->fdSpool);
-    std::snprintf(ps->szPath, sizeof ps->szPath, "/proc/self/fd/%d", ps->fdSpool);
-    try {
-        InputSource* p = ps.get();
-        ps->thread = std::thread([p] { UnpackToSpool(p); });
-    } catch (const std::system_error&) {
-        ::close(ps->fdIn);
-        ::close(ps->fdSpool);
-        ::close(ps->efdStop);
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    *phs = ps.release();
-    return NO_ERROR;
+    return StartSpooledSource(std::move(ps), UnpackToSpool, phs);
 }

@@ -317,33 +317,15 @@ APIRET OpenRotatedSource(PCSZ pszName, HSOURCE* phs) {
     }
     auto ps = std::make_unique<InputSource>();
     ps->fdIn = fd;
-    ps->fdSpool = OpenSpoolFile();
-    const int eSpool = errno;
-    ps->efdStop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (ps->fdSpool < 0 || ps->efdStop < 0) {
-        const APIRET rc = SourceErrorOf(ps->fdSpool < 0 ? eSpool : errno);
-        ::close(fd);
-        if (ps->fdSpool >= 0)
-            ::close(ps->fdSpool);
-        if (ps->efdStop >= 0)
-            ::close(ps->efdStop);
-        return rc;
-    }
-    ps->cbLimit = SpoolLimit(ps->fdSpool);
-    std::snprintf(ps->szPath, sizeof ps->szPath, "/proc/self/fd/%d", ps->fdSpool);
     try {
         ps->vParts.reserve(vstrParts.size());
-        InputSource* p = ps.get();
-        ps->thread =
-            std::thread([p, v = std::move(vstrParts)]() mutable { CopySet(p, std::move(v)); });
-    } catch (const std::exception&) {
-        ::close(ps->fdIn);
-        ::close(ps->fdSpool);
-        ::close(ps->efdStop);
+        auto spParts = std::make_shared<std::vector<std::string>>(std::move(vstrParts));
+        return StartSpooledSource(
+            std::move(ps), [spParts](InputSource* p) { CopySet(p, std::move(*spParts)); }, phs);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    *phs = ps.release();
-    return NO_ERROR;
 }
 
 ULONG QuerySourcePartCount(HSOURCE hs) {

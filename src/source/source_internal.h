@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +33,12 @@ struct InputSource {
     std::vector<SourcePart> vParts;
     std::thread thread;
 };
+
+// Gives the source (its fdIn set, if it reads one) its spool file, its stop
+// event and its limit, then runs fnCopy(ps) on a thread of the source's own;
+// 0 with *phs, or the platform's error code, fdIn closed then too.
+APIRET StartSpooledSource(std::unique_ptr<InputSource> ps, std::function<void(InputSource*)> fnCopy,
+                          HSOURCE* phs);
 
 // The platform's error code for errno e.
 APIRET SourceErrorOf(int e);

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -179,21 +180,14 @@ ULONGLONG SpoolLimit(int fdSpool) {
     return cbChosen ? cbChosen : DefaultSpoolLimit(fdSpool);
 }
 
-APIRET OpenPipeSource(int fdIn, HSOURCE* phs) {
-    if (!phs || fdIn < 0)
-        return ERROR_INVALID_PARAMETER;
-    *phs = nullptr;
-    auto ps = std::make_unique<InputSource>();
-    ps->fdIn = fdIn;
-    // A larger pipe lets a fast writer hand over more at each read (no pipe:
-    // nothing happens).
-    ::fcntl(fdIn, F_SETPIPE_SZ, static_cast<int>(kCopyBlock));
+APIRET StartSpooledSource(std::unique_ptr<InputSource> ps, std::function<void(InputSource*)> fnCopy,
+                          HSOURCE* phs) {
     ps->fdSpool = OpenSpoolFile();
     const int eSpool = errno;
     ps->efdStop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (ps->fdSpool < 0 || ps->efdStop < 0) {
         const APIRET rc = SourceErrorOf(ps->fdSpool < 0 ? eSpool : errno);
-        ::close(fdIn);
+        ::close(ps->fdIn);
         if (ps->fdSpool >= 0)
             ::close(ps->fdSpool);
         if (ps->efdStop >= 0)
@@ -204,8 +198,8 @@ APIRET OpenPipeSource(int fdIn, HSOURCE* phs) {
     std::snprintf(ps->szPath, sizeof ps->szPath, "/proc/self/fd/%d", ps->fdSpool);
     try {
         InputSource* p = ps.get();
-        ps->thread = std::thread([p] { CopyPipe(p); });
-    } catch (const std::system_error&) {
+        ps->thread = std::thread([p, fn = std::move(fnCopy)] { fn(p); });
+    } catch (const std::exception&) {
         ::close(ps->fdIn);
         ::close(ps->fdSpool);
         ::close(ps->efdStop);
@@ -213,6 +207,18 @@ APIRET OpenPipeSource(int fdIn, HSOURCE* phs) {
     }
     *phs = ps.release();
     return NO_ERROR;
+}
+
+APIRET OpenPipeSource(int fdIn, HSOURCE* phs) {
+    if (!phs || fdIn < 0)
+        return ERROR_INVALID_PARAMETER;
+    *phs = nullptr;
+    auto ps = std::make_unique<InputSource>();
+    ps->fdIn = fdIn;
+    // A larger pipe lets a fast writer hand over more at each read (no pipe:
+    // nothing happens).
+    ::fcntl(fdIn, F_SETPIPE_SZ, static_cast<int>(kCopyBlock));
+    return StartSpooledSource(std::move(ps), CopyPipe, phs);
 }
 
 APIRET OpenFifoSource(PCSZ pszName, HSOURCE* phs) {
