@@ -37,41 +37,32 @@
 
 namespace {
 
-// Delta bytes: 1 to 250 stand for themselves; 251 to 254 say that 2, 3, 4
-// or 8 bytes follow, least significant first. A line holds at least one
-// byte, so no delta is 0.
-constexpr BYTE DELTA_DIRECT_MAX = 250;
-constexpr BYTE DELTA_2 = 251;
-constexpr BYTE DELTA_3 = 252;
-constexpr BYTE DELTA_4 = 253;
-constexpr BYTE DELTA_8 = 254;
+constexpr BYTE DELTA_DIRECT_MAX = LINE_DELTA_DIRECT;
 
-PBYTE PutDelta(PBYTE pb, ULONGLONG d) {
-    if (d <= DELTA_DIRECT_MAX) {
-        *pb++ = static_cast<BYTE>(d);
+// One code at pb: *pc lines of *pd bytes each (1 but for a run); returns
+// where the next code starts.
+inline const BYTE* ReadCode(const BYTE* pb, PULONG pc, ULONGLONG* pd) {
+    BYTE b = *pb++;
+    *pc = 1;
+    if (b == LINE_RUN) {
+        *pc = *pb++;
+        b = *pb++;
+    }
+    if (b <= DELTA_DIRECT_MAX) {
+        *pd = b;
         return pb;
     }
-    ULONG cb;
-    if (d <= 0xFFFF) {
-        *pb++ = DELTA_2;
-        cb = 2;
-    } else if (d <= 0xFFFFFF) {
-        *pb++ = DELTA_3;
-        cb = 3;
-    } else if (d <= 0xFFFFFFFFull) {
-        *pb++ = DELTA_4;
-        cb = 4;
-    } else {
-        *pb++ = DELTA_8;
-        cb = 8;
-    }
-    for (ULONG i = 0; i < cb; ++i, d >>= 8)
-        *pb++ = static_cast<BYTE>(d);
-    return pb;
+    const ULONG cb = b == LINE_DELTA_2 ? 2 : b == LINE_DELTA_3 ? 3 : b == LINE_DELTA_4 ? 4 : 8;
+    ULONGLONG d = 0;
+    for (ULONG i = 0; i < cb; ++i)
+        d |= static_cast<ULONGLONG>(pb[i]) << (8 * i);
+    *pd = d;
+    return pb + cb;
 }
 
 // Adds the first c deltas at pb to ull. Where the first bytes hold no
-// longer delta (logs: every one), 16 of them are added in one step.
+// longer delta and no run (logs: every one), 16 of them are added in one
+// step; a run adds its lines in one step.
 ULONGLONG SumDeltas(const BYTE* pb, ULONG c, ULONGLONG ull) {
 #if defined(__SSE2__)
     const __m128i vMax = _mm_set1_epi8(static_cast<char>(DELTA_DIRECT_MAX));
@@ -88,18 +79,19 @@ ULONGLONG SumDeltas(const BYTE* pb, ULONG c, ULONGLONG ull) {
     ull += static_cast<ULONGLONG>(_mm_cvtsi128_si64(vSum)) +
            static_cast<ULONGLONG>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(vSum, vSum)));
 #endif
-    while (c--) {
-        const BYTE b = *pb++;
-        if (b <= DELTA_DIRECT_MAX) {
-            ull += b;
+    while (c > 0) {
+        if (*pb <= DELTA_DIRECT_MAX) {
+            ull += *pb++;
+            --c;
             continue;
         }
-        const ULONG cb = b == DELTA_2 ? 2 : b == DELTA_3 ? 3 : b == DELTA_4 ? 4 : 8;
-        ULONGLONG d = 0;
-        for (ULONG i = 0; i < cb; ++i)
-            d |= static_cast<ULONGLONG>(pb[i]) << (8 * i);
-        pb += cb;
-        ull += d;
+        ULONG cLines;
+        ULONGLONG d;
+        pb = ReadCode(pb, &cLines, &d);
+        if (cLines > c)
+            cLines = c;
+        ull += cLines * d;
+        c -= cLines;
     }
     return ull;
 }
@@ -189,13 +181,122 @@ BOOL AppendLineStart(LineIndex* pli, ULONGLONG ullStart) {
         g.ullBase = ullStart;
         g.pbDeltas = pli->pbNext;
     } else {
-        PBYTE pbAfter = PutDelta(pli->pbNext, ullStart - pli->ullLast);
+        PBYTE pbAfter = PutLineDelta(pli->pbNext, ullStart - pli->ullLast);
         pli->cbDeltas += static_cast<ULONGLONG>(pbAfter - pli->pbNext);
         pli->pbNext = pbAfter;
     }
     pli->ullLast = ullStart;
     pli->cWritten = ull + 1;
     return TRUE;
+}
+
+BOOL KeepStretchStarts(const ULONGLONG* pullStarts, ULONG cStarts, PVOID pv) {
+    auto* psl = static_cast<StretchLines*>(pv);
+    for (ULONG i = 0; i < cStarts; ++i)
+        psl->Add(static_cast<ULONG>(pullStarts[i] - psl->ullOrigin));
+    return TRUE;
+}
+
+BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStretch,
+                        PULONG pcchWidest) {
+    const BYTE* pb = psl->pbCodes;
+    const BYTE* const pbEnd = pb + psl->cbCodes;
+    if (pb == pbEnd)
+        return TRUE;
+    ULONG cchWidest = *pcchWidest;
+    ULONG cLines;
+    ULONGLONG d;
+    // The first start counts from the stretch's start.
+    pb = ReadCode(pb, &cLines, &d);
+    cchWidest = std::max(cchWidest, LineWidthEstimate(ibStretch + d - pli->ullLast));
+    BOOL fOk = AppendLineStart(pli, ibStretch + d);
+    --cLines;
+#if defined(__SSE2__)
+    const __m128i vMax = _mm_set1_epi8(static_cast<char>(DELTA_DIRECT_MAX));
+    __m128i vHigh = _mm_setzero_si128();             // the largest one-byte delta copied
+    __m128i vLow = _mm_set1_epi8(static_cast<char>(-1));  // and the smallest
+#endif
+    while (fOk) {
+        if (cLines > 0)
+            cchWidest = std::max(cchWidest, LineWidthEstimate(d));
+        // cLines lines of d bytes each, a run in each group they fall in.
+        while (cLines > 0) {
+            const ULONG k = static_cast<ULONG>(pli->cWritten & (LINE_GROUP - 1));
+            if (k == 0) {
+                // The base of a new group (in a new chunk perhaps).
+                if (!AppendLineStart(pli, pli->ullLast + d)) {
+                    fOk = FALSE;
+                    break;
+                }
+                --cLines;
+                continue;
+            }
+            const ULONG c = std::min<ULONG>(cLines, LINE_GROUP - k);
+            PBYTE pbTo = pli->pbNext;
+            if (c >= LINE_RUN_MIN) {
+                *pbTo++ = LINE_RUN;
+                *pbTo++ = static_cast<BYTE>(c);
+                pbTo = PutLineDelta(pbTo, d);
+            } else {
+                for (ULONG i = 0; i < c; ++i)
+                    pbTo = PutLineDelta(pbTo, d);
+            }
+            pli->cbDeltas += static_cast<ULONGLONG>(pbTo - pli->pbNext);
+            pli->pbNext = pbTo;
+            pli->ullLast += c * d;
+            pli->cWritten += c;
+            cLines -= c;
+        }
+        if (!fOk || pb == pbEnd)
+            break;
+#if defined(__SSE2__)
+        // One-byte deltas inside a group (a log's) are copied 16 at a time.
+        ULONG cRoom = LINE_GROUP - static_cast<ULONG>(pli->cWritten & (LINE_GROUP - 1));
+        if (cRoom < LINE_GROUP) {
+            __m128i vSum = _mm_setzero_si128();
+            const BYTE* const pbFrom = pb;
+            while (cRoom >= 16 && pbEnd - pb >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, vMax), v)) != 0xFFFF)
+                    break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pli->pbNext + (pb - pbFrom)), v);
+                vSum = _mm_add_epi64(vSum, _mm_sad_epu8(v, _mm_setzero_si128()));
+                vHigh = _mm_max_epu8(vHigh, v);
+                vLow = _mm_min_epu8(vLow, v);
+                pb += 16;
+                cRoom -= 16;
+            }
+            if (pb != pbFrom) {
+                const ULONG c = static_cast<ULONG>(pb - pbFrom);
+                pli->pbNext += c;
+                pli->cbDeltas += c;
+                pli->cWritten += c;
+                pli->ullLast +=
+                    static_cast<ULONGLONG>(_mm_cvtsi128_si64(vSum)) +
+                    static_cast<ULONGLONG>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(vSum, vSum)));
+                if (pb == pbEnd)
+                    break;
+            }
+        }
+#endif
+        pb = ReadCode(pb, &cLines, &d);
+    }
+#if defined(__SSE2__)
+    // The widest of the copied deltas: the largest less two, or 1 for a
+    // line of its terminator alone.
+    alignas(16) BYTE abHigh[16];
+    alignas(16) BYTE abLow[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(abHigh), vHigh);
+    _mm_store_si128(reinterpret_cast<__m128i*>(abLow), vLow);
+    for (ULONG i = 0; i < 16; ++i) {
+        if (abHigh[i] != 0)
+            cchWidest = std::max(cchWidest, LineWidthEstimate(abHigh[i]));
+        if (abLow[i] == 1)
+            cchWidest = std::max(cchWidest, LineWidthEstimate(1));
+    }
+#endif
+    *pcchWidest = cchWidest;
+    return fOk;
 }
 
 void PublishLines(LineIndex* pli) {
@@ -225,26 +326,26 @@ ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULO
             gHigh = gMid;
     }
     const LineGroup& g = Group(pli, gLow);
-    ULONGLONG ull = gLow << LINE_GROUP_SHIFT;
+    ULONGLONG ull = gLow << LINE_GROUP_SHIFT;  // the line starting at ullStart
     ULONGLONG ullStart = g.ullBase;
     const BYTE* pb = g.pbDeltas;
-    ULONGLONG ullBest = ull >= ullLow ? ull : ullLow;
-    for (++ull; ull < ullHigh && (ull & (LINE_GROUP - 1)) != 0; ++ull) {
-        const BYTE* pbNext = pb;
-        const ULONGLONG ullNext = SumDeltas(pb, 1, ullStart);
-        pbNext += *pb <= DELTA_DIRECT_MAX ? 1
-                  : *pb == DELTA_2        ? 3
-                  : *pb == DELTA_3        ? 4
-                  : *pb == DELTA_4        ? 5
-                                          : 9;
-        if (ullNext > ib)
+    // The lines after the base, code by code, while they start at or before
+    // ib: a run's lines at once.
+    const ULONGLONG ullEnd = std::min<ULONGLONG>(ullHigh, (ull | (LINE_GROUP - 1)) + 1);
+    while (ull + 1 < ullEnd) {
+        ULONG cLines;
+        ULONGLONG d;
+        pb = ReadCode(pb, &cLines, &d);
+        if (ullStart + d > ib)
             break;
-        ullStart = ullNext;
-        pb = pbNext;
-        if (ull >= ullLow)
-            ullBest = ull;
+        ULONGLONG cTake = std::min<ULONGLONG>(cLines, ullEnd - ull - 1);
+        cTake = std::min<ULONGLONG>(cTake, (ib - ullStart) / d);
+        ull += cTake;
+        ullStart += cTake * d;
+        if (cTake < cLines)
+            break;
     }
-    return ullBest;
+    return ull >= ullLow ? ull : ullLow;
 }
 
 ULONGLONG LineIndexBytes(const LineIndex* pli) {

@@ -141,6 +141,41 @@ void SetRowScanner(ULONG ulFormat, ULONG ulEncoding) {
         pfnScanStarts = ScanUtf16BeStarts;
 }
 
+namespace {
+
+// Scans a block into *psl (closed after): the bytes' scanner straight into
+// the codes, another through its sink.
+void ScanStretch(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending, StretchLines* psl) {
+    psl->Reset();
+    if (pfnScanStarts == ScanLineStarts)
+        ScanStretchLines(pb, cb, ibBlock, pfPending, psl);
+    else
+        pfnScanStarts(pb, cb, ibBlock, pfPending, KeepStretchStarts, psl);
+    psl->Close();
+}
+
+// Appends the starts of *psl, counted from ibFrom, through the sink.
+void AppendStretch(const StretchLines* psl, ULONGLONG ibFrom, IndexSink* ps) {
+    if (!AppendStretchLines(ps->pli, psl, ibFrom, &ps->cchWidest))
+        ps->fFull = true;
+    ps->cLines = ps->pli->cWritten;
+    ps->ullLast = ps->pli->ullLast;
+}
+
+// Room for the codes of one block of the resting reader (its thread, or the
+// open before it, is the only user), or null.
+PBYTE BlockCodes() {
+    static PBYTE pb = [] {
+        PVOID pv = nullptr;
+        return DosAllocMem(&pv, READ_BLOCK + 64, PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR
+                   ? static_cast<PBYTE>(pv)
+                   : nullptr;
+    }();
+    return pb;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
@@ -222,6 +257,16 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
         if (!doc.fIndexFull && cbGot > 0) {
             if (fRecords) {
                 FrameRecords(&doc.framer, pb, cbGot, ib);
+            } else if (PBYTE pbCodes = BlockCodes()) {
+                // The starts found count from the byte before the block: a
+                // UTF-16 unit the block's edge split starts there.
+                StretchLines sl;
+                sl.pbCodes = pbCodes;
+                sl.ullOrigin = ib > 0 ? ib - 1 : 0;
+                ULONG fPending = doc.fPendingStart;
+                ScanStretch(pb, cbGot, ib, &fPending, &sl);
+                doc.fPendingStart = fPending;
+                AppendStretch(&sl, sl.ullOrigin, &sink);
             } else {
                 ULONG fPending = doc.fPendingStart;
                 pfnScanStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
@@ -252,23 +297,18 @@ struct Piece {
     ULONGLONG ib = 0;
     ULONG cbWant = 0;
     bool fScan = true;
-    // What it found: starts relative to ib, found as if no block came
-    // before (the reader adds what the previous piece left open).
+    PBYTE pbRead = nullptr;  // READ_BLOCK bytes, read into
+    // What it found: the starts as the index's codes, counted from ib and
+    // found as if no block came before (the reader adds what the previous
+    // piece left open).
     ULONG cbGot = 0;
     APIRET rc = NO_ERROR;
     ULONG fPendingOut = PENDING_NONE;
     BYTE bFirst = 0;
     BYTE bSecond = 0;
-    std::vector<ULONG> vStarts;
+    StretchLines sl;
     bool fDone = false;
 };
-
-BOOL KeepPieceStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
-    auto* pp = static_cast<Piece*>(pv);
-    for (ULONG i = 0; i < c; ++i)
-        pp->vStarts.push_back(static_cast<ULONG>(pull[i]));
-    return TRUE;
-}
 
 // The workers live with the process and wait for pieces.
 class PiecePool {
@@ -290,7 +330,6 @@ public:
 
 private:
     void Work() {
-        std::unique_ptr<BYTE[]> pb(new (std::nothrow) BYTE[READ_BLOCK]);
         for (;;) {
             Piece* pp;
             {
@@ -300,15 +339,14 @@ private:
                 q_.pop_front();
             }
             pp->cbGot = 0;
-            pp->vStarts.clear();
+            pp->sl.Reset();
             pp->fPendingOut = PENDING_NONE;
-            pp->rc = pb ? DosReadAt(pp->hf, pp->ib, pb.get(), pp->cbWant, &pp->cbGot)
-                        : ERROR_NOT_ENOUGH_MEMORY;
+            pp->rc = DosReadAt(pp->hf, pp->ib, pp->pbRead, pp->cbWant, &pp->cbGot);
             if (pp->cbGot > 0) {
-                pp->bFirst = pb[0];
-                pp->bSecond = pp->cbGot > 1 ? pb[1] : 0;
+                pp->bFirst = pp->pbRead[0];
+                pp->bSecond = pp->cbGot > 1 ? pp->pbRead[1] : 0;
                 if (pp->fScan)
-                    pfnScanStarts(pb.get(), pp->cbGot, 0, &pp->fPendingOut, KeepPieceStarts, pp);
+                    ScanStretch(pp->pbRead, pp->cbGot, 0, &pp->fPendingOut, &pp->sl);
             }
             std::lock_guard<std::mutex> lock(mtx_);
             pp->fDone = true;
@@ -331,26 +369,48 @@ PiecePool& Pool() {
 void MergePiece(Piece* pp, ULONG* pfPending, IndexSink* ps) {
     if (!pp->fScan || pp->cbGot == 0)
         return;
-    ULONGLONG aull[512];
-    ULONG c = 0;
     // A terminator at the previous piece's end starts a line here, unless
     // it was a CR whose LF opens this piece: the LF's own start stands.
     const bool fLfFirst = doc.ulEncoding == DOCENC_UTF16LE   ? pp->bFirst == 10 && pp->bSecond == 0
                           : doc.ulEncoding == DOCENC_UTF16BE ? pp->bFirst == 0 && pp->bSecond == 10
                                                              : pp->bFirst == 10;
-    if (*pfPending != PENDING_NONE && !(*pfPending == PENDING_CR && fLfFirst))
-        aull[c++] = pp->ib;
-    for (ULONG ul : pp->vStarts) {
-        aull[c++] = pp->ib + ul;
-        if (c == 512) {
-            if (!AppendStarts(aull, c, ps))
-                return;
-            c = 0;
-        }
+    if (*pfPending != PENDING_NONE && !(*pfPending == PENDING_CR && fLfFirst)) {
+        const ULONGLONG ull = pp->ib;
+        if (!AppendStarts(&ull, 1, ps))
+            return;
     }
-    if (c)
-        AppendStarts(aull, c, ps);
+    AppendStretch(&pp->sl, pp->ib, ps);
     *pfPending = pp->fPendingOut;
+}
+
+// The pieces of the hurried reader with their buffers, while it reads
+// (the reader thread's own); the buffers are released when it rests or
+// the file is complete, so that they do not stay in memory with the
+// document.
+Piece aPiece[PIECES_AHEAD];
+
+bool PieceBuffers() {
+    for (Piece& p : aPiece) {
+        PVOID pvRead = p.pbRead;
+        PVOID pvCodes = p.sl.pbCodes;
+        if (!pvRead && DosAllocMem(&pvRead, READ_BLOCK, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+            return false;
+        p.pbRead = static_cast<PBYTE>(pvRead);
+        if (!pvCodes &&
+            DosAllocMem(&pvCodes, READ_BLOCK + 64, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+            return false;
+        p.sl.pbCodes = static_cast<PBYTE>(pvCodes);
+    }
+    return true;
+}
+
+void FreePieceBuffers() {
+    for (Piece& p : aPiece) {
+        DosFreeMem(p.pbRead);
+        DosFreeMem(p.sl.pbCodes);
+        p.pbRead = nullptr;
+        p.sl.pbCodes = nullptr;
+    }
 }
 
 // Up to RUN_PIECES pieces, read and indexed in parallel, each published as
@@ -365,11 +425,17 @@ void ReadRun(bool* pfLoading) {
     const ULONG cPieces =
         static_cast<ULONG>(std::min<ULONGLONG>(RUN_PIECES, (cbLeft + READ_BLOCK - 1) / READ_BLOCK));
     if (cPieces == 0) {
+        FreePieceBuffers();
         IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
         *pfLoading = PublishRead(sink, ibRun, true, true);
         return;
     }
-    static Piece aPiece[PIECES_AHEAD];  // the reader thread's own
+    if (!PieceBuffers()) {
+        // No memory for the pieces: block by block on this thread.
+        FreePieceBuffers();
+        ReadBlock(READ_BLOCK, true, pfLoading);
+        return;
+    }
     PiecePool& pool = Pool();
     ULONG cSubmitted = 0;
     auto SubmitNext = [&] {
@@ -397,8 +463,11 @@ void ReadRun(bool* pfLoading) {
         if (fShort || ibRead >= doc.cbFile) {
             // The last piece of the file, or where it ended early: the
             // pieces still reading finish before the handle is closed.
+            // Their buffers go before the file is closed: once it is, the
+            // next document's reader may start.
             for (ULONG j = k + 1; j < cSubmitted; ++j)
                 pool.Wait(&aPiece[j % PIECES_AHEAD]);
+            FreePieceBuffers();
             *pfLoading = PublishRead(sink, ibRead, fShort, true);
             return;
         }
@@ -409,11 +478,15 @@ void ReadRun(bool* pfLoading) {
             // is dropped once no worker reads the file any more.
             for (ULONG j = k + 1; j < cSubmitted; ++j)
                 pool.Wait(&aPiece[j % PIECES_AHEAD]);
+            FreePieceBuffers();
             break;
         }
         if (cSubmitted < cPieces)
             SubmitNext();
     }
+    // A reader that rests from here on does not keep the pieces' memory.
+    if (!doc.cHurry.load() && doc.ulReadPace.load() != 0)
+        FreePieceBuffers();
     *pfLoading = true;
 }
 
