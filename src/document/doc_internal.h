@@ -35,6 +35,10 @@ struct LineIndex {
     ULONGLONG ullLast = 0;   // start of the last line written
     PBYTE pbNext = nullptr;  // where the next delta goes
     ULONGLONG cbDeltas = 0;  // delta bytes written
+    // The run code that whole groups of lines of ullSharedDelta bytes each
+    // share (their records point to it), or null.
+    const BYTE* pbShared = nullptr;
+    ULONGLONG ullSharedDelta = 0;
     // Rows of this many bytes each (fixed-length records): row r starts at
     // r times it, and the index holds no entries; 0 for an index of entries.
     ULONG cbFixed = 0;
@@ -147,6 +151,10 @@ BOOL ScanUtf16BeStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPen
 // Reader thread (reader.cpp): what the loader uses of it
 // ---------------------------------------------------------------------------
 
+// The threads that read and scan pieces of READ_BLOCK for the hurried
+// reader, beside it.
+#define PIECE_WORKERS 4
+
 // The reader's own buffer of READ_BLOCK bytes, or null when it cannot be
 // allocated (the reader thread, or the open before it exists, is its only
 // user).
@@ -238,7 +246,7 @@ inline PBYTE PutLineDelta(PBYTE pb, ULONGLONG d) {
 // index in one step (AppendStretchLines) by the one writer, while the scan
 // itself runs on any thread.
 struct StretchLines {
-    PBYTE pbCodes = nullptr;  // room for the stretch's bytes and 16 more (the owner's)
+    PBYTE pbCodes = nullptr;  // room for the stretch's bytes and 64 more (the owner's)
     ULONGLONG ullOrigin = 0;  // the offset the scan's starts count from (its owner sets it)
     ULONG cbCodes = 0;
     ULONG ibLast = 0;  // the last start taken, from the stretch's start
@@ -259,20 +267,13 @@ struct StretchLines {
             ++cRun;
             return;
         }
-        Close();
+        // A line unlike the one before it (most of a log's): one byte.
+        if (cRun == 1 && ulRun <= LINE_DELTA_DIRECT)
+            pbCodes[cbCodes++] = static_cast<BYTE>(ulRun);
+        else
+            Close();
         ulRun = d;
         cRun = 1;
-    }
-    // c starts, each d after the one before.
-    void AddEqual(ULONG c, ULONG d) {
-        ibLast += c * d;
-        if (d == ulRun) {
-            cRun += c;
-            return;
-        }
-        Close();
-        ulRun = d;
-        cRun = c;
     }
     // Writes the open run's codes (the end of the scan: nothing is open after).
     void Close() {

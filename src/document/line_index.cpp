@@ -98,7 +98,8 @@ ULONGLONG SumDeltas(const BYTE* pb, ULONG c, ULONGLONG ull) {
 
 // A chunk: its group records, then room for the deltas of all its lines.
 constexpr ULONG CB_CHUNK_GROUPS = (LINE_CHUNK / LINE_GROUP) * sizeof(LineGroup);
-constexpr ULONG CB_CHUNK = CB_CHUNK_GROUPS + LINE_CHUNK * LINE_DELTA_MAX;
+// 16 bytes more: the copy of one-byte deltas stores 16 at a time.
+constexpr ULONG CB_CHUNK = CB_CHUNK_GROUPS + LINE_CHUNK * LINE_DELTA_MAX + 16;
 
 LineGroup* Groups(PBYTE pbChunk) {
     return reinterpret_cast<LineGroup*>(pbChunk);
@@ -144,6 +145,8 @@ void FreeLineIndex(LineIndex* pli) {
     pli->ullLast = 0;
     pli->pbNext = nullptr;
     pli->cbDeltas = 0;
+    pli->pbShared = nullptr;
+    pli->ullSharedDelta = 0;
     pli->cbFixed = 0;
 }
 
@@ -156,6 +159,8 @@ void MoveLineIndex(LineIndex* pliTo, LineIndex* pliFrom) {
     pliTo->ullLast = pliFrom->ullLast;
     pliTo->pbNext = pliFrom->pbNext;
     pliTo->cbDeltas = pliFrom->cbDeltas;
+    pliTo->pbShared = pliFrom->pbShared;
+    pliTo->ullSharedDelta = pliFrom->ullSharedDelta;
     pliTo->cbFixed = pliFrom->cbFixed;
     pliFrom->ppbChunks = nullptr;
     pliFrom->cChunks = 0;
@@ -213,8 +218,10 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
     --cLines;
 #if defined(__SSE2__)
     const __m128i vMax = _mm_set1_epi8(static_cast<char>(DELTA_DIRECT_MAX));
-    __m128i vHigh = _mm_setzero_si128();             // the largest one-byte delta copied
-    __m128i vLow = _mm_set1_epi8(static_cast<char>(-1));  // and the smallest
+    const __m128i vLane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i vAll = _mm_set1_epi8(static_cast<char>(-1));
+    __m128i vHigh = _mm_setzero_si128();  // the largest one-byte delta copied
+    __m128i vLow = vAll;                  // and the smallest
 #endif
     while (fOk) {
         if (cLines > 0)
@@ -222,6 +229,31 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
         // cLines lines of d bytes each, a run in each group they fall in.
         while (cLines > 0) {
             const ULONG k = static_cast<ULONG>(pli->cWritten & (LINE_GROUP - 1));
+            if (k == 0 && cLines >= LINE_GROUP && (pli->cWritten & (LINE_CHUNK - 1)) != 0) {
+                // Whole groups of the run in this chunk: a record each, all
+                // pointing to one run code of their deltas.
+                if (!pli->pbShared || pli->ullSharedDelta != d) {
+                    PBYTE pbTo = pli->pbNext;
+                    *pbTo++ = LINE_RUN;
+                    *pbTo++ = static_cast<BYTE>(LINE_GROUP - 1);
+                    pbTo = PutLineDelta(pbTo, d);
+                    pli->pbShared = pli->pbNext;
+                    pli->ullSharedDelta = d;
+                    pli->cbDeltas += static_cast<ULONGLONG>(pbTo - pli->pbNext);
+                    pli->pbNext = pbTo;
+                }
+                LineGroup* pg = &Groups(pli->ppbChunks[pli->cWritten >> LINE_CHUNK_SHIFT])
+                    [(pli->cWritten & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT];
+                do {
+                    pg->ullBase = pli->ullLast + d;
+                    pg->pbDeltas = pli->pbShared;
+                    ++pg;
+                    pli->ullLast += LINE_GROUP * d;
+                    pli->cWritten += LINE_GROUP;
+                    cLines -= LINE_GROUP;
+                } while (cLines >= LINE_GROUP && (pli->cWritten & (LINE_CHUNK - 1)) != 0);
+                continue;
+            }
             if (k == 0) {
                 // The base of a new group (in a new chunk perhaps).
                 if (!AppendLineStart(pli, pli->ullLast + d)) {
@@ -250,34 +282,35 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
         if (!fOk || pb == pbEnd)
             break;
 #if defined(__SSE2__)
-        // One-byte deltas inside a group (a log's) are copied 16 at a time.
-        ULONG cRoom = LINE_GROUP - static_cast<ULONG>(pli->cWritten & (LINE_GROUP - 1));
-        if (cRoom < LINE_GROUP) {
-            __m128i vSum = _mm_setzero_si128();
-            const BYTE* const pbFrom = pb;
-            while (cRoom >= 16 && pbEnd - pb >= 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, vMax), v)) != 0xFFFF)
-                    break;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(pli->pbNext + (pb - pbFrom)), v);
-                vSum = _mm_add_epi64(vSum, _mm_sad_epu8(v, _mm_setzero_si128()));
-                vHigh = _mm_max_epu8(vHigh, v);
-                vLow = _mm_min_epu8(vLow, v);
-                pb += 16;
-                cRoom -= 16;
-            }
-            if (pb != pbFrom) {
-                const ULONG c = static_cast<ULONG>(pb - pbFrom);
-                pli->pbNext += c;
-                pli->cbDeltas += c;
-                pli->cWritten += c;
-                pli->ullLast +=
-                    static_cast<ULONGLONG>(_mm_cvtsi128_si64(vSum)) +
-                    static_cast<ULONGLONG>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(vSum, vSum)));
-                if (pb == pbEnd)
-                    break;
-            }
+        // One-byte deltas inside a group (a log's) are copied 16 at a time,
+        // up to the first longer code or run (the codes' room holds 64
+        // bytes more than they fill, so 16 can always be loaded).
+        for (ULONG cRoom = LINE_GROUP - static_cast<ULONG>(pli->cWritten & (LINE_GROUP - 1));
+             cRoom < LINE_GROUP && pb < pbEnd;) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+            const ULONG fPlain = static_cast<ULONG>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, vMax), v)));
+            ULONG c = fPlain == 0xFFFF ? 16 : static_cast<ULONG>(__builtin_ctz(~fPlain));
+            c = std::min<ULONG>(c, std::min<ULONG>(cRoom, static_cast<ULONG>(pbEnd - pb)));
+            if (c == 0)
+                break;
+            // The lanes below c: their bytes are the deltas taken.
+            const __m128i vTaken = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(c)), vLane);
+            const __m128i vDeltas = _mm_and_si128(v, vTaken);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pli->pbNext), v);
+            const __m128i vSum = _mm_sad_epu8(vDeltas, _mm_setzero_si128());
+            vHigh = _mm_max_epu8(vHigh, vDeltas);
+            vLow = _mm_min_epu8(vLow, _mm_or_si128(v, _mm_andnot_si128(vTaken, vAll)));
+            pli->ullLast += static_cast<ULONGLONG>(_mm_cvtsi128_si64(vSum)) +
+                            static_cast<ULONGLONG>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(vSum, vSum)));
+            pli->pbNext += c;
+            pli->cbDeltas += c;
+            pli->cWritten += c;
+            pb += c;
+            cRoom -= c;
         }
+        if (pb == pbEnd)
+            break;
 #endif
         pb = ReadCode(pb, &cLines, &d);
     }

@@ -74,8 +74,9 @@ struct Batch {
     // The starts after the line ends of m (a bit a byte) in the 64 bytes
     // that start at ibNext - 1.
     bool AddAfter(ULONGLONG ibNext, unsigned long long m) {
-        // Room for 64 more without a hand-over in between.
-        if (c > SCAN_BATCH - 64 && !Flush())
+        // Room for 64 more without a hand-over in between, and the batch
+        // not full after them: Add takes one more without looking.
+        if (c >= SCAN_BATCH - 64 && !Flush())
             return false;
         for (; m; m &= m - 1)
             aull[c++] = ibNext + static_cast<ULONG>(__builtin_ctzll(m));
@@ -88,26 +89,91 @@ struct Batch {
     }
 };
 
-// The scan's output as the index's codes of a stretch.
+// The scan's output as the index's codes of a stretch: a byte a line for
+// the most part, with no look for equal lines, but for the steps whose line
+// ends come at every byte or every other one (empty lines, LF or CR LF),
+// which go as runs, one run for as many steps in a row as its count holds.
+// The state of *psl is kept here while the scan runs, so that it stays in
+// registers (the codes' bytes could alias it).
 struct Codes {
     StretchLines* psl;
+    PBYTE pb;
+    PBYTE pbRun = nullptr;  // the last run code, which may grow while it is the last code
+    ULONGLONG ullOrigin;
+    ULONG ibLast;
+
+    explicit Codes(StretchLines* p) : psl(p) {
+        p->Close();
+        pb = p->pbCodes + p->cbCodes;
+        ullOrigin = p->ullOrigin;
+        ibLast = p->ibLast;
+    }
+    void Take(ULONG ib) {
+        const ULONG d = ib - ibLast;
+        ibLast = ib;
+        if (d <= LINE_DELTA_DIRECT) [[likely]]
+            *pb++ = static_cast<BYTE>(d);
+        else
+            pb = PutLineDelta(pb, d);
+    }
+    // c starts (c > 1) from ibFirst on, each d (at most LINE_DELTA_DIRECT)
+    // after the one before.
+    void TakeRun(ULONG ibFirst, ULONG c, ULONG d) {
+        const ULONG ibEnd = ibFirst + (c - 1) * d;
+        if (!(pbRun && pbRun + 3 == pb && pbRun[2] == d && ibFirst - ibLast == d)) {
+            Take(ibFirst);
+            if (--c < LINE_RUN_MIN) {
+                for (; c > 0; --c)
+                    *pb++ = static_cast<BYTE>(d);
+                ibLast = ibEnd;
+                return;
+            }
+            pbRun = pb;
+            pb[0] = LINE_RUN;
+            pb[1] = 0;
+            pb[2] = static_cast<BYTE>(d);
+            pb += 3;
+        }
+        ibLast = ibEnd;
+        const ULONG cRoom = LINE_RUN_MAX - pbRun[1];
+        if (c <= cRoom) {
+            pbRun[1] = static_cast<BYTE>(pbRun[1] + c);
+            return;
+        }
+        pbRun[1] = LINE_RUN_MAX;
+        c -= cRoom;
+        if (c < LINE_RUN_MIN) {
+            for (; c > 0; --c)
+                *pb++ = static_cast<BYTE>(d);
+            return;
+        }
+        pbRun = pb;
+        pb[0] = LINE_RUN;
+        pb[1] = static_cast<BYTE>(c);
+        pb[2] = static_cast<BYTE>(d);
+        pb += 3;
+    }
     bool Add(ULONGLONG ull) {
-        psl->Add(static_cast<ULONG>(ull - psl->ullOrigin));
+        Take(static_cast<ULONG>(ull - ullOrigin));
         return true;
     }
     bool AddAfter(ULONGLONG ibNext, unsigned long long m) {
-        const ULONG ib = static_cast<ULONG>(ibNext - psl->ullOrigin);
+        const ULONG ib = static_cast<ULONG>(ibNext - ullOrigin);
         if (m == ~0ull) {
-            // 64 line ends in a row: a run of lines of one byte.
-            psl->Add(ib);
-            psl->AddEqual(63, 1);
+            TakeRun(ib, 64, 1);  // a line end at every byte
+            return true;
+        }
+        if (m == 0xAAAAAAAAAAAAAAAAull || m == 0x5555555555555555ull) {
+            TakeRun(ib + static_cast<ULONG>(m & 1 ? 0 : 1), 32, 2);  // at every other byte
             return true;
         }
         for (; m; m &= m - 1)
-            psl->Add(ib + static_cast<ULONG>(__builtin_ctzll(m)));
+            Take(ib + static_cast<ULONG>(__builtin_ctzll(m)));
         return true;
     }
     bool Flush() {
+        psl->cbCodes = static_cast<ULONG>(pb - psl->pbCodes);
+        psl->ibLast = ibLast;
         return true;
     }
 };
@@ -149,6 +215,7 @@ __attribute__((always_inline)) inline BOOL Scan(const BYTE* pb, ULONG cb, ULONGL
     // log of this system), or CRs each followed by its LF (CR LF files),
     // start a line after each LF.
     while (cb - i > 64) {
+        __builtin_prefetch(pb + i + 1024);
         const Ends e = Step(pb + i);
         const bool fPaired = e.mCR == 0 || (((e.mCR << 1) & ~e.mLF) == 0 &&
                                             ((e.mCR >> 63) == 0 || pb[i + 64] == LF));

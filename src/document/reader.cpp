@@ -287,7 +287,6 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
 // Hurried reading: pieces of READ_BLOCK read and scanned by a few worker
 // threads at once, their starts appended to the index in the file's order
 // by the reader, which alone writes the index as before.
-constexpr ULONG PIECE_WORKERS = 4;
 constexpr ULONG PIECES_AHEAD = 2 * PIECE_WORKERS;  // pieces in flight
 constexpr ULONG RUN_PIECES = 64;                   // pieces a run reads before the reader looks up
 

@@ -72,6 +72,9 @@ std::vector<RunFile> RunFiles() {
                                            Times(std::string(70000, 'z') + "\r\n", 4) +
                                            Times("\n", 5)});
     v.push_back({"runs of one, two and three lines", "\n\na\n\n\nbb\nbb\ncc\n\n"});
+    // Eight steps of 64 empty lines fill the scanner's batch for its sink
+    // exactly; a lone CR then takes the slow path.
+    v.push_back({"a batch filled by empty lines", Times("\n", 512) + "x\r" + std::string(200, 'y')});
     // Runs of random lengths and line lengths, with every terminator.
     std::string s;
     const char* const apszEnd[] = {"\n", "\r\n", "\r"};
@@ -111,9 +114,11 @@ void ExpectSameIndex(const LineIndex* pli, ULONGLONG cLines, const Reference& re
 }
 
 // The index of s as the reader builds it from blocks ending at each of
-// ends: each block scanned into codes, then appended.
+// ends: each block scanned into codes, then appended; fSink: the starts
+// taken through the scanners' sink (another format's scanner), which finds
+// runs of lines of any one length.
 void BuildIndex(LineIndex* pli, const std::string& s, const std::vector<std::size_t>& ends,
-                PULONG pcchWidest) {
+                PULONG pcchWidest, bool fSink = false) {
     ASSERT_TRUE(AllocLineIndex(pli, s.size()));
     std::vector<BYTE> vbCodes(READ_BLOCK + 64);
     StretchLines sl;
@@ -123,8 +128,12 @@ void BuildIndex(LineIndex* pli, const std::string& s, const std::vector<std::siz
     for (std::size_t ibEnd : ends) {
         sl.ullOrigin = ib > 0 ? ib - 1 : 0;
         sl.Reset();
-        ScanStretchLines(reinterpret_cast<const BYTE*>(s.data()) + ib,
-                         static_cast<ULONG>(ibEnd - ib), ib, &fPending, &sl);
+        const BYTE* pb = reinterpret_cast<const BYTE*>(s.data()) + ib;
+        const ULONG cb = static_cast<ULONG>(ibEnd - ib);
+        if (fSink)
+            ScanLineStarts(pb, cb, ib, &fPending, KeepStretchStarts, &sl);
+        else
+            ScanStretchLines(pb, cb, ib, &fPending, &sl);
         sl.Close();
         ASSERT_LE(sl.cbCodes, ibEnd - ib + 16);
         ASSERT_TRUE(AppendStretchLines(pli, &sl, sl.ullOrigin, pcchWidest));
@@ -155,13 +164,16 @@ TEST(LineRuns, TheIndexAnswersAsAListOfStarts) {
             cuts[2].push_back(ib);
         }
         for (const auto& ends : cuts) {
-            SCOPED_TRACE(::testing::Message() << f.pszName << ", " << ends.size() << " blocks");
-            LineIndex li;
-            ULONG cchWidest = 0;
-            BuildIndex(&li, f.bytes, ends, &cchWidest);
-            ExpectSameIndex(&li, li.cWritten, ref, f.bytes.size());
-            EXPECT_EQ(cchWidest, ref.cchWidest);
-            FreeLineIndex(&li);
+            for (bool fSink : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << f.pszName << ", " << ends.size()
+                                                  << " blocks" << (fSink ? ", through the sink" : ""));
+                LineIndex li;
+                ULONG cchWidest = 0;
+                BuildIndex(&li, f.bytes, ends, &cchWidest, fSink);
+                ExpectSameIndex(&li, li.cWritten, ref, f.bytes.size());
+                EXPECT_EQ(cchWidest, ref.cchWidest);
+                FreeLineIndex(&li);
+            }
         }
     }
 }
@@ -215,6 +227,7 @@ TEST_F(DocTest, RunsOfEmptyLinesAcrossTheReadersPieces) {
     strCrlf += Times("\r\n", 3 * READ_BLOCK / 2);
     files.push_back({"CR LF split at each edge", strCrlf});
     files.push_back({"a run ending at an edge", Times("\n", READ_BLOCK) + "text\nmore"});
+    files.push_back({"a batch filled by empty lines", Times("\n", 512) + "x\r" + std::string(200, 'y')});
     for (const RunFile& f : files) {
         for (ULONG ulPace : {0ul, 1ul}) {
             SCOPED_TRACE(::testing::Message() << f.pszName << ", pace " << ulPace);
@@ -223,9 +236,15 @@ TEST_F(DocTest, RunsOfEmptyLinesAcrossTheReadersPieces) {
             const Reference ref = ReferenceOf(f.bytes);
             ExpectSameIndex(&doc.index, doc.cLines, ref, f.bytes.size());
             EXPECT_EQ(doc.cchWidest, ref.cchWidest);
-            EXPECT_EQ(Row(0), f.bytes[0] == 'x' ? "x" : "");
-            EXPECT_EQ(Row(static_cast<ULONG>(doc.cLines - 1)),
-                      f.bytes.back() == 'e' ? "more" : "");
+            // The first and the last row, without their terminators.
+            for (ULONGLONG ull : {ULONGLONG{0}, doc.cLines - 1}) {
+                const std::size_t ib = ref.starts[ull];
+                const std::size_t ibEnd = ull + 1 < ref.starts.size() ? ref.starts[ull + 1] : f.bytes.size();
+                std::string str = f.bytes.substr(ib, ibEnd - ib);
+                while (!str.empty() && (str.back() == '\n' || str.back() == '\r'))
+                    str.pop_back();
+                EXPECT_EQ(Row(static_cast<ULONG>(ull)), str) << "row " << ull;
+            }
             StopReader();
             FreeDocument();
         }
