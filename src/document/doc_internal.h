@@ -19,11 +19,6 @@
 // (line_index.cpp tells how). Chunks are never moved once allocated:
 // readers on other threads use every entry below a count they read without
 // copying or locking the storage.
-struct LineGroup {
-    ULONGLONG ullBase;     // where the group's first line starts
-    const BYTE* pbDeltas;  // the deltas of its other lines
-};
-
 struct LineIndex {
     PBYTE* ppbChunks = nullptr;  // cChunks chunk pointers, sized at the open
     ULONGLONG cChunks = 0;

@@ -1,30 +1,40 @@
 // The line index: where each line of the file starts, for lines of any
-// length in files of any size, at little more than a byte a line.
+// length in files of any size, at little more than a byte a line, and a
+// small fraction of one for runs of empty lines.
 //
-// Lines go in groups of LINE_GROUP (128). A group's record holds the 64-bit
-// start of its first line and a pointer to the deltas of the other 127: the
-// distance of each line's start from the line before. A delta of 1 to 250
-// is one byte; a larger one is a byte of 251, 252, 253 or 254 followed by
-// 2, 3, 4 or 8 bytes of it, least significant first, so 3, 4, 5 or 9 bytes
-// in all (LINE_DELTA_MAX). No delta is 0: every line holds a byte at least.
-// The lines of a log cost a byte each and a sixteen-byte record per group.
+// Lines go in groups of LINE_GROUP (128). A group has the 64-bit start of
+// its first line (its base) and the codes of the deltas of the other 127:
+// the distance of each line's start from the line before. A delta of 1 to
+// 250 is one byte; a larger one is a byte of 251, 252, 253 or 254 followed
+// by 2, 3, 4 or 8 bytes of it, least significant first, so 3, 4, 5 or 9
+// bytes in all (LINE_DELTA_MAX). No delta is 0: every line holds a byte at
+// least. A run of lines of one length (empty lines) is one code of 255, its
+// count and its delta (LINE_RUN, doc_internal.h), never across a group's
+// end; whole groups of one run point to one shared code. The lines of a
+// log cost a byte each and twelve bytes per group; a run of empty lines
+// twelve bytes per group.
 //
-// The index grows in chunks of LINE_CHUNK (65536) lines: the chunk's 512
-// group records, then room for the longest deltas of all its lines. A chunk
-// is allocated when its first line is appended and never moved, so that
-// the reader appends while other threads use every entry below the count
-// published to them (PublishLines, release and acquire), without a copy or
-// a lock. The table of chunk pointers is sized at the open for the most
-// lines the file can hold (no more than its bytes), and those it may gain
-// while it is followed. Memory is mapped when first touched: the room of a
-// chunk its deltas do not fill, and the table's entries past the lines
-// there are, cost nothing.
+// The index grows in chunks of LINE_CHUNK (65536) lines: the bases of the
+// chunk's 512 groups, where the codes of each lie, then room for the
+// longest deltas of all its lines. A chunk is allocated when its first line
+// is appended and never moved, so that the reader appends while other
+// threads use every entry below the count published to them (PublishLines,
+// release and acquire), without a copy or a lock. The table of chunk
+// pointers is sized at the open for the most lines the file can hold (no
+// more than its bytes), and those it may gain while it is followed. Memory
+// is mapped when first touched: the room of a chunk its deltas do not
+// fill, and the table's entries past the lines there are, cost nothing.
+//
+// The reader appends the lines of a whole stretch at once
+// (AppendStretchLines): the codes a scan wrote for it, one-byte deltas
+// copied 16 at a time, a run split at the groups' ends.
 //
 // A line's start is its group's base plus the deltas before it in the
 // group; where those are all one byte (a log: always), 16 are summed in one
-// step. LineOfOffset finds the line holding a byte by a binary search over
-// the groups' bases, then a walk over the deltas of the one group it lands
-// in. An index of fixed-length records (cbFixed) holds no entries at all:
+// step, and a run's lines in one step. LineOfOffset finds the line holding
+// a byte by a binary search over the groups' bases, then a walk over the
+// codes of the one group it lands in, 16 one-byte deltas or a run at a
+// time. An index of fixed-length records (cbFixed) holds no entries at all:
 // row r starts at r times the length.
 #include "document/doc_internal.h"
 
@@ -96,18 +106,39 @@ ULONGLONG SumDeltas(const BYTE* pb, ULONG c, ULONGLONG ull) {
     return ull;
 }
 
-// A chunk: its group records, then room for the deltas of all its lines.
-constexpr ULONG CB_CHUNK_GROUPS = (LINE_CHUNK / LINE_GROUP) * sizeof(LineGroup);
+// A chunk: the bases of its groups, then where each group's deltas lie
+// (from the chunk's start), then room for the deltas of all its lines.
+constexpr ULONG GROUPS_OF_CHUNK = LINE_CHUNK / LINE_GROUP;
+constexpr ULONG CB_CHUNK_BASES = GROUPS_OF_CHUNK * sizeof(ULONGLONG);
+constexpr ULONG CB_CHUNK_GROUPS = CB_CHUNK_BASES + GROUPS_OF_CHUNK * sizeof(ULONG);
 // 16 bytes more: the copy of one-byte deltas stores 16 at a time.
 constexpr ULONG CB_CHUNK = CB_CHUNK_GROUPS + LINE_CHUNK * LINE_DELTA_MAX + 16;
+constexpr ULONG GROUP_OF_CHUNK_SHIFT = LINE_CHUNK_SHIFT - LINE_GROUP_SHIFT;
 
-LineGroup* Groups(PBYTE pbChunk) {
-    return reinterpret_cast<LineGroup*>(pbChunk);
+ULONGLONG* Bases(PBYTE pbChunk) {
+    return reinterpret_cast<ULONGLONG*>(pbChunk);
+}
+PULONG DeltaPlaces(PBYTE pbChunk) {
+    return reinterpret_cast<PULONG>(pbChunk + CB_CHUNK_BASES);
 }
 
-const LineGroup& Group(const LineIndex* pli, ULONGLONG ullGroup) {
-    constexpr ULONG cGroupShift = LINE_CHUNK_SHIFT - LINE_GROUP_SHIFT;
-    return Groups(pli->ppbChunks[ullGroup >> cGroupShift])[ullGroup & ((1UL << cGroupShift) - 1)];
+// Group ullGroup's first line start and its deltas.
+ULONGLONG GroupBase(const LineIndex* pli, ULONGLONG ullGroup) {
+    return Bases(pli->ppbChunks[ullGroup >> GROUP_OF_CHUNK_SHIFT])[ullGroup &
+                                                                   (GROUPS_OF_CHUNK - 1)];
+}
+const BYTE* GroupDeltas(const LineIndex* pli, ULONGLONG ullGroup) {
+    PBYTE pbChunk = pli->ppbChunks[ullGroup >> GROUP_OF_CHUNK_SHIFT];
+    return pbChunk + DeltaPlaces(pbChunk)[ullGroup & (GROUPS_OF_CHUNK - 1)];
+}
+
+// Starts the group holding line ull (the writer's next) at ullBase, its
+// deltas at pbDeltas in the same chunk.
+void SetGroup(LineIndex* pli, ULONGLONG ull, ULONGLONG ullBase, const BYTE* pbDeltas) {
+    PBYTE pbChunk = pli->ppbChunks[ull >> LINE_CHUNK_SHIFT];
+    const ULONG iGroup = static_cast<ULONG>((ull & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT);
+    Bases(pbChunk)[iGroup] = ullBase;
+    DeltaPlaces(pbChunk)[iGroup] = static_cast<ULONG>(pbDeltas - pbChunk);
 }
 
 }  // namespace
@@ -180,11 +211,9 @@ BOOL AppendLineStart(LineIndex* pli, ULONGLONG ullStart) {
                 return FALSE;
             pli->ppbChunks[ullChunk] = pb;
             pli->pbNext = pb + CB_CHUNK_GROUPS;
+            pli->pbShared = nullptr;  // a group's deltas lie in its own chunk
         }
-        LineGroup& g =
-            Groups(pli->ppbChunks[ullChunk])[(ull & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT];
-        g.ullBase = ullStart;
-        g.pbDeltas = pli->pbNext;
+        SetGroup(pli, ull, ullStart, pli->pbNext);
     } else {
         PBYTE pbAfter = PutLineDelta(pli->pbNext, ullStart - pli->ullLast);
         pli->cbDeltas += static_cast<ULONGLONG>(pbAfter - pli->pbNext);
@@ -242,12 +271,14 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
                     pli->cbDeltas += static_cast<ULONGLONG>(pbTo - pli->pbNext);
                     pli->pbNext = pbTo;
                 }
-                LineGroup* pg = &Groups(pli->ppbChunks[pli->cWritten >> LINE_CHUNK_SHIFT])
-                    [(pli->cWritten & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT];
+                PBYTE pbChunk = pli->ppbChunks[pli->cWritten >> LINE_CHUNK_SHIFT];
+                ULONG iGroup =
+                    static_cast<ULONG>((pli->cWritten & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT);
+                const ULONG ibShared = static_cast<ULONG>(pli->pbShared - pbChunk);
                 do {
-                    pg->ullBase = pli->ullLast + d;
-                    pg->pbDeltas = pli->pbShared;
-                    ++pg;
+                    Bases(pbChunk)[iGroup] = pli->ullLast + d;
+                    DeltaPlaces(pbChunk)[iGroup] = ibShared;
+                    ++iGroup;
                     pli->ullLast += LINE_GROUP * d;
                     pli->cWritten += LINE_GROUP;
                     cLines -= LINE_GROUP;
@@ -339,8 +370,9 @@ void PublishLines(LineIndex* pli) {
 ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ull) {
     if (pli->cbFixed != 0)
         return ull * pli->cbFixed;
-    const LineGroup& g = Group(pli, ull >> LINE_GROUP_SHIFT);
-    return SumDeltas(g.pbDeltas, static_cast<ULONG>(ull & (LINE_GROUP - 1)), g.ullBase);
+    const ULONGLONG ullGroup = ull >> LINE_GROUP_SHIFT;
+    return SumDeltas(GroupDeltas(pli, ullGroup), static_cast<ULONG>(ull & (LINE_GROUP - 1)),
+                     GroupBase(pli, ullGroup));
 }
 
 ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULONGLONG ullHigh) {
@@ -353,18 +385,34 @@ ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULO
     ULONGLONG gHigh = ((ullHigh - 1) >> LINE_GROUP_SHIFT) + 1;
     while (gHigh - gLow > 1) {
         const ULONGLONG gMid = gLow + (gHigh - gLow) / 2;
-        if (Group(pli, gMid).ullBase <= ib)
+        if (GroupBase(pli, gMid) <= ib)
             gLow = gMid;
         else
             gHigh = gMid;
     }
-    const LineGroup& g = Group(pli, gLow);
     ULONGLONG ull = gLow << LINE_GROUP_SHIFT;  // the line starting at ullStart
-    ULONGLONG ullStart = g.ullBase;
-    const BYTE* pb = g.pbDeltas;
-    // The lines after the base, code by code, while they start at or before
-    // ib: a run's lines at once.
+    ULONGLONG ullStart = GroupBase(pli, gLow);
+    const BYTE* pb = GroupDeltas(pli, gLow);
+    // The lines after the base, 16 one-byte deltas at a time, then code by
+    // code, while they start at or before ib: a run's lines at once.
     const ULONGLONG ullEnd = std::min<ULONGLONG>(ullHigh, (ull | (LINE_GROUP - 1)) + 1);
+#if defined(__SSE2__)
+    const __m128i vMax = _mm_set1_epi8(static_cast<char>(DELTA_DIRECT_MAX));
+    while (ull + 16 < ullEnd) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, vMax), v)) != 0xFFFF)
+            break;
+        const __m128i vSum = _mm_sad_epu8(v, _mm_setzero_si128());
+        const ULONGLONG ullNext =
+            ullStart + static_cast<ULONGLONG>(_mm_cvtsi128_si64(vSum)) +
+            static_cast<ULONGLONG>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(vSum, vSum)));
+        if (ullNext > ib)
+            break;
+        ullStart = ullNext;
+        ull += 16;
+        pb += 16;
+    }
+#endif
     while (ull + 1 < ullEnd) {
         ULONG cLines;
         ULONGLONG d;
@@ -382,13 +430,14 @@ ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULO
 }
 
 ULONGLONG LineIndexBytes(const LineIndex* pli) {
-    // What the entries take: the chunk table, a record per group and the
-    // deltas (the rest of a chunk is reserved, untouched).
+    // What the entries take: the chunk table, a base and a place per group
+    // and the deltas (the rest of a chunk is reserved, untouched).
     // Only the table's entries in use are counted: the room kept for
     // growth is never touched.
     const ULONGLONG cGroups = (pli->cWritten + LINE_GROUP - 1) / LINE_GROUP;
     const ULONGLONG cChunksUsed = (pli->cWritten + LINE_CHUNK - 1) / LINE_CHUNK;
-    return cChunksUsed * sizeof(PBYTE) + cGroups * sizeof(LineGroup) + pli->cbDeltas;
+    return cChunksUsed * sizeof(PBYTE) + cGroups * (sizeof(ULONGLONG) + sizeof(ULONG)) +
+           pli->cbDeltas;
 }
 
 ULONGLONG LineStart(ULONGLONG ullLine) {
