@@ -168,9 +168,11 @@ void StartReader();
 // Line index
 // ---------------------------------------------------------------------------
 
-// One chunk of the index (LINE_CHUNK lines: their groups and deltas),
-// zero-filled, or null when memory has run out. Kept in a source of its own.
+// One chunk of the index (LINE_CHUNK lines: their groups and deltas), of
+// cb bytes, zero-filled, or null when memory has run out; and its release.
+// Kept in a source of their own.
 PVOID AllocLineChunk(ULONG cb);
+void FreeLineChunk(PVOID pv);
 
 // An index for a file of cbFile bytes (it never holds more lines than
 // bytes) with line 0 at offset 0; FALSE when it cannot be allocated.

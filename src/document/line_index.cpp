@@ -73,11 +73,14 @@ inline const BYTE* ReadCode(const BYTE* pb, PULONG pc, ULONGLONG* pd) {
 // Adds the first c deltas at pb to ull. Where the first bytes hold no
 // longer delta and no run (logs: every one), 16 of them are added in one
 // step; a run adds its lines in one step.
-ULONGLONG SumDeltas(const BYTE* pb, ULONG c, ULONGLONG ull) {
+// fRuns: the group holds a run, so that fewer bytes than lines may be
+// left in it: no 16 bytes are loaded at once (they could reach codes the
+// writer is still writing).
+ULONGLONG SumDeltas(const BYTE* pb, ULONG c, ULONGLONG ull, bool fRuns) {
 #if defined(__SSE2__)
     const __m128i vMax = _mm_set1_epi8(static_cast<char>(DELTA_DIRECT_MAX));
     __m128i vSum = _mm_setzero_si128();
-    while (c >= 16) {
+    while (!fRuns && c >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
         // A byte above DELTA_DIRECT_MAX: min(v, max) differs from v there.
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, vMax), v)) != 0xFFFF)
@@ -118,27 +121,47 @@ constexpr ULONG GROUP_OF_CHUNK_SHIFT = LINE_CHUNK_SHIFT - LINE_GROUP_SHIFT;
 ULONGLONG* Bases(PBYTE pbChunk) {
     return reinterpret_cast<ULONGLONG*>(pbChunk);
 }
+// Where a group's codes lie from the chunk's start, with PLACE_RUNS when
+// it holds a run. The writer sets that mark while readers may be reading
+// the group's first lines: the places are read and written atomically.
 PULONG DeltaPlaces(PBYTE pbChunk) {
     return reinterpret_cast<PULONG>(pbChunk + CB_CHUNK_BASES);
 }
+constexpr ULONG PLACE_RUNS = 1UL << 31;
 
-// Group ullGroup's first line start and its deltas.
+// Group ullGroup's first line start, and its codes (*pfRuns: with a run).
 ULONGLONG GroupBase(const LineIndex* pli, ULONGLONG ullGroup) {
     return Bases(pli->ppbChunks[ullGroup >> GROUP_OF_CHUNK_SHIFT])[ullGroup &
                                                                    (GROUPS_OF_CHUNK - 1)];
 }
-const BYTE* GroupDeltas(const LineIndex* pli, ULONGLONG ullGroup) {
+const BYTE* GroupDeltas(const LineIndex* pli, ULONGLONG ullGroup, bool* pfRuns) {
     PBYTE pbChunk = pli->ppbChunks[ullGroup >> GROUP_OF_CHUNK_SHIFT];
-    return pbChunk + DeltaPlaces(pbChunk)[ullGroup & (GROUPS_OF_CHUNK - 1)];
+    const ULONG ulPlace = __atomic_load_n(&DeltaPlaces(pbChunk)[ullGroup & (GROUPS_OF_CHUNK - 1)],
+                                          __ATOMIC_RELAXED);
+    *pfRuns = (ulPlace & PLACE_RUNS) != 0;
+    return pbChunk + (ulPlace & ~PLACE_RUNS);
 }
 
 // Starts the group holding line ull (the writer's next) at ullBase, its
-// deltas at pbDeltas in the same chunk.
-void SetGroup(LineIndex* pli, ULONGLONG ull, ULONGLONG ullBase, const BYTE* pbDeltas) {
+// codes at pbDeltas in the same chunk.
+void SetGroup(LineIndex* pli, ULONGLONG ull, ULONGLONG ullBase, const BYTE* pbDeltas,
+              ULONG flRuns = 0) {
     PBYTE pbChunk = pli->ppbChunks[ull >> LINE_CHUNK_SHIFT];
     const ULONG iGroup = static_cast<ULONG>((ull & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT);
     Bases(pbChunk)[iGroup] = ullBase;
-    DeltaPlaces(pbChunk)[iGroup] = static_cast<ULONG>(pbDeltas - pbChunk);
+    __atomic_store_n(&DeltaPlaces(pbChunk)[iGroup], static_cast<ULONG>(pbDeltas - pbChunk) | flRuns,
+                     __ATOMIC_RELAXED);
+}
+
+// Marks the group of the writer's last line as holding a run, before the
+// run's lines are published.
+void MarkRuns(LineIndex* pli) {
+    const ULONGLONG ull = pli->cWritten - 1;
+    PULONG pul = &DeltaPlaces(pli->ppbChunks[ull >> LINE_CHUNK_SHIFT])[(ull & (LINE_CHUNK - 1)) >>
+                                                                        LINE_GROUP_SHIFT];
+    const ULONG ul = __atomic_load_n(pul, __ATOMIC_RELAXED);
+    if ((ul & PLACE_RUNS) == 0)
+        __atomic_store_n(pul, ul | PLACE_RUNS, __ATOMIC_RELAXED);
 }
 
 }  // namespace
@@ -166,7 +189,7 @@ BOOL AllocLineIndex(LineIndex* pli, ULONGLONG cbFile) {
 void FreeLineIndex(LineIndex* pli) {
     if (pli->ppbChunks) {
         for (ULONGLONG ull = 0; ull < pli->cChunks && pli->ppbChunks[ull]; ++ull)
-            DosFreeMem(pli->ppbChunks[ull]);
+            FreeLineChunk(pli->ppbChunks[ull]);
         DosFreeMem(pli->ppbChunks);
     }
     pli->ppbChunks = nullptr;
@@ -271,14 +294,8 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
                     pli->cbDeltas += static_cast<ULONGLONG>(pbTo - pli->pbNext);
                     pli->pbNext = pbTo;
                 }
-                PBYTE pbChunk = pli->ppbChunks[pli->cWritten >> LINE_CHUNK_SHIFT];
-                ULONG iGroup =
-                    static_cast<ULONG>((pli->cWritten & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT);
-                const ULONG ibShared = static_cast<ULONG>(pli->pbShared - pbChunk);
                 do {
-                    Bases(pbChunk)[iGroup] = pli->ullLast + d;
-                    DeltaPlaces(pbChunk)[iGroup] = ibShared;
-                    ++iGroup;
+                    SetGroup(pli, pli->cWritten, pli->ullLast + d, pli->pbShared, PLACE_RUNS);
                     pli->ullLast += LINE_GROUP * d;
                     pli->cWritten += LINE_GROUP;
                     cLines -= LINE_GROUP;
@@ -297,6 +314,7 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
             const ULONG c = std::min<ULONG>(cLines, LINE_GROUP - k);
             PBYTE pbTo = pli->pbNext;
             if (c >= LINE_RUN_MIN) {
+                MarkRuns(pli);
                 *pbTo++ = LINE_RUN;
                 *pbTo++ = static_cast<BYTE>(c);
                 pbTo = PutLineDelta(pbTo, d);
@@ -371,8 +389,9 @@ ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ull) {
     if (pli->cbFixed != 0)
         return ull * pli->cbFixed;
     const ULONGLONG ullGroup = ull >> LINE_GROUP_SHIFT;
-    return SumDeltas(GroupDeltas(pli, ullGroup), static_cast<ULONG>(ull & (LINE_GROUP - 1)),
-                     GroupBase(pli, ullGroup));
+    bool fRuns;
+    const BYTE* pb = GroupDeltas(pli, ullGroup, &fRuns);
+    return SumDeltas(pb, static_cast<ULONG>(ull & (LINE_GROUP - 1)), GroupBase(pli, ullGroup), fRuns);
 }
 
 ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULONGLONG ullHigh) {
@@ -392,13 +411,14 @@ ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULO
     }
     ULONGLONG ull = gLow << LINE_GROUP_SHIFT;  // the line starting at ullStart
     ULONGLONG ullStart = GroupBase(pli, gLow);
-    const BYTE* pb = GroupDeltas(pli, gLow);
+    bool fRuns;
+    const BYTE* pb = GroupDeltas(pli, gLow, &fRuns);
     // The lines after the base, 16 one-byte deltas at a time, then code by
     // code, while they start at or before ib: a run's lines at once.
     const ULONGLONG ullEnd = std::min<ULONGLONG>(ullHigh, (ull | (LINE_GROUP - 1)) + 1);
 #if defined(__SSE2__)
     const __m128i vMax = _mm_set1_epi8(static_cast<char>(DELTA_DIRECT_MAX));
-    while (ull + 16 < ullEnd) {
+    while (!fRuns && ull + 16 < ullEnd) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, vMax), v)) != 0xFFFF)
             break;
