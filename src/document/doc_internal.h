@@ -146,9 +146,9 @@ BOOL ScanUtf16BeStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPen
 // Reader thread (reader.cpp): what the loader uses of it
 // ---------------------------------------------------------------------------
 
-// The threads that read and scan pieces of READ_BLOCK for the hurried
-// reader, beside it.
-#define PIECE_WORKERS 4
+// The most threads that read and scan pieces of READ_BLOCK for the
+// hurried reader, beside it (no more than the processor runs at once).
+#define PIECE_WORKERS 8
 
 // The reader's own buffer of READ_BLOCK bytes, or null when it cannot be
 // allocated (the reader thread, or the open before it exists, is its only

@@ -14,20 +14,22 @@
 //
 // Hurried (a caller of HurryReader holds the window's thread, or the pace
 // is 0), it rests no more. Lines are then read in runs of up to RUN_PIECES
-// pieces of READ_BLOCK: the piece pool's workers read and scan
-// PIECES_AHEAD of them at once, each as if nothing came before it, and the
-// reader merges them in the file's order, carrying what one piece's end
-// left open into the next (a CR whose LF opens the next piece), so that it
-// alone writes the index, as when resting. Records have one framer and go
-// block by block in the file's order.
+// pieces of READ_BLOCK: the piece pool's workers read twice as many pieces
+// as there are workers at once and scan each, as if nothing came before it,
+// straight into the index's codes (StretchLines), and the reader appends
+// them in the file's order, a piece's codes in one step, carrying what one
+// piece's end left open into the next (a CR whose LF opens the next
+// piece), so that it alone writes the index, as when resting. A resting
+// block goes the same way on the reader's thread. Records have one framer
+// and go block by block in the file's order.
 //
 // StopReader, SetReadPace and HurryReader post hevWake, so that a resting
 // reader need not finish its rest. The stop is seen before the next block;
 // a run asked to stop keeps what it merged, and the pieces still reading
 // finish before the handle is closed.
 //
-// Two pools of threads, on purpose. The piece pool's PIECE_WORKERS live
-// with the process and work only while the reader is hurried; the scan
+// Two pools of threads, on purpose. The piece pool's workers live with
+// the process and work only while the reader is hurried; the scan
 // engine's stretch workers are started and joined for one scan, and only
 // over a file that has finished loading. So the two do not compete for the
 // cores, and one pool for both would need a scheduler of its own in the
@@ -287,7 +289,7 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
 // Hurried reading: pieces of READ_BLOCK read and scanned by a few worker
 // threads at once, their starts appended to the index in the file's order
 // by the reader, which alone writes the index as before.
-constexpr ULONG PIECES_AHEAD = 2 * PIECE_WORKERS;  // pieces in flight
+constexpr ULONG PIECES_AHEAD = 2 * PIECE_WORKERS;  // the most pieces in flight
 constexpr ULONG RUN_PIECES = 64;                   // pieces a run reads before the reader looks up
 
 struct Piece {
@@ -312,10 +314,15 @@ struct Piece {
 // The workers live with the process and wait for pieces.
 class PiecePool {
 public:
+    // As many workers as PIECE_WORKERS, or as the processor runs threads
+    // (2 at least); twice as many pieces in flight.
     PiecePool() {
-        for (ULONG i = 0; i < PIECE_WORKERS; ++i)
+        const ULONG cCores = std::thread::hardware_concurrency();
+        cWorkers_ = std::clamp<ULONG>(cCores, 2, PIECE_WORKERS);
+        for (ULONG i = 0; i < cWorkers_; ++i)
             std::thread([this] { Work(); }).detach();
     }
+    ULONG PiecesAhead() const { return 2 * cWorkers_; }
     void Submit(Piece* pp) {
         std::lock_guard<std::mutex> lock(mtx_);
         pp->fDone = false;
@@ -352,6 +359,7 @@ private:
             cvDone_.notify_all();
         }
     }
+    ULONG cWorkers_ = 0;
     std::mutex mtx_;
     std::condition_variable cvWork_;
     std::condition_variable cvDone_;
@@ -446,7 +454,7 @@ void ReadRun(bool* pfLoading) {
         pool.Submit(&p);
         ++cSubmitted;
     };
-    while (cSubmitted < std::min(cPieces, PIECES_AHEAD))
+    while (cSubmitted < std::min(cPieces, pool.PiecesAhead()))
         SubmitNext();
     IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
     for (ULONG k = 0; k < cPieces; ++k) {
