@@ -139,6 +139,32 @@ void IndexBytesThreaded(benchmark::State& state, const char* pszVar) {
     };
     std::vector<Piece> vPiece(cPieces);
     LineIndex li;
+    // The threads live through the runs, as the reader's do: each run they
+    // are woken by a new generation and take pieces until none is left.
+    std::atomic<ULONG> ulGeneration{0};
+    std::atomic<ULONG> iNext{cPieces};
+    std::atomic<bool> fEnd{false};
+    std::vector<std::thread> vt;
+    for (ULONG t = 0; t < cThreads; ++t)
+        vt.emplace_back([&] {
+            for (ULONG ulSeen = 0;;) {
+                ulGeneration.wait(ulSeen);
+                ulSeen = ulGeneration.load();
+                if (fEnd.load())
+                    return;
+                for (ULONG i; (i = iNext.fetch_add(1)) < cPieces;) {
+                    Piece& p = vPiece[i];
+                    ULONG fPending = PENDING_NONE;
+                    p.sl.ullOrigin = 0;
+                    p.sl.Reset();
+                    ScanStretchLines(data.data() + i * READ_BLOCK,
+                                     std::min<ULONG>(READ_BLOCK, cb - i * READ_BLOCK), 0, &fPending,
+                                     &p.sl);
+                    p.sl.Close();
+                    p.fDone.store(true, std::memory_order_release);
+                }
+            }
+        });
     for (auto _ : state) {
         state.PauseTiming();
         AllocLineIndex(&li, cb);
@@ -147,22 +173,9 @@ void IndexBytesThreaded(benchmark::State& state, const char* pszVar) {
             p.fDone.store(false);
         }
         state.ResumeTiming();
-        std::atomic<ULONG> iNext{0};
-        std::vector<std::thread> vt;
-        for (ULONG t = 0; t < cThreads; ++t)
-            vt.emplace_back([&] {
-                for (ULONG i; (i = iNext.fetch_add(1)) < cPieces;) {
-                    Piece& p = vPiece[i];
-                    ULONG fPending = PENDING_NONE;
-                    p.sl.ullOrigin = 0;
-                    p.sl.Reset();
-                    ScanStretchLines(data.data() + i * READ_BLOCK,
-                                     std::min<ULONG>(READ_BLOCK, cb - i * READ_BLOCK), 0,
-                                     &fPending, &p.sl);
-                    p.sl.Close();
-                    p.fDone.store(true, std::memory_order_release);
-                }
-            });
+        iNext.store(0);
+        ulGeneration.fetch_add(1);
+        ulGeneration.notify_all();
         // Every line here ends in LF: no piece leaves a start to the next.
         ULONG cchWidest = 0;
         for (ULONG i = 0; i < cPieces; ++i) {
@@ -172,10 +185,13 @@ void IndexBytesThreaded(benchmark::State& state, const char* pszVar) {
                                &cchWidest);
         }
         PublishLines(&li);
-        for (std::thread& t : vt)
-            t.join();
         benchmark::DoNotOptimize(li.cWritten);
     }
+    fEnd.store(true);
+    ulGeneration.fetch_add(1);
+    ulGeneration.notify_all();
+    for (std::thread& t : vt)
+        t.join();
     state.counters["lines"] = static_cast<double>(li.cWritten);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
     FreeLineIndex(&li);

@@ -14,10 +14,10 @@ namespace {
 constexpr ULONG SLAB_CHUNKS = 16;
 
 struct Slab {
-    PBYTE pb;        // SLAB_CHUNKS chunks of cbChunk bytes
+    PBYTE pb;  // SLAB_CHUNKS chunks of cbChunk bytes
     ULONG cbChunk;
-    ULONG cTaken;    // chunks handed out so far
-    ULONG cLive;     // of them, not freed yet
+    ULONG cTaken;  // chunks handed out so far
+    ULONG cLive;   // of them, not freed yet
 };
 
 std::mutex& SlabLock() {
@@ -70,7 +70,6 @@ void FreeLineChunk(PVOID pv) {
         // The slab's untaken chunks go with it: the next chunk starts a
         // fresh slab rather than reuse memory a reader may still see.
         if (--s.cLive == 0) {
-            s.cTaken = SLAB_CHUNKS;
             DosFreeMem(s.pb);
             v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
         }

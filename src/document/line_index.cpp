@@ -131,13 +131,13 @@ constexpr ULONG PLACE_RUNS = 1UL << 31;
 
 // Group ullGroup's first line start, and its codes (*pfRuns: with a run).
 ULONGLONG GroupBase(const LineIndex* pli, ULONGLONG ullGroup) {
-    return Bases(pli->ppbChunks[ullGroup >> GROUP_OF_CHUNK_SHIFT])[ullGroup &
-                                                                   (GROUPS_OF_CHUNK - 1)];
+    return Bases(
+        pli->ppbChunks[ullGroup >> GROUP_OF_CHUNK_SHIFT])[ullGroup & (GROUPS_OF_CHUNK - 1)];
 }
 const BYTE* GroupDeltas(const LineIndex* pli, ULONGLONG ullGroup, bool* pfRuns) {
     PBYTE pbChunk = pli->ppbChunks[ullGroup >> GROUP_OF_CHUNK_SHIFT];
-    const ULONG ulPlace = __atomic_load_n(&DeltaPlaces(pbChunk)[ullGroup & (GROUPS_OF_CHUNK - 1)],
-                                          __ATOMIC_RELAXED);
+    const ULONG ulPlace =
+        __atomic_load_n(&DeltaPlaces(pbChunk)[ullGroup & (GROUPS_OF_CHUNK - 1)], __ATOMIC_RELAXED);
     *pfRuns = (ulPlace & PLACE_RUNS) != 0;
     return pbChunk + (ulPlace & ~PLACE_RUNS);
 }
@@ -157,8 +157,8 @@ void SetGroup(LineIndex* pli, ULONGLONG ull, ULONGLONG ullBase, const BYTE* pbDe
 // run's lines are published.
 void MarkRuns(LineIndex* pli) {
     const ULONGLONG ull = pli->cWritten - 1;
-    PULONG pul = &DeltaPlaces(pli->ppbChunks[ull >> LINE_CHUNK_SHIFT])[(ull & (LINE_CHUNK - 1)) >>
-                                                                        LINE_GROUP_SHIFT];
+    PULONG pul = &DeltaPlaces(
+        pli->ppbChunks[ull >> LINE_CHUNK_SHIFT])[(ull & (LINE_CHUNK - 1)) >> LINE_GROUP_SHIFT];
     const ULONG ul = __atomic_load_n(pul, __ATOMIC_RELAXED);
     if ((ul & PLACE_RUNS) == 0)
         __atomic_store_n(pul, ul | PLACE_RUNS, __ATOMIC_RELAXED);
@@ -337,8 +337,8 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
         for (ULONG cRoom = LINE_GROUP - static_cast<ULONG>(pli->cWritten & (LINE_GROUP - 1));
              cRoom < LINE_GROUP && pb < pbEnd;) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
-            const ULONG fPlain = static_cast<ULONG>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, vMax), v)));
+            const ULONG fPlain =
+                static_cast<ULONG>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, vMax), v)));
             ULONG c = fPlain == 0xFFFF ? 16 : static_cast<ULONG>(__builtin_ctz(~fPlain));
             c = std::min<ULONG>(c, std::min<ULONG>(cRoom, static_cast<ULONG>(pbEnd - pb)));
             if (c == 0)
@@ -350,8 +350,9 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
             const __m128i vSum = _mm_sad_epu8(vDeltas, _mm_setzero_si128());
             vHigh = _mm_max_epu8(vHigh, vDeltas);
             vLow = _mm_min_epu8(vLow, _mm_or_si128(v, _mm_andnot_si128(vTaken, vAll)));
-            pli->ullLast += static_cast<ULONGLONG>(_mm_cvtsi128_si64(vSum)) +
-                            static_cast<ULONGLONG>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(vSum, vSum)));
+            pli->ullLast +=
+                static_cast<ULONGLONG>(_mm_cvtsi128_si64(vSum)) +
+                static_cast<ULONGLONG>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(vSum, vSum)));
             pli->pbNext += c;
             pli->cbDeltas += c;
             pli->cWritten += c;
@@ -391,7 +392,8 @@ ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ull) {
     const ULONGLONG ullGroup = ull >> LINE_GROUP_SHIFT;
     bool fRuns;
     const BYTE* pb = GroupDeltas(pli, ullGroup, &fRuns);
-    return SumDeltas(pb, static_cast<ULONG>(ull & (LINE_GROUP - 1)), GroupBase(pli, ullGroup), fRuns);
+    return SumDeltas(pb, static_cast<ULONG>(ull & (LINE_GROUP - 1)), GroupBase(pli, ullGroup),
+                     fRuns);
 }
 
 ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULONGLONG ullHigh) {

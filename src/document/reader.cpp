@@ -400,7 +400,8 @@ bool PieceBuffers() {
     for (Piece& p : aPiece) {
         PVOID pvRead = p.pbRead;
         PVOID pvCodes = p.sl.pbCodes;
-        if (!pvRead && DosAllocMem(&pvRead, READ_BLOCK, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+        if (!pvRead &&
+            DosAllocMem(&pvRead, READ_BLOCK, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
             return false;
         p.pbRead = static_cast<PBYTE>(pvRead);
         if (!pvCodes &&

@@ -65,22 +65,23 @@ std::vector<RunFile> RunFiles() {
     v.push_back({"a run across a chunk's edge",
                  LogLines(LINE_CHUNK - 40, rng) + Times("\n", 200) + LogLines(50, rng)});
     v.push_back({"no last line end after a run", Times("\n", 700) + "tail"});
-    v.push_back({"mixed CR LF runs",
-                 Times("a\r\n", 300) + Times("\r\n", 129) + Times("\n", 3) + Times("\r", 2) +
-                     Times("\r\n\n", 100) + Times("bb\r\n", 5) + "\r"});
+    v.push_back({"mixed CR LF runs", Times("a\r\n", 300) + Times("\r\n", 129) + Times("\n", 3) +
+                                         Times("\r", 2) + Times("\r\n\n", 100) +
+                                         Times("bb\r\n", 5) + "\r"});
     v.push_back({"runs of long lines", Times(std::string(300, 'y') + "\n", 400) +
                                            Times(std::string(70000, 'z') + "\r\n", 4) +
                                            Times("\n", 5)});
     v.push_back({"runs of one, two and three lines", "\n\na\n\n\nbb\nbb\ncc\n\n"});
     // Eight steps of 64 empty lines fill the scanner's batch for its sink
     // exactly; a lone CR then takes the slow path.
-    v.push_back({"a batch filled by empty lines", Times("\n", 512) + "x\r" + std::string(200, 'y')});
+    v.push_back(
+        {"a batch filled by empty lines", Times("\n", 512) + "x\r" + std::string(200, 'y')});
     // Runs of random lengths and line lengths, with every terminator.
     std::string s;
     const char* const apszEnd[] = {"\n", "\r\n", "\r"};
     while (s.size() < 3 * READ_BLOCK) {
-        const std::string line = std::string(rng() % 4 == 0 ? 0 : rng() % 300, 'r') +
-                                 apszEnd[rng() % 3];
+        const std::string line =
+            std::string(rng() % 4 == 0 ? 0 : rng() % 300, 'r') + apszEnd[rng() % 3];
         s += Times(line, rng() % 3 == 0 ? rng() % 5000 : rng() % 4);
     }
     v.push_back({"random runs", s});
@@ -96,8 +97,8 @@ void ExpectSameIndex(const LineIndex* pli, ULONGLONG cLines, const Reference& re
         ASSERT_EQ(IndexLineStart(pli, ull), ref.starts[ull]) << "line " << ull;
     std::mt19937_64 rng(cbFile);
     auto LineOf = [&](ULONGLONG ib) {
-        return static_cast<ULONGLONG>(
-            std::upper_bound(ref.starts.begin(), ref.starts.end(), ib) - ref.starts.begin() - 1);
+        return static_cast<ULONGLONG>(std::upper_bound(ref.starts.begin(), ref.starts.end(), ib) -
+                                      ref.starts.begin() - 1);
     };
     const ULONGLONG cbStep = std::max<ULONGLONG>(1, cbFile / 20000);
     for (ULONGLONG ib = 0; ib < cbFile; ib += 1 + rng() % (2 * cbStep)) {
@@ -165,8 +166,8 @@ TEST(LineRuns, TheIndexAnswersAsAListOfStarts) {
         }
         for (const auto& ends : cuts) {
             for (bool fSink : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << f.pszName << ", " << ends.size()
-                                                  << " blocks" << (fSink ? ", through the sink" : ""));
+                SCOPED_TRACE(::testing::Message() << f.pszName << ", " << ends.size() << " blocks"
+                                                  << (fSink ? ", through the sink" : ""));
                 LineIndex li;
                 ULONG cchWidest = 0;
                 BuildIndex(&li, f.bytes, ends, &cchWidest, fSink);
@@ -227,7 +228,8 @@ TEST_F(DocTest, RunsOfEmptyLinesAcrossTheReadersPieces) {
     strCrlf += Times("\r\n", 3 * READ_BLOCK / 2);
     files.push_back({"CR LF split at each edge", strCrlf});
     files.push_back({"a run ending at an edge", Times("\n", READ_BLOCK) + "text\nmore"});
-    files.push_back({"a batch filled by empty lines", Times("\n", 512) + "x\r" + std::string(200, 'y')});
+    files.push_back(
+        {"a batch filled by empty lines", Times("\n", 512) + "x\r" + std::string(200, 'y')});
     for (const RunFile& f : files) {
         for (ULONG ulPace : {0ul, 1ul}) {
             SCOPED_TRACE(::testing::Message() << f.pszName << ", pace " << ulPace);
@@ -239,7 +241,8 @@ TEST_F(DocTest, RunsOfEmptyLinesAcrossTheReadersPieces) {
             // The first and the last row, without their terminators.
             for (ULONGLONG ull : {ULONGLONG{0}, doc.cLines - 1}) {
                 const std::size_t ib = ref.starts[ull];
-                const std::size_t ibEnd = ull + 1 < ref.starts.size() ? ref.starts[ull + 1] : f.bytes.size();
+                const std::size_t ibEnd =
+                    ull + 1 < ref.starts.size() ? ref.starts[ull + 1] : f.bytes.size();
                 std::string str = f.bytes.substr(ib, ibEnd - ib);
                 while (!str.empty() && (str.back() == '\n' || str.back() == '\r'))
                     str.pop_back();
