@@ -34,6 +34,12 @@ struct LineIndex {
     // share (their records point to it), or null.
     const BYTE* pbShared = nullptr;
     ULONGLONG ullSharedDelta = 0;
+    // Chunks whose lines are all of one length (empty lines) hold no memory
+    // of their own: their table entry is UniformChunk() and their first
+    // line's start and the length are here, two entries per chunk of the
+    // table (allocated when the first is needed; cUniform of them).
+    ULONGLONG* pullUniform = nullptr;
+    ULONGLONG cUniform = 0;
     // Rows of this many bytes each (fixed-length records): row r starts at
     // r times it, and the index holds no entries; 0 for an index of entries.
     ULONG cbFixed = 0;

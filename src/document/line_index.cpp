@@ -129,10 +129,20 @@ PULONG DeltaPlaces(PBYTE pbChunk) {
 }
 constexpr ULONG PLACE_RUNS = 1UL << 31;
 
+// The table entry of a chunk of lines of one length (no memory of its own).
+PBYTE UniformChunk() {
+    static BYTE b;
+    return &b;
+}
+
 // Group ullGroup's first line start, and its codes (*pfRuns: with a run).
 ULONGLONG GroupBase(const LineIndex* pli, ULONGLONG ullGroup) {
-    return Bases(
-        pli->ppbChunks[ullGroup >> GROUP_OF_CHUNK_SHIFT])[ullGroup & (GROUPS_OF_CHUNK - 1)];
+    const ULONGLONG ullChunk = ullGroup >> GROUP_OF_CHUNK_SHIFT;
+    PBYTE pbChunk = pli->ppbChunks[ullChunk];
+    if (pbChunk == UniformChunk())
+        return pli->pullUniform[2 * ullChunk] +
+               (ullGroup & (GROUPS_OF_CHUNK - 1)) * LINE_GROUP * pli->pullUniform[2 * ullChunk + 1];
+    return Bases(pbChunk)[ullGroup & (GROUPS_OF_CHUNK - 1)];
 }
 const BYTE* GroupDeltas(const LineIndex* pli, ULONGLONG ullGroup, bool* pfRuns) {
     PBYTE pbChunk = pli->ppbChunks[ullGroup >> GROUP_OF_CHUNK_SHIFT];
@@ -164,6 +174,36 @@ void MarkRuns(LineIndex* pli) {
         __atomic_store_n(pul, ul | PLACE_RUNS, __ATOMIC_RELAXED);
 }
 
+// The codes from pb on that go on a run of lines of d bytes: their lines
+// added to *pcLines (a stretch holds fewer lines than 4 GiB); returns the
+// first code of another length.
+const BYTE* JoinRun(const BYTE* pb, const BYTE* pbEnd, PULONG pcLines, ULONGLONG d) {
+    while (pb < pbEnd) {
+        ULONG c;
+        ULONGLONG dNext;
+        const BYTE* pbNext = ReadCode(pb, &c, &dNext);
+        if (dNext != d)
+            break;
+        *pcLines += c;
+        pb = pbNext;
+    }
+    return pb;
+}
+
+// The records of uniform chunks, allocated with the first (mapped as they
+// are touched); false when memory ran out (the chunk is then allocated).
+bool UniformRoom(LineIndex* pli) {
+    if (pli->pullUniform)
+        return true;
+    PVOID pv = nullptr;
+    if (pli->cChunks * 2 * sizeof(ULONGLONG) > 0xFFFFFFFFull ||
+        DosAllocMem(&pv, static_cast<ULONG>(pli->cChunks * 2 * sizeof(ULONGLONG)),
+                    PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+        return false;
+    pli->pullUniform = static_cast<ULONGLONG*>(pv);
+    return true;
+}
+
 }  // namespace
 
 BOOL AllocLineIndex(LineIndex* pli, ULONGLONG cbFile) {
@@ -189,9 +229,13 @@ BOOL AllocLineIndex(LineIndex* pli, ULONGLONG cbFile) {
 void FreeLineIndex(LineIndex* pli) {
     if (pli->ppbChunks) {
         for (ULONGLONG ull = 0; ull < pli->cChunks && pli->ppbChunks[ull]; ++ull)
-            FreeLineChunk(pli->ppbChunks[ull]);
+            if (pli->ppbChunks[ull] != UniformChunk())
+                FreeLineChunk(pli->ppbChunks[ull]);
         DosFreeMem(pli->ppbChunks);
     }
+    DosFreeMem(pli->pullUniform);
+    pli->pullUniform = nullptr;
+    pli->cUniform = 0;
     pli->ppbChunks = nullptr;
     pli->cChunks = 0;
     pli->cPublished.store(0, std::memory_order_relaxed);
@@ -215,6 +259,9 @@ void MoveLineIndex(LineIndex* pliTo, LineIndex* pliFrom) {
     pliTo->cbDeltas = pliFrom->cbDeltas;
     pliTo->pbShared = pliFrom->pbShared;
     pliTo->ullSharedDelta = pliFrom->ullSharedDelta;
+    pliTo->pullUniform = pliFrom->pullUniform;
+    pliTo->cUniform = pliFrom->cUniform;
+    pliFrom->pullUniform = nullptr;
     pliTo->cbFixed = pliFrom->cbFixed;
     pliFrom->ppbChunks = nullptr;
     pliFrom->cChunks = 0;
@@ -265,6 +312,8 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
     ULONGLONG d;
     // The first start counts from the stretch's start.
     pb = ReadCode(pb, &cLines, &d);
+    if (cLines > 1)
+        pb = JoinRun(pb, pbEnd, &cLines, d);
     cchWidest = std::max(cchWidest, LineWidthEstimate(ibStretch + d - pli->ullLast));
     BOOL fOk = AppendLineStart(pli, ibStretch + d);
     --cLines;
@@ -281,6 +330,19 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
         // cLines lines of d bytes each, a run in each group they fall in.
         while (cLines > 0) {
             const ULONG k = static_cast<ULONG>(pli->cWritten & (LINE_GROUP - 1));
+            const ULONGLONG ullChunk = pli->cWritten >> LINE_CHUNK_SHIFT;
+            if ((pli->cWritten & (LINE_CHUNK - 1)) == 0 && cLines >= LINE_CHUNK &&
+                ullChunk < pli->cChunks && UniformRoom(pli)) {
+                // A whole chunk of the run: its first start and the length.
+                pli->pullUniform[2 * ullChunk] = pli->ullLast + d;
+                pli->pullUniform[2 * ullChunk + 1] = d;
+                pli->ppbChunks[ullChunk] = UniformChunk();
+                ++pli->cUniform;
+                pli->ullLast += LINE_CHUNK * d;
+                pli->cWritten += LINE_CHUNK;
+                cLines -= LINE_CHUNK;
+                continue;
+            }
             if (k == 0 && cLines >= LINE_GROUP && (pli->cWritten & (LINE_CHUNK - 1)) != 0) {
                 // Whole groups of the run in this chunk: a record each, all
                 // pointing to one run code of their deltas.
@@ -363,6 +425,8 @@ BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStr
             break;
 #endif
         pb = ReadCode(pb, &cLines, &d);
+        if (cLines > 1)
+            pb = JoinRun(pb, pbEnd, &cLines, d);
     }
 #if defined(__SSE2__)
     // The widest of the copied deltas: the largest less two, or 1 for a
@@ -389,6 +453,10 @@ void PublishLines(LineIndex* pli) {
 ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ull) {
     if (pli->cbFixed != 0)
         return ull * pli->cbFixed;
+    const ULONGLONG ullChunk = ull >> LINE_CHUNK_SHIFT;
+    if (pli->ppbChunks[ullChunk] == UniformChunk())
+        return pli->pullUniform[2 * ullChunk] +
+               (ull & (LINE_CHUNK - 1)) * pli->pullUniform[2 * ullChunk + 1];
     const ULONGLONG ullGroup = ull >> LINE_GROUP_SHIFT;
     bool fRuns;
     const BYTE* pb = GroupDeltas(pli, ullGroup, &fRuns);
@@ -413,11 +481,19 @@ ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULO
     }
     ULONGLONG ull = gLow << LINE_GROUP_SHIFT;  // the line starting at ullStart
     ULONGLONG ullStart = GroupBase(pli, gLow);
+    const ULONGLONG ullEndOfGroup = std::min<ULONGLONG>(ullHigh, (ull | (LINE_GROUP - 1)) + 1);
+    if (pli->ppbChunks[gLow >> GROUP_OF_CHUNK_SHIFT] == UniformChunk()) {
+        // Lines of one length: the line is counted out.
+        const ULONGLONG d = pli->pullUniform[2 * (gLow >> GROUP_OF_CHUNK_SHIFT) + 1];
+        if (ib >= ullStart)
+            ull += std::min<ULONGLONG>((ib - ullStart) / d, ullEndOfGroup - ull - 1);
+        return ull >= ullLow ? ull : ullLow;
+    }
     bool fRuns;
     const BYTE* pb = GroupDeltas(pli, gLow, &fRuns);
     // The lines after the base, 16 one-byte deltas at a time, then code by
     // code, while they start at or before ib: a run's lines at once.
-    const ULONGLONG ullEnd = std::min<ULONGLONG>(ullHigh, (ull | (LINE_GROUP - 1)) + 1);
+    const ULONGLONG ullEnd = ullEndOfGroup;
 #if defined(__SSE2__)
     const __m128i vMax = _mm_set1_epi8(static_cast<char>(DELTA_DIRECT_MAX));
     while (!fRuns && ull + 16 < ullEnd) {
@@ -456,10 +532,12 @@ ULONGLONG LineIndexBytes(const LineIndex* pli) {
     // and the deltas (the rest of a chunk is reserved, untouched).
     // Only the table's entries in use are counted: the room kept for
     // growth is never touched.
-    const ULONGLONG cGroups = (pli->cWritten + LINE_GROUP - 1) / LINE_GROUP;
+    // A uniform chunk: its record alone.
+    const ULONGLONG cGroups =
+        (pli->cWritten + LINE_GROUP - 1) / LINE_GROUP - pli->cUniform * (LINE_CHUNK / LINE_GROUP);
     const ULONGLONG cChunksUsed = (pli->cWritten + LINE_CHUNK - 1) / LINE_CHUNK;
     return cChunksUsed * sizeof(PBYTE) + cGroups * (sizeof(ULONGLONG) + sizeof(ULONG)) +
-           pli->cbDeltas;
+           pli->cUniform * 2 * sizeof(ULONGLONG) + pli->cbDeltas;
 }
 
 ULONGLONG LineStart(ULONGLONG ullLine) {

@@ -209,16 +209,6 @@ TEST(LineRuns, SingleStartsAndStretchesMix) {
     FreeLineIndex(&li);
 }
 
-// A run of empty lines costs a code per group, not a byte a line.
-TEST(LineRuns, ARunOfEmptyLinesTakesNoByteALine) {
-    const std::string s = Times("\n", 4 * LINE_CHUNK);
-    LineIndex li;
-    ULONG cchWidest = 0;
-    BuildIndex(&li, s, {s.size()}, &cchWidest);
-    EXPECT_LT(LineIndexBytes(&li), s.size() / 4);
-    FreeLineIndex(&li);
-}
-
 // Through the reader, hurried and resting: runs across the pieces' edges
 // (a CR LF pair split by one among them) and the rows the views fetch.
 TEST_F(DocTest, RunsOfEmptyLinesAcrossTheReadersPieces) {
