@@ -11,8 +11,7 @@
 // least. A run of lines of one length (empty lines) is one code of 255, its
 // count and its delta (LINE_RUN, doc_internal.h), never across a group's
 // end; whole groups of one run point to one shared code. The lines of a
-// log cost a byte each and twelve bytes per group; a run of empty lines
-// twelve bytes per group.
+// log cost a byte each and twelve bytes per group.
 //
 // The index grows in chunks of LINE_CHUNK (65536) lines: the bases of the
 // chunk's 512 groups, where the codes of each lie, then room for the
@@ -24,10 +23,14 @@
 // more than its bytes), and those it may gain while it is followed. Memory
 // is mapped when first touched: the room of a chunk its deltas do not
 // fill, and the table's entries past the lines there are, cost nothing.
+// A chunk whose 65536 lines are all of one length (empty lines) takes no
+// memory of its own: its table entry says so, and a record beside the
+// table holds its first start and the length (sixteen bytes).
 //
 // The reader appends the lines of a whole stretch at once
 // (AppendStretchLines): the codes a scan wrote for it, one-byte deltas
-// copied 16 at a time, a run split at the groups' ends.
+// copied 16 at a time, a run split at the groups' ends or taking whole
+// chunks.
 //
 // A line's start is its group's base plus the deltas before it in the
 // group; where those are all one byte (a log: always), 16 are summed in one
