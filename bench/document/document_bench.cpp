@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -69,16 +71,6 @@ bool OpenComplete(const std::string& path) {
     return true;
 }
 
-// The line-end scanner and the index over the file in memory, block by
-// block as the reader feeds them.
-BOOL AppendAll(const ULONGLONG* pull, ULONG c, PVOID pv) {
-    auto* pli = static_cast<LineIndex*>(pv);
-    for (ULONG i = 0; i < c; ++i)
-        if (!AppendLineStart(pli, pull[i]))
-            return FALSE;
-    return TRUE;
-}
-
 // The bytes of the file the environment variable names, read once; null
 // (and the benchmark skipped) when there are none.
 const std::vector<BYTE>* Bytes(benchmark::State& state, const char* pszVar) {
@@ -94,7 +86,9 @@ const std::vector<BYTE>* Bytes(benchmark::State& state, const char* pszVar) {
     return &v.back().second;
 }
 
-// The scan and the index over the bytes in memory, in the reader's blocks.
+// The scan and the index over the bytes in memory, in the reader's blocks:
+// each block scanned into the index's codes, then appended, as the reader
+// does.
 void IndexBytes(benchmark::State& state, const char* pszVar) {
     const std::vector<BYTE>* pData = Bytes(state, pszVar);
     if (!pData || pData->empty())
@@ -102,17 +96,102 @@ void IndexBytes(benchmark::State& state, const char* pszVar) {
     const std::vector<BYTE>& data = *pData;
     const ULONG cb = static_cast<ULONG>(data.size());
     LineIndex li;
+    std::vector<BYTE> vbCodes(READ_BLOCK + 64);
+    StretchLines sl;
+    sl.pbCodes = vbCodes.data();
     for (auto _ : state) {
         state.PauseTiming();
         AllocLineIndex(&li, cb);
         state.ResumeTiming();
         ULONG fPending = PENDING_NONE;
-        for (ULONG ul = 0; ul < cb; ul += READ_BLOCK)
-            ScanLineStarts(data.data() + ul, std::min<ULONG>(READ_BLOCK, cb - ul), ul, &fPending,
-                           AppendAll, &li);
+        ULONG cchWidest = 0;
+        for (ULONG ul = 0; ul < cb; ul += READ_BLOCK) {
+            sl.ullOrigin = ul > 0 ? ul - 1 : 0;
+            sl.Reset();
+            ScanStretchLines(data.data() + ul, std::min<ULONG>(READ_BLOCK, cb - ul), ul, &fPending,
+                             &sl);
+            sl.Close();
+            AppendStretchLines(&li, &sl, sl.ullOrigin, &cchWidest);
+        }
         PublishLines(&li);
         benchmark::DoNotOptimize(li.cWritten);
     }
+    state.counters["lines"] = static_cast<double>(li.cWritten);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
+    FreeLineIndex(&li);
+}
+
+// The same on a few threads, as the hurried reader's pieces: each thread
+// scans pieces of READ_BLOCK into their codes, one thread appends them in
+// the file's order as they come (in memory: no read).
+void IndexBytesThreaded(benchmark::State& state, const char* pszVar) {
+    const std::vector<BYTE>* pData = Bytes(state, pszVar);
+    if (!pData || pData->empty())
+        return;
+    const std::vector<BYTE>& data = *pData;
+    const ULONG cb = static_cast<ULONG>(data.size());
+    const ULONG cThreads = static_cast<ULONG>(state.range(0));
+    const ULONG cPieces = (cb + READ_BLOCK - 1) / READ_BLOCK;
+    struct Piece {
+        std::vector<BYTE> vbCodes = std::vector<BYTE>(READ_BLOCK + 64);
+        StretchLines sl;
+        std::atomic<bool> fDone{false};
+    };
+    std::vector<Piece> vPiece(cPieces);
+    LineIndex li;
+    // The threads live through the runs, as the reader's do: each run they
+    // are woken by a new generation and take pieces until none is left.
+    std::atomic<ULONG> ulGeneration{0};
+    std::atomic<ULONG> iNext{cPieces};
+    std::atomic<bool> fEnd{false};
+    std::vector<std::thread> vt;
+    for (ULONG t = 0; t < cThreads; ++t)
+        vt.emplace_back([&] {
+            for (ULONG ulSeen = 0;;) {
+                ulGeneration.wait(ulSeen);
+                ulSeen = ulGeneration.load();
+                if (fEnd.load())
+                    return;
+                for (ULONG i; (i = iNext.fetch_add(1)) < cPieces;) {
+                    Piece& p = vPiece[i];
+                    ULONG fPending = PENDING_NONE;
+                    p.sl.ullOrigin = 0;
+                    p.sl.Reset();
+                    ScanStretchLines(data.data() + i * READ_BLOCK,
+                                     std::min<ULONG>(READ_BLOCK, cb - i * READ_BLOCK), 0, &fPending,
+                                     &p.sl);
+                    p.sl.Close();
+                    p.fDone.store(true, std::memory_order_release);
+                }
+            }
+        });
+    for (auto _ : state) {
+        state.PauseTiming();
+        AllocLineIndex(&li, cb);
+        for (Piece& p : vPiece) {
+            p.sl.pbCodes = p.vbCodes.data();
+            p.fDone.store(false);
+        }
+        state.ResumeTiming();
+        iNext.store(0);
+        ulGeneration.fetch_add(1);
+        ulGeneration.notify_all();
+        // Every line here ends in LF: no piece leaves a start to the next.
+        ULONG cchWidest = 0;
+        for (ULONG i = 0; i < cPieces; ++i) {
+            while (!vPiece[i].fDone.load(std::memory_order_acquire))
+                std::this_thread::yield();
+            AppendStretchLines(&li, &vPiece[i].sl, static_cast<ULONGLONG>(i) * READ_BLOCK,
+                               &cchWidest);
+        }
+        PublishLines(&li);
+        benchmark::DoNotOptimize(li.cWritten);
+    }
+    fEnd.store(true);
+    ulGeneration.fetch_add(1);
+    ulGeneration.notify_all();
+    for (std::thread& t : vt)
+        t.join();
     state.counters["lines"] = static_cast<double>(li.cWritten);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * cb);
     FreeLineIndex(&li);
@@ -162,6 +241,12 @@ void BM_IndexLog70(benchmark::State& state) {
     IndexBytes(state, "KV_BENCH_LOG70");
 }
 BENCHMARK(BM_IndexLog70)->Unit(benchmark::kMillisecond);
+
+// state.range(0): the threads, as many as the reader's piece workers.
+void BM_IndexLog70Threads(benchmark::State& state) {
+    IndexBytesThreaded(state, "KV_BENCH_LOG70");
+}
+BENCHMARK(BM_IndexLog70Threads)->Arg(PIECE_WORKERS)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemchrLog70(benchmark::State& state) {
     const std::vector<BYTE>* pData = Bytes(state, "KV_BENCH_LOG70");

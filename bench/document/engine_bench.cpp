@@ -3,8 +3,8 @@
 //   engine_bench FILE
 // prints, as "name value" lines: the open to the first screen (50 rows
 // fetched), End (the reader hurried until the last line is indexed, then
-// the last row fetched), the resident memory at start and its peak after
-// End, the index's bytes per line, and FetchRow of random rows, each in a
+// the last row fetched), the resident memory at start, its peak and what it
+// is right after End, the index's bytes per line, and FetchRow of random rows, each in a
 // block not cached yet (cold) and again (warm), and the repaint of 60 rows
 // after a jump to a random place.
 #include "document/document.h"
@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
     std::printf("end_ms %.1f\n", (Now() - t0) * 1000);
     std::printf("lines %lu\n", static_cast<unsigned long>(ulRows));
     std::printf("rss_peak_kib %ld\n", StatusKiB("VmHWM:"));
+    // What the process holds once End has painted: the index and what else
+    // stays with the document, the reading's own buffers given back.
+    std::printf("rss_end_kib %ld\n", StatusKiB("VmRSS:"));
 #ifndef KV_BENCH_BASE
     std::printf("index_bytes_per_line %.3f\n",
                 static_cast<double>(LineIndexBytes(&doc.index)) / ulRows);

@@ -11,9 +11,16 @@
 #     per line
 #   - in the hex view, the slider to the last row of the 64 MiB file while it
 #     is still loading, to the end of the paint, beside End's hurried load
-#   - engine_bench on a 64 MiB log, a 3 GB log and 64 MiB of empty lines:
-#     End beside `wc -l`, peak memory, the first screen, FetchRow cold/warm
+#   - the scan + index of 64 MiB of ~70-byte log lines in memory, on one
+#     thread and on the reader's piece workers, beside `wc -l`
+#   - engine_bench on a 64 MiB log, a 3 GB log, 64 MiB and 100 million
+#     empty lines: End beside `wc -l`, peak memory, the memory a line the
+#     process has grown by after End beside what the index counts, the first
+#     screen, FetchRow cold/warm
+#   - End through the program's main window (end_bench: the End key to the
+#     paint of the last rows) on the same files, beside `wc -l`
 #   bench/document/run.sh BUILD_DIR
+# KV_BENCH_BIG names a ready large log to take instead of making one.
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
 . "$(dirname "$0")/../peer_time.sh"
@@ -89,9 +96,12 @@ mc = runs["BM_MemchrLog70"]["bytes_per_second"] / MB
 lines70 = int(runs["BM_MemchrLog70"]["lines"])
 print(f"Line scan, 64 MiB log, {size70 / lines70:.1f} bytes a line: wc -l {wc70:6.0f} MB/s   "
       f"memchr loop (in memory) {mc:6.0f} MB/s")
-for name, what in (("BM_ScanLog70", "ScanLineStarts"), ("BM_IndexLog70", "scan + index")):
+threads = next(k for k in runs if k.startswith("BM_IndexLog70Threads/"))
+for name, what, goal in (("BM_ScanLog70", "ScanLineStarts", 1.5),
+                         ("BM_IndexLog70", "scan + index", 1.5),
+                         (threads, "scan + index on " + threads.split("/")[1] + " threads", 4)):
     r = runs[name]["bytes_per_second"] / MB
-    print(f"  {what:<15} {r:6.0f} MB/s   / wc -l {r / wc70:5.2f} (goal >= 1.5)   "
+    print(f"  {what:<26} {r:6.0f} MB/s   / wc -l {r / wc70:5.2f} (goal >= {goal})   "
           f"/ memchr {r / mc:5.2f} (goal >= 1)")
 ours = runs["BM_FetchRow/2"]["bytes_per_second"] / MB
 xxd = size1 / peer("xxd.json") / MB
@@ -131,8 +141,9 @@ PY
 # The engine on large logs, each in a fresh process: a 64 MiB log and one of
 # about 3 GB (KV_BENCH_BIG_DIR: where to make it, default /tmp; it needs
 # 3.2 GB free), End beside `wc -l`, peak memory, the open, FetchRow.
-big="${KV_BENCH_BIG_DIR:-/tmp}/kv_bench_3g.log"
+big="${KV_BENCH_BIG:-${KV_BENCH_BIG_DIR:-/tmp}/kv_bench_3g.log}"
 engine="$(bench_binary "$build" document engine_bench)"
+endbin="$(bench_binary "$build" document end_bench 2>/dev/null || true)"
 python3 - "$tmp/log64m" <<'PY'
 import random, sys
 random.seed(7)
@@ -150,6 +161,7 @@ open(sys.argv[1], "w").write("".join(out))
 PY
 [ -s "$big" ] || for i in $(seq 48); do cat "$tmp/log64m"; done > "$big"
 head -c 67108864 /dev/zero | tr '\0' '\n' > "$tmp/empty64m"
+head -c 100000000 /dev/zero | tr '\0' '\n' > "$tmp/empty100m"
 
 # The engine before this one (the whole file read into memory), built from
 # the last commit that had it, so that FetchRow and the jump are compared in
@@ -161,15 +173,19 @@ if [ ! -x "$base/engine_bench_base" ] && git cat-file -e "$base_commit^{commit}"
   git archive "$base_commit" | tar -x -C "$base/src"
   cmake -S "$base/src" -B "$base/b" -DKIVPM_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Release \
     -DKIVPM_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$base/b" -j6 --target kv_document >/dev/null
+  cmake --build "$base/b" -j5 --target kv_document >/dev/null
   "${CXX:-c++}" -std=c++20 -O2 -DKV_BENCH_BASE -I"$base/b/include/kv_platform_base" \
     -I"$base/b/include/kv_doscalls/public" -I"$base/b/include/kv_document/public" \
     "$(dirname "$0")/engine_bench.cpp" "$base/b/libkv_document.a" "$base/b/libkv_doscalls.a" \
     -lpthread -o "$base/engine_bench_base"
 fi
 
-# Dropping the page cache needs root; without it the cold figures are left out.
-drop_caches() { sync && echo 3 > /proc/sys/vm/drop_caches 2>/dev/null; }
+# Dropping the page cache needs root; without it the cold figures are left out,
+# and so they are with KV_BENCH_WARM_ONLY=1 (a machine shared with other runs).
+drop_caches() {
+  [ "${KV_BENCH_WARM_ONLY:-0}" = 1 ] && return 1
+  sync && echo 3 > /proc/sys/vm/drop_caches 2>/dev/null
+}
 # glogg's peak resident memory once it has loaded the file (it is given
 # $2 seconds), under a private Xvfb; nothing when glogg or Xvfb is missing.
 glogg_rss() {
@@ -185,7 +201,7 @@ glogg_rss() {
   echo "glogg_rss_kib $kib"
 }
 
-for f in "$tmp/log64m" "$big" "$tmp/empty64m"; do
+for f in "$tmp/log64m" "$big" "$tmp/empty64m" "$tmp/empty100m"; do
   name=$(basename "$f")
   out="$tmp/$name.fig"
   cat "$f" > /dev/null
@@ -194,6 +210,12 @@ for f in "$tmp/log64m" "$big" "$tmp/empty64m"; do
   python3 -c "import json,sys; print('wc_l_ms', json.load(open(sys.argv[1]))['results'][0]['median']*1000)" "$tmp/wcl.json" >> "$out"
   for i in 1 2 3; do "$engine" "$f" | sed "s/^/run$i./"; done >> "$out"
   [ -x "$base/engine_bench_base" ] && "$base/engine_bench_base" "$f" | sed 's/^/base./' >> "$out"
+  # End through the main window: three fresh processes, each the median of 5.
+  if [ -n "$endbin" ]; then
+    for i in 1 2 3; do
+      QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$endbin" "$f" 2>/dev/null | sed "s/^/win$i./"
+    done >> "$out"
+  fi
   if [ "$f" = "$big" ]; then
     if drop_caches; then
       t0=$(date +%s%N); dd if="$f" of=/dev/null bs=128k status=none; t1=$(date +%s%N)
@@ -214,21 +236,22 @@ def figs(name):
         k, v = line.split()
         d[k] = float(v)
     return d
-def med(d, key):
-    v = [d[f"run{i}.{key}"] for i in (1, 2, 3) if f"run{i}.{key}" in d]
+def med(d, key, run="run"):
+    v = [d[f"{run}{i}.{key}"] for i in (1, 2, 3) if f"{run}{i}.{key}" in d]
     return statistics.median(v), min(v), max(v)
 def rng(m):
     return f"{m[0]:9.1f} ({m[1]:.1f}-{m[2]:.1f})"
 # The phase-1 note's figures of the whole-file engine, when it cannot be built.
 OLD = {"fetch_random_cold_ns": 490, "jump_repaint_us": 3.2}
 print("engine on large files: median (range) of 3 fresh processes; page cache warm unless 'cold'")
-for name in ("log64m", big, "empty64m"):
+for name in ("log64m", big, "empty64m", "empty100m"):
     d = figs(name)
     lines = d["run1.lines"]
     print(f"--- {name}: {d['size'] / 1e6:.0f} MB, {lines:.0f} lines")
     end = med(d, "end_ms")
+    goal_end = 2 if name.startswith("empty") else 1.0
     print(f"  End to the last line  {rng(end)} ms   wc -l {d['wc_l_ms']:7.1f} ms   "
-          f"ratio {end[0] / d['wc_l_ms']:5.2f}  (goal <= 1.0)")
+          f"ratio {end[0] / d['wc_l_ms']:5.2f}  (goal <= {goal_end})")
     if "cold.end_ms" in d:
         print(f"  End, page cache cold  {d['cold.end_ms']:9.1f} ms   dd bs=128k cold {d['dd_cold_ms']:7.0f} ms   "
               f"ratio {d['cold.end_ms'] / d['dd_cold_ms']:5.2f}  (goal <= 1.2)")
@@ -242,7 +265,15 @@ for name in ("log64m", big, "empty64m"):
     if "base.rss_peak_kib" in d:
         line += f"   whole-file engine {d['base.rss_peak_kib'] / 1024:7.1f} MiB"
     print(line)
-    print(f"  index {d['run1.index_bytes_per_line']:5.3f} bytes a line  (goal <= 1.5 for logs, <= 8 for any file)")
+    empty = name.startswith("empty")
+    if "win1.end_ms" in d:
+        w = med(d, "end_ms", "win")
+        print(f"  End in the main window, key to the last rows painted {rng(w)} ms   wc -l {d['wc_l_ms']:7.1f} ms   "
+              f"ratio {w[0] / d['wc_l_ms']:5.2f}  (goal <= {2 if empty else 1})")
+    grown = statistics.median(
+        (d[f"run{i}.rss_end_kib"] - d[f"run{i}.rss_start_kib"]) * 1024 / lines for i in (1, 2, 3))
+    print(f"  memory a line: the process grown by {grown:5.3f} bytes after End, the index counts "
+          f"{d['run1.index_bytes_per_line']:5.3f}  (goal <= {1.0 if empty else 1.2} as grown)")
     op = med(d, "open_first_screen_ms")
     print(f"  open to the first screen {rng(op)} ms")
     base = "base.fetch_random_cold_ns" in d

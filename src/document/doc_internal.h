@@ -19,11 +19,6 @@
 // (line_index.cpp tells how). Chunks are never moved once allocated:
 // readers on other threads use every entry below a count they read without
 // copying or locking the storage.
-struct LineGroup {
-    ULONGLONG ullBase;     // where the group's first line starts
-    const BYTE* pbDeltas;  // the deltas of its other lines
-};
-
 struct LineIndex {
     PBYTE* ppbChunks = nullptr;  // cChunks chunk pointers, sized at the open
     ULONGLONG cChunks = 0;
@@ -35,6 +30,16 @@ struct LineIndex {
     ULONGLONG ullLast = 0;   // start of the last line written
     PBYTE pbNext = nullptr;  // where the next delta goes
     ULONGLONG cbDeltas = 0;  // delta bytes written
+    // The run code that whole groups of lines of ullSharedDelta bytes each
+    // share (their records point to it), or null.
+    const BYTE* pbShared = nullptr;
+    ULONGLONG ullSharedDelta = 0;
+    // Chunks whose lines are all of one length (empty lines) hold no memory
+    // of their own: their table entry is UniformChunk() and their first
+    // line's start and the length are here, two entries per chunk of the
+    // table (allocated when the first is needed; cUniform of them).
+    ULONGLONG* pullUniform = nullptr;
+    ULONGLONG cUniform = 0;
     // Rows of this many bytes each (fixed-length records): row r starts at
     // r times it, and the index holds no entries; 0 for an index of entries.
     ULONG cbFixed = 0;
@@ -147,6 +152,10 @@ BOOL ScanUtf16BeStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPen
 // Reader thread (reader.cpp): what the loader uses of it
 // ---------------------------------------------------------------------------
 
+// The most threads that read and scan pieces of READ_BLOCK for the
+// hurried reader, beside it (no more than the processor runs at once).
+#define PIECE_WORKERS 8
+
 // The reader's own buffer of READ_BLOCK bytes, or null when it cannot be
 // allocated (the reader thread, or the open before it exists, is its only
 // user).
@@ -165,9 +174,11 @@ void StartReader();
 // Line index
 // ---------------------------------------------------------------------------
 
-// One chunk of the index (LINE_CHUNK lines: their groups and deltas),
-// zero-filled, or null when memory has run out. Kept in a source of its own.
+// One chunk of the index (LINE_CHUNK lines: their groups and deltas), of
+// cb bytes, zero-filled, or null when memory has run out; and its release.
+// Kept in a source of their own.
 PVOID AllocLineChunk(ULONG cb);
+void FreeLineChunk(PVOID pv);
 
 // An index for a file of cbFile bytes (it never holds more lines than
 // bytes) with line 0 at offset 0; FALSE when it cannot be allocated.
@@ -189,6 +200,119 @@ ULONGLONG IndexLineStart(const LineIndex* pli, ULONGLONG ull);
 ULONGLONG LineOfOffset(const LineIndex* pli, ULONGLONG ib, ULONGLONG ullLow, ULONGLONG ullHigh);
 // The bytes the index's entries take in memory.
 ULONGLONG LineIndexBytes(const LineIndex* pli);
+
+// The codes of a line's delta, in the index and in a stretch's lines: 1 to
+// LINE_DELTA_DIRECT stand for themselves; LINE_DELTA_2 to LINE_DELTA_8 are
+// followed by 2, 3, 4 or 8 bytes of it, least significant first; LINE_RUN
+// by a count n (LINE_RUN_MIN to LINE_RUN_MAX) and one delta, which n lines
+// in a row have (a run of empty lines). A run never takes more bytes than
+// its lines one by one would, so the deltas of a stretch never take more
+// bytes than the stretch.
+#define LINE_DELTA_DIRECT 250
+#define LINE_DELTA_2      251
+#define LINE_DELTA_3      252
+#define LINE_DELTA_4      253
+#define LINE_DELTA_8      254
+#define LINE_RUN          255
+#define LINE_RUN_MIN      3
+#define LINE_RUN_MAX      255
+
+// Writes the delta d at pb; returns where the next code goes.
+inline PBYTE PutLineDelta(PBYTE pb, ULONGLONG d) {
+    if (d <= LINE_DELTA_DIRECT) {
+        *pb++ = static_cast<BYTE>(d);
+        return pb;
+    }
+    ULONG cb;
+    if (d <= 0xFFFF) {
+        *pb++ = LINE_DELTA_2;
+        cb = 2;
+    } else if (d <= 0xFFFFFF) {
+        *pb++ = LINE_DELTA_3;
+        cb = 3;
+    } else if (d <= 0xFFFFFFFFull) {
+        *pb++ = LINE_DELTA_4;
+        cb = 4;
+    } else {
+        *pb++ = LINE_DELTA_8;
+        cb = 8;
+    }
+    for (ULONG i = 0; i < cb; ++i, d >>= 8)
+        *pb++ = static_cast<BYTE>(d);
+    return pb;
+}
+
+// The line starts the scan of one stretch of the file found, in the order
+// found, as the index's codes: the first code is the first start's distance
+// from the stretch's start, each further one the distance from the start
+// before; equal distances in a row go as runs. Ready to be appended to the
+// index in one step (AppendStretchLines) by the one writer, while the scan
+// itself runs on any thread.
+struct StretchLines {
+    PBYTE pbCodes = nullptr;  // room for the stretch's bytes and 64 more (the owner's)
+    ULONGLONG ullOrigin = 0;  // the offset the scan's starts count from (its owner sets it)
+    ULONG cbCodes = 0;
+    ULONG ibLast = 0;  // the last start taken, from the stretch's start
+    ULONG ulRun = 0;   // the open run: cRun starts, each ulRun after the one before
+    ULONG cRun = 0;
+
+    void Reset() {
+        cbCodes = 0;
+        ibLast = 0;
+        ulRun = 0;
+        cRun = 0;
+    }
+    // A start at ib from the stretch's start, above the last.
+    void Add(ULONG ib) {
+        const ULONG d = ib - ibLast;
+        ibLast = ib;
+        if (d == ulRun) {
+            ++cRun;
+            return;
+        }
+        // A line unlike the one before it (most of a log's): one byte.
+        if (cRun == 1 && ulRun <= LINE_DELTA_DIRECT)
+            pbCodes[cbCodes++] = static_cast<BYTE>(ulRun);
+        else
+            Close();
+        ulRun = d;
+        cRun = 1;
+    }
+    // Writes the open run's codes (the end of the scan: nothing is open after).
+    void Close() {
+        PBYTE pb = pbCodes + cbCodes;
+        while (cRun >= LINE_RUN_MIN) {
+            const ULONG c = cRun < LINE_RUN_MAX ? cRun : LINE_RUN_MAX;
+            *pb++ = LINE_RUN;
+            *pb++ = static_cast<BYTE>(c);
+            pb = PutLineDelta(pb, ulRun);
+            cRun -= c;
+        }
+        for (; cRun > 0; --cRun)
+            pb = PutLineDelta(pb, ulRun);
+        cbCodes = static_cast<ULONG>(pb - pbCodes);
+    }
+};
+
+// A sink for the scanners (PFNLINESTARTS) that keeps the starts in the
+// StretchLines pv, counted from its ullOrigin (at most 4 GiB before them).
+BOOL KeepStretchStarts(const ULONGLONG* pullStarts, ULONG cStarts, PVOID pv);
+// The scan of a block with the bytes' line ends (what ScanLineStarts finds,
+// with the same arguments), straight into *psl; the caller closes it.
+void ScanStretchLines(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
+                      StretchLines* psl);
+// Appends the starts of *psl (closed), which count from ibStretch, to the
+// index, and widens *pcchWidest to the widest line among them (the width
+// estimate: a line's bytes less two for its terminator). FALSE when memory
+// ran out: the lines before stay appended.
+BOOL AppendStretchLines(LineIndex* pli, const StretchLines* psl, ULONGLONG ibStretch,
+                        PULONG pcchWidest);
+// The width estimate of a line of d bytes, terminator included.
+inline ULONG LineWidthEstimate(ULONGLONG d) {
+    if (d > 1)
+        d -= 2;
+    return d > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(d);
+}
 
 // ---------------------------------------------------------------------------
 // Block cache

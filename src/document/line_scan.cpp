@@ -1,6 +1,8 @@
 // The line-end scanner: where the lines of a block of the file start, CR LF,
 // lone CR and lone LF alike, 64 bytes a step with AVX2 where the processor
-// has it, SSE2 otherwise.
+// has it, SSE2 otherwise; the starts go to a sink in batches, or straight
+// into the index's codes of a stretch (StretchLines), a run of empty lines
+// as one code.
 #include "document/doc_internal.h"
 
 #if defined(__x86_64__)
@@ -56,6 +58,7 @@ bool HasAvx2() {
 }
 #endif
 
+// The scan's output as 64-bit starts, handed to a sink in batches.
 struct Batch {
     ULONGLONG aull[SCAN_BATCH];
     ULONG c = 0;
@@ -68,11 +71,16 @@ struct Batch {
         c = 0;
         return pfnSink(aull, SCAN_BATCH, pv) != FALSE;
     }
-    // Room for 64 more without a hand-over in between.
-    bool Room64() {
-        if (c <= SCAN_BATCH - 64)
-            return true;
-        return Flush();
+    // The starts after the line ends of m (a bit a byte) in the 64 bytes
+    // that start at ibNext - 1.
+    bool AddAfter(ULONGLONG ibNext, unsigned long long m) {
+        // Room for 64 more without a hand-over in between, and the batch
+        // not full after them: Add takes one more without looking.
+        if (c >= SCAN_BATCH - 64 && !Flush())
+            return false;
+        for (; m; m &= m - 1)
+            aull[c++] = ibNext + static_cast<ULONG>(__builtin_ctzll(m));
+        return true;
     }
     bool Flush() {
         const ULONG cHad = c;
@@ -81,16 +89,102 @@ struct Batch {
     }
 };
 
+// The scan's output as the index's codes of a stretch: a byte a line for
+// the most part, with no look for equal lines, but for the steps whose line
+// ends come at every byte or every other one (empty lines, LF or CR LF),
+// which go as runs, one run for as many steps in a row as its count holds.
+// The state of *psl is kept here while the scan runs, so that it stays in
+// registers (the codes' bytes could alias it).
+struct Codes {
+    StretchLines* psl;
+    PBYTE pb;
+    PBYTE pbRun = nullptr;  // the last run code, which may grow while it is the last code
+    ULONGLONG ullOrigin;
+    ULONG ibLast;
+
+    explicit Codes(StretchLines* p) : psl(p) {
+        p->Close();
+        pb = p->pbCodes + p->cbCodes;
+        ullOrigin = p->ullOrigin;
+        ibLast = p->ibLast;
+    }
+    void Take(ULONG ib) {
+        const ULONG d = ib - ibLast;
+        ibLast = ib;
+        if (d <= LINE_DELTA_DIRECT) [[likely]]
+            *pb++ = static_cast<BYTE>(d);
+        else
+            pb = PutLineDelta(pb, d);
+    }
+    // c starts (c > 1) from ibFirst on, each d (at most LINE_DELTA_DIRECT)
+    // after the one before.
+    void TakeRun(ULONG ibFirst, ULONG c, ULONG d) {
+        const ULONG ibEnd = ibFirst + (c - 1) * d;
+        if (!(pbRun && pbRun + 3 == pb && pbRun[2] == d && ibFirst - ibLast == d)) {
+            Take(ibFirst);
+            if (--c < LINE_RUN_MIN) {
+                for (; c > 0; --c)
+                    *pb++ = static_cast<BYTE>(d);
+                ibLast = ibEnd;
+                return;
+            }
+            pbRun = pb;
+            pb[0] = LINE_RUN;
+            pb[1] = 0;
+            pb[2] = static_cast<BYTE>(d);
+            pb += 3;
+        }
+        ibLast = ibEnd;
+        const ULONG cRoom = LINE_RUN_MAX - pbRun[1];
+        if (c <= cRoom) {
+            pbRun[1] = static_cast<BYTE>(pbRun[1] + c);
+            return;
+        }
+        pbRun[1] = LINE_RUN_MAX;
+        c -= cRoom;
+        if (c < LINE_RUN_MIN) {
+            for (; c > 0; --c)
+                *pb++ = static_cast<BYTE>(d);
+            return;
+        }
+        pbRun = pb;
+        pb[0] = LINE_RUN;
+        pb[1] = static_cast<BYTE>(c);
+        pb[2] = static_cast<BYTE>(d);
+        pb += 3;
+    }
+    bool Add(ULONGLONG ull) {
+        Take(static_cast<ULONG>(ull - ullOrigin));
+        return true;
+    }
+    bool AddAfter(ULONGLONG ibNext, unsigned long long m) {
+        const ULONG ib = static_cast<ULONG>(ibNext - ullOrigin);
+        if (m == ~0ull) {
+            TakeRun(ib, 64, 1);  // a line end at every byte
+            return true;
+        }
+        if (m == 0xAAAAAAAAAAAAAAAAull || m == 0x5555555555555555ull) {
+            TakeRun(ib + static_cast<ULONG>(m & 1 ? 0 : 1), 32, 2);  // at every other byte
+            return true;
+        }
+        for (; m; m &= m - 1)
+            Take(ib + static_cast<ULONG>(__builtin_ctzll(m)));
+        return true;
+    }
+    bool Flush() {
+        psl->cbCodes = static_cast<ULONG>(pb - psl->pbCodes);
+        psl->ibLast = ibLast;
+        return true;
+    }
+};
+
 // The scan of one block with the 64-byte step Step (inlined into each
-// instruction set's copy).
-template <Ends (*Step)(const BYTE*)>
+// instruction set's copy), its starts going to out.
+template <Ends (*Step)(const BYTE*), class Out>
 __attribute__((always_inline)) inline BOOL Scan(const BYTE* pb, ULONG cb, ULONGLONG ibBlock,
-                                                PULONG pfPending, PFNLINESTARTS pfnSink, PVOID pv) {
+                                                PULONG pfPending, Out& out) {
     if (cb == 0)
         return TRUE;
-    Batch batch;
-    batch.pfnSink = pfnSink;
-    batch.pv = pv;
     ULONG i = 0;
     if (*pfPending != PENDING_NONE) {
         const bool fByCR = *pfPending == PENDING_CR;
@@ -102,7 +196,7 @@ __attribute__((always_inline)) inline BOOL Scan(const BYTE* pb, ULONG cb, ULONGL
                 return TRUE;
             }
         }
-        if (!batch.Add(ibBlock + i))
+        if (!out.Add(ibBlock + i))
             return FALSE;
     }
     // One terminator at p: the line after it starts at p + 1, except where a
@@ -115,18 +209,19 @@ __attribute__((always_inline)) inline BOOL Scan(const BYTE* pb, ULONG cb, ULONGL
         }
         if (pb[p] == CR && pb[p + 1] == LF)
             return 0;
-        return batch.Add(ibBlock + p + 1) ? 0 : -1;
+        return out.Add(ibBlock + p + 1) ? 0 : -1;
     };
     // Steps that end before the block's last byte and hold LFs only (every
-    // log of this system) put their starts straight into the batch.
+    // log of this system), or CRs each followed by its LF (CR LF files),
+    // start a line after each LF.
     while (cb - i > 64) {
+        __builtin_prefetch(pb + i + 1024);
         const Ends e = Step(pb + i);
-        if (e.mCR == 0) {
-            if (!batch.Room64())
+        const bool fPaired = e.mCR == 0 || (((e.mCR << 1) & ~e.mLF) == 0 &&
+                                            ((e.mCR >> 63) == 0 || pb[i + 64] == LF));
+        if (fPaired) {
+            if (!out.AddAfter(ibBlock + i + 1, e.mLF))
                 return FALSE;
-            const ULONGLONG ibNext = ibBlock + i + 1;
-            for (unsigned long long m = e.mLF; m; m &= m - 1)
-                batch.aull[batch.c++] = ibNext + static_cast<ULONG>(__builtin_ctzll(m));
         } else {
             for (unsigned long long m = e.mCR | e.mLF; m; m &= m - 1)
                 if (Terminator(i + static_cast<ULONG>(__builtin_ctzll(m))) < 0)
@@ -140,7 +235,17 @@ __attribute__((always_inline)) inline BOOL Scan(const BYTE* pb, ULONG cb, ULONGL
         if (Terminator(i) < 0)
             return FALSE;
     }
-    return batch.Flush() ? TRUE : FALSE;
+    return out.Flush() ? TRUE : FALSE;
+}
+
+template <Ends (*Step)(const BYTE*)>
+__attribute__((always_inline)) inline BOOL ScanToSink(const BYTE* pb, ULONG cb, ULONGLONG ibBlock,
+                                                      PULONG pfPending, PFNLINESTARTS pfnSink,
+                                                      PVOID pv) {
+    Batch batch;
+    batch.pfnSink = pfnSink;
+    batch.pv = pv;
+    return Scan<Step>(pb, cb, ibBlock, pfPending, batch);
 }
 
 #if !defined(__x86_64__)
@@ -157,7 +262,12 @@ Ends Ends64Plain(const BYTE* pb) {
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) BOOL ScanAvx2(const BYTE* pb, ULONG cb, ULONGLONG ibBlock,
                                               PULONG pfPending, PFNLINESTARTS pfnSink, PVOID pv) {
-    return Scan<Ends64Avx2>(pb, cb, ibBlock, pfPending, pfnSink, pv);
+    return ScanToSink<Ends64Avx2>(pb, cb, ibBlock, pfPending, pfnSink, pv);
+}
+__attribute__((target("avx2"))) void ScanCodesAvx2(const BYTE* pb, ULONG cb, ULONGLONG ibBlock,
+                                                   PULONG pfPending, StretchLines* psl) {
+    Codes codes{psl};
+    Scan<Ends64Avx2>(pb, cb, ibBlock, pfPending, codes);
 }
 #endif
 
@@ -183,8 +293,23 @@ BOOL ScanLineStarts(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPendin
 #if defined(__x86_64__)
     if (HasAvx2())
         return ScanAvx2(pb, cb, ibBlock, pfPending, pfnSink, pv);
-    return Scan<Ends64Sse2>(pb, cb, ibBlock, pfPending, pfnSink, pv);
+    return ScanToSink<Ends64Sse2>(pb, cb, ibBlock, pfPending, pfnSink, pv);
 #else
-    return Scan<Ends64Plain>(pb, cb, ibBlock, pfPending, pfnSink, pv);
+    return ScanToSink<Ends64Plain>(pb, cb, ibBlock, pfPending, pfnSink, pv);
+#endif
+}
+
+void ScanStretchLines(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending,
+                      StretchLines* psl) {
+#if defined(__x86_64__)
+    if (HasAvx2()) {
+        ScanCodesAvx2(pb, cb, ibBlock, pfPending, psl);
+        return;
+    }
+    Codes codes{psl};
+    Scan<Ends64Sse2>(pb, cb, ibBlock, pfPending, codes);
+#else
+    Codes codes{psl};
+    Scan<Ends64Plain>(pb, cb, ibBlock, pfPending, codes);
 #endif
 }

@@ -14,20 +14,22 @@
 //
 // Hurried (a caller of HurryReader holds the window's thread, or the pace
 // is 0), it rests no more. Lines are then read in runs of up to RUN_PIECES
-// pieces of READ_BLOCK: the piece pool's workers read and scan
-// PIECES_AHEAD of them at once, each as if nothing came before it, and the
-// reader merges them in the file's order, carrying what one piece's end
-// left open into the next (a CR whose LF opens the next piece), so that it
-// alone writes the index, as when resting. Records have one framer and go
-// block by block in the file's order.
+// pieces of READ_BLOCK: the piece pool's workers read twice as many pieces
+// as there are workers at once and scan each, as if nothing came before it,
+// straight into the index's codes (StretchLines), and the reader appends
+// them in the file's order, a piece's codes in one step, carrying what one
+// piece's end left open into the next (a CR whose LF opens the next
+// piece), so that it alone writes the index, as when resting. A resting
+// block goes the same way on the reader's thread. Records have one framer
+// and go block by block in the file's order.
 //
 // StopReader, SetReadPace and HurryReader post hevWake, so that a resting
 // reader need not finish its rest. The stop is seen before the next block;
 // a run asked to stop keeps what it merged, and the pieces still reading
 // finish before the handle is closed.
 //
-// Two pools of threads, on purpose. The piece pool's PIECE_WORKERS live
-// with the process and work only while the reader is hurried; the scan
+// Two pools of threads, on purpose. The piece pool's workers live with
+// the process and work only while the reader is hurried; the scan
 // engine's stretch workers are started and joined for one scan, and only
 // over a file that has finished loading. So the two do not compete for the
 // cores, and one pool for both would need a scheduler of its own in the
@@ -141,6 +143,41 @@ void SetRowScanner(ULONG ulFormat, ULONG ulEncoding) {
         pfnScanStarts = ScanUtf16BeStarts;
 }
 
+namespace {
+
+// Scans a block into *psl (closed after): the bytes' scanner straight into
+// the codes, another through its sink.
+void ScanStretch(const BYTE* pb, ULONG cb, ULONGLONG ibBlock, PULONG pfPending, StretchLines* psl) {
+    psl->Reset();
+    if (pfnScanStarts == ScanLineStarts)
+        ScanStretchLines(pb, cb, ibBlock, pfPending, psl);
+    else
+        pfnScanStarts(pb, cb, ibBlock, pfPending, KeepStretchStarts, psl);
+    psl->Close();
+}
+
+// Appends the starts of *psl, counted from ibFrom, through the sink.
+void AppendStretch(const StretchLines* psl, ULONGLONG ibFrom, IndexSink* ps) {
+    if (!AppendStretchLines(ps->pli, psl, ibFrom, &ps->cchWidest))
+        ps->fFull = true;
+    ps->cLines = ps->pli->cWritten;
+    ps->ullLast = ps->pli->ullLast;
+}
+
+// Room for the codes of one block of the resting reader (its thread, or the
+// open before it, is the only user), or null.
+PBYTE BlockCodes() {
+    static PBYTE pb = [] {
+        PVOID pv = nullptr;
+        return DosAllocMem(&pv, READ_BLOCK + 64, PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR
+                   ? static_cast<PBYTE>(pv)
+                   : nullptr;
+    }();
+    return pb;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
@@ -222,6 +259,16 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
         if (!doc.fIndexFull && cbGot > 0) {
             if (fRecords) {
                 FrameRecords(&doc.framer, pb, cbGot, ib);
+            } else if (PBYTE pbCodes = BlockCodes()) {
+                // The starts found count from the byte before the block: a
+                // UTF-16 unit the block's edge split starts there.
+                StretchLines sl;
+                sl.pbCodes = pbCodes;
+                sl.ullOrigin = ib > 0 ? ib - 1 : 0;
+                ULONG fPending = doc.fPendingStart;
+                ScanStretch(pb, cbGot, ib, &fPending, &sl);
+                doc.fPendingStart = fPending;
+                AppendStretch(&sl, sl.ullOrigin, &sink);
             } else {
                 ULONG fPending = doc.fPendingStart;
                 pfnScanStarts(pb, cbGot, ib, &fPending, AppendStarts, &sink);
@@ -242,8 +289,7 @@ BOOL ReadBlock(ULONG cbBlock, bool fReader, bool* pfLoading) {
 // Hurried reading: pieces of READ_BLOCK read and scanned by a few worker
 // threads at once, their starts appended to the index in the file's order
 // by the reader, which alone writes the index as before.
-constexpr ULONG PIECE_WORKERS = 4;
-constexpr ULONG PIECES_AHEAD = 2 * PIECE_WORKERS;  // pieces in flight
+constexpr ULONG PIECES_AHEAD = 2 * PIECE_WORKERS;  // the most pieces in flight
 constexpr ULONG RUN_PIECES = 64;                   // pieces a run reads before the reader looks up
 
 struct Piece {
@@ -252,31 +298,31 @@ struct Piece {
     ULONGLONG ib = 0;
     ULONG cbWant = 0;
     bool fScan = true;
-    // What it found: starts relative to ib, found as if no block came
-    // before (the reader adds what the previous piece left open).
+    PBYTE pbRead = nullptr;  // READ_BLOCK bytes, read into
+    // What it found: the starts as the index's codes, counted from ib and
+    // found as if no block came before (the reader adds what the previous
+    // piece left open).
     ULONG cbGot = 0;
     APIRET rc = NO_ERROR;
     ULONG fPendingOut = PENDING_NONE;
     BYTE bFirst = 0;
     BYTE bSecond = 0;
-    std::vector<ULONG> vStarts;
+    StretchLines sl;
     bool fDone = false;
 };
-
-BOOL KeepPieceStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
-    auto* pp = static_cast<Piece*>(pv);
-    for (ULONG i = 0; i < c; ++i)
-        pp->vStarts.push_back(static_cast<ULONG>(pull[i]));
-    return TRUE;
-}
 
 // The workers live with the process and wait for pieces.
 class PiecePool {
 public:
+    // As many workers as PIECE_WORKERS, or as the processor runs threads
+    // (2 at least); twice as many pieces in flight.
     PiecePool() {
-        for (ULONG i = 0; i < PIECE_WORKERS; ++i)
+        const ULONG cCores = std::thread::hardware_concurrency();
+        cWorkers_ = std::clamp<ULONG>(cCores, 2, PIECE_WORKERS);
+        for (ULONG i = 0; i < cWorkers_; ++i)
             std::thread([this] { Work(); }).detach();
     }
+    ULONG PiecesAhead() const { return 2 * cWorkers_; }
     void Submit(Piece* pp) {
         std::lock_guard<std::mutex> lock(mtx_);
         pp->fDone = false;
@@ -290,7 +336,6 @@ public:
 
 private:
     void Work() {
-        std::unique_ptr<BYTE[]> pb(new (std::nothrow) BYTE[READ_BLOCK]);
         for (;;) {
             Piece* pp;
             {
@@ -300,21 +345,21 @@ private:
                 q_.pop_front();
             }
             pp->cbGot = 0;
-            pp->vStarts.clear();
+            pp->sl.Reset();
             pp->fPendingOut = PENDING_NONE;
-            pp->rc = pb ? DosReadAt(pp->hf, pp->ib, pb.get(), pp->cbWant, &pp->cbGot)
-                        : ERROR_NOT_ENOUGH_MEMORY;
+            pp->rc = DosReadAt(pp->hf, pp->ib, pp->pbRead, pp->cbWant, &pp->cbGot);
             if (pp->cbGot > 0) {
-                pp->bFirst = pb[0];
-                pp->bSecond = pp->cbGot > 1 ? pb[1] : 0;
+                pp->bFirst = pp->pbRead[0];
+                pp->bSecond = pp->cbGot > 1 ? pp->pbRead[1] : 0;
                 if (pp->fScan)
-                    pfnScanStarts(pb.get(), pp->cbGot, 0, &pp->fPendingOut, KeepPieceStarts, pp);
+                    ScanStretch(pp->pbRead, pp->cbGot, 0, &pp->fPendingOut, &pp->sl);
             }
             std::lock_guard<std::mutex> lock(mtx_);
             pp->fDone = true;
             cvDone_.notify_all();
         }
     }
+    ULONG cWorkers_ = 0;
     std::mutex mtx_;
     std::condition_variable cvWork_;
     std::condition_variable cvDone_;
@@ -331,26 +376,49 @@ PiecePool& Pool() {
 void MergePiece(Piece* pp, ULONG* pfPending, IndexSink* ps) {
     if (!pp->fScan || pp->cbGot == 0)
         return;
-    ULONGLONG aull[512];
-    ULONG c = 0;
     // A terminator at the previous piece's end starts a line here, unless
     // it was a CR whose LF opens this piece: the LF's own start stands.
     const bool fLfFirst = doc.ulEncoding == DOCENC_UTF16LE   ? pp->bFirst == 10 && pp->bSecond == 0
                           : doc.ulEncoding == DOCENC_UTF16BE ? pp->bFirst == 0 && pp->bSecond == 10
                                                              : pp->bFirst == 10;
-    if (*pfPending != PENDING_NONE && !(*pfPending == PENDING_CR && fLfFirst))
-        aull[c++] = pp->ib;
-    for (ULONG ul : pp->vStarts) {
-        aull[c++] = pp->ib + ul;
-        if (c == 512) {
-            if (!AppendStarts(aull, c, ps))
-                return;
-            c = 0;
-        }
+    if (*pfPending != PENDING_NONE && !(*pfPending == PENDING_CR && fLfFirst)) {
+        const ULONGLONG ull = pp->ib;
+        if (!AppendStarts(&ull, 1, ps))
+            return;
     }
-    if (c)
-        AppendStarts(aull, c, ps);
+    AppendStretch(&pp->sl, pp->ib, ps);
     *pfPending = pp->fPendingOut;
+}
+
+// The pieces of the hurried reader with their buffers, while it reads
+// (the reader thread's own); the buffers are released when it rests or
+// the file is complete, so that they do not stay in memory with the
+// document.
+Piece aPiece[PIECES_AHEAD];
+
+bool PieceBuffers() {
+    for (Piece& p : aPiece) {
+        PVOID pvRead = p.pbRead;
+        PVOID pvCodes = p.sl.pbCodes;
+        if (!pvRead &&
+            DosAllocMem(&pvRead, READ_BLOCK, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+            return false;
+        p.pbRead = static_cast<PBYTE>(pvRead);
+        if (!pvCodes &&
+            DosAllocMem(&pvCodes, READ_BLOCK + 64, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+            return false;
+        p.sl.pbCodes = static_cast<PBYTE>(pvCodes);
+    }
+    return true;
+}
+
+void FreePieceBuffers() {
+    for (Piece& p : aPiece) {
+        DosFreeMem(p.pbRead);
+        DosFreeMem(p.sl.pbCodes);
+        p.pbRead = nullptr;
+        p.sl.pbCodes = nullptr;
+    }
 }
 
 // Up to RUN_PIECES pieces, read and indexed in parallel, each published as
@@ -365,11 +433,17 @@ void ReadRun(bool* pfLoading) {
     const ULONG cPieces =
         static_cast<ULONG>(std::min<ULONGLONG>(RUN_PIECES, (cbLeft + READ_BLOCK - 1) / READ_BLOCK));
     if (cPieces == 0) {
+        FreePieceBuffers();
         IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
         *pfLoading = PublishRead(sink, ibRun, true, true);
         return;
     }
-    static Piece aPiece[PIECES_AHEAD];  // the reader thread's own
+    if (!PieceBuffers()) {
+        // No memory for the pieces: block by block on this thread.
+        FreePieceBuffers();
+        ReadBlock(READ_BLOCK, true, pfLoading);
+        return;
+    }
     PiecePool& pool = Pool();
     ULONG cSubmitted = 0;
     auto SubmitNext = [&] {
@@ -381,7 +455,7 @@ void ReadRun(bool* pfLoading) {
         pool.Submit(&p);
         ++cSubmitted;
     };
-    while (cSubmitted < std::min(cPieces, PIECES_AHEAD))
+    while (cSubmitted < std::min(cPieces, pool.PiecesAhead()))
         SubmitNext();
     IndexSink sink{&doc.index, doc.index.cWritten, doc.cchWidest, doc.index.ullLast};
     for (ULONG k = 0; k < cPieces; ++k) {
@@ -397,8 +471,11 @@ void ReadRun(bool* pfLoading) {
         if (fShort || ibRead >= doc.cbFile) {
             // The last piece of the file, or where it ended early: the
             // pieces still reading finish before the handle is closed.
+            // Their buffers go before the file is closed: once it is, the
+            // next document's reader may start.
             for (ULONG j = k + 1; j < cSubmitted; ++j)
                 pool.Wait(&aPiece[j % PIECES_AHEAD]);
+            FreePieceBuffers();
             *pfLoading = PublishRead(sink, ibRead, fShort, true);
             return;
         }
@@ -409,11 +486,15 @@ void ReadRun(bool* pfLoading) {
             // is dropped once no worker reads the file any more.
             for (ULONG j = k + 1; j < cSubmitted; ++j)
                 pool.Wait(&aPiece[j % PIECES_AHEAD]);
+            FreePieceBuffers();
             break;
         }
         if (cSubmitted < cPieces)
             SubmitNext();
     }
+    // A reader that rests from here on does not keep the pieces' memory.
+    if (!doc.cHurry.load() && doc.ulReadPace.load() != 0)
+        FreePieceBuffers();
     *pfLoading = true;
 }
 

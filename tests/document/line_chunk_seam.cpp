@@ -1,5 +1,6 @@
-// The allocation of line-index memory with a limit a test can set. Linked
-// into the test binary, it stands in for the library's own definition.
+// The allocation of line-index memory with a limit a test can set, and its
+// release. Linked into the test binary, it stands in for the library's own
+// definitions.
 #include "line_chunk_seam.h"
 
 #include <atomic>
@@ -26,4 +27,8 @@ PVOID AllocLineChunk(ULONG cb) {
     if (DosAllocMem(&pv, cb, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
         return nullptr;
     return pv;
+}
+
+void FreeLineChunk(PVOID pv) {
+    DosFreeMem(pv);
 }
