@@ -84,20 +84,10 @@ ULONGLONG ullUseTick = 0;
 // *pcbSeen tells how many bytes could be read.
 ULONGLONG CountTabs(ULONGLONG ib, ULONGLONG cb, ULONGLONG* pcbSeen) {
     ULONGLONG cTabs = 0;
-    ULONGLONG cbSeen = 0;
-    while (cbSeen < cb) {
-        ULONG cbHave = 0, iSlot = 0;
-        const BYTE* pb = PinBlockAt(ib + cbSeen, &cbHave, &iSlot);
-        if (!pb)
-            break;
-        const ULONG cbUse = static_cast<ULONG>(std::min<ULONGLONG>(cbHave, cb - cbSeen));
-        cTabs += static_cast<ULONGLONG>(std::count(pb, pb + cbUse, static_cast<BYTE>('\t')));
-        UnpinBlock(iSlot);
-        if (cbUse == 0)
-            break;
-        cbSeen += cbUse;
-    }
-    *pcbSeen = cbSeen;
+    *pcbSeen = WalkBytes(ib, cb, [&](const BYTE* pb, ULONG cbBlock) {
+        cTabs += static_cast<ULONGLONG>(std::count(pb, pb + cbBlock, static_cast<BYTE>('\t')));
+        return true;
+    });
     return cTabs;
 }
 
