@@ -76,11 +76,7 @@ BOOL AppendStarts(const ULONGLONG* pull, ULONG c, PVOID pv) {
         }
         // The width estimate discounts two terminator bytes; the painter
         // widens the view to what it actually draws.
-        ULONGLONG d = pull[i] - ps->ullLast;
-        if (d > 1)
-            d -= 2;
-        if (d > ps->cchWidest)
-            ps->cchWidest = d > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(d);
+        ps->cchWidest = std::max(ps->cchWidest, LineWidthEstimate(pull[i] - ps->ullLast));
         ps->ullLast = pull[i];
         ++ps->cLines;
     }
