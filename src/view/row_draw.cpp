@@ -159,8 +159,8 @@ void TrimPartToCharacters(const RowPart& rp, ULONGLONG ichFrom, PULONG pichSkip,
     *pcch = std::max(cch, ich);
 }
 
-// The length of the character at pch (at most cb bytes) as the painter
-// splits the row: under UTF-8 a whole valid sequence, otherwise one byte.
+}  // namespace
+
 ULONG CharLength(const CHAR* pch, ULONG cb, USHORT usCp) {
     const BYTE b = static_cast<BYTE>(pch[0]);
     if (usCp != CP_UTF8 || b < 0xC2 || b > 0xF4)
@@ -173,8 +173,6 @@ ULONG CharLength(const CHAR* pch, ULONG cb, USHORT usCp) {
             return 1;
     return n;
 }
-
-}  // namespace
 
 PCCH RowBuffer() {
     return pchRow;

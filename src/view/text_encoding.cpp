@@ -50,7 +50,7 @@ void TakeDocEncoding() {
         usPageBeforeUnicode = 0;
         // A UTF-16 choice is drawn in UTF-8; one the document could not
         // take (UTF-16 for records) falls back to the page in force.
-        if (usPage == CP_UTF16BE || usPage == CP_UTF16LE) {
+        if (IsUtf16Page(usPage)) {
             if (ulEnc == EncodingOfPage(usPage)) {
                 usUnicodePage = usPage;
                 usPageBeforeUnicode = usBase;

@@ -167,6 +167,9 @@ struct ShownChar {
 // The characters of a shown row, as the painter draws them: a byte drawn
 // as a graphic (a control byte's PC glyph) is that graphic.
 void ShownChars(PCCH pch, ULONG cch, std::vector<ShownChar>& vChars, LONG ichText = -1);
+// The length of the character at pch (at most cb bytes) as the painter
+// splits the row: under UTF-8 a whole valid sequence, otherwise one byte.
+ULONG CharLength(const CHAR* pch, ULONG cb, USHORT usCp);
 // The rows a line or page command of the vertical bar moves (SB_LINEUP to
 // SB_PAGEDOWN, a page being llPage rows); 0 for any other (scroll.cpp).
 long long ScrollStep(USHORT usCmd, long long llPage);

@@ -387,14 +387,7 @@ ULONGLONG ShownPosOfColumn(ULONGLONG ullRow, ULONGLONG ullColumn) {
     TabColumns cols;
     ULONGLONG ullPos = 0, ullChars = 0;
     for (ULONG ib = 0; ib < cb && ullChars < ullColumn; ++ullChars) {
-        const BYTE b = static_cast<BYTE>(ach[ib]);
-        ULONG n = 1;
-        if (usCodePage == CP_UTF8 && b >= 0xC2 && b <= 0xF4) {
-            n = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-            for (ULONG k = 1; k < n; ++k)
-                if (ib + k >= cb || (static_cast<BYTE>(ach[ib + k]) & 0xC0) != 0x80)
-                    n = 1;
-        }
+        const ULONG n = CharLength(ach.data() + ib, cb - ib, usCodePage);
         for (ULONG k = 0; k < n; ++k) {
             const ULONG cchBlanks = TakeTabByte(rule, &cols, static_cast<BYTE>(ach[ib + k]));
             ullPos += cchBlanks != 0 ? cchBlanks : 1;

@@ -21,36 +21,25 @@ PY
 start_app "KIVPM : $file" "$file"
 sleep 0.5
 
-wait_window() {   # wait_window TITLE: the id of a visible window so named
-    timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
-}
-gone() {          # gone TITLE: waits until no visible window has the title
-    for _ in $(seq 50); do
-        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 xdotool key alt+s
 sleep 0.3
 xdotool key s
-dlg=$(wait_window "Text Search")
+dlg=$(window_named "Text Search")
 [ -n "$dlg" ] || fail "Alt+S, S showed no Text Search dialog"
 xdotool type --delay 20 "needle"
 xdotool key Return
-res=$(wait_window "Search Result")
+res=$(window_named "Search Result")
 [ -n "$res" ] || fail "no Search Result dialog after Start"
 import -window root "${KV_SHOT:-$work/first-hit.png}" 2>/dev/null || true
 xdotool key Escape
-gone "Search Result" || fail "Stop did not close the result dialog"
+wait_gone "Search Result" || fail "Stop did not close the result dialog"
 
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key F8
-res2=$(wait_window "Search Result")
+res2=$(window_named "Search Result")
 [ -n "$res2" ] || fail "F8 after Stop showed no result"
 xdotool key Escape
-gone "Search Result" || fail "Stop did not close the second result dialog"
+wait_gone "Search Result" || fail "Stop did not close the second result dialog"
 
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key F3

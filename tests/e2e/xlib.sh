@@ -155,6 +155,12 @@ dlg_need() {
     echo "$id"
 }
 
+# window_named TITLE: the id of a visible window with exactly that title,
+# waited for up to 10 s (not focused); empty when none came.
+window_named() {
+    timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
+}
+
 # wait_gone TITLE [WINDOW]: up to 5 s for no visible window titled TITLE
 # (only WINDOW, when given) to be left; false when one stays.
 wait_gone() {
