@@ -46,27 +46,6 @@ void Utf8ToChars(const std::string& str, std::vector<ULONG>& vul) {
     }
 }
 
-// The first occurrence of the target's bytes: memchr for the first byte,
-// then the rest compared; rows are short, so this beats a searcher with a
-// set-up per call.
-const char* FindBytes(const char* pch, size_t cb, const std::string& strT) {
-    const size_t cbT = strT.size();
-    if (cbT == 0 || cb < cbT)
-        return nullptr;
-    const char ch0 = strT[0];
-    const char* p = pch;
-    const char* pLast = pch + (cb - cbT);
-    while (p <= pLast) {
-        p = static_cast<const char*>(std::memchr(p, ch0, static_cast<size_t>(pLast - p) + 1));
-        if (!p)
-            return nullptr;
-        if (std::memcmp(p + 1, strT.data() + 1, cbT - 1) == 0)
-            return p;
-        ++p;
-    }
-    return nullptr;
-}
-
 constexpr char LowerAscii(char ch) {
     return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
 }
@@ -88,6 +67,24 @@ void PrepareTarget(SearchTarget& tgt, PCSZ pszText, BOOL fRegExp, BOOL fCaseSens
     Utf8ToChars(tgt.strText, tgt.vulFolded);
     for (ULONG& ul : tgt.vulFolded)
         ul = GpiFoldCase(ul);
+}
+
+const char* FindBytes(const char* pch, size_t cb, const std::string& strT) {
+    const size_t cbT = strT.size();
+    if (cbT == 0 || cb < cbT)
+        return nullptr;
+    const char ch0 = strT[0];
+    const char* p = pch;
+    const char* pLast = pch + (cb - cbT);
+    while (p <= pLast) {
+        p = static_cast<const char*>(std::memchr(p, ch0, static_cast<size_t>(pLast - p) + 1));
+        if (!p)
+            return nullptr;
+        if (std::memcmp(p + 1, strT.data() + 1, cbT - 1) == 0)
+            return p;
+        ++p;
+    }
+    return nullptr;
 }
 
 LONG FindNoCase(const ULONG* pulRow, ULONG cchRow, const ULONG* pulTarget, ULONG cchTarget) {
