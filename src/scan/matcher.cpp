@@ -46,24 +46,29 @@ void Utf8ToChars(const std::string& str, std::vector<ULONG>& vul) {
     }
 }
 
-bool HasHighByte(const char* pch, ULONG cb) {
-    // Eight bytes at a time: rows are mostly ASCII.
-    ULONG i = 0;
-    for (; i + 8 <= cb; i += 8) {
-        uint64_t ull;
-        std::memcpy(&ull, pch + i, 8);
-        if (ull & 0x8080808080808080ull)
-            return true;
-    }
-    for (; i < cb; ++i)
-        if (static_cast<UCHAR>(pch[i]) & 0x80)
-            return true;
-    return false;
+constexpr char LowerAscii(char ch) {
+    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
 }
 
-// The first occurrence of the target's bytes: memchr for the first byte,
-// then the rest compared; rows are short, so this beats a searcher with a
-// set-up per call.
+}  // namespace
+
+void PrepareTarget(SearchTarget& tgt, PCSZ pszText, BOOL fRegExp, BOOL fCaseSensitive,
+                   std::shared_ptr<REGEXP> spCompiled) {
+    tgt.strText = pszText ? pszText : "";
+    tgt.fRegExp = fRegExp;
+    tgt.fCaseSensitive = fCaseSensitive;
+    tgt.spCompiled = fRegExp ? std::move(spCompiled) : nullptr;
+    tgt.fAscii =
+        !HasHighByteSpan(reinterpret_cast<const BYTE*>(tgt.strText.data()), tgt.strText.size());
+    tgt.strLowerAscii = tgt.strText;
+    for (char& ch : tgt.strLowerAscii)
+        ch = LowerAscii(ch);
+    tgt.fFoldHazard = tgt.strLowerAscii.find_first_of("ks") != std::string::npos;
+    Utf8ToChars(tgt.strText, tgt.vulFolded);
+    for (ULONG& ul : tgt.vulFolded)
+        ul = GpiFoldCase(ul);
+}
+
 const char* FindBytes(const char* pch, size_t cb, const std::string& strT) {
     const size_t cbT = strT.size();
     if (cbT == 0 || cb < cbT)
@@ -80,28 +85,6 @@ const char* FindBytes(const char* pch, size_t cb, const std::string& strT) {
         ++p;
     }
     return nullptr;
-}
-
-constexpr char LowerAscii(char ch) {
-    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
-}
-
-}  // namespace
-
-void PrepareTarget(SearchTarget& tgt, PCSZ pszText, BOOL fRegExp, BOOL fCaseSensitive,
-                   std::shared_ptr<REGEXP> spCompiled) {
-    tgt.strText = pszText ? pszText : "";
-    tgt.fRegExp = fRegExp;
-    tgt.fCaseSensitive = fCaseSensitive;
-    tgt.spCompiled = fRegExp ? std::move(spCompiled) : nullptr;
-    tgt.fAscii = !HasHighByte(tgt.strText.data(), static_cast<ULONG>(tgt.strText.size()));
-    tgt.strLowerAscii = tgt.strText;
-    for (char& ch : tgt.strLowerAscii)
-        ch = LowerAscii(ch);
-    tgt.fFoldHazard = tgt.strLowerAscii.find_first_of("ks") != std::string::npos;
-    Utf8ToChars(tgt.strText, tgt.vulFolded);
-    for (ULONG& ul : tgt.vulFolded)
-        ul = GpiFoldCase(ul);
 }
 
 LONG FindNoCase(const ULONG* pulRow, ULONG cchRow, const ULONG* pulTarget, ULONG cchTarget) {
@@ -203,7 +186,8 @@ ULONG RowMatcher::ColumnOfUtf8(const char* pch, ULONG ib) {
 
 ULONG RowMatcher::ColumnOfByte(const char* pchRow, ULONG cbRow, ULONG ibMatch) {
     // One byte is one character except in the file's bytes under UTF-8.
-    if (m_ulCodePage != CP_UTF8 || m_lMode == VIEW_HEX || !HasHighByte(pchRow, ibMatch))
+    if (m_ulCodePage != CP_UTF8 || m_lMode == VIEW_HEX ||
+        !HasHighByteSpan(reinterpret_cast<const BYTE*>(pchRow), ibMatch))
         return ibMatch;
     DecodeUtf8(pchRow, ibMatch);
     (void)cbRow;
@@ -218,7 +202,8 @@ BOOL RowMatcher::Test(const char* pchRow, ULONG cbRow, PULONG pulColumn, bool fG
             return FALSE;  // the pattern did not compile: no row matches
         const char* pch = pchRow;
         ULONG cb = cbRow;
-        if (!GpiCpKeepsAscii(m_ulCodePage) || fGeneral || HasHighByte(pchRow, cbRow)) {
+        if (!GpiCpKeepsAscii(m_ulCodePage) || fGeneral ||
+            HasHighByteSpan(reinterpret_cast<const BYTE*>(pchRow), cbRow)) {
             DecodeUtf8(pchRow, cbRow);
             pch = m_strUtf8.data();
             cb = m_cbUtf8;
@@ -294,7 +279,7 @@ BOOL RowMatcher::TestWindow(const char* pch, ULONG cb, ULONG ibFrom, ULONG cbGen
     const char* pchText = pch;
     ULONG cbText = cb;
     ULONG ibText = ibFrom;
-    if (!GpiCpKeepsAscii(m_ulCodePage) || HasHighByte(pch, cb)) {
+    if (!GpiCpKeepsAscii(m_ulCodePage) || HasHighByteSpan(reinterpret_cast<const BYTE*>(pch), cb)) {
         // The context and the rest decoded one after the other, so that
         // the match's start is known in both.
         m_lFixedSpan = static_cast<LONG>(std::min(cbGenerated, ibFrom));

@@ -13,25 +13,6 @@
 #include "platform/codepage/codepage.h"
 #include "platform/utf8cut.h"
 
-namespace {
-
-// The first place at or after ib where the target's bytes stand, or -1.
-LONG FindBytesFrom(const CHAR* pch, ULONG cb, ULONG ib, const std::string& strT) {
-    const ULONG cbT = static_cast<ULONG>(strT.size());
-    while (ib + cbT <= cb) {
-        const void* p = std::memchr(pch + ib, strT[0], cb - cbT + 1 - ib);
-        if (!p)
-            return -1;
-        ib = static_cast<ULONG>(static_cast<const CHAR*>(p) - pch);
-        if (std::memcmp(pch + ib, strT.data(), cbT) == 0)
-            return static_cast<LONG>(ib);
-        ++ib;
-    }
-    return -1;
-}
-
-}  // namespace
-
 struct ShownRowFinder::Impl {
     SearchTarget tgt;
     ULONG ulCodePage = 850;
@@ -184,7 +165,8 @@ void ShownRowFinder::FindAll(const CHAR* pch, ULONG cch, FoundFn pfn, PVOID pv) 
         for (ULONG ib = 0; ib + cbT <= cbText;) {
             LONG l;
             if (tgt.fCaseSensitive) {
-                l = FindBytesFrom(pchText, cbText, ib, tgt.strText);
+                const char* pHit = FindBytes(pchText + ib, cbText - ib, tgt.strText);
+                l = pHit ? static_cast<LONG>(pHit - pchText) : -1;
             } else {
                 l = FindNoCaseAscii(pchText + ib, cbText - ib, tgt.strLowerAscii.data(), cbT);
                 if (l >= 0)

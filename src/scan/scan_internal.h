@@ -30,6 +30,10 @@ struct SearchTarget {
 void PrepareTarget(SearchTarget& tgt, PCSZ pszText, BOOL fRegExp, BOOL fCaseSensitive,
                    std::shared_ptr<REGEXP> spCompiled);
 
+// The first occurrence of the bytes of strT among the cb bytes at pch, or
+// null: memchr for the first byte, then the rest compared; rows are short,
+// so this beats a searcher with a set-up per call.
+const char* FindBytes(const char* pch, size_t cb, const std::string& strT);
 // The position of the first occurrence of the case-folded target among the
 // cchRow case-folded characters of the row, or -1. NUL is a character.
 LONG FindNoCase(const ULONG* pulRow, ULONG cchRow, const ULONG* pulTarget, ULONG cchTarget);
