@@ -164,7 +164,8 @@ struct PartSink : UnpackSink {
 // is marked in the table (the first damage also in the source's facts).
 CopyEnd WritePart(SetCopier& cp, int fd, const std::string& strName, bool fNewest,
                   ULONGLONG* poffPlain, ULONG* pulPack) {
-    const ULONG ulPack = QueryPacking(strName.c_str());
+    // The packing of the file held open, not of whatever has the name now.
+    const ULONG ulPack = PackingOfFile(fd);
     *pulPack = ulPack;
     cp.AddPart(strName, ulPack, fNewest);
     if (ulPack == PACK_NONE) {

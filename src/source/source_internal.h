@@ -55,6 +55,14 @@ ULONGLONG SpoolLimit(int fdSpool);
 // Writes all cb bytes to fd (EINTR retried); false on a failed write.
 bool WriteAllTo(int fd, const char* pb, size_t cb);
 
+// A regular file opened for reading, or -1 with errno. A FIFO or a device is
+// not opened at all: a FIFO's open would let a writer waiting for a reader
+// go on, and its close then cut that writer off.
+int OpenRegularFile(PCSZ pszName);
+
+// The packing of the open file fd by its first bytes (read at offset 0).
+ULONG PackingOfFile(int fd);
+
 // The files of pszName's rotated set, oldest first, pszName itself last:
 // its siblings in its folder named NAME.N (the highest N oldest) and
 // logrotate's NAME-YYYYMMDD, NAME-YYYYMMDDHH and NAME-YYYY-MM-DD (dates
