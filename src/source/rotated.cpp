@@ -252,17 +252,9 @@ void CopySet(InputSource* ps, std::vector<std::string> vstrParts) {
     // The older parts, each opened in its turn: one that is gone by now, or
     // is no longer a file (a FIFO would never end), is left out.
     for (size_t i = 0; i + 1 < vstrParts.size() && end == CopyEnd::Done; ++i) {
-        int fd;
-        do {
-            fd = ::open(vstrParts[i].c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = OpenRegularFile(vstrParts[i].c_str());
         if (fd < 0)
             continue;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            continue;
-        }
         ULONGLONG off = 0;
         ULONG ulPack = PACK_NONE;
         end = WritePart(cp, fd, vstrParts[i], false, &off, &ulPack);
@@ -297,18 +289,9 @@ APIRET OpenRotatedSource(PCSZ pszName, HSOURCE* phs) {
     if (!pszName || !*pszName || !phs)
         return ERROR_INVALID_PARAMETER;
     *phs = nullptr;
-    int fd;
-    do {
-        // Not waiting for a writer, should the name be a FIFO.
-        fd = ::open(pszName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRegularFile(pszName);
     if (fd < 0)
         return SourceErrorOf(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ERROR_ACCESS_DENIED;
-    }
     std::vector<std::string> vstrParts;
     try {
         vstrParts = FindRotatedParts(pszName);
