@@ -56,10 +56,7 @@ ULONG PackingOf(const unsigned char* pb, size_t cb) {
 
 ULONG PackingOfFile(int fd) {
     unsigned char ab[16];
-    ssize_t n;
-    do {
-        n = ::pread(fd, ab, sizeof ab, 0);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = ReadAt(fd, ab, sizeof ab, 0);
     return n > 0 ? PackingOf(ab, static_cast<size_t>(n)) : PACK_NONE;
 }
 
