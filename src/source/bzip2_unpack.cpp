@@ -10,10 +10,8 @@
 // and CRCs, and hands the bytes out. The 48-bit marks can also turn up by
 // chance inside packed data: a piece that runs on past its end is joined
 // with the next and decoded again, so a false mark never changes the output.
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -40,24 +38,6 @@ constexpr unsigned kPiecesSpare = 2;
 // worker and decoded again straight into the sink when its turn comes.
 constexpr size_t kKeepPerPiece = 2u << 20;
 constexpr size_t kReserveOut = 1u << 20;  // what most blocks decode to, at most
-
-// What a read of the file gives: -1 on error (errno), else the bytes read,
-// short only at the end of the file.
-ssize_t ReadAt(int fd, void* pv, size_t cb, uint64_t off) {
-    size_t cbDone = 0;
-    while (cbDone < cb) {
-        const ssize_t n = ::pread(fd, static_cast<char*>(pv) + cbDone, cb - cbDone,
-                                  static_cast<off_t>(off + cbDone));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        cbDone += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(cbDone);
-}
 
 // The 32 bits of the file that start at bit; false past its end.
 bool Read32At(int fd, uint64_t bit, uint32_t* pul) {

@@ -2,9 +2,7 @@
 // and size checked, trailing zeros taken as the end (as gzip -dc takes
 // them), inflated with ISA-L's igzip into the sink.
 #include <isa-l/igzip_lib.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -22,10 +20,7 @@ public:
 
     // The next block into the buffer: its size, 0 at the end (or a failed read).
     size_t Fill() {
-        ssize_t n;
-        do {
-            n = ::pread(m_fd, m_pb, kInBlock, static_cast<off_t>(m_offRead));
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n = ReadAt(m_fd, m_pb, kInBlock, m_offRead);
         if (n <= 0)
             return 0;
         m_offRead += static_cast<ULONGLONG>(n);

@@ -52,20 +52,15 @@ ULONG PackingOf(const unsigned char* pb, size_t cb) {
     return PACK_NONE;
 }
 
-// The packing of the open file fd (read at offset 0).
+}  // namespace
+
 ULONG PackingOfFile(int fd) {
     unsigned char ab[16];
-    ssize_t n;
-    do {
-        n = ::pread(fd, ab, sizeof ab, 0);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = ReadAt(fd, ab, sizeof ab, 0);
     return n > 0 ? PackingOf(ab, static_cast<size_t>(n)) : PACK_NONE;
 }
 
-// A regular file opened for reading, or -1 with errno. A FIFO or a device is
-// not opened at all: a FIFO's open would let a writer waiting for a reader
-// go on, and its close then cut that writer off.
-int OpenRegular(PCSZ pszName) {
+int OpenRegularFile(PCSZ pszName) {
     struct stat stName {};
     if (::stat(pszName, &stName) != 0)
         return -1;
@@ -88,6 +83,8 @@ int OpenRegular(PCSZ pszName) {
     }
     return fd;
 }
+
+namespace {
 
 constexpr unsigned kBzip2ThreadsMost = 8;
 
@@ -280,7 +277,7 @@ void UnpackToSpool(InputSource* ps) {
 ULONG QueryPacking(PCSZ pszName) {
     if (!pszName)
         return PACK_NONE;
-    const int fd = OpenRegular(pszName);
+    const int fd = OpenRegularFile(pszName);
     if (fd < 0)
         return PACK_NONE;
     const ULONG ulPack = PackingOfFile(fd);
@@ -325,7 +322,7 @@ APIRET OpenPackedSource(PCSZ pszName, HSOURCE* phs) {
         return ERROR_INVALID_PARAMETER;
     *phs = nullptr;
     auto ps = std::make_unique<InputSource>();
-    ps->fdIn = OpenRegular(pszName);
+    ps->fdIn = OpenRegularFile(pszName);
     if (ps->fdIn < 0)
         return SourceErrorOf(errno);
     // The packing is read from the file held open, not from its name.

@@ -164,7 +164,8 @@ struct PartSink : UnpackSink {
 // is marked in the table (the first damage also in the source's facts).
 CopyEnd WritePart(SetCopier& cp, int fd, const std::string& strName, bool fNewest,
                   ULONGLONG* poffPlain, ULONG* pulPack) {
-    const ULONG ulPack = QueryPacking(strName.c_str());
+    // The packing of the file held open, not of whatever has the name now.
+    const ULONG ulPack = PackingOfFile(fd);
     *pulPack = ulPack;
     cp.AddPart(strName, ulPack, fNewest);
     if (ulPack == PACK_NONE) {
@@ -251,17 +252,9 @@ void CopySet(InputSource* ps, std::vector<std::string> vstrParts) {
     // The older parts, each opened in its turn: one that is gone by now, or
     // is no longer a file (a FIFO would never end), is left out.
     for (size_t i = 0; i + 1 < vstrParts.size() && end == CopyEnd::Done; ++i) {
-        int fd;
-        do {
-            fd = ::open(vstrParts[i].c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = OpenRegularFile(vstrParts[i].c_str());
         if (fd < 0)
             continue;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            continue;
-        }
         ULONGLONG off = 0;
         ULONG ulPack = PACK_NONE;
         end = WritePart(cp, fd, vstrParts[i], false, &off, &ulPack);
@@ -296,18 +289,9 @@ APIRET OpenRotatedSource(PCSZ pszName, HSOURCE* phs) {
     if (!pszName || !*pszName || !phs)
         return ERROR_INVALID_PARAMETER;
     *phs = nullptr;
-    int fd;
-    do {
-        // Not waiting for a writer, should the name be a FIFO.
-        fd = ::open(pszName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRegularFile(pszName);
     if (fd < 0)
         return SourceErrorOf(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ERROR_ACCESS_DENIED;
-    }
     std::vector<std::string> vstrParts;
     try {
         vstrParts = FindRotatedParts(pszName);

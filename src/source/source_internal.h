@@ -5,6 +5,8 @@
 // source's own threads, never the window's.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -54,6 +56,18 @@ ULONGLONG SpoolLimit(int fdSpool);
 
 // Writes all cb bytes to fd (EINTR retried); false on a failed write.
 bool WriteAllTo(int fd, const char* pb, size_t cb);
+
+// Reads cb bytes of fd from offset off with pread (EINTR retried): -1 on
+// error (errno), else the bytes read, short only at the end of the file.
+ssize_t ReadAt(int fd, void* pv, size_t cb, ULONGLONG off);
+
+// A regular file opened for reading, or -1 with errno. A FIFO or a device is
+// not opened at all: a FIFO's open would let a writer waiting for a reader
+// go on, and its close then cut that writer off.
+int OpenRegularFile(PCSZ pszName);
+
+// The packing of the open file fd by its first bytes (read at offset 0).
+ULONG PackingOfFile(int fd);
 
 // The files of pszName's rotated set, oldest first, pszName itself last:
 // its siblings in its folder named NAME.N (the highest N oldest) and

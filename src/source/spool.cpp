@@ -112,6 +112,22 @@ bool WriteAllTo(int fd, const char* pb, size_t cb) {
     return true;
 }
 
+ssize_t ReadAt(int fd, void* pv, size_t cb, ULONGLONG off) {
+    size_t cbDone = 0;
+    while (cbDone < cb) {
+        const ssize_t n = ::pread(fd, static_cast<char*>(pv) + cbDone, cb - cbDone,
+                                  static_cast<off_t>(off + cbDone));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        cbDone += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(cbDone);
+}
+
 namespace {
 
 void CopyPipe(InputSource* ps) {

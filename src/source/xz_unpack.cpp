@@ -2,9 +2,7 @@
 // liblzma's threaded decoder (the blocks of a stream packed in blocks, as
 // `xz -T0` writes it, on several threads at once) into the sink.
 #include <lzma.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -43,10 +41,7 @@ UnpackEnd UnpackXz(int fdIn, UnpackSink& sink, unsigned cThreads) {
     lzma_action action = LZMA_RUN;
     for (;;) {
         if (strm.avail_in == 0 && action == LZMA_RUN) {
-            ssize_t n;
-            do {
-                n = ::pread(fdIn, pbIn.get(), kInBlock, static_cast<off_t>(offRead));
-            } while (n < 0 && errno == EINTR);
+            ssize_t n = ReadAt(fdIn, pbIn.get(), kInBlock, offRead);
             if (n <= 0) {
                 action = LZMA_FINISH;  // a read that fails ends the data too
                 n = 0;

@@ -1,11 +1,9 @@
 // zstd: one frame or many (as `cat a.zst b.zst` makes), skippable frames
 // skipped, each frame's checksum checked where it has one, decoded with
 // libzstd's streaming decoder into the sink.
-#include <unistd.h>
 #include <zstd.h>
 #include <zstd_errors.h>
 
-#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -38,10 +36,7 @@ UnpackEnd UnpackZstd(int fdIn, UnpackSink& sink) {
     size_t cbFrameLeft = 0;  // 0 between frames, else the frame is not done
     for (;;) {
         if (in.pos == in.size && !fEof) {
-            ssize_t n;
-            do {
-                n = ::pread(fdIn, pbIn.get(), kInBlock, static_cast<off_t>(offRead));
-            } while (n < 0 && errno == EINTR);
+            ssize_t n = ReadAt(fdIn, pbIn.get(), kInBlock, offRead);
             if (n <= 0) {
                 fEof = true;
                 n = 0;

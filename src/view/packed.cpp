@@ -300,11 +300,7 @@ BOOL QueryShownFile(ShownFileFacts* psf) {
     *psf = ShownFileFacts{};
     if (!fFileLoaded)
         return FALSE;
-    if (PipeShown()) {
-        std::snprintf(psf->szPath, sizeof psf->szPath, "%s", szCurrentFile);
-        return TRUE;
-    }
-    if (!hsShown) {
+    if (PipeShown() || !hsShown) {
         std::snprintf(psf->szPath, sizeof psf->szPath, "%s", szCurrentFile);
         return TRUE;
     }

@@ -4,6 +4,7 @@
 // (title, File Info, the previous-file list, a stored place). Every wait
 // is for the program's own progress, bounded by a generous timeout; the
 // loading timer's look is sent as the loop would send it.
+#include "arriving_rows.h"
 #include "viewer_fixture.h"
 
 #include "document/document.h"
@@ -74,35 +75,6 @@ protected:
         }
         ADD_FAILURE() << strTool;
         return path;
-    }
-    static std::string Row(ULONGLONG ullRow) {
-        CHAR ach[512];
-        ULONG cb = 0;
-        if (FetchRow(ullRow, ach, sizeof ach, &cb) != 0)
-            return "<none>";
-        return std::string(ach, std::min<ULONG>(cb, sizeof ach));
-    }
-    static ULONGLONG Rows() {
-        ULONGLONG c = 0;
-        ULONG ul = 0;
-        BOOL f = FALSE;
-        QueryDocExtent(&c, &ul, &f);
-        return c;
-    }
-    // Dispatches what is posted until fDone holds; FALSE after 60 s.
-    static bool PumpUntil(const std::function<bool()>& fDone) {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < tEnd) {
-            QMSG qmsg{};
-            while (WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_REMOVE))
-                WinDispatchMsg(hab, &qmsg);
-            QApplication::processEvents();
-            if (fDone())
-                return true;
-            WinSendMsg(hwndClient, WM_TIMER, MPFROMSHORT(TID_LOADING), MPVOID);
-            usleep(2000);
-        }
-        return false;
     }
     static void Key(USHORT vk) {
         WinSendMsg(hwndClient, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 0, 0), MPFROM2SHORT(0, vk));
