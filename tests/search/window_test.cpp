@@ -733,12 +733,15 @@ TEST_F(PreviousHit, AReverseRequestsPreviousGoesForward) {
 namespace {
 
 // The progress dialog tells how far a long scan has come, from its timer.
+// The pattern holds no letter a finder could look for first and backtracks
+// at every place of every row, so the scan stays long however fast the
+// finders get.
 TEST_F(SearchWindow, ProgressTextMovesDuringALongScan) {
     std::string s;
     for (int i = 0; i < 60000; ++i)
-        s += std::string(300, 'q') + "\n";
+        s += std::string(300, 'q') + "!\n";
     StartOn(WriteFile(s));
-    AnswerSearch("(q+)+z", {.fFromTop = true, .fRegExp = true});
+    AnswerSearch("(q+)+$", {.fFromTop = true, .fRegExp = true});
     std::vector<std::string> vstrSeen;
     TestSeamOnDialog([&](HWND hwndDlg) {
         // Each tick of the dialog's timer shows where the scan has come to.
